@@ -146,6 +146,8 @@ const THelpContextMap& contexts() {
       {QStringLiteral("TdlgDeviceUpdateConfirm"), 2099},
       {QStringLiteral("TdlgDeviceStatusFilter"), 2100},
       {QStringLiteral("TdlgDevStatusCols"), 2101},
+      {QStringLiteral("TInitialWizardFinalForm"), 2102},
+      {QStringLiteral("TConfirmPasswordDlg"), 2103},
   };
   return map;
 }

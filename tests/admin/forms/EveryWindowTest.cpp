@@ -19,12 +19,20 @@
 #include <QDialog>
 #include <QPointer>
 #include <QTest>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QFile>
 #include <QHeaderView>
 #include <QTableView>
 #include <QToolButton>
 #include <QTreeView>
+#include <QTreeWidget>
+#include <QRadioButton>
 
 #include <algorithm>
+#include <cstring>
+#include <ctime>
+#include <map>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -34,19 +42,42 @@
 #include "core/DPProgramFacts.h"
 #include "core/Globals.h"
 #include "core/Help.h"
+#include "core/Holidays.h"
+#include "core/InternMessages.h"
+#include "core/InitialWizardFrm.h"
 #include "core/MainForm.h"
+#include "core/MessageDlg.h"
 #include "core/StartupHooks.h"
 #include "core/SystemController.h"
 #include "core/VelmConnection.h"
+#include "core/VelmGroupsAll.h"
 #include "core/VelmOptions.h"
 #include "core/WindowRegistry.h"
+#include "core/DBMgrConnection.h"
+#include "forms/cluster/GroupJoinWiz.h"
+#include "forms/features/ODCampaigns.h"
+#include "KDBMirror_Occ.h"
+#include "core/SystemServices.h"
+#include "core/VelmUsers.h"
+#include "core/CADTemplates.h"
+#include "kdb/modules/GlobalVelmSlaves.h"
+#include "sim/Sim_Slaves.h"
+#include "kdb/modules/CallRouting.h"
 #include "grid/VedavoGrid.h"
 #include "grid/VedavoGridColumns.h"
+#include "grid/kstrgrid.h"
+#include "forms/features/MusicOnHoldTypes.h"
 #include "common/VelmIni.h"
 #include "qtvcl/DialogRunner.h"
 #include "qtvcl/IniFile.h"
 #include "qtvcl/MdiFrame.h"
+#include "sim/Sim_Demo.h"
 #include "sim/Sim_Fixture.h"
+#include "sim/Sim_Log_Server.h"
+#include "sim/Sim_Queries.h"
+#include "sim/Sim_System_Store.h"
+#include "sim/Sim_Login_Upcalls.h"
+#include "uilib/system/SystemExports.h"
 #include "sim/Velmsim.h"
 #include "../../sim/SimTestSupport.h"
 #include "../core/CoreLogin.h"
@@ -388,6 +419,28 @@ std::optional<SortableColumn> findColumn(QWidget* form, const QString& caption) 
                             }};
     }
   }
+  // The string grids: a click on the header cell of the column.
+  for (auto* g : form->findChildren<VelmGrid::TKStringGrid*>()) {
+    if (!g->isVisibleTo(form)) continue;
+    const VelmGrid::TKGridColumnList& shown = g->VisibleColumns();
+    for (int i = 0; i < shown.Count(); ++i) {
+      VelmGrid::TKGridColumn* c = shown.Items(i);
+      if (c->Caption() != caption) continue;
+      return SortableColumn{[g, i] {
+                              g->window()->activateWindow();
+                              QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->TStringGrid::CellRect(i, 0).center());
+                            },
+                            [g, c] {
+                              return g->SortedColumns().Count() > 0 && g->SortedColumns()[0] == c &&
+                                     c->SortOrder() != VelmGrid::TColumnSorting::csNone;
+                            },
+                            [g, i] {
+                              QStringList out;
+                              for (int r = 0; r < g->RowCount(); ++r) out << g->Cells(i, r);
+                              return out;
+                            }};
+    }
+  }
   auto byHeader = [](QHeaderView* h, int i) {
     return [h, i] {
       const QPoint at(h->sectionViewportPosition(i) + h->sectionSize(i) / 2, h->height() / 2);
@@ -415,27 +468,224 @@ std::optional<SortableColumn> findColumn(QWidget* form, const QString& caption) 
   return std::nullopt;
 }
 
-// A window and the columns its Part says a header click sorts.
+// A window and the columns its Part says a header click sorts; `prepare` gives the system rows
+// to sort where it has none of its own.
 struct SortEntry {
   const char* action;
   const char* window;
   std::vector<const char*> columns;
+  void (*prepare)(Sim_Fixture*) = nullptr;
 };
 
+// Four log events of the last hour, of different times, severities and texts.
+void logEvents(Sim_Fixture* system) {
+  Sim_Log_Server& log = system->sim->log_server();
+  if (log.id_range().to - log.id_range().from >= 3) return;
+  const std::uint32_t now = std::uint32_t(std::time(nullptr));
+  // Syslog lines: a 41-character header, the text and a line end.
+  auto line = [](const char* text) {
+    std::string header = "Dec 17 10:00:00 velm velm-core[3210]: ";
+    header.resize(41, ' ');
+    return header + text + "\n";
+  };
+  const Sim_Log_Server::Event events[] = {{7, 3, now - 3000, line("Trunk b went down")},
+                                          {7, 6, now - 2000, line("admin logged in")},
+                                          {7, 4, now - 1000, line("Disk almost full")},
+                                          {7, 5, now - 500, line("Certificate renewed")}};
+  // Stored and sent to the program as the system logs them.
+  for (const auto& e : events)
+    velmsim_post_log_event(*system->sim, log.add_event(e.type, e.severity, e.timestamp, e.message), e.severity, e.message,
+                           e.timestamp);
+}
+
+// Users, phones and their profiles of the demonstration system.
+void seedDemo(Sim_Fixture* system) {
+  const Sim_Demo_Result r = sim_seed_demo(*system->sim);
+  ASSERT_TRUE(r.error.empty()) << r.error;
+}
+
+// The demonstration system, with neither side of the assignment window following the other (a
+// followed object's rows stay on top whatever the direction).
+void seedDemoUntracked(Sim_Fixture* system) {
+  seedDemo(system);
+  Options().optUserDeviceFormTrackKind = 0;
+}
+
+// Three hold-music files of different names, sizes and lengths in the system's music storage.
+void storeHoldMusic(Sim_Fixture*) {
+  THoldMusicArea area;
+  std::map<QString, std::int64_t> stored;
+  for (const auto& [n, size] : area.DirEx()) stored[n] = size;
+  QTemporaryDir dir;
+  const std::pair<const char*, int> files[] = {{"b-lullaby.wav", 8000}, {"A-march.wav", 24000}, {"c-waltz.wav", 4000}};
+  for (const auto& [name, samples] : files) {
+    if (stored.count(QLatin1String(name))) continue;
+    // 8 kHz, mono, 8-bit mu-law.
+    QByteArray wav;
+    auto u32 = [&wav](quint32 v) { for (int i = 0; i < 4; ++i) wav.append(char((v >> (8 * i)) & 0xff)); };
+    auto u16 = [&wav](quint16 v) { wav.append(char(v & 0xff)).append(char(v >> 8)); };
+    wav.append("RIFF");
+    u32(quint32(36 + samples));
+    wav.append("WAVEfmt ");
+    u32(16);
+    u16(7);
+    u16(1);
+    u32(8000);
+    u32(8000);
+    u16(1);
+    u16(8);
+    wav.append("data");
+    u32(quint32(samples));
+    wav.append(QByteArray(samples, char(0xff)));
+    const QString path = dir.filePath(QLatin1String(name));
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly) && f.write(wav) == wav.size());
+    f.close();
+    QString error;
+    ASSERT_TRUE(area.Upload(path, QLatin1String(name), &error)) << name << ": " << error.toStdString();
+  }
+}
+
+// Three calls in progress, of different numbers, starts and members.
+void activeSessions(Sim_Fixture* system) {
+  Sim_Queries& q = system->sim->queries();
+  const std::int32_t now = std::int32_t(std::time(nullptr));
+  const Sim_Queries::Session sessions[] = {{52, false, now - 30, "Carl", "102", "Dora", "201"},
+                                           {51, false, now - 600, "Anna", "100", "Bob", "200"},
+                                           {53, false, now - 120, "Erik", "103", "Bert", "202"}};
+  for (const auto& s : sessions)
+    if (!q.has_session(s.id)) q.add_session(s);
+}
+
+// Three installed patches, stored out of order.
+void installedPatches(Sim_Fixture* system) {
+  Sim_System_Store& store = system->sim->system_store();
+  for (const char* name : {"fix-20.patch", "fix-3.patch", "fix-11.patch"})
+    if (!store.patch_named(name)) store.add_patch(name, std::string("velm-") + name);
+}
+
+// Two client programs of different names and versions besides the program itself.
+void connectedClients(Sim_Fixture* system) {
+  static bool added = false;
+  if (added) return;
+  added = true;
+  system->sim->queries().add_client({"csta-app", "CSTA Gateway", "2.0", "Windows", 0x0A000031, 1040, 2});
+  system->sim->queries().add_client({"anna", "Direre", "7.1", "Linux", 0x0A000030, 5222, 1});
+}
+
+// Three SIP servers of names out of order, stored as the window's Apply stores them.
+void sipServers(Sim_Fixture*) {
+  namespace CR = KDB_CallRouting;
+  const char* names[] = {"Branch PBX", "annex", "Carrier"};
+  auto stored = [&] {
+    int found = 0;
+    const CR::TITSPConfig* c = CR::GlobalITSP();
+    for (int i = 0; c && i < c->ITSP()->Count(); ++i)
+      for (const char* n : names) found += c->ITSP()->GetItem(i)->name == QLatin1String(n);
+    return found;
+  };
+  if (stored() == 3) return;
+  CR::TITSPConfig config(nullptr);
+  config.Assign(*CR::GlobalITSP());
+  int host = 40;
+  for (const char* n : names) {
+    CR::TITSP* e = config.CreateITSP(CR::T_ITSP_SIP_Type::ist_SIP);
+    e->IsNew = true;
+    e->name = QLatin1String(n);
+    e->CreateServer()->address = QStringLiteral("10.0.7.%1").arg(host++);
+  }
+  TransactionDescription t = StartTransaction();
+  CR::CallRoutingModule().QueueForUpdate(t, {&config});
+  CommitTransaction();
+  ASSERT_TRUE(WaitUntil([&] { return stored() == 3; }, 10000));
+}
+
+// Three outbound campaigns of names out of order, stored as the dialer window stores them.
+void outboundCampaigns(Sim_Fixture* system) {
+  seedDemo(system);  // a system always has services; the campaigns come on top of them
+  TODCampaignsEditor ed;
+  ed.LoadData(true);
+  for (const char* n : {"Renewals", "autumn", "Billing"}) {
+    const QString name = QLatin1String(n);
+    const std::vector<TVelmSystemService*> stored = ed.CampaignServices();
+    if (std::any_of(stored.begin(), stored.end(), [&](TVelmSystemService* s) { return s->PlanName == name; })) continue;
+    TVelmSystemService* s = ed.AddCampaign();
+    ASSERT_NE(s, nullptr);
+    s->PlanName = name;
+    ed.CampaignOf(s)->callProcessing->onAnswered->scriptName = QStringLiteral("welcome");
+  }
+  if (ed.Modified()) ASSERT_TRUE(ed.Apply());
+}
+
+// Voice mailboxes of three users of the demonstration system, of different use and limits.
+void usedMailboxes(Sim_Fixture* system) {
+  seedDemo(system);
+  CentralLists().VelmUsers->Velm_GetUserList();
+  ASSERT_GE(CentralLists().VelmUsers->Count(), 3);
+  const std::int32_t use[][3] = {{12, 100, 300}, {40, 50, 20}, {3, 200, 95}};  // messages, limit, seconds
+  for (int i = 0; i < 3; ++i) {
+    Sim_Queries::Mailbox m;
+    m.messages = use[i][0];
+    m.messages_max = use[i][1];
+    m.seconds = use[i][2];
+    TOwnerID o;
+    std::memset(static_cast<void*>(&o), 0, sizeof o);
+    o._Type = OT_USER;
+    o.User._ID = CentralLists().VelmUsers->VelmUsers(i)->UserId;
+    system->sim->queries().set_mailbox(Sim_Queries::owner_key(o), m);
+  }
+}
+
+// Three expansion units of the system.
+void expansionUnits(Sim_Fixture* system) {
+  if (KDB_VelmSlaves::GlobalVelmMaster()->slaves()->Count() >= 3) return;
+  ASSERT_TRUE(sim_seed_expansion_units(*system->sim, 3));
+  ASSERT_TRUE(WaitUntil([] { return KDB_VelmSlaves::GlobalVelmMaster()->slaves()->Count() == 3; }, 10000));
+}
+
+// Three call-data templates of names out of order, stored as the window's Apply stores them.
+void cadTemplates(Sim_Fixture*) {
+  TCADTemplates*& global = CentralLists().VelmCADTemplates;
+  if (!global) global = new TCADTemplates;
+  if (global->Count() == 0) global->Velm_GetTemplateFieldList();
+  if (global->Count() >= 3) return;
+  TCADCodeLists codes;
+  codes.Velm_GetCustomCodeLists();
+  TCADTemplates copy;
+  global->Clone(copy);
+  for (const char* n : {"Sales", "billing", "Returns"}) {
+    auto* t = new TCADTemplate;
+    t->SetName(QLatin1String(n));
+    t->SetListID(copy.GetUniqFakeId());
+    t->SetInternalObjectState(iosNew);
+    t->SetTitle(QLatin1String(n));
+    t->SetDisplayRule(CAD_DR_ON_ANSWER);
+    t->SetCADCodeLists(&codes);
+    copy.AddVisibleItem(t);
+  }
+  StartTransaction();
+  global->MergeWithClone(copy);
+  CommitTransaction();
+  ASSERT_GE(global->Count(), 3);
+}
+
 const SortEntry kSortEntries[] = {
-    {"aDevices", "TfrmMDevices", {"Device ID"}},
-    {"aDeviceStatus", "TfrmDeviceStatus", {"Device ID"}},
-    {"aSIPServers", "TfrmSIPServers", {"Name"}},
-    {"aOutboundDialer", "TfrmOutboundDialer", {"Name", "Type", "Caller ID"}},
-    {"aPatches", "TfrmPatches", {"Patch Number", "Installed"}},
-    {"aVMUsage", "TfrmVMandFaxUsage", {"Name", "Type", "Message Count", "Message Limit", "Time Used (sec.)"}},
-    {"aVMLimits", "TfrmVMLimits", {"Users", "Total Messages"}},
-    {"aClientMonitor", "TdlgClientMonitor", {"Application", "Version"}},
-    {"aSessionView", "TfrmCDRSessionMonitor", {" Session #", " Start Time", " Elapsed Time", " Members"}},
-    {"aCAD", "TfrmCADConfig", {"Template Name"}},
-    {"aACDConfig", "TfrmACDConfig", {"Type", "Name", "Ext.", "DID"}},
-    {"aVelmSlaves", "TfrmGroupVelmWren", {"Name"}},
+    {"aDevices", "TfrmMDevices", {"Device ID"}, &seedDemo},
+    {"aDeviceStatus", "TfrmDeviceStatus", {"Device ID"}, &seedDemo},
+    {"aSIPServers", "TfrmSIPServers", {"Name"}, &sipServers},
+    {"aOutboundDialer", "TfrmOutboundDialer", {"Name", "Type", "Caller ID"}, &outboundCampaigns},
+    {"aPatches", "TfrmPatches", {"Patch Number", "Installed"}, &installedPatches},
+    {"aVMUsage", "TfrmVMandFaxUsage", {"Name", "Type", "Message Count", "Message Limit", "Time Used (sec.)"}, &usedMailboxes},
+    {"aVMLimits", "TfrmVMLimits", {"Users", "Total Messages"}, &seedDemo},
+    {"aClientMonitor", "TdlgClientMonitor", {"Application", "Version"}, &connectedClients},
+    {"aSessionView", "TfrmCDRSessionMonitor", {" Session #", " Start Time", " Elapsed Time", " Members"}, &activeSessions},
+    {"aCAD", "TfrmCADConfig", {"Template Name"}, &cadTemplates},
+    {"aACDConfig", "TfrmACDConfig", {"Type", "Name", "Ext.", "DID"}, &seedDemo},
+    {"aVelmSlaves", "TfrmGroupVelmWren", {"Name"}, &expansionUnits},
     {"aSIPCallMonitoring", "TfrmSIPCallMonitoring", {"#", "Packet Type"}},
+    {"aSyslogMonitor", "TfrmSyslog", {"Date", "Time", "Severity", "Description"}, &logEvents},
+    {"aAssignment", "TfrmUserDevAssign", {"First Name", "Last Name", "ID", "Profile"}, &seedDemoUntracked},
+    {"aMusicOnHold", "TMusicOnHoldForm", {"File name", "Size", "Length"}, &storeHoldMusic},
 };
 
 class HeaderSort : public Program, public ::testing::WithParamInterface<SortEntry> {};
@@ -444,6 +694,7 @@ class HeaderSort : public Program, public ::testing::WithParamInterface<SortEntr
 // the order round.
 TEST_P(HeaderSort, AClickOnTheHeaderSortsByTheColumnAndASecondTurnsItRound) {
   const SortEntry& e = GetParam();
+  if (e.prepare) e.prepare(system_);
   QMdiSubWindow* sub = open(Entry{e.action, e.window});
   ASSERT_NE(sub, nullptr);
   QWidget* form = sub->widget();
@@ -459,7 +710,10 @@ TEST_P(HeaderSort, AClickOnTheHeaderSortsByTheColumnAndASecondTurnsItRound) {
     column->click();
     QApplication::processEvents();
     EXPECT_TRUE(column->sortsByIt()) << e.window << ": a click on \"" << name << "\" does not sort by it";
+    // Rows the window loads after it opened.
+    WaitUntil([&] { return column->texts().size() >= 2; }, 10000);
     const QStringList first = column->texts();
+    if (e.prepare) EXPECT_GE(first.size(), 2) << e.window << ": too few rows to show a sort";
     column->click();
     QApplication::processEvents();
     EXPECT_TRUE(column->sortsByIt()) << e.window << ": a second click on \"" << name << "\" leaves its sort";
@@ -473,6 +727,66 @@ void PrintTo(const SortEntry& e, std::ostream* os) { *os << e.action << " -> " <
 
 INSTANTIATE_TEST_SUITE_P(MainMenu, HeaderSort, ::testing::ValuesIn(kSortEntries),
                          [](const ::testing::TestParamInfo<SortEntry>& info) { return std::string(info.param.window); });
+
+// Holidays: a click on "Holiday" sorts by name (again, and the order stays), a click on "Date(s)"
+// by date as the window opened; Delete after a sort by name takes the clicked row's holiday.
+TEST_F(EveryDialog, HolidaysSortByNameOrDateAndDeleteAfterASortTakesTheClickedHoliday) {
+  auto store = [](const std::vector<std::pair<const char*, QDate>>& days) {
+    THolidayList list;
+    for (const auto& [name, day] : days) {
+      auto* r = new THolidayRecord;
+      r->Name = QLatin1String(name);
+      r->DateFrom = day;
+      r->Enabled = true;
+      list.AddHolidayRecord(r);
+    }
+    list.SetHolidayList();
+  };
+  store({{"Zebra Day", QDate(2027, 1, 5)}, {"apple day", QDate(2027, 3, 1)}, {"Mango Day", QDate(2027, 2, 10)}});
+  struct Restore {
+    std::function<void()> f;
+    ~Restore() { f(); }
+  } restore{[&] { store({}); }};
+  QMdiSubWindow* sub = open(Entry{"aHolidays", "TfrmHolidays"});
+  ASSERT_NE(sub, nullptr);
+  auto* lv = sub->widget()->findChild<QTreeWidget*>(QStringLiteral("lvHolidays"));
+  ASSERT_NE(lv, nullptr);
+  auto names = [lv] {
+    QStringList out;
+    for (int i = 0; i < lv->topLevelItemCount(); ++i) out << lv->topLevelItem(i)->text(0);
+    return out;
+  };
+  auto clickHeader = [lv](int section) {
+    QHeaderView* h = lv->header();
+    QTest::mouseClick(h->viewport(), Qt::LeftButton, {},
+                      QPoint(h->sectionViewportPosition(section) + h->sectionSize(section) / 2, h->height() / 2));
+  };
+  const QStringList byDate{QStringLiteral("Zebra Day"), QStringLiteral("Mango Day"), QStringLiteral("apple day")};
+  const QStringList byName{QStringLiteral("apple day"), QStringLiteral("Mango Day"), QStringLiteral("Zebra Day")};
+  EXPECT_EQ(names(), byDate);
+  clickHeader(0);
+  EXPECT_EQ(names(), byName);
+  clickHeader(0);
+  EXPECT_EQ(names(), byName);
+  clickHeader(1);
+  EXPECT_EQ(names(), byDate);
+
+  clickHeader(0);
+  QTreeWidgetItem* mango = lv->topLevelItem(1);
+  ASSERT_EQ(mango->text(0), QStringLiteral("Mango Day"));
+  QTest::mouseClick(lv->viewport(), Qt::LeftButton, {}, lv->visualItemRect(mango).center());
+  QTest::keyClick(lv, Qt::Key_Delete);
+  EXPECT_EQ(names(), (QStringList{QStringLiteral("apple day"), QStringLiteral("Zebra Day")}));
+  QAbstractButton* apply = ownButton(sub->widget(), {QStringLiteral("Apply")});
+  ASSERT_NE(apply, nullptr);
+  QTest::mouseClick(apply, Qt::LeftButton);
+  THolidayList stored;
+  stored.GetHolidayList();
+  QStringList storedNames;
+  for (int i = 0; i < stored.Count(); ++i) storedNames << stored[i]->Name;
+  storedNames.sort(Qt::CaseInsensitive);
+  EXPECT_EQ(storedNames, (QStringList{QStringLiteral("apple day"), QStringLiteral("Zebra Day")}));
+}
 
 // An administrator who may only look: whatever the keyboard does to the window's edits, spin
 // boxes, check boxes and lists, there is nothing to apply.
@@ -531,9 +845,13 @@ struct DialogRun {
   int expected = -1;
   bool ended = false;
   int result = -1;
+  QStringList boxes;        // the questions asked before and after the dialog
+  QRect shownAt;            // where the dialog came up
+  bool programDialog = false;  // one of the program's own dialogs, which open centred on the main window
 };
 
-DialogRun runDialog(TMainForm* form, const char* name, Ending ending) {
+// Boxes asked before the dialog get `boxAnswer` (the user's Cancel unless told otherwise).
+DialogRun runDialog(TMainForm* form, const char* name, Ending ending, int boxAnswer = QDialog::Rejected) {
   DialogRun run;
   QAction* action = form->Action(QLatin1String(name));
   if (!action) {
@@ -546,12 +864,14 @@ DialogRun runDialog(TMainForm* form, const char* name, Ending ending) {
   }
   const auto c = QObject::connect(TdmHelp::Instance(), &TdmHelp::HelpRequested, [&](int n) { run.asked << n; });
   qtvcl::DialogRunner::ClearScript();
-  // Boxes asked before the dialog are answered as the user's Cancel would.
   for (int i = 0; i < 3; ++i)
-    qtvcl::DialogRunner::PushScript([&](QDialog* d) -> int {
-      if (qobject_cast<QMessageBox*>(d) || !run.dialogClass.isEmpty()) return QDialog::Rejected;
+    qtvcl::DialogRunner::PushScript([&, boxAnswer](QDialog* d) -> int {
+      if (qobject_cast<QMessageBox*>(d)) return boxAnswer;
+      if (!run.dialogClass.isEmpty()) return QDialog::Rejected;
       run.dialogClass = QString::fromLatin1(d->metaObject()->className());
       run.expected = TdmHelp::ContextOf(d);
+      run.shownAt = d->geometry();
+      run.programDialog = d->inherits("TVelmDialog");
       QWidget* focused = d->focusWidget() ? d->focusWidget() : d;
       QTest::keyClick(focused, Qt::Key_F1);
       WaitUntil([&] { return !run.asked.isEmpty(); }, 5000);
@@ -576,6 +896,7 @@ DialogRun runDialog(TMainForm* form, const char* name, Ending ending) {
     });
   action->trigger();
   WaitUntil([&] { return !run.dialogClass.isEmpty(); }, 3000);
+  run.boxes = qtvcl::DialogRunner::Asked();
   QObject::disconnect(c);
   qtvcl::DialogRunner::ClearScript();
   return run;
@@ -584,8 +905,16 @@ DialogRun runDialog(TMainForm* form, const char* name, Ending ending) {
 class ModalEntry : public Program, public ::testing::WithParamInterface<const char*> {};
 
 TEST_P(ModalEntry, F1AndItsHelpButtonAskForItsTopicAndItsOwnCancelEndsIt) {
+  // The main window away from the screen's centre, so that a dialog centred on the screen shows.
+  const QRect was = form_->geometry();
+  form_->setGeometry(QRect(QPoint(10, 20), was.size()));
+  const QPoint centre = form_->geometry().center();
   const DialogRun run = runDialog(form_, GetParam(), Ending::OwnButton);
+  form_->setGeometry(was);
   ASSERT_FALSE(run.dialogClass.isEmpty()) << GetParam() << " ran no dialog";
+  if (run.programDialog)
+    EXPECT_LE((run.shownAt.center() - centre).manhattanLength(), 8)
+        << run.dialogClass.toStdString() << " opens at " << run.shownAt.x() << "," << run.shownAt.y() << ", not centred on the main window";
   EXPECT_GT(run.expected, 0) << run.dialogClass.toStdString() << " has no help topic";
   EXPECT_FALSE(run.asked.isEmpty()) << run.dialogClass.toStdString() << ": F1 asked for nothing";
   EXPECT_TRUE(run.ended) << run.dialogClass.toStdString() << ": its own Cancel or Close did not end it";
@@ -604,6 +933,83 @@ INSTANTIATE_TEST_SUITE_P(MainMenu, ModalEntry,
                                            "aHelpAbout", "aUpdateSystem", "aViewSystemServices"),
                          [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
 
+// "Leave Velmnetwork" is offered once the system is in a network group. The "Velmnetwork" entry's
+// join wizard makes it the master of a new group; then leaving asks the master's question and, on
+// Yes, the password dialog, whose F1 and Help ask for its topic and whose own Cancel and Escape end
+// it with the system still in its group. Leaving with the password takes the entry away again.
+TEST_F(EveryDialog, LeaveNetworkIsOfferedInAGroupAndSweptLikeTheOtherDialogs) {
+  QAction* leave = form_->Action(QStringLiteral("aLeaveGroup"));
+  ASSERT_NE(leave, nullptr);
+  EXPECT_FALSE(leave->isEnabled()) << "offered while the system is in no group";
+  // Whatever fails below, the system leaves the group again for the tests that follow.
+  struct Restore {
+    ~Restore() {
+      if (!Program::form_->Action(QStringLiteral("aLeaveGroup"))->isEnabled()) return;
+      try {
+        VelmG_LeaveGroup();
+      } catch (...) {
+      }
+      NotifyAllForms(VELM_GROUP_CHANGE, 2, 0);
+      WaitUntil([] { return !Program::form_->Action(QStringLiteral("aLeaveGroup"))->isEnabled(); }, 10000);
+    }
+  } restore;
+
+  qtvcl::DialogRunner::ClearScript();
+  bool joined = false;
+  qtvcl::DialogRunner::PushScript([&](QDialog* d) -> int {
+    auto* w = qobject_cast<TGroupJoinWizard*>(d);
+    if (!w) return QDialog::Rejected;
+    QTest::mouseClick(w->rbMaster, Qt::LeftButton);
+    QTest::mouseClick(w->bNext, Qt::LeftButton);
+    if (!WaitUntil([&] { return w->CurrentPage() == 1; }, 5000)) return QDialog::Rejected;
+    QTest::keyClicks(w->edMasterPwd, QStringLiteral("Group-Pw-227"));
+    QTest::keyClicks(w->edMasterConfirm, QStringLiteral("Group-Pw-227"));
+    QTest::mouseClick(w->bNext, Qt::LeftButton);
+    joined = WaitUntil([&] { return w->result() == QDialog::Accepted; }, 15000);
+    return w->result();
+  });
+  form_->Action(QStringLiteral("aVelmGroup"))->trigger();
+  ASSERT_TRUE(joined) << "the join wizard made no group";
+  qtvcl::DialogRunner::ClearScript();
+  form_->Frame()->closeAllSubWindows();
+  ASSERT_TRUE(wait_until([&] { return leave->isEnabled() && leave->isVisible(); }))
+      << "\"Leave Velmnetwork\" is not offered to the master of a group";
+
+  const QString masterQuestion = QStringLiteral("This system is the master of Velmnetwork");
+  for (const Ending ending : {Ending::OwnButton, Ending::Escape}) {
+    SCOPED_TRACE(ending == Ending::Escape ? "Escape" : "own button");
+    const qsizetype said = SuppressedMessages().size();
+    const DialogRun run = runDialog(form_, "aLeaveGroup", ending, QMessageBox::Yes);
+    // The question is answered Yes by the test mode.
+    EXPECT_TRUE(SuppressedMessages().size() > said && SuppressedMessages().value(said).contains(masterQuestion))
+        << SuppressedMessages().mid(said).join(QLatin1Char('|')).toStdString();
+    ASSERT_TRUE(run.dialogClass.endsWith(QStringLiteral("TConfirmPasswordDlg"))) << run.dialogClass.toStdString();
+    EXPECT_GT(run.expected, 0) << "the password dialog has no help topic";
+    EXPECT_FALSE(run.asked.isEmpty()) << "F1 asked for nothing";
+    EXPECT_TRUE(run.ended) << "its own Cancel or Escape did not end it";
+    EXPECT_EQ(run.result, int(QDialog::Rejected));
+    QApplication::processEvents();
+    EXPECT_TRUE(leave->isEnabled()) << "cancelled, yet the system left its group";
+    EXPECT_EQ(GetGroupRole(), 1);
+  }
+
+  // Yes and the administrator's password: the system leaves and the entry goes.
+  qtvcl::DialogRunner::ClearScript();
+  qtvcl::DialogRunner::PushScript([](QDialog* d) -> int {
+    auto* password = d->findChild<QLineEdit*>();
+    if (!password) return QDialog::Rejected;
+    QTest::keyClicks(password, QLatin1String(kPassword));
+    if (QAbstractButton* ok = ownButton(d, {QStringLiteral("OK")})) QTest::mouseClick(ok, Qt::LeftButton);
+    WaitUntil([&] { return !d->isVisible(); }, 5000);
+    return d->result();
+  });
+  leave->trigger();
+  qtvcl::DialogRunner::ClearScript();
+  EXPECT_TRUE(wait_until([&] { return !leave->isEnabled(); })) << "left the group, yet the entry is still offered";
+  ResetGroupRoleCache();
+  EXPECT_EQ(GetGroupRole(), 0);
+}
+
 // Help > Help Topics opens the main window's own topic.
 TEST_F(EveryDialog, HelpTopicsAsksForTheMainWindowsTopic) {
   QList<int> asked;
@@ -612,6 +1018,159 @@ TEST_F(EveryDialog, HelpTopicsAsksForTheMainWindowsTopic) {
   QObject::disconnect(c);
   EXPECT_EQ(asked, QList<int>{TdmHelp::HelpContextMap().value(QStringLiteral("MainForm"))});
   EXPECT_GT(asked.value(0), 0);
+}
+
+// The setup wizard (Provision > Wizard): its pages are modal windows run by the wizard's own loop,
+// so the driver waits for the first page to come up and works the wizard from inside that loop.
+class SetupWizard : public Program {
+ protected:
+  // The wizard's page on screen, or null.
+  static TBaseWizardForm* page() {
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* p = qobject_cast<TBaseWizardForm*>(w); p && p->isVisible() && p->WizardMode()) return p;
+    return nullptr;
+  }
+  static QString className(const QWidget* w) { return QString::fromLatin1(w->metaObject()->className()); }
+  static QWidget* keyboardOf(QWidget* w) {
+    w->activateWindow();
+    QWidget* focused = w->focusWidget() ? w->focusWidget() : w;
+    focused->setFocus();
+    return focused;
+  }
+  static bool running() {
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* p = qobject_cast<TBaseWizardForm*>(w); p && p->Wizard() && p->Wizard()->Running()) return true;
+    return false;
+  }
+
+  // Chooses the wizard's menu entry; `work` gets each page as it comes up (true: the wizard is
+  // expected to go on) and must end the wizard. Returns when the wizard has ended.
+  static void run(const std::function<bool(TBaseWizardForm*)>& work) {
+    QAction* action = form_->Action(QStringLiteral("aWizard"));
+    ASSERT_TRUE(action && action->isEnabled() && action->isVisible()) << "Provision > Wizard is not offered";
+    QPointer<TBaseWizardForm> last;
+    bool stop = false;
+    QTimer watch;
+    watch.setInterval(10);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+      TBaseWizardForm* p = page();
+      if (stop || !p || p == last) return;
+      last = p;
+      watch.stop();
+      if (!work(p)) stop = true;
+      if (!stop) watch.start();
+      // A page the work left on screen ends here, so that a failing test does not wait for ever.
+      if (stop && running()) {
+        ADD_FAILURE() << "the wizard is still running";
+        for (QWidget* w : QApplication::topLevelWidgets())
+          if (auto* any = qobject_cast<TBaseWizardForm*>(w); any && any->Wizard() && any->Wizard()->Running())
+            return any->Wizard()->CloseAllForms();
+      }
+    });
+    QTimer giveUp;
+    giveUp.setSingleShot(true);
+    QObject::connect(&giveUp, &QTimer::timeout, [&] {
+      ADD_FAILURE() << "the wizard showed no page the test could work";
+      stop = true;
+      for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* any = qobject_cast<TBaseWizardForm*>(w); any && any->Wizard() && any->Wizard()->Running())
+          return any->Wizard()->CloseAllForms();
+    });
+    giveUp.start(120000);
+    watch.start();
+    action->trigger();
+  }
+
+  // After the wizard: no page and no frame left, nothing modal, and the main window opens a window
+  // from its menu and takes keys again.
+  static void expectTheMainWindowUsable() {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(page(), nullptr) << "a wizard page is left on screen";
+    for (QWidget* w : QApplication::topLevelWidgets())
+      EXPECT_FALSE(qobject_cast<TBaseWizardForm*>(w)) << className(w).toStdString() << " outlives the wizard";
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    EXPECT_TRUE(form_->isVisible() && form_->isEnabled());
+    EXPECT_TRUE(form_->Frame()->subWindowList().isEmpty()) << "the wizard left a frame in the main window";
+    QMdiSubWindow* sub = open(Entry{"aTimeouts", "TfrmTimeouts"});
+    ASSERT_NE(sub, nullptr) << "the main window opens nothing after the wizard";
+    form_->Frame()->closeAllSubWindows();
+  }
+
+  // F1 and the Help button of a page ask for the page's own topic.
+  static void expectItsOwnTopic(TBaseWizardForm* p) {
+    const int context = TdmHelp::HelpContextMap().value(className(p));
+    EXPECT_GT(context, 0) << className(p).toStdString() << " has no help topic";
+    QList<int> asked;
+    const auto c = QObject::connect(TdmHelp::Instance(), &TdmHelp::HelpRequested, [&](int n) { asked << n; });
+    QTest::keyClick(keyboardOf(p), Qt::Key_F1);
+    EXPECT_TRUE(WaitUntil([&] { return !asked.isEmpty(); }, 5000)) << className(p).toStdString() << ": F1 asked for nothing";
+    EXPECT_EQ(asked.value(0, -1), context) << className(p).toStdString() << ": F1";
+    asked.clear();
+    ASSERT_TRUE(p->bHelp->isVisible() && p->bHelp->isEnabled());
+    QTest::mouseClick(p->bHelp, Qt::LeftButton);
+    EXPECT_TRUE(WaitUntil([&] { return !asked.isEmpty(); }, 5000)) << className(p).toStdString() << ": Help asked for nothing";
+    EXPECT_EQ(asked.value(0, -1), context) << className(p).toStdString() << ": its Help button";
+    QObject::disconnect(c);
+  }
+
+  void SetUp() override {
+    form_->Frame()->closeAllSubWindows();
+    qtvcl::DialogRunner::ClearScript();
+  }
+};
+
+// Every page and the last one: F1 and Help ask for the page's topic, "Next" goes on without a
+// question while nothing changed, and the last page's own close button ends the wizard without a
+// question.
+TEST_F(SetupWizard, EveryPageAsksForItsOwnTopicAndTheLastPagesCloseEndsItUnasked) {
+  QStringList captions;
+  run([&](TBaseWizardForm* p) {
+    captions << p->windowTitle();
+    expectItsOwnTopic(p);
+    if (p->NextForm()) {
+      EXPECT_EQ(text(p->bNext), QStringLiteral("Next   >>"));
+      QTest::mouseClick(p->bNext, Qt::LeftButton);
+      EXPECT_TRUE(WaitUntil([&] { return page() == p->NextForm(); }, 10000))
+          << className(p).toStdString() << ": Next did not bring the next page";
+      return page() == p->NextForm();
+    }
+    EXPECT_TRUE(qobject_cast<TInitialWizardFinalForm*>(p)) << className(p).toStdString() << " is the last page";
+    EXPECT_FALSE(p->bNext->isEnabled()) << "nothing changed, yet Restart is offered";
+    QAbstractButton* own = ownButton(p, {QStringLiteral("Cancel"), QStringLiteral("Close")});
+    EXPECT_EQ(own, p->bWizardCloseCancel);
+    if (own) QTest::mouseClick(own, Qt::LeftButton);
+    EXPECT_TRUE(WaitUntil([] { return !running(); }, 5000)) << "the last page's close left the wizard open";
+    return false;
+  });
+  ASSERT_GE(captions.size(), 2) << captions.join(QLatin1Char('|')).toStdString();
+  for (int i = 0; i < captions.size(); ++i)
+    EXPECT_TRUE(captions[i].startsWith(QStringLiteral("Wizard:  ")) &&
+                captions[i].endsWith(QStringLiteral("(step %1 of %2)").arg(i + 1).arg(captions.size())))
+        << captions[i].toStdString();
+  EXPECT_TRUE(qtvcl::DialogRunner::Asked().isEmpty()) << qtvcl::DialogRunner::Asked().join(QLatin1Char('|')).toStdString();
+  expectTheMainWindowUsable();
+}
+
+// On an unchanged wizard the page's own Close, and Escape as its Cancel, end it without a question.
+TEST_F(SetupWizard, ItsOwnCloseOrEscapeEndsAnUnchangedWizard) {
+  for (const bool escape : {false, true}) {
+    SCOPED_TRACE(escape ? "Escape" : "Close");
+    QString first;
+    run([&](TBaseWizardForm* p) {
+      first = className(p);
+      EXPECT_EQ(text(p->bWizardCloseCancel), QStringLiteral("Close"));
+      if (escape)
+        QTest::keyClick(keyboardOf(p), Qt::Key_Escape);
+      else
+        QTest::mouseClick(p->bWizardCloseCancel, Qt::LeftButton);
+      EXPECT_TRUE(WaitUntil([] { return !running(); }, 5000)) << first.toStdString() << " is still up";
+      return false;
+    });
+    EXPECT_FALSE(first.isEmpty());
+    EXPECT_TRUE(qtvcl::DialogRunner::Asked().isEmpty()) << qtvcl::DialogRunner::Asked().join(QLatin1Char('|')).toStdString();
+    expectTheMainWindowUsable();
+    qtvcl::DialogRunner::ClearScript();
+  }
 }
 
 void PrintTo(const Entry& e, std::ostream* os) { *os << e.action << " -> " << e.window; }
