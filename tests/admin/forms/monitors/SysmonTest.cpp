@@ -338,9 +338,15 @@ TEST_F(SysmonSim, UnavailableMonitorsAreSkippedAndDebugMonitorsMarked) {
 
 TEST_F(SysmonSim, WindowChartsTheHourFollowsTicksAndClearsASensor) {
   auto w = std::make_unique<TfrmSysmonView>(kMonitor);
-  FillHour(w->CurrentEndTime());
-  w->ChoosePeriod(smpiFourHours);
-  w->ChoosePeriod(smpiOneHour);
+  // The chart ends at the clock's current step: the hour is filled up to the step the reload
+  // ends at, again when the clock moved on to the next step in between.
+  for (int attempt = 0; attempt < 5; ++attempt) {
+    const QDateTime end = w->CurrentEndTime();
+    FillHour(end);
+    w->ChoosePeriod(smpiFourHours);
+    w->ChoosePeriod(smpiOneHour);
+    if (w->CurrentEndTime() == end) break;
+  }
   ASSERT_TRUE(w->ChartLoaded());
   EXPECT_EQ(w->windowTitle(), QStringLiteral("Calls"));
   ASSERT_EQ(w->SensorCount(), 2);

@@ -3057,6 +3057,9 @@ TEST_F(UsersForm, Pictures) {
                                    {pages.tsExternalMessaging, "users_profiles_user_messaging"},
                                    {pages.tsVelmnetwork, "users_profiles_user_network"}}) {
     pages.setCurrentWidget(page);
+    // The system's messaging gateways arrive after the dialog opens: the page as it is then.
+    if (page == pages.tsExternalMessaging)
+      ASSERT_TRUE(QTest::qWaitFor([&] { return pages.clbAllowedGateways->count() > 0; }, 20000));
     Compare(&profilesDlg, QString::fromLatin1(name));
   }
   profilesDlg.pcProfiles->setCurrentWidget(profilesDlg.tshPagingGroups);
