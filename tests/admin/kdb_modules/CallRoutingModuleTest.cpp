@@ -129,3 +129,48 @@ TEST_F(CallRoutingModuleTest, TwoCopiesOfTheDialPlanAreRefused) {
     EXPECT_NE(std::string(e.what()).find("CallRouting"), std::string::npos);
   }
 }
+
+// Accounting and the miscellaneous setting are told apart by class alone and go in one update;
+// their texts reach the system cut to their byte maxima, and neither reload announces anything.
+TEST_F(CallRoutingModuleTest, AccountingAndMiscellanyGoTogetherCutToTheirMaxima) {
+  TCallRoutingModule& m = CallRoutingModule();
+  m.RefreshChanged();  // what a refused queue of another test left flagged
+  std::unique_ptr<TAccounting> acc(m.Clone_accounting());
+  std::unique_ptr<TMiscSettings> misc(m.Clone_dial_misc());
+  EXPECT_EQ(m.GetVariableID(acc.get()), inst_CallRouting_accounting);
+  EXPECT_EQ(m.GetVariableID(misc.get()), inst_CallRouting_dial_misc);
+  acc->acc_codes->policy = TAccountCodePolicy::acpList;
+  auto* code = TAccountingCode::CreateInstance(acc->acc_codes);
+  code->id = 900;
+  code->name = QString(40, 'n');
+  code->code = QStringLiteral("123456789012");
+  acc->acc_codes->codes->Add(code);
+  misc->vm_on_zero_ext = QStringLiteral("987654321");
+  TransactionDescription tx{};
+  ASSERT_TRUE(config_test::start_transaction(&tx));
+  m.QueueForUpdate(tx, {acc.get(), misc.get()});
+  EXPECT_TRUE(m.Updated(var_accounting));
+  EXPECT_TRUE(m.Updated(var_dial_misc));
+  Posted().clear();
+  Commit();
+  EXPECT_TRUE(Posted().empty());
+  EXPECT_EQ(m.dial_misc()->vm_on_zero_ext, QStringLiteral("98765432"));
+  const TAccountingCodeList* codes = m.accounting()->acc_codes->codes;
+  ASSERT_GE(codes->Count(), 1);
+  const TAccountingCode* back = codes->GetItem(codes->Count() - 1);
+  EXPECT_EQ(back->id, 900);
+  EXPECT_EQ(back->name, QString(32, 'n'));
+  EXPECT_EQ(back->code, QStringLiteral("1234567890"));
+  EXPECT_EQ(m.accounting()->acc_codes->policy, TAccountCodePolicy::acpList);
+}
+
+// A refresh of a set reloads it in variable order, announcing only the variables with messages.
+TEST_F(CallRoutingModuleTest, RefreshOfASetAnnouncesInVariableOrder) {
+  TCallRoutingModule& m = CallRoutingModule();
+  Posted().clear();
+  m.RefreshSet({var_locations, var_itsp});
+  EXPECT_EQ(Posted(), (std::vector<std::uint32_t>{2347, 2255}));
+  Posted().clear();
+  m.RefreshSet({var_ip_pipes, var_accounting, var_dial_misc});
+  EXPECT_TRUE(Posted().empty());
+}

@@ -114,3 +114,72 @@ TEST_F(CircuitsModuleTest, TwoCopiesOfOneVariableAreRefused) {
     EXPECT_NE(std::string(e.what()).find("Circuits"), std::string::npos);
   }
 }
+
+// Three variables in one call are three arguments: each is stored and reloaded after the commit,
+// the slave configuration silently; a copy of the analog ports is sent and reloaded silently too.
+TEST_F(CircuitsModuleTest, ThreeVariablesInOneCallAndSilentReloads) {
+  TCircuitsModule& m = CircuitsModule();
+  std::unique_ptr<TPCMConfiguration> pcm(m.Clone_PCM());
+  std::unique_ptr<TBRIConfiguration> bri(m.Clone_bri());
+  std::unique_ptr<TSlavesPSTNConfig> slaves(m.Clone_slave_pstn());
+  pcm->circuitType = pcm->circuitType == PCMCircuitTypeEnum::T1 ? PCMCircuitTypeEnum::E1 : PCMCircuitTypeEnum::T1;
+  auto* g = t_bri_voice_group_Base::CreateInstance(bri.get());
+  g->name = "ISDN lines";
+  g->group_no = 7;
+  bri->Base_voice_group->Add(g);
+  auto* node = TSlavePSTN_Base::CreateInstance(slaves.get());
+  node->slave_id = 41;
+  slaves->Base_nodes->Add(node);
+  TransactionDescription tx{};
+  ASSERT_TRUE(config_test::start_transaction(&tx));
+  m.QueueForUpdate(tx, {pcm.get(), bri.get(), slaves.get()});
+  EXPECT_TRUE(m.Updated(var_PCM));
+  EXPECT_TRUE(m.Updated(var_bri));
+  EXPECT_TRUE(m.Updated(var_slave_pstn));
+  Posted().clear();
+  ASSERT_EQ(config_test::commit_transaction(), 0);
+  TKDBModulesList::Get().RefreshChanged();
+  EXPECT_EQ(Posted(), (std::vector<std::uint32_t>{2257, 2320}));
+  EXPECT_TRUE(m.PCM()->Equals(*pcm));
+  EXPECT_TRUE(m.bri()->Equals(*bri));
+  EXPECT_TRUE(m.slave_pstn()->Equals(*slaves));
+  ASSERT_NE(m.slave_pstn()->nodes()->NodeById(41), nullptr);
+  EXPECT_FALSE(m.Updated(var_slave_pstn));
+
+  std::unique_ptr<t_fxs_config> fxs(m.Clone_fxs());
+  auto* port = t_fxs_circuit::CreateInstance(fxs.get());
+  port->fxs_no = fxs->circuit->Count() + 1;
+  port->rd_extension = "201";
+  fxs->circuit->Add(port);
+  ASSERT_TRUE(config_test::start_transaction(&tx));
+  m.QueueForUpdate(tx, {fxs.get()});
+  Posted().clear();
+  ASSERT_EQ(config_test::commit_transaction(), 0);
+  TKDBModulesList::Get().RefreshChanged();
+  EXPECT_TRUE(Posted().empty());
+  EXPECT_TRUE(m.fxs()->Equals(*fxs));
+}
+
+// Identification is by class: the PCM child of a slave node is taken for the local PCM variable.
+// A slave configuration takes 32 nodes and refuses a 33rd, keeping 32.
+TEST_F(CircuitsModuleTest, SlaveChildrenAreIdentifiedByClassAndNodesAreBounded) {
+  TCircuitsModule& m = CircuitsModule();
+  std::unique_ptr<TSlavesPSTNConfig> slaves(m.Clone_slave_pstn());
+  while (slaves->Base_nodes->Count() < 32) {
+    std::unique_ptr<TSlavePSTN_Base> n(TSlavePSTN_Base::CreateInstance(slaves.get()));
+    ASSERT_GE(slaves->Base_nodes->Add(n.get()), 0);
+    n.release();
+  }
+  auto* first = slaves->nodes()->GetItem(0);
+  EXPECT_EQ(m.GetVariableID(first->Base_pcm), inst_Circuits_PCM);
+  EXPECT_EQ(m.GetVariableID(first->Base_bri), inst_Circuits_bri);
+  std::unique_ptr<TSlavePSTN_Base> extra(TSlavePSTN_Base::CreateInstance(slaves.get()));
+  try {
+    slaves->Base_nodes->Add(extra.get());
+    extra.release();
+    ADD_FAILURE() << "a 33rd node was taken";
+  } catch (const EKDBArrayOverflow& e) {
+    EXPECT_EQ(e.ListLimit, 32);
+  }
+  EXPECT_EQ(slaves->Base_nodes->Count(), 32);
+}
