@@ -864,10 +864,8 @@ class MirrorEmitter:
               f"bool {cls}::Equals(const TKDBObject& other) const {{",
               f"  auto* o = dynamic_cast<const {cls}*>(&other);",
               "  if (!o) return false;"]
-        # Scalars and texts first, then owned objects, each group in declaration order.
-        plain = [f for f in fields if f.kind in ("prim", "bool", "enum", "string", "dbid", "ctrl")]
-        owned = [f for f in fields if f not in plain]
-        for f in plain + owned:
+        # Every field in wire order, nested objects and lists at their own places.
+        for f in fields:
             m = self._mname(f)
             o.append(f"  if (!({self._equals(f, m, 'o->' + m)})) return false;")
         o += ["  return true;", "}", "",
