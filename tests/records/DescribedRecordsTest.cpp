@@ -169,7 +169,15 @@ TEST(DescribedEnumerations, TextToValueTakesExactNamesOnly) {
 
 // ---- bounded texts ----------------------------------------------------------------------------
 
+// A member of a record by name; of a union (a change-flag wrapper), its discriminant or an arm.
 const XRPC_Member_Desc* member(const XRPC_Type_Desc* t, const std::string& name) {
+  if (t->kind_ == XRPC_KIND_UNION) {
+    const auto* u = static_cast<const XRPC_Union_Desc*>(t->desc_);
+    if (u->discriminant_.name_ && name == u->discriminant_.name_) return &u->discriminant_;
+    for (const XRPC_Union_Arm* a = u->arms_; a && a->member_.type_; ++a)
+      if (a->member_.name_ && name == a->member_.name_) return &a->member_;
+    return nullptr;
+  }
   if (t->kind_ != XRPC_KIND_STRUCT) return nullptr;
   for (auto* m = static_cast<const XRPC_Member_Desc*>(t->desc_); m->type_; ++m)
     if (name == m->name_) return m;
@@ -344,9 +352,23 @@ const XRPC_Member_Desc* member_at(const XRPC_Type_Desc* t, const std::string& pa
   }
 }
 
+// The bytes a member takes in its record; 0 for a counted one.
+std::size_t member_size(const XRPC_Member_Desc* m) {
+  if (m->flags_ & XRPC_MEMBER_VARIABLE) return 0;
+  if (m->flags_ & XRPC_MEMBER_ARRAY) return std::size_t(m->a_size_) * m->type_->size_;
+  return m->type_->size_;
+}
+
 // What a constructed member holds, as the table writes it; "?" for a member the table cannot
-// describe.
-std::string held(const XRPC_Member_Desc* m, const unsigned char* at, const std::string& want) {
+// describe. `fill` is the byte the memory held before the constructor ran.
+std::string held(const XRPC_Member_Desc* m, const unsigned char* at, const std::string& want, unsigned char fill) {
+  if (want == "zero" || want == "kept") {
+    const std::size_t n = member_size(m);
+    if (n == 0) return "?";
+    if (std::all_of(at, at + n, [](unsigned char b) { return b == 0; })) return "zero";
+    if (std::all_of(at, at + n, [fill](unsigned char b) { return b == fill; })) return "kept";
+    return "changed";
+  }
   auto integer = [&](std::size_t size, bool is_signed) -> std::string {
     std::int64_t v = 0;
     if (size == 1) v = is_signed ? std::int64_t(std::int8_t(at[0])) : at[0];
@@ -425,7 +447,7 @@ TEST(DescribedConstructors, EachSetsWhatItIsDescribedToSet) {
           std::size_t offset = 0;
           const XRPC_Member_Desc* m = member_at(t->desc, path, &offset);
           ASSERT_NE(m, nullptr) << t->name << " has no " << path;
-          EXPECT_EQ(held(m, mem.data() + offset, want), want) << t->name << "." << path;
+          EXPECT_EQ(held(m, mem.data() + offset, want, fill_byte), want) << t->name << "." << path;
         }
       }
     }

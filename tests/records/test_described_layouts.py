@@ -7,8 +7,10 @@ import os
 import re
 import unittest
 
+from velmidl import catalogue
+from velmidl.emit_cpp import type_order
 from velmidl.mirror_emit import MirrorEmitter
-from velmidl.model import Model, UNLIMITED, field_offsets, size_of, Type
+from velmidl.model import Model, UNLIMITED, field_offsets, owns, size_of, Type
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 IDL = os.environ.get("VELM_IDL_DIR", os.path.join(HERE, "..", "..", "idl"))
@@ -30,6 +32,16 @@ def declarations():
                 if d not in by_name.setdefault(key, []):
                     by_name[key].append(d)
     return by_name
+
+
+def unit_positions():
+    """Where each type's routines stand in its generated unit: (unit, position) by qualified name."""
+    at = {}
+    for path in sorted(glob.glob(os.path.join(IDL, "*.idl"))):
+        unit = Model().load(path, [IDL])
+        for i, d in enumerate(type_order(unit)):
+            at.setdefault(d.qname, (unit.name, i))
+    return at
 
 
 def resolved(d):
@@ -162,9 +174,45 @@ class DescribedLayouts(unittest.TestCase):
                 a = inner(fields[field].type) if field in fields else None
                 if a is None:
                     return f"{d.qname}: no array {field}"
-                return None if (a.kind, a.bound) == (kind, int(n)) else f"{d.qname}: {a.describe()}"
+                got = None if a.bound in (None, UNLIMITED) else a.bound
+                want = None if n == "none" else int(n)
+                return None if (a.kind, got) == (kind, want) else f"{d.qname}: {a.describe()}"
 
             self.each(kind, check)
+
+    def test_exports(self):
+        def check(rest, d):
+            c, f, fc = rest.split()[1:]
+            if d.kind not in ("struct", "union"):
+                return f"{d.qname}: a {d.kind}"
+            got = ("yes" if "Construct" in d.exports else "no",
+                   ("yes" if owns(Type("named", decl=d)) else "empty") if "Free" in d.exports else "no",
+                   "yes" if "Free_Clone" in d.exports else "no")
+            return None if got == (c, f, fc) else f"{d.qname}: {' '.join(got)}"
+
+        self.each("exports", check)
+
+    def test_change_notification_modules(self):
+        rows = [(n, rest) for n, k, rest in self.rows if k == "change-module"]
+        self.assertTrue(rows)
+        for n, rest in rows:
+            with self.subTest(line=n, row=rest):
+                name, number, change_hash = rest.split()
+                m = catalogue.module(name)
+                self.assertIsNotNone(m)
+                self.assertEqual((m.number, m.change_hash), (int(number, 16), int(change_hash, 16)))
+
+    def test_unit_order(self):
+        at = unit_positions()
+        rows = [(n, rest) for n, k, rest in self.rows if k == "unit-order"]
+        self.assertTrue(rows)
+        for n, rest in rows:
+            with self.subTest(line=n, row=rest):
+                names = rest.split()
+                missing = [t for t in names if t not in at]
+                self.assertEqual(missing, [])
+                self.assertEqual(len({at[t][0] for t in names}), 1, "types of several units")
+                self.assertEqual(sorted(names, key=lambda t: at[t][1]), names)
 
     def test_mirror_text_maxima(self):
         maxima = {}
