@@ -169,7 +169,12 @@ TEST(DescribedEnumerations, TextToValueTakesExactNamesOnly) {
 
 // ---- bounded texts ----------------------------------------------------------------------------
 
+// A record's member by name; of a union, its discriminant.
 const XRPC_Member_Desc* member(const XRPC_Type_Desc* t, const std::string& name) {
+  if (t->kind_ == XRPC_KIND_UNION) {
+    const XRPC_Member_Desc* d = &static_cast<const XRPC_Union_Desc*>(t->desc_)->discriminant_;
+    return d->name_ && name == d->name_ ? d : nullptr;
+  }
   if (t->kind_ != XRPC_KIND_STRUCT) return nullptr;
   for (auto* m = static_cast<const XRPC_Member_Desc*>(t->desc_); m->type_; ++m)
     if (name == m->name_) return m;
