@@ -1,10 +1,11 @@
 // Records of the Settings, SIP-profile, Network, conference-server, ACD and outbound-dialer
 // mirrors on their own: web servers and cluster white list, CSTA accounts, SIP profiles, the
 // border controller's networks, conference servers, chat auto-replies and script templates,
-// campaigns, their import and export schemas, call lists and call results, CDR output, fax cover, group pickup, ACD groups, SIP and
-// syslog settings, company address, file server account, timeouts, archive, e-mail and fax, music
-// on hold, text-to-speech and proxies: what new objects hold and write, what a read takes, where
-// texts are cut, the list maxima, and when two objects are equal.
+// campaigns, their import and export schemas, call lists and call results, CDR output, fax
+// cover, group pickup, ACD groups, SIP and syslog settings, company address, file server
+// account, timeouts, archive, e-mail and fax, music on hold, text-to-speech and proxies: what new
+// objects hold and write, what a read takes, where texts are cut, the list maxima, and when two
+// objects are equal.
 #include <gtest/gtest.h>
 
 #include <cstring>
