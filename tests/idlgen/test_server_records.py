@@ -37,6 +37,23 @@ class PackedLayoutTest(unittest.TestCase):
                 self.assertEqual(sizes[name], size)
 
 
+class PrintersTest(unittest.TestCase):
+    # The units whose records have field visitors, and those whose records have none.
+    WITH = ("IPC_ACD_data", "IPC_AdminUI", "IPC_ADS_Types", "IPC_AUI2CG", "IPC_CAD_Types",
+            "IPC_Call_Rec_Types", "IPC_CC_Types", "IPC_Presence_Types", "IPC_CdrSessionView",
+            "IPC_SystemService", "IPC_Transaction", "IPC_ChangeFlags", "IPC_KDBClient",
+            "IPC_SC_Applications", "IPC_URM_Types", "IPC_UserRights")
+    WITHOUT = ("IPC_AdminConsole", "IPC_BackupDaemon", "IPC_Client_Types", "IPC_TTS_Mgr",
+               "IPC_UI_DeviceStatus", "IPC_Update", "IPC_CompactFlash", "IPC_InterfaceVersion",
+               "IPC_UpdateAgent", "IPC_UpdateInfo", "IPC_URM_Client", "IPC_URM_IMS",
+               "IPC_LoginUser_server", "IPC_VM_Types")
+
+    def test_which_units_print_their_records(self):
+        for unit in self.WITH + self.WITHOUT:
+            with self.subTest(unit=unit):
+                self.assertEqual(load(unit)[1].printers, unit in self.WITH)
+
+
 class ExportsTest(unittest.TestCase):
     def test_array_element_records_export_nothing(self):
         exports = set(man("IPC_BackupDaemon")["exports"])

@@ -1,10 +1,11 @@
 // Records of the Settings, SIP-profile, Network, conference-server, ACD and outbound-dialer
 // mirrors on their own: web servers and cluster white list, CSTA accounts, SIP profiles, the
 // border controller's networks, conference servers, chat auto-replies and script templates,
-// campaigns, call lists and call results, CDR output, fax cover, group pickup, ACD groups, SIP and
-// syslog settings, company address, file server account, timeouts, archive, e-mail and fax, music
-// on hold, text-to-speech and proxies: what new objects hold and write, what a read takes, where
-// texts are cut, the list maxima, and when two objects are equal.
+// campaigns, their import and export schemas, call lists and call results, CDR output, fax
+// cover, group pickup, ACD groups, SIP and syslog settings, company address, file server
+// account, timeouts, archive, e-mail and fax, music on hold, text-to-speech and proxies: what new
+// objects hold and write, what a read takes, where texts are cut, the list maxima, and when two
+// objects are equal.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -527,6 +528,155 @@ TEST(OccMirror, CampaignsDifferingInTheCaseOfTheirDescriptionAreNotEqual) {
   b.description = QStringLiteral("Customer Survey");
   EXPECT_FALSE(a.Equals(b));
   b.description = a.description;
+  EXPECT_TRUE(a.Equals(b));
+}
+
+// ---- campaign import and export schemas ----
+
+// Adds `limit` new items of Item to a list, then one more, which overflows and is not kept.
+template <class Item, class List>
+void expect_add_overflow(const char* what, TKDBObject& owner, List* list, int limit) {
+  SCOPED_TRACE(what);
+  for (int i = 0; i < limit; ++i) list->Add(new Item(&owner));
+  auto* extra = new Item(&owner);
+  try {
+    list->Add(extra);
+    ADD_FAILURE() << limit + 1 << " added";
+  } catch (const EKDBArrayOverflow& e) {
+    EXPECT_EQ(e.ListLimit, limit);
+  }
+  if (list->IndexOf(extra) < 0) delete extra;
+  EXPECT_EQ(list->Count(), limit);
+}
+
+TEST(OccSchemaMirror, RuleAndColumnListsHoldTheirMaximaAddedOrRead) {
+  using namespace KDB_Occ;
+  TImportConversion imp(nullptr);
+  expect_add_overflow<TContactNumberImportMatchRule>("contact-number rules", imp, imp.cnr, 4);
+  expect_add_overflow<TCustomFieldImportMatchRule>("custom-field rules", imp, imp.cf, 12);
+  expect_add_overflow<TStandardFieldImportMatchRule>("standard-field rules", imp, imp.sf, 2);
+  TExportConversion exp(nullptr);
+  expect_add_overflow<TExportOutputColumn>("output columns", exp, exp.columns, 64);
+  expect_add_overflow<TExportCustomFieldCond>("custom-field filters", *exp.condition, exp.condition->cf, 64);
+
+  expect_read_overflow<TImportConversion, Occ_TImportConversion, X_Occ_TContactNumberImportMatchRule>(
+      "contact-number rules read", 4, [](Occ_TImportConversion& w, std::uint32_t n, X_Occ_TContactNumberImportMatchRule* r) {
+        w.cnr.NewState = sau_Changed;
+        w.cnr.dynamic_array = {n, r};
+      }, [](const TImportConversion& o) { return o.cnr->Count(); });
+  expect_read_overflow<TImportConversion, Occ_TImportConversion, X_Occ_TCustomFieldImportMatchRule>(
+      "custom-field rules read", 12, [](Occ_TImportConversion& w, std::uint32_t n, X_Occ_TCustomFieldImportMatchRule* r) {
+        w.cf.NewState = sau_Changed;
+        w.cf.dynamic_array = {n, r};
+      }, [](const TImportConversion& o) { return o.cf->Count(); });
+  expect_read_overflow<TImportConversion, Occ_TImportConversion, X_Occ_TStandardFieldImportMatchRule>(
+      "standard-field rules read", 2, [](Occ_TImportConversion& w, std::uint32_t n, X_Occ_TStandardFieldImportMatchRule* r) {
+        w.sf.NewState = sau_Changed;
+        w.sf.dynamic_array = {n, r};
+      }, [](const TImportConversion& o) { return o.sf->Count(); });
+  expect_read_overflow<TExportConversion, Occ_TExportConversion, X_Occ_TExportOutputColumn>(
+      "output columns read", 64, [](Occ_TExportConversion& w, std::uint32_t n, X_Occ_TExportOutputColumn* r) {
+        w.columns.NewState = sau_Changed;
+        w.columns.dynamic_array = {n, r};
+      }, [](const TExportConversion& o) { return o.columns->Count(); });
+  expect_read_overflow<TExportCondition, Occ_TExportCondition, X_Occ_TExportCustomFieldCond>(
+      "custom-field filters read", 64, [](Occ_TExportCondition& w, std::uint32_t n, X_Occ_TExportCustomFieldCond* r) {
+        w.cf.NewState = sau_Changed;
+        w.cf.dynamic_array = {n, r};
+      }, [](const TExportCondition& o) { return o.cf->Count(); });
+}
+
+// Any number of last results; a read takes the flagged elements only, in order; a write flags
+// every element.
+TEST(OccSchemaMirror, LastResultsTakeAnyNumberAndOnlyTheFlaggedElementsOfARead) {
+  KDB_Occ::TExportCondition c(nullptr);
+  for (int i = 0; i < 300; ++i) c.lastresults->Add(i % 9);
+  Occ_TExportCondition w;
+  std::memset(static_cast<void*>(&w), 0, sizeof w);
+  c.CopyToX(w);
+  ASSERT_EQ(w.lastresults.NewState, sau_Changed);
+  ASSERT_EQ(w.lastresults.dynamic_array.len, 300u);
+  for (std::uint32_t i = 0; i < 300; ++i) {
+    EXPECT_EQ(w.lastresults.dynamic_array.val[i].NewState, sau_Changed);
+    EXPECT_EQ(w.lastresults.dynamic_array.val[i].val_, int(i % 9));
+  }
+  KDB_Occ::TExportCondition::FreeToXMem(w);
+
+  X_intUnion sent[3] = {{sau_Changed, 4}, {sau_Same, 5}, {sau_Changed, 6}};
+  Occ_TExportCondition r;
+  std::memset(static_cast<void*>(&r), 0, sizeof r);
+  r.lastresults.NewState = sau_Changed;
+  r.lastresults.dynamic_array = {3, sent};
+  KDB_Occ::TExportCondition read(nullptr);
+  read.lastresults->Add(1);
+  read.CopyFromX(r);
+  ASSERT_EQ(read.lastresults->Count(), 2);
+  EXPECT_EQ(read.lastresults->GetItem(0), 4);
+  EXPECT_EQ(read.lastresults->GetItem(1), 6);
+  // An unflagged list is left as it was.
+  r.lastresults.NewState = sau_Same;
+  read.CopyFromX(r);
+  EXPECT_EQ(read.lastresults->Count(), 2);
+}
+
+TEST(OccSchemaMirror, ANewColumnRuleIsSentAsZeroAndSchemaNamesAreCutAt32Bytes) {
+  KDB_Occ::TImportColumnMatchRule rule(nullptr);
+  Occ_TImportColumnMatchRule rw;
+  std::memset(static_cast<void*>(&rw), 0x5A, sizeof rw);
+  rule.CopyToX(rw);
+  EXPECT_EQ(rw.coltype.NewState, sau_Changed);
+  EXPECT_EQ(int(rw.coltype.val_), 0);  // no member of EColumnMatchType
+  EXPECT_STREQ(rw.colid.val_, "");
+  KDB_Occ::TImportColumnMatchRule::FreeToXMem(rw);
+
+  KDB_Occ::TImportConversion imp(nullptr);
+  imp.name = QString(40, QLatin1Char('n'));
+  Occ_TImportConversion iw;
+  std::memset(static_cast<void*>(&iw), 0, sizeof iw);
+  imp.CopyToX(iw);
+  EXPECT_EQ(std::string(iw.name.val_), std::string(32, 'n'));
+  KDB_Occ::TImportConversion::FreeToXMem(iw);
+  // Eleven two-byte letters are 22 bytes; with ten more ASCII ones the cut falls inside the
+  // twelfth, which is left out whole.
+  imp.name = QString(10, QLatin1Char('a')) + QString(11, QChar(0x00E9)) + QStringLiteral("zz");
+  std::memset(static_cast<void*>(&iw), 0, sizeof iw);
+  imp.CopyToX(iw);
+  const QByteArray want = (QString(10, QLatin1Char('a')) + QString(11, QChar(0x00E9))).toUtf8();
+  EXPECT_EQ(QByteArray(iw.name.val_), want.left(32));
+  EXPECT_LE(std::strlen(iw.name.val_), 32u);
+  KDB_Occ::TImportConversion::FreeToXMem(iw);
+
+  KDB_Occ::TExportConversion exp(nullptr);
+  exp.name = QString(40, QLatin1Char('x'));
+  Occ_TExportConversion ew;
+  std::memset(static_cast<void*>(&ew), 0, sizeof ew);
+  exp.CopyToX(ew);
+  EXPECT_EQ(std::strlen(ew.name.val_), 32u);
+  KDB_Occ::TExportConversion::FreeToXMem(ew);
+}
+
+TEST(OccSchemaMirror, TheSameColumnsInAnotherOrderAreNotEqual) {
+  using namespace KDB_Occ;
+  auto column = [](TExportConversion& owner, const char* name, EExportColumnType type) {
+    auto* c = new TExportOutputColumn(&owner);
+    c->name = QString::fromLatin1(name);
+    c->type = type;
+    owner.columns->Add(c);
+  };
+  TExportConversion a(nullptr), b(nullptr);
+  column(a, "Number", EExportColumnType::expctp_contactnumber);
+  column(a, "Result", EExportColumnType::expctp_callresult);
+  column(b, "Result", EExportColumnType::expctp_callresult);
+  column(b, "Number", EExportColumnType::expctp_contactnumber);
+  EXPECT_FALSE(a.Equals(b));
+  b.Assign(a);
+  EXPECT_TRUE(a.Equals(b));
+  a.condition->lastresults->Add(2);
+  a.condition->lastresults->Add(3);
+  b.condition->lastresults->Add(3);
+  b.condition->lastresults->Add(2);
+  EXPECT_FALSE(a.Equals(b));
+  b.condition->Assign(*a.condition);
   EXPECT_TRUE(a.Equals(b));
 }
 

@@ -111,6 +111,58 @@ TEST_F(SettingsModuleTest, EditedPlaylistsAreSentReloadedAndOffered) {
   EXPECT_TRUE(MoHPlaylistExists("Jazz"));
 }
 
+// What the module held when each change message went out: the message, sip's TCP port and rtp's
+// first port.
+struct Announced {
+  std::uint32_t message;
+  int sip_port, rtp_port;
+  bool operator==(const Announced&) const = default;
+};
+std::vector<Announced>& AnnouncedLog() {
+  static std::vector<Announced> log;
+  return log;
+}
+
+TEST_F(SettingsModuleTest, SipAndRtpSentTogetherAreEachAnnouncedRightAfterTheirOwnReload) {
+  _TSettingsModule& m = SettingsModule();
+  std::unique_ptr<TSIPSettings> sip(m.Clone_sip());
+  std::unique_ptr<TRTPSettings> rtp(m.Clone_rtp());
+  const int old_sip = sip->TCP_Port, old_rtp = rtp->first_port;
+  sip->TCP_Port = old_sip + 1;
+  rtp->first_port = old_rtp + 2;
+  TransactionDescription tx{};
+  ASSERT_TRUE(config_test::start_transaction(&tx));
+  m.QueueForUpdate(tx, {sip.get(), rtp.get()});
+  EXPECT_TRUE(m.Updated(var_sip));
+  EXPECT_TRUE(m.Updated(var_rtp));
+  AnnouncedLog().clear();
+  SetKDBNotifier([](std::uint32_t msg) {
+    AnnouncedLog().push_back({msg, SettingsModule().sip()->TCP_Port, SettingsModule().rtp()->first_port});
+  });
+  Commit();
+  SetKDBNotifier([](std::uint32_t msg) { Posted().push_back(msg); });
+  // The sip message finds sip reloaded and rtp not yet; the rtp message finds both.
+  EXPECT_EQ(AnnouncedLog(), (std::vector<Announced>{{2367, old_sip + 1, old_rtp}, {2369, old_sip + 1, old_rtp + 2}}));
+  EXPECT_FALSE(m.Updated(var_sip));
+  EXPECT_FALSE(m.Updated(var_rtp));
+}
+
+TEST_F(SettingsModuleTest, ACdrChangeIsReloadedAloneAndSilently) {
+  _TSettingsModule& m = SettingsModule();
+  std::unique_ptr<TCDRSettings> cdr(m.Clone_cdr());
+  cdr->receiver->endpoint->host = QStringLiteral("cdr.example.test");
+  TransactionDescription tx{};
+  ASSERT_TRUE(config_test::start_transaction(&tx));
+  m.QueueForUpdate(tx, {cdr.get()});
+  for (int v = var_sip; v <= var_cluster; ++v)
+    EXPECT_EQ(m.Updated(TSettingsVar(v)), v == var_cdr) << "variable " << v;
+  Posted().clear();
+  Commit();
+  EXPECT_TRUE(Posted().empty());
+  EXPECT_EQ(m.cdr()->receiver->endpoint->host, QStringLiteral("cdr.example.test"));
+  EXPECT_FALSE(m.Updated(var_cdr));
+}
+
 TEST_F(SettingsModuleTest, ObjectsOfNoVariableOrTwiceTheSameAreRefused) {
   _TSettingsModule& m = SettingsModule();
   TransactionDescription tx{};
@@ -122,6 +174,9 @@ TEST_F(SettingsModuleTest, ObjectsOfNoVariableOrTwiceTheSameAreRefused) {
   } catch (const EKDBNotAVariable& e) {
     EXPECT_STREQ(e.what(), "The object is not a variable in the module Settings.");
   }
+  // A list item of a variable's object is no variable either.
+  std::unique_ptr<TLDAPClientConnect> server(TLDAPClientConnect::CreateInstance(nullptr));
+  EXPECT_THROW(m.QueueForUpdate(tx, {server.get()}), EKDBNotAVariable);
   std::unique_ptr<TSIPSettings> a(m.Clone_sip()), b(m.Clone_sip());
   a->TCP_Port = 5070;
   b->TCP_Port = 5080;
