@@ -816,9 +816,11 @@ void TfrmFirewallandnat::showEvent(QShowEvent* e) {
   FShown = true;
   ReadActivePageTab(pgIfAndTables);
   if (fwandnat::TypeEightOrNine()) {
-    pgIfAndTables->setTabVisible(pgIfAndTables->indexOf(tsInterfaces), false);
-    pgIfAndTables->setTabVisible(pgIfAndTables->indexOf(tsTables), false);
-    pgIfAndTables->setCurrentWidget(tsServiceProtection);
+    // The grid and its legend stand on the window itself, without the pages.
+    pgIfAndTables->removeTab(pgIfAndTables->indexOf(tsServiceProtection));
+    static_cast<QVBoxLayout*>(layout())->insertWidget(0, tsServiceProtection, 1);
+    tsServiceProtection->show();
+    pgIfAndTables->hide();
   }
   IfGrid->verticalHeader()->setDefaultSectionSize(IfGrid->fontMetrics().height() + 4);
   UpdateControls();

@@ -2235,6 +2235,11 @@ std::vector<std::pair<std::uint32_t, int>> NetworksList(SWR::NetworksListType ty
 TEST_F(NetworkSecurity, ServiceProtectionGridWithoutTheSystemColumn) {
   TfrmFirewallandnat w;
   Show(w);
+  // The grid and its legend stand on the window, without the pages.
+  EXPECT_FALSE(w.pgIfAndTables->isVisible());
+  EXPECT_EQ(w.tsServiceProtection->parentWidget(), &w);
+  EXPECT_TRUE(w.sgFirewall->isVisible());
+  EXPECT_TRUE(w.imgPermit->isVisible());
   ASSERT_EQ(w.FirstRuleColumn(), 1);
   ASSERT_EQ(Cols(w), 3);
   EXPECT_EQ(w.sgFirewall->VisibleColumns().Items(1)->Data, &w.DataList().int_list.val[0]);
