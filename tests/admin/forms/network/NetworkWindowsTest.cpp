@@ -1058,6 +1058,34 @@ TEST_F(NetworkWindows, ServiceProtectionGridLoadsWithDependencies) {
     EXPECT_EQ(int(eth1.svc_list.val[j].state), w.CellState(3, Row(w, eth1.svc_list.val[j].id)));
 }
 
+TEST_F(NetworkWindows, ServiceProtectionReadErrorKeepsWhatWasBuilt) {
+  Sim_Swr& swr = system->sim->swr();
+  SetIgnoreLostConnection(true);
+  swr.set_service_protection_cuts_caller(true);
+  // A trial started on this connection shuts it out of the data read (states and table still read).
+  SWR::t_svcprt_data_list d{};
+  SWR_Get_Svc_Prt_Data(&d);
+  SWR::t_svcprt_data_result r{};
+  SWR_Set_Svc_Prt_Data(&r, &d);
+  SWR::t_svcprt_data_list_Free(&d);
+  ASSERT_EQ(r.err, SWR::SVCPRT_OK);
+  SWR_Start_Trial_Svc_Prt_Data(r.hash);
+  NewMessages();
+  {
+    TfrmFirewallandnat w;
+    Show(w);
+    EXPECT_TRUE(NewMessages().contains(QStringLiteral("Error occured while reading interface info\r\nErorr:\"")));
+    // The titles stay; no system or rule column; one column leaves the grid disabled.
+    EXPECT_EQ(w.sgFirewall->RowCount(), 10);
+    EXPECT_EQ(w.CellText(0, Row(w, 13)), QStringLiteral("HTTPS"));
+    EXPECT_EQ(Cols(w), 1);
+    EXPECT_FALSE(w.sgFirewall->isEnabled());
+    EXPECT_FALSE(w.IsModified());
+  }
+  swr.set_service_protection_cuts_caller(false);
+  SetIgnoreLostConnection(false);
+}
+
 TEST_F(NetworkWindows, ServiceProtectionCellsShowTheirPictureAndLock) {
   TfrmFirewallandnat w;
   Show(w);
