@@ -4,7 +4,6 @@
 #include "common/VelmAdminStr.h"
 #include "common/VelmIni.h"
 #include "core/Globals.h"
-#include "grid/PlainGrids.h"
 #include "core/InternMessages.h"
 #include "core/MessageDlg.h"
 #include "core/PollManagement.h"
@@ -29,19 +28,17 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
-#include <QStyledItemDelegate>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cstdint>
 #include <utility>
 
 namespace fwandnat {
 
 constexpr int kRightFirewallAndNAT = 25;
-constexpr int kStateRole = Qt::UserRole + 1;
-constexpr int kReadOnlyRole = Qt::UserRole + 2;
 constexpr int kPictureSize = 16;
 const char* const kReadErrorFormat = "Error occured while reading interface info\r\nErorr:\"%1\"";
 
@@ -80,27 +77,32 @@ const QPixmap& Picture(bool permit) {
   return permit ? permit_pic : deny_pic;
 }
 
-// Service cells show the picture of their state (nothing for other states); other cells their text.
-class SvcPrtCellDelegate : public QStyledItemDelegate {
-public:
-  SvcPrtCellDelegate(TfrmFirewallandnat* owner) : QStyledItemDelegate(owner), FOwner(owner) {}
-  void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
-    if (!FOwner->IsServiceTypeCell(index.column(), index.row())) {
-      QStyledItemDelegate::paint(p, option, index);
-      return;
-    }
-    QStyleOptionViewItem o = option;
-    initStyleOption(&o, index);
-    p->fillRect(o.rect, index.data(Qt::BackgroundRole).value<QBrush>());
-    if (o.state & QStyle::State_HasFocus) p->fillRect(o.rect.adjusted(1, 1, -1, -1), QColor(0, 0, 0, 24));
-    const int state = index.data(kStateRole).isValid() ? index.data(kStateRole).toInt() : -1;
-    if (state != SWR::SVCPRT_STATE_ALLOW && state != SWR::SVCPRT_STATE_DROP) return;
-    const QPixmap& pic = Picture(state == SWR::SVCPRT_STATE_ALLOW);
-    p->drawPixmap(o.rect.center().x() - pic.width() / 2 + 1, o.rect.center().y() - pic.height() / 2 + 1, pic);
-  }
+// Encodes a cell's state as the grid's per-cell object (none: no state).
+void* StateObject(int state) { return state < 0 ? nullptr : reinterpret_cast<void*>(std::intptr_t(state) + 1); }
+int ObjectState(const void* object) { return object ? int(reinterpret_cast<std::intptr_t>(object) - 1) : -1; }
 
-private:
-  TfrmFirewallandnat* FOwner;
+// The service-protection grid: the window's handlers for the mouse buttons (after the grid's own
+// handling, the double click told apart) and for typed characters (before it).
+class TSvcPrtGrid : public VelmGrid::TVelmStringGrid {
+public:
+  using TVelmStringGrid::TVelmStringGrid;
+  std::function<void(Qt::MouseButton button, bool doubleClick, int x, int y)> OnMouseDownCell;
+  std::function<void(Qt::MouseButton button, int x, int y)> OnMouseUpCell;
+  std::function<void(QChar& key)> OnKeyPressCell;
+  void MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y) override {
+    const bool dbl = FDoubleClickPending;
+    TVelmStringGrid::MouseDown(button, shift, x, y);
+    if (OnMouseDownCell) OnMouseDownCell(button, dbl, x, y);
+  }
+  void MouseUp(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y) override {
+    TVelmStringGrid::MouseUp(button, shift, x, y);
+    if (OnMouseUpCell) OnMouseUpCell(button, x, y);
+  }
+  void KeyPress(QChar& key) override {
+    if (OnKeyPressCell) OnKeyPressCell(key);
+    if (key.isNull()) return;
+    TVelmStringGrid::KeyPress(key);
+  }
 };
 
 QString Text(const char* p) { return QString::fromUtf8(p ? p : ""); }
@@ -137,16 +139,25 @@ TfrmFirewallandnat::TfrmFirewallandnat(QWidget* parent)
   pgIfAndTables->setObjectName(QStringLiteral("pgIfAndTables"));
   tsServiceProtection = new QWidget(pgIfAndTables);
   auto* sp = new QVBoxLayout(tsServiceProtection);
-  sgFirewall = new QTableWidget(tsServiceProtection);
+  auto* grid = new TSvcPrtGrid(tsServiceProtection);
+  sgFirewall = grid;
   sgFirewall->setObjectName(QStringLiteral("sgFirewall"));
-  sgFirewall->horizontalHeader()->hide();
-  sgFirewall->verticalHeader()->hide();
-  sgFirewall->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  sgFirewall->setSelectionMode(QAbstractItemView::SingleSelection);
-  sgFirewall->setSelectionBehavior(QAbstractItemView::SelectItems);
-  sgFirewall->setItemDelegate(new SvcPrtCellDelegate(this));
-  sgFirewall->viewport()->installEventFilter(this);
-  sgFirewall->installEventFilter(this);
+  sgFirewall->SetGridOptions(sgFirewall->GridOptions() & ~VelmGrid::TGridOptions(VelmGrid::goEditing | VelmGrid::goRangeSelect));
+  sgFirewall->SetAutoSort(false);  // rows in table order, columns in rule order
+  sgFirewall->SetQuickSearch(false);
+  sgFirewall->SetHeaderClickable(false);  // the header row is hidden
+  sgFirewall->SetAllowSizeFixedCols(false);
+  sgFirewall->SetRowHeights(0, 0);
+  grid->OnMouseDownCell = [this](Qt::MouseButton b, bool dbl, int x, int y) { sgFirewallMouseDown(b, dbl, x, y); };
+  grid->OnMouseUpCell = [this](Qt::MouseButton b, int x, int y) { sgFirewallMouseUp(b, x, y); };
+  grid->OnKeyPressCell = [this](QChar& key) { sgFirewallKeyPress(key); };
+  sgFirewall->OnDrawCell = [this](QObject*, int col, int row, const QRect& rect, VelmGrid::TGridDrawState state) {
+    sgFirewallDrawCell(col, row, rect, state);
+  };
+  sgFirewall->OnGetCellProps = [this](QObject*, int col, int row, VelmGrid::TKCellProperties& props) {
+    sgFirewallGetCellProps(col, row, props);
+  };
+  sgFirewall->OnSelectCell = [this](QObject*, int col, int row, bool& can) { sgFirewallSelectCell(col, row, can); };
   sp->addWidget(sgFirewall, 1);
   auto* legend = new QGroupBox(tsServiceProtection);
   auto* lg = new QVBoxLayout(legend);
@@ -155,6 +166,7 @@ TfrmFirewallandnat::TfrmFirewallandnat(QWidget* parent)
     auto* pic = new QLabel(legend);
     pic->setPixmap(Picture(permit));
     pic->setObjectName(QLatin1String(permit ? "imgPermit" : "imgDeny"));
+    (permit ? imgPermit : imgDeny) = pic;
     h->addWidget(pic);
     h->addWidget(new QLabel(QLatin1String(text), legend), 1);
     lg->addLayout(h);
@@ -227,16 +239,13 @@ TfrmFirewallandnat::TfrmFirewallandnat(QWidget* parent)
   auto* gridMenu = new QMenu(this);
   gridMenu->addAction(actServiceLeft);
   gridMenu->addAction(actServiceRight);
-  sgFirewall->setContextMenuPolicy(Qt::CustomContextMenu);
-  connect(sgFirewall, &QWidget::customContextMenuRequested, this, [this, gridMenu](const QPoint& p) {
-    actServiceLeft->setEnabled(actServiceLeftUpdate());
-    actServiceRight->setEnabled(actServiceRightUpdate());
-    gridMenu->popup(sgFirewall->viewport()->mapToGlobal(p));
-  });
+  // A right click makes the cell under it current first (the grid's own handling).
+  sgFirewall->OnContextPopup = [this, gridMenu](QObject*, int x, int y) {
+    UpdateMoveActions();
+    gridMenu->exec(QPoint(x, y));
+  };
   connect(actServiceLeft, &QAction::triggered, this, [this] { actServiceLeftExecute(); });
   connect(actServiceRight, &QAction::triggered, this, [this] { actServiceRightExecute(); });
-  connect(sgFirewall, &QTableWidget::currentCellChanged, this,
-          [this](int, int col, int, int) { FServiceProtectionSelectedCol = col; });
 
   aIfEdit = new QAction(QStringLiteral("&Edit"), this);
   aIfEdit->setShortcut(QKeySequence(Qt::Key_Return));
@@ -401,13 +410,13 @@ void TfrmFirewallandnat::Apply() {
 int TfrmFirewallandnat::FirstRuleColumn() const { return fwandnat::TypeEightOrNine() ? 1 : 2; }
 
 const SWR::t_svcprt_column* TfrmFirewallandnat::RowDefinition(int row) const {
-  if (row < 0 || row >= int(FRowDefs.size())) return nullptr;
-  return &Ft_svcprt_table->columns.val[FRowDefs[std::size_t(row)]];
+  if (row < 0 || row >= sgFirewall->RowCount()) return nullptr;
+  return static_cast<const SWR::t_svcprt_column*>(sgFirewall->RowData(row));
 }
 
 int TfrmFirewallandnat::GetRowIndexByServiceId(int id) const {
-  for (int r = 0; r < int(FRowDefs.size()); ++r)
-    if (RowDefinition(r)->id == id) return r;
+  for (int r = 0; r < sgFirewall->RowCount(); ++r)
+    if (const SWR::t_svcprt_column* def = RowDefinition(r); def && def->id == id) return r;
   return -1;
 }
 
@@ -417,73 +426,100 @@ QString TfrmFirewallandnat::SvcPrt_StateToStr(int state) const {
   return QString::number(state);
 }
 
+SWR::t_svcprt_int_list* TfrmFirewallandnat::ColumnRule(int col) const {
+  if (col < 0 || col >= sgFirewall->VisibleColumns().Count()) return nullptr;
+  return static_cast<SWR::t_svcprt_int_list*>(sgFirewall->VisibleColumns().Items(col)->Data);
+}
+
+int TfrmFirewallandnat::ColumnOfRule(const SWR::t_svcprt_int_list* rule) const {
+  for (int c = 0; c < sgFirewall->VisibleColumns().Count(); ++c)
+    if (rule && ColumnRule(c) == rule) return c;
+  return -1;
+}
+
+namespace fwandnat {
+
+bool InGrid(const VelmGrid::TKStringGrid* g, int col, int row) {
+  return col >= 0 && row >= 0 && col < g->VisibleColumns().Count() && row < g->RowCount();
+}
+
+}  // namespace fwandnat
+
 int TfrmFirewallandnat::CellState(int col, int row) const {
-  const QTableWidgetItem* it = sgFirewall->item(row, col);
-  return it && it->data(fwandnat::kStateRole).isValid() ? it->data(fwandnat::kStateRole).toInt() : -1;
+  if (!fwandnat::InGrid(sgFirewall, col, row)) return -1;
+  return fwandnat::ObjectState(sgFirewall->Objects(col, row + 1));
+}
+
+void TfrmFirewallandnat::SetCellState(int col, int row, int state) {
+  sgFirewall->SetObjects(col, row + 1, fwandnat::StateObject(state));
 }
 
 bool TfrmFirewallandnat::CellReadOnly(int col, int row) const {
-  const QTableWidgetItem* it = sgFirewall->item(row, col);
-  return it && it->data(fwandnat::kReadOnlyRole).toBool();
+  return fwandnat::InGrid(sgFirewall, col, row) && (sgFirewall->CellOptions(col, row) & VelmGrid::voReadOnly);
+}
+
+void TfrmFirewallandnat::SetCellReadOnly(int col, int row, bool readOnly) {
+  const VelmGrid::TValueOptions o = sgFirewall->CellOptions(col, row);
+  sgFirewall->SetCellOptions(col, row, readOnly ? VelmGrid::TValueOptions(o | VelmGrid::voReadOnly)
+                                                : VelmGrid::TValueOptions(o & ~VelmGrid::voReadOnly));
 }
 
 QString TfrmFirewallandnat::CellText(int col, int row) const {
-  const QTableWidgetItem* it = sgFirewall->item(row, col);
-  return it ? it->text() : QString();
+  return fwandnat::InGrid(sgFirewall, col, row) ? sgFirewall->GetCell(col, row) : QString();
 }
 
 void TfrmFirewallandnat::SetCell(int col, int row, const QString& text, int state, bool readOnly) {
-  QTableWidgetItem* it = sgFirewall->item(row, col);
-  if (!it) {
-    it = new QTableWidgetItem;
-    sgFirewall->setItem(row, col, it);
-  }
-  it->setText(text);
-  it->setData(fwandnat::kStateRole, state < 0 ? QVariant() : QVariant(state));
-  it->setData(fwandnat::kReadOnlyRole, readOnly);
+  sgFirewall->SetCell(col, row, text);
+  SetCellState(col, row, state);
+  SetCellReadOnly(col, row, readOnly);
 }
 
 void TfrmFirewallandnat::ReloadFirewallTable() {
   using namespace fwandnat;
-  const VelmGrid::TKeepGridPosition keep(sgFirewall);  // the cell the user was on stays current
-  sgFirewall->setUpdatesEnabled(false);
-  sgFirewall->clear();
-  sgFirewall->setRowCount(0);
-  sgFirewall->setColumnCount(0);
-  FRowDefs.clear();
+  // The cell the user was on stays current, and the view where it was.
+  const int keepCol = sgFirewall->Col(), keepRow = sgFirewall->Row();
+  const int keepTop = sgFirewall->TopRow(), keepLeft = sgFirewall->LeftCol();
+  sgFirewall->BeginUpdate();
+  sgFirewall->ClearAll();
+  sgFirewall->Columns()->Clear();
   FreeServiceProtection();
+  auto addColumn = [this](void* data) {
+    VelmGrid::TKGridColumn* c = sgFirewall->Columns()->Add();
+    c->Data = data;
+    return sgFirewall->VisibleColumns().Count() - 1;
+  };
   bool ok = true;
   try {
     SWR_Get_Svc_Prt_States(Ft_svcprt_states.get());
     SWR_Get_Svc_Prt_Table(Ft_svcprt_table.get());
     if (Ft_svcprt_table->err == SWR::SVCPRT_OK) {
-      sgFirewall->setColumnCount(1);
+      addColumn(nullptr);
       for (std::uint32_t i = 0; i < Ft_svcprt_table->columns.len; ++i) {
-        const SWR::t_svcprt_column& c = Ft_svcprt_table->columns.val[i];
+        SWR::t_svcprt_column& c = Ft_svcprt_table->columns.val[i];
         if (!c.visible || c.type > SWR::SVCPRT_COLUMN_TYPE_SNAME) continue;
-        const int r = sgFirewall->rowCount();
-        sgFirewall->setRowCount(r + 1);
-        FRowDefs.push_back(int(i));
+        const int r = sgFirewall->RowCount();
+        sgFirewall->AddRow();
+        sgFirewall->SetRowData(r, &c);
         SetCell(0, r, Text(c.title), -1, true);
       }
+      sgFirewall->SetFixedCols(1);
+      sgFirewall->SetRowHeights(0, 0);  // the header row stays hidden
     }
     SWR_Get_Svc_Prt_Data(Ft_svcprt_data_list.get());
-    if (Ft_svcprt_data_list->err == SWR::SVCPRT_OK && sgFirewall->rowCount() > 0) {
+    if (Ft_svcprt_data_list->err == SWR::SVCPRT_OK && sgFirewall->RowCount() > 0) {
       const bool plain = !TypeEightOrNine();
       if (plain) {
-        const int c = sgFirewall->columnCount();
-        sgFirewall->setColumnCount(c + 1);
+        const int c = addColumn(nullptr);
         const int r0 = GetRowIndexByServiceId(0);
-        for (int r = 0; r < sgFirewall->rowCount(); ++r) SetCell(c, r, r == r0 ? GetVelmIP() : QString(), -1, true);
+        for (int r = 0; r < sgFirewall->RowCount(); ++r) SetCell(c, r, r == r0 ? GetVelmIP() : QString(), -1, true);
       }
       for (std::uint32_t i = 0; i < Ft_svcprt_data_list->int_list.len; ++i) {
-        const SWR::t_svcprt_int_list& rule = Ft_svcprt_data_list->int_list.val[i];
-        const int c = sgFirewall->columnCount();
-        sgFirewall->setColumnCount(c + 1);
-        for (int r = 0; r < sgFirewall->rowCount(); ++r) SetCell(c, r, QString(), -1, false);
+        SWR::t_svcprt_int_list& rule = Ft_svcprt_data_list->int_list.val[i];
+        const int c = addColumn(&rule);
+        for (int r = 0; r < sgFirewall->RowCount(); ++r) SetCell(c, r, QString(), -1, false);
         auto fill = [&](int id, const char* text) {
           const int r = GetRowIndexByServiceId(id);
-          if (r >= 0) SetCell(c, r, Text(text), -1, false);
+          if (r >= 0) sgFirewall->SetCell(c, r, Text(text));
         };
         fill(0, rule.dst_addr);
         fill(1, rule.if_name);
@@ -495,7 +531,7 @@ void TfrmFirewallandnat::ReloadFirewallTable() {
         }
         for (std::uint32_t j = 0; j < rule.svc_list.len; ++j) {
           const int r = GetRowIndexByServiceId(rule.svc_list.val[j].id);
-          if (r >= 0) SetCell(c, r, QString(), int(rule.svc_list.val[j].state), false);
+          if (r >= 0) SetCellState(c, r, int(rule.svc_list.val[j].state));
         }
       }
     }
@@ -503,20 +539,27 @@ void TfrmFirewallandnat::ReloadFirewallTable() {
     ok = false;
     ShowErrorDlg(QString::fromLatin1(kReadErrorFormat).arg(e.Message()));
   }
-  if (ok) LoadDependencies();
-  PaintCellProps();
-  if (ok) AutofitColumns();
-  sgFirewall->setUpdatesEnabled(true);
-  sgFirewall->setEnabled(sgFirewall->columnCount() > 1);
+  if (ok) {
+    LoadDependencies();
+    AutofitColumns();
+  }
+  const int cols = sgFirewall->VisibleColumns().Count();
+  if (keepRow >= 0 && keepRow < sgFirewall->RowCount() && keepCol >= sgFirewall->FixedCols() && keepCol < cols) {
+    sgFirewall->SetCol(keepCol);
+    sgFirewall->SetRow(keepRow);
+    sgFirewall->SetLeftCol(std::min(std::max(keepLeft, sgFirewall->FixedCols()), cols - 1));
+    sgFirewall->SetTopRow(std::min(keepTop, sgFirewall->RowCount() - 1));
+  }
+  sgFirewall->EndUpdate();
+  sgFirewall->setEnabled(cols > 1);
 }
 
 void TfrmFirewallandnat::LoadDependencies() {
   SWR::t_svcprt_data_list& data = *Ft_svcprt_data_list;
-  const int first = FirstRuleColumn();
   for (std::uint32_t i = 0; i < data.int_list.len; ++i) {
-    const int col = first + int(i);
-    if (col >= sgFirewall->columnCount()) break;
     SWR::t_svcprt_int_list& rule = data.int_list.val[i];
+    const int col = ColumnOfRule(&rule);
+    if (col < 0) continue;
     auto entry = [&rule](int id) -> SWR::t_svcprt_svc* {
       for (std::uint32_t j = 0; j < rule.svc_list.len; ++j)
         if (rule.svc_list.val[j].id == id) return &rule.svc_list.val[j];
@@ -537,141 +580,198 @@ void TfrmFirewallandnat::LoadDependencies() {
           case SWR::SVCPRT_STATE_REJECT: taken = dep.reject; break;
           default: continue;
         }
-        QTableWidgetItem* it = sgFirewall->item(row, col);
-        if (!it) continue;
-        it->setData(fwandnat::kReadOnlyRole, false);
+        SetCellReadOnly(col, row, false);
         if (taken == SWR::SVCPRT_STATE_ALLOW) {
           if (SWR::t_svcprt_svc* own = entry(def.id)) own->state = SWR::SVCPRT_STATE_ALLOW;
-          it->setData(fwandnat::kStateRole, int(SWR::SVCPRT_STATE_ALLOW));
-          it->setText(SvcPrt_StateToStr(SWR::SVCPRT_STATE_ALLOW));
-          it->setData(fwandnat::kReadOnlyRole, true);
+          SetCellState(col, row, SWR::SVCPRT_STATE_ALLOW);
+          sgFirewall->SetCell(col, row, SvcPrt_StateToStr(SWR::SVCPRT_STATE_ALLOW));
+          SetCellReadOnly(col, row, true);
           break;
         }
       }
     }
   }
-  PaintCellProps();
-  sgFirewall->viewport()->update();
-}
-
-void TfrmFirewallandnat::PaintCellProps() {
-  const QColor face = palette().color(QPalette::Button);
-  QFont bold = sgFirewall->font();
-  bold.setBold(true);
-  const bool oneColumn = sgFirewall->columnCount() <= 1;
-  for (int r = 0; r < sgFirewall->rowCount(); ++r) {
-    const SWR::t_svcprt_column* def = RowDefinition(r);
-    const bool service = def && def->type == SWR::SVCPRT_COLUMN_TYPE_SERVICE;
-    for (int c = 0; c < sgFirewall->columnCount(); ++c) {
-      QTableWidgetItem* it = sgFirewall->item(r, c);
-      if (!it) continue;
-      const bool fixed = c == 0 || oneColumn;
-      it->setBackground(fixed || it->data(fwandnat::kReadOnlyRole).toBool() ? face : QColor(Qt::white));
-      it->setFont(fixed ? bold : sgFirewall->font());
-      it->setTextAlignment(c > 0 && !service ? Qt::Alignment(Qt::AlignCenter) : Qt::AlignLeft | Qt::AlignVCenter);
-      Qt::ItemFlags f = Qt::ItemIsEnabled;
-      if (c > 0) f |= Qt::ItemIsSelectable;
-      it->setFlags(f);
-    }
-  }
+  sgFirewall->InvalidateGrid();
 }
 
 void TfrmFirewallandnat::AutofitColumns() {
-  const QFontMetrics fm(sgFirewall->font());
   QFont bold = sgFirewall->font();
   bold.setBold(true);
-  const QFontMetrics fmb(bold);
-  for (int c = 0; c < sgFirewall->columnCount(); ++c) {
-    int w = 0;
-    for (int r = 0; r < sgFirewall->rowCount(); ++r) {
-      const QString t = CellText(c, r);
-      if (IsServiceTypeCell(c, r)) w = std::max(w, fwandnat::kPictureSize + 40);
-      else w = std::max(w, (c == 0 ? fmb : fm).horizontalAdvance(t) + 40);
-    }
-    sgFirewall->setColumnWidth(c, w);
+  const QFontMetrics fm(sgFirewall->font()), fmb(bold);
+  for (int c = 0; c < sgFirewall->VisibleColumns().Count(); ++c) {
+    VelmGrid::TKGridColumn* column = sgFirewall->VisibleColumns().Items(c);
+    // The titles are drawn bold.
+    const QFontMetrics& m = c < sgFirewall->FixedCols() ? fmb : fm;
+    int w = m.horizontalAdvance(column->Caption()) + 40;
+    for (int r = 0; r < sgFirewall->RowCount(); ++r) w = std::max(w, m.horizontalAdvance(sgFirewall->GetCell(c, r)) + 40);
+    column->SetWidth(w);
   }
 }
 
 bool TfrmFirewallandnat::IsServiceTypeCell(int col, int row) const {
-  if (col < 1 || row < 0) return false;
+  if (col < sgFirewall->FixedCols() || col < 1 || row < 0) return false;
   const SWR::t_svcprt_column* def = RowDefinition(row);
   if (!def || def->type != SWR::SVCPRT_COLUMN_TYPE_SERVICE) return false;
-  return col <= int(Ft_svcprt_data_list->int_list.len) + 1 && col < sgFirewall->columnCount();
+  return col <= int(Ft_svcprt_data_list->int_list.len) + 1 && col < sgFirewall->VisibleColumns().Count();
 }
 
 void TfrmFirewallandnat::ChangeState(int col, int row) {
   if (!HasPermissions() || !IsServiceTypeCell(col, row) || CellReadOnly(col, row)) return;
-  const int rule = col - FirstRuleColumn();
-  if (rule < 0 || rule >= int(Ft_svcprt_data_list->int_list.len)) return;
+  SWR::t_svcprt_int_list* rule = ColumnRule(col);
+  if (!rule) return;
   const int state = CellState(col, row);
   SWR::SvcPrt_State next;
   if (state == SWR::SVCPRT_STATE_ALLOW) next = SWR::SVCPRT_STATE_DROP;
   else if (state == SWR::SVCPRT_STATE_DROP) next = SWR::SVCPRT_STATE_ALLOW;
   else return;
-  SWR::t_svcprt_int_list& r = Ft_svcprt_data_list->int_list.val[rule];
   const int id = RowDefinition(row)->id;
   SWR::t_svcprt_svc* entry = nullptr;
-  for (std::uint32_t j = 0; j < r.svc_list.len; ++j)
-    if (r.svc_list.val[j].id == id) entry = &r.svc_list.val[j];
+  for (std::uint32_t j = 0; j < rule->svc_list.len && !entry; ++j)
+    if (rule->svc_list.val[j].id == id) entry = &rule->svc_list.val[j];
   if (!entry) return;
   entry->state = next;
-  sgFirewall->item(row, col)->setData(fwandnat::kStateRole, int(next));
+  SetCellState(col, row, next);
   LoadDependencies();
   SetIsModified(true);
 }
 
 void TfrmFirewallandnat::ExchangeCols(int a, int b) {
-  const int first = FirstRuleColumn();
-  const int n = int(Ft_svcprt_data_list->int_list.len);
-  if (a < first || b < first || a - first >= n || b - first >= n || a == b) return;
-  for (int r = 0; r < sgFirewall->rowCount(); ++r) {
-    QTableWidgetItem* x = sgFirewall->takeItem(r, a);
-    QTableWidgetItem* y = sgFirewall->takeItem(r, b);
-    sgFirewall->setItem(r, a, y);
-    sgFirewall->setItem(r, b, x);
+  SWR::t_svcprt_int_list* ra = ColumnRule(a);
+  SWR::t_svcprt_int_list* rb = ColumnRule(b);
+  if (!ra || !rb || a == b) return;
+  for (int r = 0; r < sgFirewall->RowCount(); ++r) {
+    const QString ta = sgFirewall->GetCell(a, r), tb = sgFirewall->GetCell(b, r);
+    const VelmGrid::TValueOptions oa = sgFirewall->CellOptions(a, r), ob = sgFirewall->CellOptions(b, r);
+    const VelmGrid::TValueType ya = sgFirewall->CellType(a, r), yb = sgFirewall->CellType(b, r);
+    const int sa = CellState(a, r), sb = CellState(b, r);
+    sgFirewall->SetCellType(a, r, yb);
+    sgFirewall->SetCell(a, r, tb);
+    sgFirewall->SetCellOptions(a, r, ob);
+    SetCellState(a, r, sb);
+    sgFirewall->SetCellType(b, r, ya);
+    sgFirewall->SetCell(b, r, ta);
+    sgFirewall->SetCellOptions(b, r, oa);
+    SetCellState(b, r, sa);
   }
-  SWR::t_svcprt_int_list* v = Ft_svcprt_data_list->int_list.val;
-  const SWR::t_svcprt_int_list keep = v[a - first];
-  v[a - first] = v[b - first];
-  v[b - first] = keep;
-  const int wa = sgFirewall->columnWidth(a);
-  sgFirewall->setColumnWidth(a, sgFirewall->columnWidth(b));
-  sgFirewall->setColumnWidth(b, wa);
+  // Each column keeps its place in the data list, which now holds the rule the column shows.
+  std::swap(*ra, *rb);
+  VelmGrid::TKGridColumn* ca = sgFirewall->VisibleColumns().Items(a);
+  VelmGrid::TKGridColumn* cb = sgFirewall->VisibleColumns().Items(b);
+  const int wa = ca->Width();
+  ca->SetWidth(cb->Width());
+  cb->SetWidth(wa);
+  sgFirewall->InvalidateGrid();
 }
 
 bool TfrmFirewallandnat::actServiceRightUpdate() const {
   const int c = FServiceProtectionSelectedCol;
-  const int first = FirstRuleColumn();
-  return HasPermissions() && c >= first && c < sgFirewall->columnCount() - 1 &&
-         c + 1 - first < int(Ft_svcprt_data_list->int_list.len);
+  return HasPermissions() && c >= sgFirewall->FixedCols() && c < sgFirewall->VisibleColumns().Count() - 1 && ColumnRule(c) &&
+         ColumnRule(c + 1);
 }
 
 bool TfrmFirewallandnat::actServiceLeftUpdate() const {
   const int c = FServiceProtectionSelectedCol;
-  const int first = FirstRuleColumn();
-  return HasPermissions() && c > first && c < sgFirewall->columnCount() && c - first < int(Ft_svcprt_data_list->int_list.len);
+  return HasPermissions() && c > sgFirewall->FixedCols() && c < sgFirewall->VisibleColumns().Count() && ColumnRule(c) &&
+         ColumnRule(c - 1);
+}
+
+void TfrmFirewallandnat::UpdateMoveActions() {
+  actServiceLeft->setEnabled(actServiceLeftUpdate());
+  actServiceRight->setEnabled(actServiceRightUpdate());
 }
 
 void TfrmFirewallandnat::actServiceRightExecute() {
   if (!actServiceRightUpdate()) return;
   const int c = FServiceProtectionSelectedCol;
   ExchangeCols(c, c + 1);
-  sgFirewall->setCurrentCell(std::max(0, sgFirewall->currentRow()), c + 1);
+  sgFirewall->SetCol(c + 1);  // the moved rule stays current
   SetIsModified(true);
+  UpdateMoveActions();
 }
 
 void TfrmFirewallandnat::actServiceLeftExecute() {
   if (!actServiceLeftUpdate()) return;
   const int c = FServiceProtectionSelectedCol;
   ExchangeCols(c, c - 1);
-  sgFirewall->setCurrentCell(std::max(0, sgFirewall->currentRow()), c - 1);
+  sgFirewall->SetCol(c - 1);
   SetIsModified(true);
+  UpdateMoveActions();
+}
+
+void TfrmFirewallandnat::sgFirewallSelectCell(int col, int, bool&) { FServiceProtectionSelectedCol = col; }
+
+namespace fwandnat {
+
+VelmGrid::TColor CellColor(bool readOnly) { return readOnly ? VelmGrid::clBtnFace : VelmGrid::clWhite; }
+
+}  // namespace fwandnat
+
+void TfrmFirewallandnat::sgFirewallGetCellProps(int col, int row, VelmGrid::TKCellProperties& props) {
+  if (col < sgFirewall->FixedCols() || sgFirewall->VisibleColumns().Count() <= 1) {
+    props.Color = VelmGrid::clBtnFace;
+    props.Font->Font = sgFirewall->font();
+    props.Font->Font.setBold(true);
+    props.Font->Color = VelmGrid::clWindowText;
+    return;
+  }
+  props.Color = fwandnat::CellColor(CellReadOnly(col, row));
+  const SWR::t_svcprt_column* def = RowDefinition(row);
+  if (!def || def->type != SWR::SVCPRT_COLUMN_TYPE_SERVICE) props.Alignment = VelmGrid::TAlignment::taCenter;
+}
+
+void TfrmFirewallandnat::sgFirewallDrawCell(int col, int row, const QRect& rect, VelmGrid::TGridDrawState state) {
+  QPainter* p = sgFirewall->Canvas();
+  if (!p || (state & VelmGrid::gdFixed)) return;
+  if (IsServiceTypeCell(col, row)) {
+    const int s = CellState(col, row);
+    const QLabel* img = s == SWR::SVCPRT_STATE_ALLOW ? imgPermit : s == SWR::SVCPRT_STATE_DROP ? imgDeny : nullptr;
+    if (img) {
+      const QPixmap pic = img->pixmap();
+      p->fillRect(rect, QColor::fromRgb(fwandnat::CellColor(CellReadOnly(col, row))));
+      p->drawPixmap(rect.left() + (rect.width() - pic.width()) / 2, rect.top() + (rect.height() - pic.height()) / 2, pic);
+    }
+  }
+  // The current cell of the focused grid, framed as the platform's grids frame it.
+  if (state & VelmGrid::gdFocused) {
+    p->save();
+    p->setPen(QPen(QColor(Qt::black), 1, Qt::DotLine));
+    p->setBrush(Qt::NoBrush);
+    p->drawRect(rect.adjusted(0, 0, -1, -1));
+    p->restore();
+  }
+}
+
+void TfrmFirewallandnat::sgFirewallMouseDown(Qt::MouseButton button, bool doubleClick, int x, int y) {
+  FClickedCol = FClickedRow = -1;
+  if (button != Qt::LeftButton || doubleClick) return;
+  const VelmGrid::TGridCoord c = sgFirewall->MouseCoord(x, y);
+  if (!fwandnat::InGrid(sgFirewall, c.X, c.Y)) return;
+  // Only a press on the band of the picture counts.
+  const QRect r = sgFirewall->CellRect(c.X, c.Y);
+  const int w = imgPermit->pixmap().width();
+  const int left = r.left() + (r.width() - w) / 2;
+  if (x < left || x >= left + w) return;
+  FClickedCol = c.X;
+  FClickedRow = c.Y;
+}
+
+void TfrmFirewallandnat::sgFirewallMouseUp(Qt::MouseButton button, int x, int y) {
+  if (button != Qt::LeftButton) return;
+  const int col = FClickedCol, row = FClickedRow;
+  FClickedCol = FClickedRow = -1;
+  if (col < 0 || row < 0) return;
+  const VelmGrid::TGridCoord c = sgFirewall->MouseCoord(x, y);
+  if (c.X == col && c.Y == row) ChangeState(col, row);
+}
+
+void TfrmFirewallandnat::sgFirewallKeyPress(QChar& key) {
+  if (key != QLatin1Char(' ')) return;
+  ChangeState(sgFirewall->Col(), sgFirewall->Row());
+  key = QChar();
 }
 
 bool TfrmFirewallandnat::eventFilter(QObject* o, QEvent* e) {
-  if (o == sgFirewall || o == sgFirewall->viewport()) {
-    if (FPictureClicks.Filter(sgFirewall, o, e, fwandnat::kPictureSize, [this](int col, int row) { ChangeState(col, row); })) return true;
-  } else if (e->type() == QEvent::FocusIn || e->type() == QEvent::MouseButtonPress) {
+  if (e->type() == QEvent::FocusIn || e->type() == QEvent::MouseButtonPress) {
     for (int kind = 0; kind < 3; ++kind)
       if (o == FListBoxes[kind]) SetCurrentTableType(SWR::FwTableType(kind));
   }
@@ -716,9 +816,11 @@ void TfrmFirewallandnat::showEvent(QShowEvent* e) {
   FShown = true;
   ReadActivePageTab(pgIfAndTables);
   if (fwandnat::TypeEightOrNine()) {
-    pgIfAndTables->setTabVisible(pgIfAndTables->indexOf(tsInterfaces), false);
-    pgIfAndTables->setTabVisible(pgIfAndTables->indexOf(tsTables), false);
-    pgIfAndTables->setCurrentWidget(tsServiceProtection);
+    // The grid and its legend stand on the window itself, without the pages.
+    pgIfAndTables->removeTab(pgIfAndTables->indexOf(tsServiceProtection));
+    static_cast<QVBoxLayout*>(layout())->insertWidget(0, tsServiceProtection, 1);
+    tsServiceProtection->show();
+    pgIfAndTables->hide();
   }
   IfGrid->verticalHeader()->setDefaultSectionSize(IfGrid->fontMetrics().height() + 4);
   UpdateControls();

@@ -6,7 +6,7 @@
 #pragma once
 
 #include "forms/network/FirewallTables.h"
-#include "forms/network/PictureCellClicks.h"
+#include "grid/VelmSortedGrid.h"
 
 #include <QString>
 #include <QWidget>
@@ -30,6 +30,7 @@ struct t_svcprt_table;
 struct t_svcprt_data_list;
 struct t_svcprt_states;
 struct t_svcprt_column;
+struct t_svcprt_int_list;
 struct BriefIfState;
 }  // namespace SWR
 
@@ -46,7 +47,11 @@ public:
   QWidget* tsServiceProtection = nullptr;
   QWidget* tsInterfaces = nullptr;
   QWidget* tsTables = nullptr;
-  QTableWidget* sgFirewall = nullptr;
+  // Column 0 the titles (fixed), column 1 the system (except on types 8 and 9), then one column per
+  // interface rule; each row's data is its column definition, each rule column's data its rule.
+  VelmGrid::TVelmStringGrid* sgFirewall = nullptr;
+  QLabel* imgPermit = nullptr;
+  QLabel* imgDeny = nullptr;
   QTableWidget* IfGrid = nullptr;
   QListWidget* lbFirewall = nullptr;
   QListWidget* lbDNAT = nullptr;
@@ -86,11 +91,19 @@ public:
   void actServiceLeftExecute();
   void actServiceRightExecute();
   void DispatchTimer();
+  // The grid's handlers (data rows; the mouse at viewport coordinates).
+  void sgFirewallDrawCell(int col, int row, const QRect& rect, VelmGrid::TGridDrawState state);
+  void sgFirewallGetCellProps(int col, int row, VelmGrid::TKCellProperties& props);
+  void sgFirewallMouseDown(Qt::MouseButton button, bool doubleClick, int x, int y);
+  void sgFirewallMouseUp(Qt::MouseButton button, int x, int y);
+  void sgFirewallKeyPress(QChar& key);
+  void sgFirewallSelectCell(int col, int row, bool& canSelect);
   // The column of the first interface rule (after the titles and, except on types 8 and 9, the
   // system column).
   int FirstRuleColumn() const;
   // State of a cell (-1 when it holds none) and whether it is locked.
   int CellState(int col, int row) const;
+  void SetCellState(int col, int row, int state);
   bool CellReadOnly(int col, int row) const;
   QString CellText(int col, int row) const;
   // The row's definition, or none.
@@ -136,7 +149,11 @@ private:
   void FreeServiceProtection();
   void AutofitColumns();
   void SetCell(int col, int row, const QString& text, int state, bool readOnly);
-  void PaintCellProps();
+  void SetCellReadOnly(int col, int row, bool readOnly);
+  // The interface rule a column is bound to; none for the titles and the system column.
+  SWR::t_svcprt_int_list* ColumnRule(int col) const;
+  int ColumnOfRule(const SWR::t_svcprt_int_list* rule) const;
+  void UpdateMoveActions();
   void AdjustLastColumn();
   QListWidget* CurrentListBox() const;
   TIfTableOfRulesRecord* SelectedTable();
@@ -146,7 +163,8 @@ private:
   QListWidget* FListBoxes[3] = {};
   bool FIsModified = false;
   TCircuitsStateManager* FCircuitsStateMngr = nullptr;
-  TPictureCellClicks FPictureClicks;
+  int FClickedCol = -1;
+  int FClickedRow = -1;
   SWR::FwTableType FCurrentTableType = SWR::FT_FILTER;
   QString FOriginalCaption;
   int FTimerCounter = 0;
@@ -155,6 +173,5 @@ private:
   std::unique_ptr<SWR::t_svcprt_data_list> Ft_svcprt_data_list;
   std::unique_ptr<SWR::t_svcprt_states> Ft_svcprt_states;
   int FServiceProtectionSelectedCol = -1;
-  std::vector<int> FRowDefs;  // data row -> index in the table's columns
   bool FShown = false;
 };

@@ -890,6 +890,7 @@ TEST_F(NetworkWindows, ServiceProtectionTrialCommitsOnlyWhatKeepsTheConnection) 
 // The grid's data row of a service or field id (the sim's table: 0-5 fields, 10 Administration,
 // 11 SIP, 12 RTP following SIP, 13 HTTPS, 14 SSH).
 int Row(const TfrmFirewallandnat& w, int id) { return w.GetRowIndexByServiceId(id); }
+int Cols(const TfrmFirewallandnat& w) { return w.sgFirewall->VisibleColumns().Count(); }
 
 // The states of the rules in force by interface, as the logged-in administrator reads them.
 std::vector<std::pair<std::string, std::map<int, int>>> RulesInForce() {
@@ -906,33 +907,102 @@ std::vector<std::pair<std::string, std::map<int, int>>> RulesInForce() {
   return out;
 }
 
-// Clicks a cell: at the picture in its middle, or `dx` pixels off it; released on another cell
-// when `releaseCol` is given.
+// Puts service `id` on interface `ifName` into `state` in the rules in force (set, trial, commit).
+void PutRuleState(const char* ifName, int id, SWR::SvcPrt_State state) {
+  SWR::t_svcprt_data_list d{};
+  SWR_Get_Svc_Prt_Data(&d);
+  for (std::uint32_t i = 0; i < d.int_list.len; ++i)
+    for (std::uint32_t j = 0; j < d.int_list.val[i].svc_list.len; ++j)
+      if (std::strcmp(d.int_list.val[i].if_name, ifName) == 0 && d.int_list.val[i].svc_list.val[j].id == id)
+        d.int_list.val[i].svc_list.val[j].state = state;
+  SWR::t_svcprt_data_result r{};
+  SWR_Set_Svc_Prt_Data(&r, &d);
+  SWR::t_svcprt_data_list_Free(&d);
+  ASSERT_EQ(r.err, SWR::SVCPRT_OK);
+  SWR_Start_Trial_Svc_Prt_Data(r.hash);
+  SWR_Commit_Svc_Prt_Data(r.hash);
+}
+
+// The window as the user has it: shown, laid out and exposed.
+void Show(TfrmFirewallandnat& w) {
+  w.resize(720, 440);
+  w.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+}
+
+// A left click on a cell: pressed at the picture in its middle or `dx` pixels off it, released
+// there or over the cell of column `releaseCol`.
 void ClickCell(TfrmFirewallandnat& w, int col, int row, int dx = 0, int releaseCol = -1) {
-  QTableWidget* g = w.sgFirewall;
-  const QPoint at(g->columnViewportPosition(col) + g->columnWidth(col) / 2 + dx, g->rowViewportPosition(row) + 4);
-  const QPoint up = releaseCol < 0 ? at
-                                   : QPoint(g->columnViewportPosition(releaseCol) + g->columnWidth(releaseCol) / 2, at.y());
-  QMouseEvent press(QEvent::MouseButtonPress, QPointF(at), g->viewport()->mapToGlobal(QPointF(at)), Qt::LeftButton,
-                    Qt::LeftButton, Qt::NoModifier);
-  QApplication::sendEvent(g->viewport(), &press);
-  QMouseEvent release(QEvent::MouseButtonRelease, QPointF(up), g->viewport()->mapToGlobal(QPointF(up)), Qt::LeftButton,
-                      Qt::NoButton, Qt::NoModifier);
-  QApplication::sendEvent(g->viewport(), &release);
+  VelmGrid::TVelmStringGrid* g = w.sgFirewall;
+  const QRect r = g->CellRect(col, row);
+  const QPoint at(r.left() + r.width() / 2 + dx, r.center().y());
+  const QPoint up = releaseCol < 0 ? at : QPoint(g->CellRect(releaseCol, row).center().x(), at.y());
+  QTest::mousePress(g->viewport(), Qt::LeftButton, {}, at);
+  QTest::mouseRelease(g->viewport(), Qt::LeftButton, {}, up);
+}
+
+// A double click on the picture of a cell, as the platform delivers it: a click, then a press
+// that is a double click, and its release.
+void DoubleClickCell(TfrmFirewallandnat& w, int col, int row) {
+  VelmGrid::TVelmStringGrid* g = w.sgFirewall;
+  const QRect r = g->CellRect(col, row);
+  const QPoint at(r.left() + r.width() / 2, r.center().y());
+  QTest::mousePress(g->viewport(), Qt::LeftButton, {}, at);
+  QTest::mouseRelease(g->viewport(), Qt::LeftButton, {}, at);
+  QTest::mouseDClick(g->viewport(), Qt::LeftButton, {}, at);
+  QTest::mouseRelease(g->viewport(), Qt::LeftButton, {}, at);
+}
+
+// Makes a cell current by a click beside its picture.
+void SelectCell(TfrmFirewallandnat& w, int col, int row) { ClickCell(w, col, row, w.sgFirewall->CellRect(col, row).width() / 2 - 3); }
+
+// Right-clicks a cell and picks `pick` (nothing when empty) from the pop-up; the entries offered.
+QStringList GridMenu(TfrmFirewallandnat& w, int col, int row, const QString& pick) {
+  VelmGrid::TVelmStringGrid* g = w.sgFirewall;
+  const QPoint at = g->CellRect(col, row).center();
+  QTest::mousePress(g->viewport(), Qt::RightButton, {}, at);
+  QTest::mouseRelease(g->viewport(), Qt::RightButton, {}, at);
+  return PopUpAndPick(g->viewport(), at, pick);
+}
+
+// Pixels of a cell as drawn in the colour of the permit (green) or deny (red) picture.
+int PicturePixels(TfrmFirewallandnat& w, int col, int row, bool permit) {
+  const QImage shot = w.sgFirewall->viewport()->grab().toImage();
+  const QRect r = w.sgFirewall->CellRect(col, row);
+  int n = 0;
+  for (int y = r.top(); y <= r.bottom(); ++y)
+    for (int x = r.left(); x <= r.right(); ++x) {
+      const QColor c = shot.pixelColor(x, y);
+      if (permit ? (c.green() > 130 && c.red() < 90 && c.blue() < 90) : (c.red() > 170 && c.green() < 80 && c.blue() < 80)) ++n;
+    }
+  return n;
+}
+
+// The background of a cell: a pixel of its top-left corner.
+QColor CellBackground(TfrmFirewallandnat& w, int col, int row) {
+  const QImage shot = w.sgFirewall->viewport()->grab().toImage();
+  return shot.pixelColor(w.sgFirewall->CellRect(col, row).topLeft() + QPoint(2, 2));
 }
 
 TEST_F(NetworkWindows, ServiceProtectionGridLoadsWithDependencies) {
   TfrmFirewallandnat w;
-  w.show();
-  // Fields and services get rows; the hidden mark and the title row do not.
-  ASSERT_EQ(w.sgFirewall->rowCount(), 10);
+  Show(w);
+  // Fields and services get rows; the hidden mark and the title row do not. Each row's data is
+  // its definition.
+  ASSERT_EQ(w.sgFirewall->RowCount(), 10);
   EXPECT_EQ(w.CellText(0, 0), QStringLiteral("Destination Address"));
   EXPECT_EQ(w.CellText(0, Row(w, 12)), QStringLiteral("RTP"));
+  EXPECT_EQ(w.RowDefinition(Row(w, 13))->id, 13);
   EXPECT_EQ(Row(w, 6), -1);
   EXPECT_EQ(Row(w, 7), -1);
-  // Titles, the system column, one column per interface rule.
-  ASSERT_EQ(w.sgFirewall->columnCount(), 4);
-  ASSERT_EQ(w.FirstRuleColumn(), 2);
+  // Titles (fixed), the system column (no data), one column per interface rule bound to it; the
+  // header row is hidden.
+  ASSERT_EQ(Cols(w), 4);
+  EXPECT_EQ(w.sgFirewall->FixedCols(), 1);
+  EXPECT_EQ(w.sgFirewall->RowHeights(0), 0);
+  EXPECT_EQ(w.sgFirewall->VisibleColumns().Items(1)->Data, nullptr);
+  EXPECT_EQ(w.sgFirewall->VisibleColumns().Items(2)->Data, &w.DataList().int_list.val[0]);
+  EXPECT_EQ(w.sgFirewall->VisibleColumns().Items(3)->Data, &w.DataList().int_list.val[1]);
   EXPECT_EQ(w.CellText(1, Row(w, 0)), GetVelmIP());
   EXPECT_TRUE(w.CellReadOnly(1, Row(w, 11)));
   EXPECT_FALSE(w.IsServiceTypeCell(0, Row(w, 11)));
@@ -941,6 +1011,15 @@ TEST_F(NetworkWindows, ServiceProtectionGridLoadsWithDependencies) {
   EXPECT_EQ(w.CellText(2, Row(w, 2)), QStringLiteral("0.0.0.0"));
   EXPECT_EQ(w.CellText(2, Row(w, 5)), QString());  // network names only on types 8 and 9
   EXPECT_TRUE(w.sgFirewall->isEnabled());
+  // Every column as wide as its widest text and 40 pixels (the titles are drawn bold).
+  QFont bold = w.sgFirewall->font();
+  bold.setBold(true);
+  for (int c = 0; c < Cols(w); ++c) {
+    const QFontMetrics fm(c == 0 ? bold : w.sgFirewall->font());
+    int widest = 0;
+    for (int r = 0; r < w.sgFirewall->RowCount(); ++r) widest = std::max(widest, fm.horizontalAdvance(w.CellText(c, r)));
+    EXPECT_EQ(w.sgFirewall->VisibleColumns().Items(c)->Width(), widest + 40) << c;
+  }
 
   // RTP follows SIP: permitted and locked where SIP is permitted (eth0), free where it is not.
   EXPECT_EQ(w.CellState(2, Row(w, 12)), int(SWR::SVCPRT_STATE_ALLOW));
@@ -951,13 +1030,14 @@ TEST_F(NetworkWindows, ServiceProtectionGridLoadsWithDependencies) {
 
   // Permitting SIP on eth1 permits and locks RTP there; denying it again frees RTP, still permitted.
   EXPECT_FALSE(w.IsModified());
-  w.ChangeState(3, Row(w, 11));
+  EXPECT_EQ(w.btCancel->text(), QStringLiteral("&Close"));
+  ClickCell(w, 3, Row(w, 11));
   EXPECT_EQ(w.CellState(3, Row(w, 11)), int(SWR::SVCPRT_STATE_ALLOW));
   EXPECT_EQ(w.CellState(3, Row(w, 12)), int(SWR::SVCPRT_STATE_ALLOW));
   EXPECT_TRUE(w.CellReadOnly(3, Row(w, 12)));
-  w.ChangeState(3, Row(w, 12));  // locked: no change
+  ClickCell(w, 3, Row(w, 12));  // locked: no change
   EXPECT_EQ(w.CellState(3, Row(w, 12)), int(SWR::SVCPRT_STATE_ALLOW));
-  w.ChangeState(3, Row(w, 11));
+  ClickCell(w, 3, Row(w, 11));
   EXPECT_EQ(w.CellState(3, Row(w, 11)), int(SWR::SVCPRT_STATE_DROP));
   EXPECT_FALSE(w.CellReadOnly(3, Row(w, 12)));
   EXPECT_EQ(w.CellState(3, Row(w, 12)), int(SWR::SVCPRT_STATE_ALLOW));
@@ -965,10 +1045,12 @@ TEST_F(NetworkWindows, ServiceProtectionGridLoadsWithDependencies) {
   EXPECT_TRUE(w.btOK->isEnabled());
   EXPECT_EQ(w.btCancel->text(), QStringLiteral("&Cancel"));
   // Field rows, the system column and the titles do not toggle.
-  for (auto [col, id] : {std::pair{2, 1}, std::pair{1, 11}, std::pair{0, 11}}) {
+  for (auto [col, id] : {std::pair{2, 1}, std::pair{1, 11}, std::pair{0, 11}, std::pair{1, 13}}) {
     const QString before = w.CellText(col, Row(w, id));
-    w.ChangeState(col, Row(w, id));
-    EXPECT_EQ(w.CellText(col, Row(w, id)), before);
+    const int state = w.CellState(col, Row(w, id));
+    ClickCell(w, col, Row(w, id));
+    EXPECT_EQ(w.CellText(col, Row(w, id)), before) << col << " " << id;
+    EXPECT_EQ(w.CellState(col, Row(w, id)), state) << col << " " << id;
   }
   // The working copy holds what the grid shows.
   const SWR::t_svcprt_int_list& eth1 = w.DataList().int_list.val[1];
@@ -976,73 +1058,170 @@ TEST_F(NetworkWindows, ServiceProtectionGridLoadsWithDependencies) {
     EXPECT_EQ(int(eth1.svc_list.val[j].state), w.CellState(3, Row(w, eth1.svc_list.val[j].id)));
 }
 
+TEST_F(NetworkWindows, ServiceProtectionReadErrorKeepsWhatWasBuilt) {
+  Sim_Swr& swr = system->sim->swr();
+  SetIgnoreLostConnection(true);
+  swr.set_service_protection_cuts_caller(true);
+  // A trial started on this connection shuts it out of the data read (states and table still read).
+  SWR::t_svcprt_data_list d{};
+  SWR_Get_Svc_Prt_Data(&d);
+  SWR::t_svcprt_data_result r{};
+  SWR_Set_Svc_Prt_Data(&r, &d);
+  SWR::t_svcprt_data_list_Free(&d);
+  ASSERT_EQ(r.err, SWR::SVCPRT_OK);
+  SWR_Start_Trial_Svc_Prt_Data(r.hash);
+  NewMessages();
+  {
+    TfrmFirewallandnat w;
+    Show(w);
+    EXPECT_TRUE(NewMessages().contains(QStringLiteral("Error occured while reading interface info\r\nErorr:\"")));
+    // The titles stay; no system or rule column; one column leaves the grid disabled.
+    EXPECT_EQ(w.sgFirewall->RowCount(), 10);
+    EXPECT_EQ(w.CellText(0, Row(w, 13)), QStringLiteral("HTTPS"));
+    EXPECT_EQ(Cols(w), 1);
+    EXPECT_FALSE(w.sgFirewall->isEnabled());
+    EXPECT_FALSE(w.IsModified());
+  }
+  swr.set_service_protection_cuts_caller(false);
+  SetIgnoreLostConnection(false);
+}
+
+TEST_F(NetworkWindows, ServiceProtectionCellsShowTheirPictureAndLock) {
+  TfrmFirewallandnat w;
+  Show(w);
+  screenpicture::Settle(50);
+  const int sip = Row(w, 11), rtp = Row(w, 12);
+  // eth0: SIP permitted; eth1: SIP denied.
+  EXPECT_GT(PicturePixels(w, 2, sip, true), 20);
+  EXPECT_EQ(PicturePixels(w, 2, sip, false), 0);
+  EXPECT_GT(PicturePixels(w, 3, sip, false), 20);
+  EXPECT_EQ(PicturePixels(w, 3, sip, true), 0);
+  // Locked cells and the system column on the button face, free cells white, titles on the face.
+  EXPECT_EQ(CellBackground(w, 2, rtp), QColor::fromRgb(VelmGrid::clBtnFace));
+  EXPECT_EQ(CellBackground(w, 3, rtp), QColor(Qt::white));
+  EXPECT_EQ(CellBackground(w, 1, sip), QColor::fromRgb(VelmGrid::clBtnFace));
+  EXPECT_EQ(CellBackground(w, 0, sip), QColor::fromRgb(VelmGrid::clBtnFace));
+  // A click repaints the cell with the other picture.
+  ClickCell(w, 3, sip);
+  EXPECT_GT(PicturePixels(w, 3, sip, true), 20);
+  EXPECT_EQ(PicturePixels(w, 3, sip, false), 0);
+  EXPECT_EQ(CellBackground(w, 3, rtp), QColor::fromRgb(VelmGrid::clBtnFace));  // RTP locked with it
+}
+
+TEST_F(NetworkWindows, ServiceProtectionRejectAndReturnCellsShowNoPictureAndStay) {
+  PutRuleState("eth0", 13, SWR::SVCPRT_STATE_REJECT);
+  PutRuleState("eth0", 14, SWR::SVCPRT_STATE_RETURN);
+  TfrmFirewallandnat w;
+  Show(w);
+  screenpicture::Settle(50);
+  for (int id : {13, 14}) {
+    EXPECT_EQ(PicturePixels(w, 2, Row(w, id), true), 0) << id;
+    EXPECT_EQ(PicturePixels(w, 2, Row(w, id), false), 0) << id;
+    const int before = w.CellState(2, Row(w, id));
+    ClickCell(w, 2, Row(w, id));
+    EXPECT_EQ(w.CellState(2, Row(w, id)), before) << id;
+    QTest::keyClick(w.sgFirewall, Qt::Key_Space);  // the cell is current now
+    EXPECT_EQ(w.CellState(2, Row(w, id)), before) << id;
+  }
+  EXPECT_EQ(w.CellState(2, Row(w, 13)), int(SWR::SVCPRT_STATE_REJECT));
+  EXPECT_FALSE(w.IsModified());
+}
+
 TEST_F(NetworkWindows, ServiceProtectionMouseAndKeyboard) {
   TfrmFirewallandnat w;
-  w.resize(720, 440);
-  w.show();
-  screenpicture::Settle(100);
+  Show(w);
   const int https = Row(w, 13);
   ASSERT_EQ(w.CellState(2, https), int(SWR::SVCPRT_STATE_ALLOW));
   ClickCell(w, 2, https);  // on the picture
   EXPECT_EQ(w.CellState(2, https), int(SWR::SVCPRT_STATE_DROP));
-  ClickCell(w, 2, https, w.sgFirewall->columnWidth(2) / 2 - 3);  // beside it
+  ClickCell(w, 2, https, w.sgFirewall->CellRect(2, https).width() / 2 - 3);  // beside it
+  EXPECT_EQ(w.CellState(2, https), int(SWR::SVCPRT_STATE_DROP));
+  ClickCell(w, 2, https, -9);  // just left of the picture's band
   EXPECT_EQ(w.CellState(2, https), int(SWR::SVCPRT_STATE_DROP));
   ClickCell(w, 2, https, 0, 3);  // pressed on one cell, released on another
   EXPECT_EQ(w.CellState(2, https), int(SWR::SVCPRT_STATE_DROP));
   EXPECT_EQ(w.CellState(3, https), int(SWR::SVCPRT_STATE_ALLOW));
-  // The space key toggles the current cell.
-  w.sgFirewall->setFocus();
-  w.sgFirewall->setCurrentCell(https, 2);
-  QKeyEvent space(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
-  QApplication::sendEvent(w.sgFirewall, &space);
+  // A double click: its first click toggles, the double click itself changes nothing more.
+  DoubleClickCell(w, 2, https);
   EXPECT_EQ(w.CellState(2, https), int(SWR::SVCPRT_STATE_ALLOW));
+  // The right button changes nothing.
+  const QPoint mid = w.sgFirewall->CellRect(2, https).center();
+  QTest::mousePress(w.sgFirewall->viewport(), Qt::RightButton, {}, mid);
+  QTest::mouseRelease(w.sgFirewall->viewport(), Qt::RightButton, {}, mid);
+  EXPECT_EQ(w.CellState(2, https), int(SWR::SVCPRT_STATE_ALLOW));
+  // The space key toggles the current cell, wherever the arrow keys took it.
+  SelectCell(w, 2, https);
+  ASSERT_EQ(w.sgFirewall->Col(), 2);
+  ASSERT_EQ(w.sgFirewall->Row(), https);
+  QTest::keyClick(w.sgFirewall, Qt::Key_Space);
+  EXPECT_EQ(w.CellState(2, https), int(SWR::SVCPRT_STATE_DROP));
+  QTest::keyClick(w.sgFirewall, Qt::Key_Right);
+  QTest::keyClick(w.sgFirewall, Qt::Key_Space);
+  EXPECT_EQ(w.CellState(3, https), int(SWR::SVCPRT_STATE_DROP));
+  EXPECT_EQ(w.CellState(2, https), int(SWR::SVCPRT_STATE_DROP));
+  // Other characters change nothing.
+  QTest::keyClick(w.sgFirewall, Qt::Key_A);
+  EXPECT_EQ(w.CellState(3, https), int(SWR::SVCPRT_STATE_DROP));
 }
 
 TEST_F(NetworkWindows, ServiceProtectionKeepsTheCurrentCellOverARefreshAndAnApply) {
   TfrmFirewallandnat w;
-  w.resize(720, 440);
-  w.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+  Show(w);
   const int https = Row(w, 13);
   ClickCell(w, 3, https);  // toggles eth1's HTTPS and makes the cell current
-  ASSERT_EQ(w.sgFirewall->currentRow(), https);
+  ASSERT_EQ(w.sgFirewall->Row(), https);
   ASSERT_TRUE(w.IsModified());
   QTest::mouseClick(w.btOK, Qt::LeftButton);  // apply: the grid is read again
   ASSERT_FALSE(w.IsModified());
-  EXPECT_EQ(w.sgFirewall->currentRow(), https);
-  EXPECT_EQ(w.sgFirewall->currentColumn(), 3);
+  EXPECT_EQ(w.sgFirewall->Row(), https);
+  EXPECT_EQ(w.sgFirewall->Col(), 3);
   QTest::mouseClick(w.btnRefresh, Qt::LeftButton);
-  EXPECT_EQ(w.sgFirewall->currentRow(), https);
-  EXPECT_EQ(w.sgFirewall->currentColumn(), 3);
+  EXPECT_EQ(w.sgFirewall->Row(), https);
+  EXPECT_EQ(w.sgFirewall->Col(), 3);
 }
 
 TEST_F(NetworkWindows, ServiceProtectionApplyCommitsInColumnOrder) {
   Sim_Swr& swr = system->sim->swr();
+  const QString left = QStringLiteral("Move &Left"), right = QStringLiteral("Move &Right");
   {
     TfrmFirewallandnat w;
-    w.show();
-    // The system column never moves; the first rule moves right.
-    w.sgFirewall->setCurrentCell(0, 1);
-    EXPECT_FALSE(w.actServiceRightUpdate());
-    EXPECT_FALSE(w.actServiceLeftUpdate());
-    w.sgFirewall->setCurrentCell(0, 2);
-    EXPECT_FALSE(w.actServiceLeftUpdate());
-    ASSERT_TRUE(w.actServiceRightUpdate());
-    w.actServiceRightExecute();
-    EXPECT_EQ(w.CellText(2, Row(w, 1)), QStringLiteral("eth1"));
-    EXPECT_EQ(w.CellText(3, Row(w, 1)), QStringLiteral("eth0"));
-    EXPECT_FALSE(w.actServiceRightUpdate());  // now the last column
+    Show(w);
+    const int name = Row(w, 1), rtp = Row(w, 12);
+    // The system column never moves; the first rule moves right only.
+    EXPECT_EQ(GridMenu(w, 1, name, QString()), QStringList({left + " (off)", right + " (off)"}));
+    EXPECT_EQ(GridMenu(w, 2, name, QString()), QStringList({left + " (off)", right}));
+    EXPECT_FALSE(w.IsModified());
+    GridMenu(w, 2, name, right);
+    EXPECT_EQ(w.CellText(2, name), QStringLiteral("eth1"));
+    EXPECT_EQ(w.CellText(3, name), QStringLiteral("eth0"));
+    // States and locks move with their texts; the rules exchange places in the working copy.
+    EXPECT_EQ(w.CellState(3, rtp), int(SWR::SVCPRT_STATE_ALLOW));
+    EXPECT_TRUE(w.CellReadOnly(3, rtp));
+    EXPECT_FALSE(w.CellReadOnly(2, rtp));
+    EXPECT_STREQ(w.DataList().int_list.val[0].if_name, "eth1");
+    EXPECT_EQ(w.sgFirewall->Col(), 3);  // the moved rule stays current
+    EXPECT_TRUE(w.IsModified());
+    EXPECT_EQ(w.btCancel->text(), QStringLiteral("&Cancel"));
+    // Now the last column: it moves left only; left and back right again.
+    EXPECT_EQ(GridMenu(w, 3, name, left), QStringList({left, right + " (off)"}));
+    EXPECT_EQ(w.CellText(2, name), QStringLiteral("eth0"));
+    EXPECT_STREQ(w.DataList().int_list.val[0].if_name, "eth0");
+    GridMenu(w, 2, name, right);
+    ASSERT_EQ(w.CellText(2, name), QStringLiteral("eth1"));
     // Toggling in the moved column changes the rule shown there (SSH on eth1: denied -> permitted).
-    w.ChangeState(2, Row(w, 14));
+    ClickCell(w, 2, Row(w, 14));
     EXPECT_EQ(w.CellState(2, Row(w, 14)), int(SWR::SVCPRT_STATE_ALLOW));
-    ASSERT_TRUE(w.IsModified());
+    const SWR::t_svcprt_int_list& shown = w.DataList().int_list.val[0];
+    for (std::uint32_t j = 0; j < shown.svc_list.len; ++j)
+      if (shown.svc_list.val[j].id == 14) EXPECT_EQ(int(shown.svc_list.val[j].state), int(SWR::SVCPRT_STATE_ALLOW));
     const std::uint32_t saves = swr.saves();
-    w.btOK->click();
+    QTest::mouseClick(w.btOK, Qt::LeftButton);
     EXPECT_FALSE(w.IsModified());
     EXPECT_FALSE(w.btOK->isEnabled());
+    EXPECT_EQ(w.btCancel->text(), QStringLiteral("&Close"));
     EXPECT_FALSE(swr.service_protection_trial());
     EXPECT_GT(swr.saves(), saves);  // the firewall configuration was saved
-    EXPECT_EQ(w.CellText(2, Row(w, 1)), QStringLiteral("eth1"));  // reloaded in the new order
+    EXPECT_EQ(w.CellText(2, name), QStringLiteral("eth1"));  // reloaded in the new order
   }
   Relogin("viewer");
   const auto rules = RulesInForce();
@@ -1053,13 +1232,15 @@ TEST_F(NetworkWindows, ServiceProtectionApplyCommitsInColumnOrder) {
 
   // The viewer looks only: nothing toggles or moves, OK stays off.
   TfrmFirewallandnat ro;
-  ro.show();
+  Show(ro);
   EXPECT_TRUE(ro.windowTitle().endsWith(QStringLiteral(" (Read Only)")));
   const int before = ro.CellState(2, Row(ro, 13));
-  ro.ChangeState(2, Row(ro, 13));
+  ClickCell(ro, 2, Row(ro, 13));
+  SelectCell(ro, 2, Row(ro, 13));
+  QTest::keyClick(ro.sgFirewall, Qt::Key_Space);
   EXPECT_EQ(ro.CellState(2, Row(ro, 13)), before);
-  ro.sgFirewall->setCurrentCell(0, 2);
-  EXPECT_FALSE(ro.actServiceRightUpdate());
+  EXPECT_EQ(GridMenu(ro, 2, Row(ro, 1), QString()), QStringList({left + " (off)", right + " (off)"}));
+  EXPECT_EQ(ro.CellText(2, Row(ro, 1)), QStringLiteral("eth1"));
   EXPECT_FALSE(ro.IsModified());
   EXPECT_FALSE(ro.btOK->isEnabled());
   EXPECT_FALSE(ro.aAdd->isEnabled());
@@ -1070,12 +1251,13 @@ TEST_F(NetworkWindows, ServiceProtectionRuleThatCutsTheAdministratorIsReverted) 
   swr.set_service_protection_trial_timeout(400);
   {
     TfrmFirewallandnat w;
-    w.show();
-    w.ChangeState(2, Row(w, 10));  // Administration denied on eth0: the connection goes
+    Show(w);
+    ClickCell(w, 2, Row(w, 10));  // Administration denied on eth0: the connection goes
+    ASSERT_TRUE(w.IsModified());
     SetIgnoreLostConnection(true);
     swr.set_service_protection_cuts_caller(true);
     NewMessages();
-    w.btOK->click();
+    QTest::mouseClick(w.btOK, Qt::LeftButton);
     EXPECT_TRUE(NewMessages().contains(kSvcPrtRevertedText));
     EXPECT_TRUE(w.IsModified());  // the edits stay for another try
     screenpicture::Settle(300);
@@ -2075,6 +2257,33 @@ std::vector<std::pair<std::uint32_t, int>> NetworksList(SWR::NetworksListType ty
   for (std::uint32_t k = 0; k < r.list.list.len; ++k) out.emplace_back(std::uint32_t(r.list.list.val[k].address), int(r.list.list.val[k].nml));
   SWR::NetworksListResult_Free(&r);
   return out;
+}
+
+// On types 8 and 9 the grid has no system column; the rules show their source network names.
+TEST_F(NetworkSecurity, ServiceProtectionGridWithoutTheSystemColumn) {
+  TfrmFirewallandnat w;
+  Show(w);
+  // The grid and its legend stand on the window, without the pages.
+  EXPECT_FALSE(w.pgIfAndTables->isVisible());
+  EXPECT_EQ(w.tsServiceProtection->parentWidget(), &w);
+  EXPECT_TRUE(w.sgFirewall->isVisible());
+  EXPECT_TRUE(w.imgPermit->isVisible());
+  ASSERT_EQ(w.FirstRuleColumn(), 1);
+  ASSERT_EQ(Cols(w), 3);
+  EXPECT_EQ(w.sgFirewall->VisibleColumns().Items(1)->Data, &w.DataList().int_list.val[0]);
+  EXPECT_EQ(w.CellText(1, Row(w, 1)), QStringLiteral("eth0"));
+  EXPECT_EQ(w.CellText(2, Row(w, 1)), QStringLiteral("eth1"));
+  EXPECT_EQ(w.CellText(1, Row(w, 5)), QStringLiteral("any"));
+  EXPECT_EQ(w.CellText(1, Row(w, 2)), QString());
+  EXPECT_EQ(w.CellText(1, Row(w, 3)), QString());
+  // The first rule is a rule column: it toggles and moves right.
+  ClickCell(w, 1, Row(w, 13));
+  EXPECT_EQ(w.CellState(1, Row(w, 13)), int(SWR::SVCPRT_STATE_DROP));
+  EXPECT_EQ(GridMenu(w, 1, Row(w, 1), QStringLiteral("Move &Right")),
+            QStringList({QStringLiteral("Move &Left (off)"), QStringLiteral("Move &Right")}));
+  EXPECT_EQ(w.CellText(1, Row(w, 1)), QStringLiteral("eth1"));
+  EXPECT_EQ(w.CellState(2, Row(w, 13)), int(SWR::SVCPRT_STATE_DROP));
+  w.Cancel();
 }
 
 TEST_F(NetworkSecurity, ListsAndBansChangeAtOnce) {
@@ -3222,7 +3431,7 @@ TEST_F(NetworkWindows, VPNInPlaceListTakesItsKeysAndLeavesDeleteToTheWindowOnlyW
 
 TEST_F(NetworkWindows, ServiceProtectionRereadsTablesEveryFifthTickUnlessModified) {
   TfrmFirewallandnat w;
-  w.show();
+  Show(w);
   ASSERT_EQ(w.lbFirewall->count(), 1);
   auto addTable = [](const char* name) {
     SWR::FwTableName t{SWR::FT_FILTER, const_cast<char*>(name)};
@@ -3234,7 +3443,7 @@ TEST_F(NetworkWindows, ServiceProtectionRereadsTablesEveryFifthTickUnlessModifie
   w.DispatchTimer();
   EXPECT_EQ(w.lbFirewall->count(), 2);
   // With changes pending the working copy stays.
-  w.ChangeState(2, w.GetRowIndexByServiceId(13));
+  ClickCell(w, 2, Row(w, 13));
   ASSERT_TRUE(w.IsModified());
   addTable("third");
   for (int i = 0; i < 5; ++i) w.DispatchTimer();
