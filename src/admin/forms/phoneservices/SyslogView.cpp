@@ -49,10 +49,7 @@ const TLogServMessage& TSyslogView::Message(int event) const {
   return FMessages->At(FFilter->MessageIndexList.at(size_t(event)));
 }
 
-int TSyslogView::Severity(int event) const {
-  const int s = Message(event).FSeverity;
-  return s >= 0 && s <= 7 ? s : 7;
-}
+int TSyslogView::Severity(int event) const { return std::clamp(Message(event).FSeverity, 0, 7); }
 
 QColor TSyslogView::Foreground(int event) const { return QColor::fromRgb(FForeground[Severity(event)]); }
 

@@ -40,7 +40,7 @@ public:
   // "Velm Date" and "Velm Time" in place of "Date" and "Time".
   void SetLocalTimeHeaders(bool velmTime) { FVelmTime = velmTime; }
   QString Caption(int column) const;
-  // Text and background colours by severity (0xRRGGBB); severities above 7 (and below 0) use 7.
+  // Text and background colours by severity (0xRRGGBB); severities above 7 use 7.
   void SetColors(const unsigned (&foreground)[8], const unsigned (&background)[8]);
   QColor Foreground(int event) const;
   QColor Background(int event) const;
