@@ -1,11 +1,13 @@
-// The syslog window's rows: 100,000 filtered events filled and sorted, and 1,024 pushed events
-// merged (in arrival order and under a severity sort). Goals: filled under 1 s, merged under 50 ms.
+// The syslog window's event grid: 100,000 filtered events filled and sorted, 1,024 pushed events
+// added (in arrival order and under a severity sort), 8 added under a severity sort, and a header
+// click re-sorting them all. Goals (release build): filled under 1 s, 1,024 added under 100 ms,
+// 8 under 20 ms, re-sorted under 200 ms.
 #include <benchmark/benchmark.h>
 
 #include "SyslogView.h"
 #include "forms/monitors/SyslogModel.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 
 #include <memory>
 
@@ -34,43 +36,67 @@ struct Log {
   }
 };
 
+std::unique_ptr<TSyslogGrid> MakeGrid(const TSyslogView* view, int sortColumn) {
+  auto g = std::make_unique<TSyslogGrid>(view);
+  g->resize(640, 400);
+  g->Columns()->Items(sortColumn)->SetSortOrder(VelmGrid::TColumnSorting::csAsc);
+  return g;
+}
+
 void BM_Fill100000(benchmark::State& state) {
   Log log(100000);
+  TSyslogView view(&log.messages, &log.filter);
   for (auto _ : state) {
-    TSyslogViewModel model(&log.messages, &log.filter);
-    model.Fill();
-    benchmark::DoNotOptimize(model.rowCount());
+    auto g = MakeGrid(&view, 1);
+    g->Fill();
+    benchmark::DoNotOptimize(g->RowCount());
   }
 }
 BENCHMARK(BM_Fill100000)->Unit(benchmark::kMillisecond);
 
-void BM_Merge1024(benchmark::State& state) {
-  const bool bySeverity = state.range(0) == 1;
+void BM_Add(benchmark::State& state) {
+  const int count = int(state.range(0));
+  const int column = state.range(1) == 1 ? 3 : 1;
   for (auto _ : state) {
     state.PauseTiming();
     auto log = std::make_unique<Log>(100000);
-    auto model = std::make_unique<TSyslogViewModel>(&log->messages, &log->filter);
-    if (bySeverity) model->SetSortKeys({{3, false}});
-    model->Fill();
+    auto view = std::make_unique<TSyslogView>(&log->messages, &log->filter);
+    auto g = MakeGrid(view.get(), column);
+    g->Fill();
     const int first = log->messages.Size();
-    log->Add(1024);
+    log->Add(count);
     state.ResumeTiming();
-    const auto added = log->filter.FilterNewMessages(log->messages, first, 1024);
-    model->AppendEvents(added.first);
-    benchmark::DoNotOptimize(model->rowCount());
-    // Freeing the 100,000 events is not part of the merge.
+    const auto added = log->filter.FilterNewMessages(log->messages, first, count);
+    g->AppendEvents(added.second, added.first);
+    benchmark::DoNotOptimize(g->RowCount());
+    // Freeing the 100,000 events is not part of the addition.
     state.PauseTiming();
-    model.reset();
+    g.reset();
+    view.reset();
     log.reset();
     state.ResumeTiming();
   }
 }
-BENCHMARK(BM_Merge1024)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_Add)->Args({1024, 0})->Args({1024, 1})->Args({8, 1})->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_HeaderSort100000(benchmark::State& state) {
+  Log log(100000);
+  TSyslogView view(&log.messages, &log.filter);
+  auto g = MakeGrid(&view, 1);
+  g->Fill();
+  bool descending = false;
+  for (auto _ : state) {
+    descending = !descending;
+    g->Columns()->Items(3)->SetSortOrder(descending ? VelmGrid::TColumnSorting::csDsc : VelmGrid::TColumnSorting::csAsc);
+    benchmark::DoNotOptimize(g->EventOfRow(0));
+  }
+}
+BENCHMARK(BM_HeaderSort100000)->Unit(benchmark::kMillisecond)->Iterations(4);
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  QCoreApplication app(argc, argv);
+  QApplication app(argc, argv);
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   return 0;

@@ -20,7 +20,6 @@
 #include <QCoreApplication>
 #include <QPointer>
 #include <QPushButton>
-#include <QTableView>
 #include <QTreeWidget>
 
 namespace {
@@ -74,23 +73,18 @@ class TUTCHolidaysWrapper : public TUTCFormWrapper {
   QPointer<TfrmHolidays> F;
 };
 
-// The Syslog window: a row of its event grid whose column (by its header) holds the text.
+// The Syslog window: a find on its event grid makes the first row current whose column (named by
+// its name or its shown caption) holds the text.
 class TUTCSyslogWrapper : public TUTCFormWrapper {
  public:
   using TUTCFormWrapper::TUTCFormWrapper;
   static TUTCFormWrapper* Create(QWidget* control) { return new TUTCSyslogWrapper(control); }
   bool UTCTableFind() override {
-    auto* grid = FForm ? FForm->findChild<QTableView*>(QStringLiteral("sgSyslog")) : nullptr;
-    QAbstractItemModel* model = grid ? grid->model() : nullptr;
-    if (!model) return false;
-    for (int c = 0; c < model->columnCount(); ++c) {
-      if (model->headerData(c, Qt::Horizontal).toString() != P2()) continue;
-      for (int r = 0; r < model->rowCount(); ++r)
-        if (model->index(r, c).data().toString() == P3()) {
-          grid->setCurrentIndex(model->index(r, c));
-          return true;
-        }
-    }
+    auto* grid = FForm ? FForm->findChild<TSyslogGrid*>(QStringLiteral("sgSyslog")) : nullptr;
+    if (!grid) return false;
+    const VelmGrid::TKGridColumnList& shown = grid->VisibleColumns();
+    for (int c = 0; c < shown.Count(); ++c)
+      if (shown[c]->Name() == P2() || shown[c]->Caption() == P2()) return FindInVelmStringGridCol(grid, c);
     return false;
   }
 };

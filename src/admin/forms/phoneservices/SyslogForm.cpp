@@ -24,7 +24,6 @@
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QIntValidator>
 #include <QLabel>
 #include <QLineEdit>
@@ -34,8 +33,6 @@
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QStyle>
-#include <QStyledItemDelegate>
-#include <QTableView>
 #include <QMouseEvent>
 #include <QTextLayout>
 #include <QTimeEdit>
@@ -49,38 +46,10 @@ const QString kSection = QStringLiteral("TfrmSyslog");
 constexpr quint32 VELM_SYSLOG_GUI_CHANGED = 2254;
 constexpr quint32 VELM_SYSLOG_CONFIG_CHANGED = 2352;
 const QString kDateFormat = QStringLiteral("yyyy-MM-dd hh:mm:ss");
-constexpr int kGridLine = 1;
-constexpr int kRowHeight = 18;
 // Selected rows are shaded, and every cell's right and bottom edges are drawn a little darker
 // than its background.
 constexpr int kSelectedShade = 30;
 constexpr int kEdgeShade = 15;
-
-QColor CellBackground(const QModelIndex& index, bool selected) {
-  const QColor bg = index.data(Qt::BackgroundRole).value<QColor>();
-  return selected ? ShadeColor(bg, kSelectedShade) : bg;
-}
-
-class TSyslogCellDelegate : public QStyledItemDelegate {
-public:
-  using QStyledItemDelegate::QStyledItemDelegate;
-  void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
-    const QColor cell = CellBackground(index, option.state & QStyle::State_Selected);
-    painter->save();
-    painter->fillRect(option.rect, cell);
-    painter->setPen(index.data(Qt::ForegroundRole).value<QColor>());
-    painter->setFont(option.font);
-    const QRect text = option.rect.adjusted(2, 0, -2 - kGridLine, -kGridLine);
-    const Qt::Alignment align = index.column() == 0 ? Qt::AlignCenter : (Qt::AlignLeft | Qt::AlignVCenter);
-    const QString shown = option.fontMetrics.elidedText(index.data(Qt::DisplayRole).toString(),
-                                                        Qt::ElideRight, text.width());
-    painter->drawText(text, int(align) | Qt::TextSingleLine, shown);
-    painter->setPen(ShadeColor(cell, kEdgeShade));
-    painter->drawLine(option.rect.topRight(), option.rect.bottomRight());
-    painter->drawLine(option.rect.bottomLeft(), option.rect.bottomRight());
-    painter->restore();
-  }
-};
 
 }  // namespace syslog_form
 
@@ -288,7 +257,8 @@ void TSyslogDescriptionPanel::mousePressEvent(QMouseEvent* e) {
 
 // ---- the window --------------------------------------------------------------------------------
 
-TfrmSyslog::TfrmSyslog(QWidget* parent) : QWidget(parent) {
+TfrmSyslog::TfrmSyslog(QWidget* parent)
+    : QWidget(parent), FView(&LogServerConnection().Messages(), &LogServerConnection().ViewFilter()) {
   setObjectName(QStringLiteral("frmSyslog"));
   setWindowTitle(QStringLiteral("Syslog"));
   setAttribute(Qt::WA_DeleteOnClose);
@@ -309,41 +279,29 @@ TfrmSyslog::TfrmSyslog(QWidget* parent) : QWidget(parent) {
   root->addLayout(top);
 
   TLogServerConnection& c = LogServerConnection();
-  FModel = new TSyslogViewModel(&c.Messages(), &c.ViewFilter(), this);
-  sgSyslog = new QTableView(this);
+  sgSyslog = new TSyslogGrid(&FView, this);
   sgSyslog->setObjectName(QStringLiteral("sgSyslog"));
-  sgSyslog->setModel(FModel);
-  sgSyslog->setSelectionBehavior(QAbstractItemView::SelectRows);
-  sgSyslog->setSelectionMode(QAbstractItemView::ExtendedSelection);
-  sgSyslog->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  sgSyslog->verticalHeader()->hide();
-  sgSyslog->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-  sgSyslog->verticalHeader()->setDefaultSectionSize(syslog_form::kRowHeight);
-  sgSyslog->setShowGrid(false);
-  sgSyslog->setWordWrap(false);
-  sgSyslog->setItemDelegate(new syslog_form::TSyslogCellDelegate(sgSyslog));
-  sgSyslog->horizontalHeader()->setStretchLastSection(false);
-  const int widths[] = {43, 88, 98, 113, 126};
-  for (int i = 0; i < 5; ++i) sgSyslog->setColumnWidth(i, widths[i]);
-  sgSyslog->setSortingEnabled(false);
-  sgSyslog->horizontalHeader()->setSectionsClickable(true);
-  sgSyslog->horizontalHeader()->setSortIndicatorShown(true);
-  sgSyslog->horizontalHeader()->setSortIndicator(1, Qt::AscendingOrder);
-  connect(sgSyslog->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int column) {
-    // A click sorts by that column; again on the same column reverses it.
-    const auto keys = FModel->SortKeys();
-    const bool descending = !keys.empty() && keys.front().Column == column && !keys.front().Descending;
-    const int current = FModel->EventOfRow(sgSyslog->currentIndex().row());
-    FModel->SetSortKeys({{column, descending}});
-    sgSyslog->horizontalHeader()->setSortIndicator(column, descending ? Qt::DescendingOrder : Qt::AscendingOrder);
-    SelectRow(FModel->RowOfEvent(current));
-  });
+  sgSyslog->OnGetCellProps = [this](QObject*, int col, int row, VelmGrid::TKCellProperties& props) {
+    CellProps(col, row, props);
+  };
+  sgSyslog->OnDrawCell = [this](QObject*, int, int row, const QRect& rect, VelmGrid::TGridDrawState) {
+    DrawCellEdges(row, rect);
+  };
+  // A sort keeps the current row's event current.
+  sgSyslog->OnBeforeSort = [this](QObject*) { before_sort_idx = sgSyslog->EventOfRow(sgSyslog->Row()); };
+  sgSyslog->AfterSort = [this](QObject*) {
+    SelectEvent(before_sort_idx);
+    before_sort_idx = -1;
+  };
+  sgSyslog->OnSelectCell = [this](QObject*, int, int row, bool&) { PlaceDescriptionPanel(row); };
+  sgSyslog->OnTopLeftChanged = [this](QObject*) { PlaceDescriptionPanel(); };
+  // A column sized by the user (and the grid's resizing) refits the Description column.
+  sgSyslog->OnColumnWidthChanged = [this](QObject*, int col) {
+    if (col != 4) FitDescriptionColumn();
+  };
   sgSyslog->viewport()->installEventFilter(this);
-  sgSyslog->horizontalHeader()->viewport()->installEventFilter(this);
-  connect(sgSyslog->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] { PlaceDescriptionPanel(); });
-  connect(sgSyslog->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { PlaceDescriptionPanel(); });
-  connect(sgSyslog->verticalScrollBar(), &QScrollBar::sliderMoved, this, &TfrmSyslog::ScrollTrack);
-  connect(sgSyslog->verticalScrollBar(), &QScrollBar::sliderReleased, this, &TfrmSyslog::ScrollEnd);
+  // The grid ends its scroll information first, then the description may show again.
+  connect(sgSyslog->verticalScrollBar(), &QScrollBar::sliderReleased, this, [this] { PlaceDescriptionPanel(); });
   root->addWidget(sgSyslog, 1);
 
   // Over the hidden grid while the connection loads.
@@ -432,15 +390,21 @@ void TfrmSyslog::InitLoad() {
     // Not registered yet (or since a logout): the window registers with the log server first.
     if (c.NeedsConnection()) c.ConnectToLogServer();
     ComputeShift();
-    FModel->SetSortKeys({{1, false}});
-    sgSyslog->horizontalHeader()->setSortIndicator(1, Qt::AscendingOrder);
+    // Date ascending.
+    sgSyslog->Columns()->Items(1)->SetSortOrder(VelmGrid::TColumnSorting::csAsc);
     if (c.ActiveLoad()) {
       OnStartInitLoad();
       pbLoading->setValue(int(c.ProgressPosition()));
     } else {
       FillGrid();
     }
-    FScrollInfoAttached = true;
+    // The event under the dragged scroll thumb beside it.
+    sgSyslog->ScrollPanel = pnlScrollInfo;
+    sgSyslog->OnVerticalScroll = [this](int row, QString& text, QString& date) {
+      pnlDescription->hide();
+      const std::vector<TSyslogSortKey> keys = sgSyslog->SortKeys();
+      FView.ScrollInfo(sgSyslog->EventOfRow(row), keys.empty() ? 1 : keys.front().Column, text, date);
+    };
     PlaceDescriptionPanel();
   } catch (const EVelmDllException& e) {
     QApplication::restoreOverrideCursor();
@@ -474,9 +438,10 @@ void TfrmSyslog::ComputeShift() {
   FShift = 0;
   const auto* s = KDB_Settings::SettingsModule().syslog();
   const bool velmTime = s && s->local_time;
-  FModel->SetLocalTimeHeaders(velmTime);
+  FView.SetLocalTimeHeaders(velmTime);
+  sgSyslog->UpdateCaptions();
   if (!velmTime) {
-    FModel->SetShift(0);
+    FView.SetShift(0);
     return;
   }
   const auto localSeconds = [] {
@@ -496,7 +461,7 @@ void TfrmSyslog::ComputeShift() {
     FShift = qint64(std::llround(VelmTimeDifference() * 86400.0));
     ShowDLLException(e);
   }
-  FModel->SetShift(FShift);
+  FView.SetShift(FShift);
 }
 
 void TfrmSyslog::ApplySettings() {
@@ -512,7 +477,8 @@ void TfrmSyslog::ApplySettings() {
       fg[i] = swap(g->ForegroundColors->GetItem(i));
       bg[i] = swap(g->BackgroundColors->GetItem(i));
     }
-  FModel->SetColors(fg, bg);
+  FView.SetColors(fg, bg);
+  sgSyslog->viewport()->update();
 }
 
 QString TfrmSyslog::IntervalText() const {
@@ -528,25 +494,32 @@ QString TfrmSyslog::IntervalText() const {
 }
 
 void TfrmSyslog::SelectRow(int row) {
-  if (row < 0 || row >= FModel->rowCount()) return;
-  // The row alone, whatever keys are held (the view's own row selection would follow Ctrl and Shift).
-  sgSyslog->selectionModel()->setCurrentIndex(FModel->index(row, 0),
-                                              QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-  sgSyslog->scrollTo(FModel->index(row, 0));
+  if (row < 0 || row >= sgSyslog->RowCount()) return;
+  // The row alone, whatever keys are held, and scrolled into view.
+  sgSyslog->FocusCell(std::max(0, sgSyslog->Col()), row + 1, true);
 }
 
 void TfrmSyslog::FillGrid() {
   QApplication::setOverrideCursor(Qt::WaitCursor);
-  lbInterval->setText(IntervalText());
+  struct Done {
+    TfrmSyslog* w;
+    ~Done() {
+      w->FInProgress = false;
+      QApplication::restoreOverrideCursor();
+    }
+  };
   TLogServerConnection& c = LogServerConnection();
-  if (c.ViewFilter().IsEmpty()) FModel->Clear();
-  else FModel->Fill();
-  const bool any = !c.ViewFilter().IsEmpty();
-  aCopy->setEnabled(any);
-  btnExport->setEnabled(any);
+  {
+    FInProgress = true;
+    Done done{this};
+    lbInterval->setText(IntervalText());
+    sgSyslog->Fill();
+    const bool any = !c.ViewFilter().IsEmpty();
+    aCopy->setEnabled(any);
+    btnExport->setEnabled(any);
+  }
   FitDescriptionColumn();
-  SelectRow(FModel->rowCount() - 1);
-  QApplication::restoreOverrideCursor();
+  SelectRow(sgSyslog->RowCount() - 1);
   c.ReadBufferedMessages();
 }
 
@@ -559,104 +532,94 @@ void TfrmSyslog::GetAndDisplayFilteredEvents() {
 }
 
 void TfrmSyslog::FitDescriptionColumn() {
+  // Each column is followed by its grid line.
+  const int line = sgSyslog->GridLineWidth();
   int used = 0;
-  for (int c = 0; c < 4; ++c)
-    if (!sgSyslog->isColumnHidden(c)) used += sgSyslog->columnWidth(c);
-  const int left = sgSyslog->viewport()->width() - used;
-  if (left <= 0) {
-    sgSyslog->setColumnHidden(4, true);
-  } else {
-    sgSyslog->setColumnHidden(4, false);
-    if (sgSyslog->columnWidth(4) != left) sgSyslog->setColumnWidth(4, left);
-  }
+  for (int c = 0; c < 4; ++c) used += std::max(0, sgSyslog->Columns()->Items(c)->Width()) + line;
+  const int left = sgSyslog->viewport()->width() - used - line;
+  VelmGrid::TKGridColumn* description = sgSyslog->Columns()->Items(4);
+  const int width = left > 0 ? left : -1;
+  if (description->Width() != width) description->SetWidth(width);
   PlaceDescriptionPanel();
 }
 
-void TfrmSyslog::PlaceDescriptionPanel() {
-  if (!pnlDescription) return;
-  const int row = sgSyslog->currentIndex().row();
-  const int event = FModel->EventOfRow(row);
-  const int width = sgSyslog->isColumnHidden(4) ? 0 : sgSyslog->columnWidth(4);
-  const int viewHeight = sgSyslog->viewport()->height();
-  const int y = event >= 0 ? sgSyslog->rowViewportPosition(row) : -1;
-  bool show = FScrollInfoAttached && !FScrolling && !sgSyslog->isHidden() &&
-              !LogServerConnection().ViewFilter().IsEmpty() && event >= 0 && width > 0 && y >= 0 && y < viewHeight;
+bool TfrmSyslog::RowShown(int row) const {
+  return row >= 0 && row < sgSyslog->RowCount() && !sgSyslog->CellRect(0, row).isEmpty();
+}
+
+bool TfrmSyslog::RowSelected(int row) const {
+  if (sgSyslog->Empty()) return false;
+  const VelmGrid::TGridRect s = sgSyslog->Selection();
+  return row >= s.Top && row <= s.Bottom;
+}
+
+QColor TfrmSyslog::RowBackground(int row, bool selected) const {
+  const QColor bg = FView.Background(sgSyslog->EventOfRow(row));
+  return selected ? ShadeColor(bg, syslog_form::kSelectedShade) : bg;
+}
+
+void TfrmSyslog::CellProps(int, int row, VelmGrid::TKCellProperties& props) {
+  const int event = sgSyslog->EventOfRow(row);
+  if (sgSyslog->Resizing() || event < 0 || event >= FView.EventCount()) return;
+  props.Font->Color = FView.Foreground(event).rgb();
+  props.Color = RowBackground(row, RowSelected(row)).rgb();
+}
+
+void TfrmSyslog::DrawCellEdges(int row, const QRect& rect) {
+  QPainter* p = sgSyslog->Canvas();
+  const int event = sgSyslog->EventOfRow(row);
+  if (!p || sgSyslog->Resizing() || event < 0 || event >= FView.EventCount()) return;
+  p->save();
+  p->setPen(ShadeColor(RowBackground(row, RowSelected(row)), syslog_form::kEdgeShade));
+  p->drawLine(rect.topRight(), rect.bottomRight());
+  p->drawLine(rect.bottomLeft(), rect.bottomRight());
+  p->restore();
+}
+
+void TfrmSyslog::PlaceDescriptionPanel(int row) {
+  if (!pnlDescription || FInProgress) return;
+  const int event = sgSyslog->EventOfRow(row);
+  const int width = sgSyslog->Columns()->Items(4)->Width();
+  const int line = sgSyslog->GridLineWidth();
+  const int top = sgSyslog->TopRow();
+  const bool visible = event >= 0 && RowShown(row);
+  bool show = sgSyslog->ScrollPanel && !sgSyslog->Scrolling && !sgSyslog->isHidden() &&
+              !LogServerConnection().ViewFilter().IsEmpty() && visible && width > 0 && event < FView.EventCount();
   QString text;
   if (show) {
-    text = FModel->Texts(event).Description;
-    show = sgSyslog->fontMetrics().horizontalAdvance(text) >= width - syslog_form::kGridLine;
+    text = FView.Texts(event).Description;
+    show = sgSyslog->fontMetrics().horizontalAdvance(text) >= width - line;
   }
   if (!show) {
     pnlDescription->hide();
     return;
   }
-  const QModelIndex cell = FModel->index(row, 4);
+  // The row is (or is about to be) current: inside the selection.
   QPalette pal = pnlDescription->palette();
-  pal.setColor(QPalette::Window, syslog_form::CellBackground(cell, sgSyslog->selectionModel()->isSelected(cell)));
-  pal.setColor(QPalette::WindowText, cell.data(Qt::ForegroundRole).value<QColor>());
+  pal.setColor(QPalette::Window, RowBackground(row, true));
+  pal.setColor(QPalette::WindowText, FView.Foreground(event));
   pnlDescription->setPalette(pal);
   pnlDescription->setFont(sgSyslog->font());
   pnlDescription->SetText(text);
   const int m = TSyslogDescriptionPanel::kMargin;
-  const int pitch = sgSyslog->verticalHeader()->defaultSectionSize();
+  const int pitch = sgSyslog->DefaultRowHeight() + line;
   const QPoint origin = sgSyslog->viewport()->mapTo(this, QPoint(0, 0));
+  const QRect cell = sgSyslog->CellRect(4, row);
+  const int firstRowTop = origin.y() + sgSyslog->CellRect(4, top).top();
   const TSyslogPanelPlace place =
-      SyslogDescriptionPlace(pitch, origin.y() + y, origin.y(), origin.y() + viewHeight, viewHeight / pitch, 2 * m,
-                             pnlDescription->TextHeight(width - 2 * m));
+      SyslogDescriptionPlace(pitch, origin.y() + cell.top(), firstRowTop, origin.y() + sgSyslog->viewport()->height(),
+                             sgSyslog->VisibleRowCount(), 2 * m, pnlDescription->TextHeight(width - 2 * m));
   if (place.Height <= 0) {
     pnlDescription->hide();
     return;
   }
-  pnlDescription->setGeometry(origin.x() + sgSyslog->columnViewportPosition(4), place.Top, width, place.Height);
+  pnlDescription->setGeometry(origin.x() + cell.left(), place.Top, width, place.Height);
   pnlDescription->show();
   pnlDescription->raise();
 }
 
-void TfrmSyslog::ScrollTrack(int position) {
-  if (!FScrollInfoAttached) return;
-  pnlDescription->hide();
-  QScrollBar* bar = sgSyslog->verticalScrollBar();
-  const int range = bar->maximum() - bar->minimum();
-  const int rows = FModel->rowCount();
-  // The row under the thumb, estimated over all rows.
-  const int row = range > 0 ? int(std::lround(double(position - bar->minimum()) * (rows - 1) / range)) : 0;
-  QString text, date;
-  FModel->ScrollInfo(row, text, date);
-  lbScrollText->setText(text);
-  lbScrollText->adjustSize();
-  lbScrollDate->setText(date);
-  lbScrollDate->adjustSize();
-  const int m = lbScrollText->x();
-  lbScrollDate->move(3 * m + lbScrollText->width(), lbScrollDate->y());
-  // The panel keeps its right edge.
-  const int oldWidth = pnlScrollInfo->width();
-  const int newWidth = lbScrollDate->x() + lbScrollDate->width() + m;
-  pnlScrollInfo->setGeometry(pnlScrollInfo->x() - (newWidth - oldWidth), pnlScrollInfo->y(), newWidth,
-                             pnlScrollInfo->height());
-  if (FScrolling) return;
-  // First move: beside the thumb, inside the grid.
-  const int arrow = bar->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, bar);
-  const int thumb = bar->style()->pixelMetric(QStyle::PM_ScrollBarSliderMin, nullptr, bar);
-  const int clientHeight = sgSyslog->viewport()->height();
-  const int track = std::max(0, bar->height() - 2 * arrow - thumb);
-  const int atBar = arrow + (range > 0 ? int(std::lround(double(position - bar->minimum()) * track / range)) : 0);
-  const int barTop = bar->mapTo(this, QPoint(0, 0)).y() - sgSyslog->viewport()->mapTo(this, QPoint(0, 0)).y();
-  const int y = std::max(0, std::min(barTop + atBar, clientHeight - pnlScrollInfo->height()));
-  const int x = sgSyslog->viewport()->width() - pnlScrollInfo->width();
-  pnlScrollInfo->move(sgSyslog->viewport()->mapTo(this, QPoint(x, y)));
-  FScrolling = true;
-  pnlScrollInfo->show();
-  pnlScrollInfo->raise();
-}
-
-void TfrmSyslog::ScrollEnd() {
-  FScrolling = false;
-  pnlScrollInfo->hide();
-  PlaceDescriptionPanel();
-}
-
 void TfrmSyslog::OnStartInitLoad() {
-  FModel->Clear();
+  sgSyslog->SetRowCount(0);
   pnlDescription->hide();
   sgSyslog->hide();
   pbLoading->setRange(0, int(std::max<std::int64_t>(1, LogServerConnection().Messages().LogDBMessageCount())));
@@ -675,43 +638,39 @@ void TfrmSyslog::OnFinishInitLoad() {
 }
 
 void TfrmSyslog::OnBeforeMessagesReceived() {
-  const int top = sgSyslog->rowAt(0);
-  int current = sgSyslog->currentIndex().row();
+  const int top = sgSyslog->TopRow();
+  int current = sgSyslog->Row();
   if (current < 0) current = top;
   RowsBetweenTopAndSelected = current - top;
-  OldEventID = FModel->EventOfRow(current);
-  // The newest event selected and visible: the selection follows new events.
-  const int newest = int(LogServerConnection().ViewFilter().MessageIndexList.size()) - 1;
-  const QRect visible = sgSyslog->viewport()->rect();
-  if (current >= 0 && OldEventID == newest && sgSyslog->visualRect(FModel->index(current, 0)).intersects(visible))
-    OldEventID = -1;
+  OldEventID = sgSyslog->EventOfRow(current);
+  // The newest event current and visible: the selection follows new events.
+  const int newest = FView.EventCount() - 1;
+  if (OldEventID >= 0 && OldEventID == newest && RowShown(current)) OldEventID = -1;
 }
 
 void TfrmSyslog::OnAfterMessagesReceived(const TMessagesReceivedEventArgs& args) {
   if (args.FilteredAddedCount <= 0) return;
-  FModel->AppendEvents(args.FilteredAddedCount);
+  sgSyslog->AppendEvents(args.FilteredFirstAddedIndex, args.FilteredAddedCount);
   FNewEventCount += args.Count;
   lbNewEvents->setText(QString::number(FNewEventCount));
   aCopy->setEnabled(true);
   btnExport->setEnabled(true);
   if (OldEventID >= 0) {
-    const int row = FModel->RowOfEvent(OldEventID);
+    const int row = sgSyslog->RowOfEvent(OldEventID);
+    // The remembered distance from the top, when not every row fits.
+    if (row >= 0 && sgSyslog->RowCount() > sgSyslog->VisibleRowCount())
+      sgSyslog->SetTopRow(std::max(0, row - RowsBetweenTopAndSelected));
     SelectRow(row);
-    if (row >= 0) {
-      const int top = std::max(0, row - RowsBetweenTopAndSelected);
-      sgSyslog->scrollTo(FModel->index(top, 0), QAbstractItemView::PositionAtTop);
-    }
   } else {
-    SelectRow(FModel->RowOfEvent(int(LogServerConnection().ViewFilter().MessageIndexList.size()) - 1));
+    SelectEvent(args.FilteredFirstAddedIndex + args.FilteredAddedCount - 1);
   }
+  PlaceDescriptionPanel();
 }
 
 void TfrmSyslog::CopyClick() {
-  std::vector<int> rows;
-  for (const QModelIndex& i : sgSyslog->selectionModel()->selectedRows()) rows.push_back(i.row());
-  std::sort(rows.begin(), rows.end());
-  if (rows.empty()) return;
-  QApplication::clipboard()->setText(FModel->TextForm(rows));
+  const std::vector<int> events = sgSyslog->SelectedEvents();
+  if (events.empty()) return;
+  QApplication::clipboard()->setText(FView.TextForm(events));
 }
 
 bool TfrmSyslog::ExportClick() {
@@ -726,7 +685,7 @@ bool TfrmSyslog::ExportClick() {
 }
 
 bool TfrmSyslog::ExportTo(const QString& path) {
-  const QString error = FModel->Export(path);
+  const QString error = FView.Export(path, sgSyslog->AllEvents());
   if (error.isEmpty()) return true;
   ShowErrorDlg(error);
   return false;
@@ -764,13 +723,19 @@ bool TfrmSyslog::event(QEvent* e) {
         lbNewEvents->setText(QStringLiteral("0"));
         ComputeShift();
         break;
-      case VELM_LOCATIONS_CHANGED: ComputeShift(); break;
+      case VELM_LOCATIONS_CHANGED:
+        ComputeShift();
+        sgSyslog->RewriteRows();
+        break;
       case syslog_form::VELM_SYSLOG_GUI_CHANGED:
         ApplySettings();
         LogServerConnection().RefilterMessages();  // the severity skipping may have changed
         GetAndDisplayFilteredEvents();
         break;
-      case syslog_form::VELM_SYSLOG_CONFIG_CHANGED: ComputeShift(); break;
+      case syslog_form::VELM_SYSLOG_CONFIG_CHANGED:
+        ComputeShift();
+        sgSyslog->RewriteRows();
+        break;
       default: break;
     }
     return true;
@@ -785,11 +750,9 @@ bool TfrmSyslog::eventFilter(QObject* watched, QEvent* e) {
     return true;
   }
   // The grid refits its Description column on resizing and on every press and release.
-  if (watched == sgSyslog->viewport() || watched == sgSyslog->horizontalHeader()->viewport()) {
+  if (watched == sgSyslog->viewport()) {
     const QEvent::Type t = e->type();
-    if (t == QEvent::MouseButtonPress || t == QEvent::MouseButtonRelease ||
-        (t == QEvent::Resize && watched == sgSyslog->viewport()))
-      FitDescriptionColumn();
+    if (t == QEvent::MouseButtonPress || t == QEvent::MouseButtonRelease || t == QEvent::Resize) FitDescriptionColumn();
   }
   return QWidget::eventFilter(watched, e);
 }

@@ -16,7 +16,6 @@ class QLineEdit;
 class QProgressBar;
 class QPushButton;
 class QRadioButton;
-class QTableView;
 class QTimeEdit;
 
 class TdlgSyslogFilter : public TVelmDialog {
@@ -77,7 +76,7 @@ public:
 
   QLabel* lbInterval = nullptr;
   QPushButton* btnChangeFilter = nullptr;
-  QTableView* sgSyslog = nullptr;
+  TSyslogGrid* sgSyslog = nullptr;
   QLabel* lbNewEvents = nullptr;
   QPushButton* btnClose = nullptr;
   QPushButton* btnCopy = nullptr;
@@ -93,7 +92,7 @@ public:
   QFrame* pnlScrollInfo = nullptr;
   QLabel* lbScrollDate = nullptr;
   QLabel* lbScrollText = nullptr;
-  TSyslogViewModel* Model() const { return FModel; }
+  const TSyslogView& View() const { return FView; }
   int NewEventCount() const { return FNewEventCount; }
 
   void GetAndDisplayFilteredEvents();
@@ -108,11 +107,11 @@ public:
   // The Description column takes the width the other columns leave (hidden when none is left);
   // then the description panel is placed.
   void FitDescriptionColumn();
-  void PlaceDescriptionPanel();
-  // Dragging the scroll thumb to `position` (of the scroll bar's range), and its end.
-  void ScrollTrack(int position);
-  void ScrollEnd();
-  bool Scrolling() const { return FScrolling; }
+  void PlaceDescriptionPanel() { PlaceDescriptionPanel(sgSyslog->Row()); }
+  // The panel for a row about to become current.
+  void PlaceDescriptionPanel(int row);
+  // While the scroll thumb is dragged (the grid shows the scroll information).
+  bool Scrolling() const { return sgSyslog->Scrolling; }
   qint64 Shift() const { return FShift; }
 
   void OnStartInitLoad() override;
@@ -133,13 +132,23 @@ private:
   void PlaceLoadingPanel();
   void ComputeShift();
   void ApplySettings();
+  // The row alone becomes current and shown; nothing for -1.
   void SelectRow(int row);
+  // The first row showing the event; nothing for -1.
+  void SelectEvent(int event) { SelectRow(sgSyslog->RowOfEvent(event)); }
+  void CellProps(int col, int row, VelmGrid::TKCellProperties& props);
+  void DrawCellEdges(int row, const QRect& rect);
+  bool RowSelected(int row) const;
+  // Any part of the row in view.
+  bool RowShown(int row) const;
+  // The row's background as drawn: shaded inside the selection.
+  QColor RowBackground(int row, bool selected) const;
 
-  TSyslogViewModel* FModel = nullptr;
+  TSyslogView FView;
   qint64 FShift = 0;
   int FNewEventCount = 0;
   int OldEventID = -1;
   int RowsBetweenTopAndSelected = 0;
-  bool FScrollInfoAttached = false;
-  bool FScrolling = false;
+  int before_sort_idx = -1;  // the current row's event across a sort
+  bool FInProgress = false;  // filling the grid
 };

@@ -8,6 +8,7 @@
 #include <QSaveFile>
 
 #include <algorithm>
+#include <cstdint>
 
 QString SyslogSeverityText(int severity) {
   static const char* const kNames[] = {"Emergency", "Alert",  "Critical",    "Error",
@@ -24,46 +25,62 @@ QString CsvField(const QString& text, bool forceQuotes) {
   return QLatin1Char('"') + out + QLatin1Char('"');
 }
 
-TSyslogViewModel::TSyslogViewModel(const TLogServerMessages* messages, const TViewFilter* filter, QObject* parent)
-    : QAbstractTableModel(parent), FMessages(messages), FFilter(filter) {}
+TSyslogView::TSyslogView(const TLogServerMessages* messages, const TViewFilter* filter)
+    : FMessages(messages), FFilter(filter) {}
 
-void TSyslogViewModel::SetShift(qint64 seconds) {
-  FShift = seconds;
-  if (!FRows.empty()) emit dataChanged(index(0, 1), index(rowCount() - 1, 2));
-}
-
-void TSyslogViewModel::SetColors(const unsigned (&foreground)[8], const unsigned (&background)[8]) {
+void TSyslogView::SetColors(const unsigned (&foreground)[8], const unsigned (&background)[8]) {
   std::copy(std::begin(foreground), std::end(foreground), FForeground);
   std::copy(std::begin(background), std::end(background), FBackground);
-  if (!FRows.empty()) emit dataChanged(index(0, 0), index(rowCount() - 1, 4));
 }
 
-void TSyslogViewModel::SetLocalTimeHeaders(bool velmTime) {
-  FVelmTime = velmTime;
-  emit headerDataChanged(Qt::Horizontal, 1, 2);
+QString TSyslogView::Caption(int column) const {
+  switch (column) {
+    case 1: return FVelmTime ? QStringLiteral("Velm Date") : QStringLiteral("Date");
+    case 2: return FVelmTime ? QStringLiteral("Velm Time") : QStringLiteral("Time");
+    case 3: return QStringLiteral("Severity");
+    case 4: return QStringLiteral("Description");
+    default: return QString();
+  }
 }
 
-const TLogServMessage& TSyslogViewModel::Message(int event) const {
+int TSyslogView::EventCount() const { return int(FFilter->MessageIndexList.size()); }
+
+const TLogServMessage& TSyslogView::Message(int event) const {
   return FMessages->At(FFilter->MessageIndexList.at(size_t(event)));
 }
 
-QDateTime TSyslogViewModel::Shown(const TLogServMessage& m) const { return m.FEventTime.addSecs(FShift); }
+int TSyslogView::Severity(int event) const { return std::clamp(Message(event).FSeverity, 0, 7); }
 
-TSyslogRowTexts TSyslogViewModel::Texts(int event) const {
+QColor TSyslogView::Foreground(int event) const { return QColor::fromRgb(FForeground[Severity(event)]); }
+
+QColor TSyslogView::Background(int event) const { return QColor::fromRgb(FBackground[Severity(event)]); }
+
+TSyslogRowTexts TSyslogView::Texts(int event) const {
   const TLogServMessage& m = Message(event);
-  const QDateTime t = Shown(m);
+  const QDateTime t = m.FEventTime.addSecs(FShift);
   return {t.date().toString(QStringLiteral("yyyy-MM-dd")), t.time().toString(QStringLiteral("HH:mm:ss")),
           SyslogSeverityText(m.FSeverity), m.FMessageText};
 }
 
-void TSyslogViewModel::ScrollInfo(int row, QString& text, QString& date) const {
+QString TSyslogView::CellText(int event, int column) const {
+  if (column == 0) return QString::number(event + 1);
+  const TSyslogRowTexts t = Texts(event);
+  switch (column) {
+    case 1: return t.Date;
+    case 2: return t.Time;
+    case 3: return t.Severity;
+    case 4: return t.Description;
+    default: return QString();
+  }
+}
+
+void TSyslogView::ScrollInfo(int event, int firstSortColumn, QString& text, QString& date) const {
   text.clear();
   date.clear();
-  const int event = EventOfRow(row);
-  if (event < 0) return;
+  if (event < 0 || event >= EventCount()) return;
   const TSyslogRowTexts t = Texts(event);
   date = t.Date + QLatin1Char(' ') + t.Time;
-  switch (FKeys.empty() ? 1 : FKeys.front().Column) {
+  switch (firstSortColumn) {
     case 0: text = QStringLiteral("# %1   Date :").arg(event + 1); break;
     case 3: text = t.Severity; break;
     case 4: text = t.Description; break;
@@ -81,197 +98,224 @@ TSyslogPanelPlace SyslogDescriptionPlace(int pitch, int rowTop, int firstRowTop,
     p.Top = firstRowTop + pitch * visibleRows - p.Height;
     if (p.Top < firstRowTop) {
       p.Height = pitch * visibleRows - 1;
-      p.Top = firstRowTop + 1;
+      p.Top = firstRowTop;
     }
   }
   return p;
 }
 
-void TSyslogViewModel::Fill() {
-  beginResetModel();
-  const int n = int(FFilter->MessageIndexList.size());
-  FRows.resize(size_t(n));
-  for (int i = 0; i < n; ++i) FRows[size_t(i)] = i;
-  Sort();
-  endResetModel();
+bool TSyslogView::NeedsResort(const std::vector<TSyslogSortKey>& keys) {
+  if (keys.empty()) return false;
+  return keys.size() > 1 || keys.front().Descending || keys.front().Column == 3 || keys.front().Column == 4;
 }
 
-void TSyslogViewModel::Clear() {
-  beginResetModel();
-  FRows.clear();
-  endResetModel();
-}
-
-bool TSyslogViewModel::NeedsResort() const {
-  if (FKeys.empty()) return false;
-  return FKeys.size() > 1 || FKeys.front().Descending || FKeys.front().Column == 3 || FKeys.front().Column == 4;
-}
-
-void TSyslogViewModel::AppendEvents(int count) {
-  if (count <= 0) return;
-  const int first = int(FRows.size());
-  const int total = int(FFilter->MessageIndexList.size());
-  const int last = std::min(total, first + count) - 1;
-  if (last < first) return;
-  beginInsertRows(QModelIndex(), first, last);
-  for (int e = first; e <= last; ++e) FRows.push_back(e);
-  endInsertRows();
-  if (!NeedsResort()) return;
-  // New events land where the keys put them: merged into the sorted rows.
-  Reorder([this, first] {
-    std::vector<int> added(FRows.begin() + first, FRows.end());
-    std::sort(added.begin(), added.end(), [this](int a, int b) { return Less(a, b); });
-    // Each new row is placed by a binary search among the old ones (far fewer comparisons than a
-    // merge that walks every old row).
-    const auto less = [this](int a, int b) { return Less(a, b); };
-    std::vector<int> merged;
-    merged.reserve(FRows.size());
-    auto from = FRows.cbegin();
-    const auto oldEnd = FRows.cbegin() + first;
-    for (const int e : added) {
-      const auto at = std::upper_bound(from, oldEnd, e, less);
-      merged.insert(merged.end(), from, at);
-      merged.push_back(e);
-      from = at;
-    }
-    merged.insert(merged.end(), from, oldEnd);
-    FRows.swap(merged);
-  });
-}
-
-void TSyslogViewModel::SetSortKeys(std::vector<TSyslogSortKey> keys) {
-  Reorder([this, &keys] {
-    FKeys = std::move(keys);
-    Sort();
-  });
-}
-
-void TSyslogViewModel::Reorder(const std::function<void()>& reorder) {
-  emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
-  // Views' selections and current cells stay with their events.
-  const QModelIndexList before = persistentIndexList();
-  std::vector<int> events;
-  events.reserve(size_t(before.size()));
-  for (const QModelIndex& i : before) events.push_back(EventOfRow(i.row()));
-  reorder();
-  if (!before.isEmpty()) {
-    std::vector<int> rowOf(FFilter->MessageIndexList.size(), -1);
-    for (size_t r = 0; r < FRows.size(); ++r)
-      if (FRows[r] >= 0 && size_t(FRows[r]) < rowOf.size()) rowOf[size_t(FRows[r])] = int(r);
-    QModelIndexList after;
-    after.reserve(before.size());
-    for (qsizetype i = 0; i < before.size(); ++i) {
-      const int e = events[size_t(i)];
-      const int row = e >= 0 && size_t(e) < rowOf.size() ? rowOf[size_t(e)] : -1;
-      after.push_back(row >= 0 ? index(row, before[i].column()) : QModelIndex());
-    }
-    changePersistentIndexList(before, after);
+int TSyslogView::CompareColumn(const TLogServMessage& ma, const TLogServMessage& mb, int a, int b, int column) const {
+  switch (column) {
+    case 0: return a < b ? -1 : (a > b ? 1 : 0);
+    case 1:
+    case 2: return ma.FEventTime < mb.FEventTime ? -1 : (mb.FEventTime < ma.FEventTime ? 1 : 0);
+    case 3: return ma.FSeverity < mb.FSeverity ? -1 : (ma.FSeverity > mb.FSeverity ? 1 : 0);
+    case 4: return ma.CompareMessage(mb);
+    default: return 0;
   }
-  emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
 }
 
-bool TSyslogViewModel::Less(int a, int b) const {
+int TSyslogView::Compare(int a, int b, const std::vector<TSyslogSortKey>& keys) const {
+  return Compare(a, b, keys.data(), int(keys.size()));
+}
+
+int TSyslogView::Compare(int a, int b, const TSyslogSortKey* keys, int count) const {
   const TLogServMessage& ma = Message(a);
   const TLogServMessage& mb = Message(b);
-  for (const TSyslogSortKey& k : FKeys) {
-    int c = 0;
-    switch (k.Column) {
-      case 0: c = a < b ? -1 : (a > b ? 1 : 0); break;
-      case 1:
-      case 2: c = ma.FEventTime < mb.FEventTime ? -1 : (mb.FEventTime < ma.FEventTime ? 1 : 0); break;
-      case 3: c = ma.FSeverity - mb.FSeverity; break;
-      case 4: c = ma.CompareMessage(mb); break;
-      default: break;
-    }
-    if (c != 0) return k.Descending ? c > 0 : c < 0;
+  for (int i = 0; i < count; ++i) {
+    const int c = CompareColumn(ma, mb, a, b, keys[i].Column);
+    if (c != 0) return keys[i].Descending ? -c : c;
   }
-  // Equal values fall back to the event time, then the number (a stable order).
-  if (ma.FEventTime != mb.FEventTime) return ma.FEventTime < mb.FEventTime;
-  return a < b;
+  // Equal values fall back to the event time, then the number (one order for every sort).
+  if (const int c = CompareColumn(ma, mb, a, b, 1); c != 0) return c;
+  return CompareColumn(ma, mb, a, b, 0);
 }
 
-void TSyslogViewModel::Sort() {
-  std::stable_sort(FRows.begin(), FRows.end(), [this](int a, int b) { return Less(a, b); });
-}
-
-int TSyslogViewModel::RowOfEvent(int event) const {
-  if (event < 0) return -1;
-  const auto it = std::find(FRows.begin(), FRows.end(), event);
-  return it == FRows.end() ? -1 : int(it - FRows.begin());
-}
-
-QString TSyslogViewModel::TextForm(const std::vector<int>& rows) const {
+QString TSyslogView::TextForm(const std::vector<int>& events) const {
   std::vector<TSyslogRowTexts> texts;
-  texts.reserve(rows.size());
+  texts.reserve(events.size());
   int w1 = 0, w2 = 0, w3 = 0;
-  for (int r : rows) {
-    texts.push_back(Texts(EventOfRow(r)));
+  for (int e : events) {
+    texts.push_back(Texts(e));
     w1 = std::max(w1, int(texts.back().Date.size()));
     w2 = std::max(w2, int(texts.back().Time.size()));
     w3 = std::max(w3, int(texts.back().Severity.size()));
   }
   QStringList lines;
+  lines.reserve(qsizetype(texts.size()));
   for (const TSyslogRowTexts& t : texts)
     lines << t.Date.leftJustified(w1 + 5) + t.Time.leftJustified(w2 + 5) + t.Severity.leftJustified(w3 + 5) +
                  t.Description;
   return lines.join(QStringLiteral("\r\n"));
 }
 
-QByteArray TSyslogViewModel::CsvForm(const std::vector<int>& rows) const {
+QByteArray TSyslogView::CsvForm(const std::vector<int>& events) const {
   QString out;
-  for (int r : rows) {
-    const TSyslogRowTexts t = Texts(EventOfRow(r));
+  for (int e : events) {
+    const TSyslogRowTexts t = Texts(e);
     out += CsvField(t.Date) + QLatin1Char(',') + CsvField(t.Time) + QLatin1Char(',') + CsvField(t.Severity) +
            QLatin1Char(',') + CsvField(t.Description, true) + QStringLiteral("\r\n");
   }
   return out.toUtf8();
 }
 
-QString TSyslogViewModel::Export(const QString& path) const {
-  std::vector<int> all(FRows.size());
-  for (size_t i = 0; i < all.size(); ++i) all[i] = int(i);
+QString TSyslogView::Export(const QString& path, const std::vector<int>& events) const {
   const bool csv = QFileInfo(path).suffix().compare(QLatin1String("csv"), Qt::CaseInsensitive) == 0;
   QSaveFile f(path);
   if (!f.open(QIODevice::WriteOnly)) return f.errorString();
-  f.write(csv ? CsvForm(all) : (TextForm(all) + QStringLiteral("\r\n")).toUtf8());
+  f.write(csv ? CsvForm(events) : (TextForm(events) + QStringLiteral("\r\n")).toUtf8());
   if (!f.commit()) return f.errorString();
   return {};
 }
 
-int TSyslogViewModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(FRows.size()); }
+// ---- event grid --------------------------------------------------------------------------------
 
-int TSyslogViewModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : 5; }
+namespace {
 
-QVariant TSyslogViewModel::data(const QModelIndex& index, int role) const {
-  if (!index.isValid() || index.row() >= int(FRows.size())) return {};
-  const int event = FRows[size_t(index.row())];
-  if (role == Qt::DisplayRole) {
-    if (index.column() == 0) return QString::number(event + 1);
-    const TSyslogRowTexts t = Texts(event);
-    switch (index.column()) {
-      case 1: return t.Date;
-      case 2: return t.Time;
-      case 3: return t.Severity;
-      case 4: return t.Description;
-      default: return {};
-    }
+void* EventData(int event) { return reinterpret_cast<void*>(static_cast<std::intptr_t>(event)); }
+
+}  // namespace
+
+TSyslogGrid::TSyslogGrid(const TSyslogView* view, QWidget* parent) : TVelmStringGrid(parent), FView(view) {
+  const int widths[kColumns] = {43, 88, 98, 113, 126};
+  const char* names[kColumns] = {"Number", "Date", "Time", "Severity", "Description"};
+  for (int i = 0; i < kColumns; ++i) {
+    VelmGrid::TKGridColumn* c = Columns()->Add();
+    c->SetName(QLatin1String(names[i]));
+    c->SetCaption(FView->Caption(i));
+    c->SetWidth(widths[i]);
+    c->SetReadOnly(true);
   }
-  if (role == Qt::TextAlignmentRole && index.column() == 0) return int(Qt::AlignCenter);
-  if (role == Qt::ForegroundRole || role == Qt::BackgroundRole) {
-    const int severity = std::clamp(Message(event).FSeverity, 0, 7);
-    return QColor::fromRgb(role == Qt::ForegroundRole ? FForeground[severity] : FBackground[severity]);
-  }
-  if (role == Qt::UserRole) return event;
-  return {};
+  Columns()->Items(0)->SetAlignment(VelmGrid::TAlignment::taCenter);
+  SetGridOptions((GridOptions() | VelmGrid::goRowSelect | VelmGrid::goRangeSelect | VelmGrid::goColSizing) &
+                 ~VelmGrid::TGridOptions(VelmGrid::goEditing));
+  SetScrollBars(VelmGrid::TScrollStyle::ssVertical);
 }
 
-QVariant TSyslogViewModel::headerData(int section, Qt::Orientation orientation, int role) const {
-  if (orientation != Qt::Horizontal || role != Qt::DisplayRole) return {};
-  switch (section) {
-    case 1: return FVelmTime ? QStringLiteral("Velm Date") : QStringLiteral("Date");
-    case 2: return FVelmTime ? QStringLiteral("Velm Time") : QStringLiteral("Time");
-    case 3: return QStringLiteral("Severity");
-    case 4: return QStringLiteral("Description");
-    default: return QString();
+int TSyslogGrid::EventOfRow(int row) const {
+  if (row < 0 || row >= RowCount()) return -1;
+  return int(reinterpret_cast<std::intptr_t>(FRowData[size_t(row)]));
+}
+
+int TSyslogGrid::RowOfEvent(int event) const { return event < 0 ? -1 : IndexOfRowData(EventData(event)); }
+
+void TSyslogGrid::WriteRow(int row, int event) {
+  SetRowData(row, EventData(event));
+  const TSyslogRowTexts t = FView->Texts(event);
+  SetCell(0, row, QString::number(event + 1));
+  SetCell(1, row, t.Date);
+  SetCell(2, row, t.Time);
+  SetCell(3, row, t.Severity);
+  SetCell(4, row, t.Description);
+}
+
+void TSyslogGrid::ResizeRows(int count) {
+  FResizing = true;
+  struct Done {
+    bool& flag;
+    ~Done() { flag = false; }
+  } done{FResizing};
+  SetRowCount(count);
+}
+
+void TSyslogGrid::Fill() {
+  const int n = FView->EventCount();
+  const bool painting = !Updating();
+  BeginUpdate();
+  ResizeRows(n);
+  for (int i = 0; i < n; ++i) WriteRow(i, i);
+  if (n > 0) Sort();
+  if (painting) EndUpdate();
+}
+
+void TSyslogGrid::AppendEvents(int firstEvent, int count) {
+  count = std::min(count, FView->EventCount() - firstEvent);
+  if (firstEvent < 0 || count <= 0) return;
+  const int first = RowCount();
+  const std::vector<TSyslogSortKey> keys = SortKeys();
+  const bool resort = TSyslogView::NeedsResort(keys);
+  const bool painting = !Updating();
+  BeginUpdate();
+  if (resort && first > 0 && count <= kInsertLimit) {
+    // A few events among many sorted rows: each goes straight to its place (after its equals),
+    // cheaper than sorting every row again.
+    for (int e = firstEvent; e < firstEvent + count; ++e) {
+      int lo = 0, hi = RowCount();
+      while (lo < hi) {
+        const int mid = lo + (hi - lo) / 2;
+        if (FView->Compare(EventOfRow(mid), e, keys) <= 0)
+          lo = mid + 1;
+        else
+          hi = mid;
+      }
+      FResizing = true;
+      InsertRow(lo);
+      FResizing = false;
+      WriteRow(lo, e);
+    }
+  } else {
+    ResizeRows(first + count);
+    for (int i = 0; i < count; ++i) WriteRow(first + i, firstEvent + i);
+    if (resort) Sort();
   }
+  if (painting) EndUpdate();
+}
+
+void TSyslogGrid::RewriteRows() {
+  UpdateCaptions();
+  const bool painting = !Updating();
+  BeginUpdate();
+  for (int r = 0; r < RowCount(); ++r) {
+    const int e = EventOfRow(r);
+    if (e >= 0 && e < FView->EventCount()) WriteRow(r, e);
+  }
+  if (painting) EndUpdate();
+}
+
+void TSyslogGrid::UpdateCaptions() {
+  for (int i = 0; i < kColumns; ++i) Columns()->Items(i)->SetCaption(FView->Caption(i));
+}
+
+std::vector<TSyslogSortKey> TSyslogGrid::SortKeys() const {
+  std::vector<TSyslogSortKey> keys;
+  for (int i = 0; i < SortedColumns().Count(); ++i) {
+    const VelmGrid::TKGridColumn* c = SortedColumns().Items(i);
+    if (c->SortOrder() == VelmGrid::TColumnSorting::csNone) continue;
+    keys.push_back({c->Index(), c->SortOrder() == VelmGrid::TColumnSorting::csDsc});
+  }
+  return keys;
+}
+
+int TSyslogGrid::CompareRows(int a, int b) {
+  const int ea = EventOfRow(a), eb = EventOfRow(b);
+  const int n = FView->EventCount();
+  if (ea < 0 || eb < 0 || ea >= n || eb >= n) return 0;
+  // The keys without an allocation per comparison.
+  TSyslogSortKey keys[kColumns];
+  int count = 0;
+  for (int i = 0; i < SortedColumns().Count() && count < kColumns; ++i) {
+    const VelmGrid::TKGridColumn* c = SortedColumns().Items(i);
+    if (c->SortOrder() != VelmGrid::TColumnSorting::csNone)
+      keys[count++] = {c->Index(), c->SortOrder() == VelmGrid::TColumnSorting::csDsc};
+  }
+  return FView->Compare(ea, eb, keys, count);
+}
+
+std::vector<int> TSyslogGrid::SelectedEvents() const {
+  std::vector<int> events;
+  if (Empty()) return events;
+  const VelmGrid::TGridRect s = Selection();
+  for (int r = std::max(0, s.Top); r <= s.Bottom && r < RowCount(); ++r) events.push_back(EventOfRow(r));
+  return events;
+}
+
+std::vector<int> TSyslogGrid::AllEvents() const {
+  std::vector<int> events(static_cast<size_t>(RowCount()));
+  for (int r = 0; r < RowCount(); ++r) events[size_t(r)] = EventOfRow(r);
+  return events;
 }

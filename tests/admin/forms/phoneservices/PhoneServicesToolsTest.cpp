@@ -95,6 +95,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionSlider>
 #include <QHeaderView>
 #include <QTest>
 #include <QClipboard>
@@ -615,31 +617,56 @@ TEST(SyslogViewTest, SeverityTexts) {
   EXPECT_EQ(SyslogSeverityText(-1), QStringLiteral("Unknown Severity"));
 }
 
-TEST(SyslogViewTest, SortingAndIncomingEvents) {
+// The grid shown on its own, its header clicked as a user clicks it.
+struct ShownSyslogGrid {
+  TSyslogView view;
+  TSyslogGrid grid;
+  ShownSyslogGrid(SyslogFixture& f) : view(&f.messages, &f.filter), grid(&view) {
+    grid.resize(640, 300);
+    grid.show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(&grid));
+  }
+  void ClickHeader(int column) {
+    QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, grid.TStringGrid::CellRect(column, 0).center());
+  }
+  std::vector<int> Events() const { return grid.AllEvents(); }
+};
+
+TEST(SyslogViewTest, RowsKeepTheirEventsThroughHeaderClicksAndIncomingEvents) {
   const QDateTime start(QDate(2026, 12, 1), QTime(8, 0, 0));
   SyslogFixture f({{3, QStringLiteral("b disk")}, {6, QStringLiteral("a link up")}, {0, QStringLiteral("c power")}}, start);
-  TSyslogViewModel m(&f.messages, &f.filter);
-  m.Fill();
-  ASSERT_EQ(m.rowCount(), 3);
-  EXPECT_EQ(m.data(m.index(0, 0), Qt::DisplayRole).toString(), QStringLiteral("1"));
-  EXPECT_EQ(m.data(m.index(2, 3), Qt::DisplayRole).toString(), QStringLiteral("Emergency"));
-  EXPECT_FALSE(m.NeedsResort());
-  // A view's selection follows its event through sorting and merging.
-  const QPersistentModelIndex first(m.index(m.RowOfEvent(0), 4));
-  m.SetSortKeys({{3, false}});
-  EXPECT_TRUE(m.NeedsResort());
-  EXPECT_EQ(first.row(), 1);
-  EXPECT_EQ(first.column(), 4);
-  EXPECT_EQ(m.EventOfRow(0), 2);
-  EXPECT_EQ(m.EventOfRow(2), 1);
-  m.SetSortKeys({{1, true}});
-  EXPECT_EQ(m.EventOfRow(0), 2);
-  EXPECT_EQ(m.RowOfEvent(0), 2);
-  EXPECT_EQ(m.RowOfEvent(7), -1);
-  // New events are merged where the keys put them.
-  m.SetSortKeys({{3, false}});
-  const QPersistentModelIndex information(m.index(m.RowOfEvent(1), 0));
-  ASSERT_EQ(information.row(), 2);
+  ShownSyslogGrid s(f);
+  TSyslogGrid& g = s.grid;
+  s.ClickHeader(1);  // Date ascending
+  g.Fill();
+  ASSERT_EQ(g.RowCount(), 3);
+  EXPECT_EQ(g.Cells(0, 0), QStringLiteral("1"));
+  EXPECT_EQ(g.Cells(1, 0), QStringLiteral("2026-12-01"));
+  EXPECT_EQ(g.Cells(2, 1), QStringLiteral("08:01:01"));
+  EXPECT_EQ(g.Cells(3, 2), QStringLiteral("Emergency"));
+  EXPECT_EQ(g.Cells(4, 1), QStringLiteral("a link up"));
+  EXPECT_EQ(s.Events(), (std::vector<int>{0, 1, 2}));
+  EXPECT_FALSE(TSyslogView::NeedsResort(g.SortKeys()));
+  // Each row keeps its event (row data) and texts wherever a sort puts it.
+  s.ClickHeader(3);
+  EXPECT_TRUE(TSyslogView::NeedsResort(g.SortKeys()));
+  EXPECT_EQ(s.Events(), (std::vector<int>{2, 0, 1}));
+  EXPECT_EQ(g.Cells(0, 0), QStringLiteral("3"));
+  EXPECT_EQ(g.Cells(3, 1), QStringLiteral("Error"));
+  s.ClickHeader(3);  // again: reversed
+  EXPECT_EQ(s.Events(), (std::vector<int>{1, 0, 2}));
+  EXPECT_EQ(g.SortedColumns()[0]->SortOrder(), VelmGrid::TColumnSorting::csDsc);
+  s.ClickHeader(4);  // the text without case
+  EXPECT_EQ(s.Events(), (std::vector<int>{1, 0, 2}));
+  s.ClickHeader(0);
+  s.ClickHeader(0);
+  EXPECT_EQ(s.Events(), (std::vector<int>{2, 1, 0}));
+  EXPECT_EQ(g.RowOfEvent(0), 2);
+  EXPECT_EQ(g.RowOfEvent(7), -1);
+  EXPECT_EQ(g.RowOfEvent(-1), -1);
+  EXPECT_EQ(g.EventOfRow(3), -1);
+  // New events by severity: added where a sort puts them.
+  s.ClickHeader(3);
   TLogServMessage n;
   n.FSeverity = 4;
   n.FMessageText = QStringLiteral("d fan");
@@ -647,42 +674,66 @@ TEST(SyslogViewTest, SortingAndIncomingEvents) {
   f.messages.AppendRetrieved(n);
   const auto [added, at] = f.filter.FilterNewMessages(f.messages, 3, 1);
   ASSERT_EQ(added, 1);
-  m.AppendEvents(added);
-  ASSERT_EQ(m.rowCount(), 4);
-  EXPECT_EQ(m.EventOfRow(2), 3);  // Emergency, Error, Warning, Information
-  EXPECT_EQ(information.row(), 3);
-  m.SetLocalTimeHeaders(true);
-  EXPECT_EQ(m.headerData(1, Qt::Horizontal, Qt::DisplayRole).toString(), QStringLiteral("Velm Date"));
-  EXPECT_EQ(m.headerData(2, Qt::Horizontal, Qt::DisplayRole).toString(), QStringLiteral("Velm Time"));
+  g.AppendEvents(at, added);
+  ASSERT_EQ(g.RowCount(), 4);
+  EXPECT_EQ(s.Events(), (std::vector<int>{2, 0, 3, 1}));  // Emergency, Error, Warning, Information
+  EXPECT_EQ(g.Cells(4, 2), QStringLiteral("d fan"));
+  // The system's clock: the captions, and the times moved by the shift.
+  s.view.SetLocalTimeHeaders(true);
+  s.view.SetShift(3600);
+  g.RewriteRows();
+  EXPECT_EQ(g.Columns()->Items(1)->Caption(), QStringLiteral("Velm Date"));
+  EXPECT_EQ(g.Columns()->Items(2)->Caption(), QStringLiteral("Velm Time"));
+  EXPECT_EQ(g.Columns()->Items(0)->Caption(), QString());
+  EXPECT_EQ(g.Cells(2, 0), QStringLiteral("09:02:02"));
+  // An empty filter empties the grid.
+  f.filter.MessageIndexList.clear();
+  g.Fill();
+  EXPECT_EQ(g.RowCount(), 0);
+  EXPECT_TRUE(g.AllEvents().empty());
+  EXPECT_TRUE(g.SelectedEvents().empty());
 }
 
-TEST(SyslogViewTest, MergedNewEventsStandWhereAFullSortPutsThem) {
+// Events added under a sort stand where sorting all of them puts them.
+TEST(SyslogViewTest, AddedEventsStandWhereAFullSortPutsThem) {
   const QDateTime start(QDate(2026, 12, 1), QTime(8, 0, 0));
   const auto event = [](int i) {
     return std::pair<int, QString>{(i * 5) % 9, QStringLiteral("Msg %1").arg((i * 7) % 13)};
   };
-  for (const TSyslogSortKey key : {TSyslogSortKey{3, false}, TSyslogSortKey{4, true}, TSyslogSortKey{1, true},
-                                   TSyslogSortKey{0, true}, TSyslogSortKey{4, false}}) {
+  struct Case {
+    int column, clicks;
+  };
+  for (const Case c : {Case{3, 1}, Case{4, 2}, Case{1, 2}, Case{0, 2}, Case{4, 1}, Case{2, 1}}) {
+    SCOPED_TRACE(testing::Message() << "column " << c.column << ", clicks " << c.clicks);
     std::vector<std::pair<int, QString>> events;
     for (int i = 0; i < 50; ++i) events.push_back(event(i));
     SyslogFixture f(events, start);
-    TSyslogViewModel m(&f.messages, &f.filter);
-    m.SetSortKeys({key});
-    m.Fill();
-    for (int i = 50; i < 70; ++i) {
-      TLogServMessage n;
-      std::tie(n.FSeverity, n.FMessageText) = event(i);
-      n.FEventTime = start.addSecs(qint64(i) * 61);
-      f.messages.AppendRetrieved(n);
+    ShownSyslogGrid s(f);
+    for (int i = 0; i < c.clicks; ++i) s.ClickHeader(c.column);
+    s.grid.Fill();
+    // A few (each put in its place) and then many (all sorted again).
+    for (const int count : {3, TSyslogGrid::kInsertLimit + 4}) {
+      const int from = f.messages.Size();
+      for (int i = from; i < from + count; ++i) {
+        TLogServMessage n;
+        std::tie(n.FSeverity, n.FMessageText) = event(i);
+        n.FEventTime = start.addSecs(qint64(i) * 61);
+        f.messages.AppendRetrieved(n);
+      }
+      const auto added = f.filter.FilterNewMessages(f.messages, from, count);
+      ASSERT_EQ(added.first, count);
+      s.grid.AppendEvents(added.second, added.first);
     }
-    const auto added = f.filter.FilterNewMessages(f.messages, 50, 20);
-    ASSERT_EQ(added.first, 20);
-    m.AppendEvents(added.first);
-    TSyslogViewModel whole(&f.messages, &f.filter);
-    whole.SetSortKeys({key});
-    whole.Fill();
-    ASSERT_EQ(m.rowCount(), 70);
-    for (int r = 0; r < 70; ++r) EXPECT_EQ(m.EventOfRow(r), whole.EventOfRow(r)) << "column " << key.Column << " row " << r;
+    const int total = 50 + 3 + TSyslogGrid::kInsertLimit + 4;
+    ShownSyslogGrid whole(f);
+    for (int i = 0; i < c.clicks; ++i) whole.ClickHeader(c.column);
+    whole.grid.Fill();
+    ASSERT_EQ(s.grid.RowCount(), total);
+    EXPECT_EQ(s.Events(), whole.Events());
+    for (int r = 0; r < total; ++r) {
+      EXPECT_EQ(s.grid.Cells(4, r), whole.grid.Cells(4, r)) << "row " << r;
+      EXPECT_EQ(s.grid.Cells(0, r), QString::number(s.grid.EventOfRow(r) + 1)) << "row " << r;
+    }
   }
 }
 
@@ -690,11 +741,11 @@ TEST(SyslogViewTest, ExportsCsvThatPythonReadsBackAndPaddedText) {
   const QDateTime start(QDate(2026, 12, 1), QTime(8, 0, 0));
   const QString tricky = QStringLiteral("Quote \"q\", comma, caf\u00e9 \u2014 line\r\nnext");
   SyslogFixture f({{3, tricky}, {9, QStringLiteral("plain")}}, start);
-  TSyslogViewModel m(&f.messages, &f.filter);
-  m.Fill();
+  TSyslogView m(&f.messages, &f.filter);
+  const std::vector<int> all{0, 1};
   QTemporaryDir dir;
   const QString csv = dir.filePath(QStringLiteral("LOG.CSV"));
-  ASSERT_TRUE(m.Export(csv).isEmpty());
+  ASSERT_TRUE(m.Export(csv, all).isEmpty());
   QProcess py;
   py.start(QStringLiteral("python3"),
            {QStringLiteral("-c"),
@@ -709,42 +760,39 @@ TEST(SyslogViewTest, ExportsCsvThatPythonReadsBackAndPaddedText) {
   EXPECT_EQ(QString::fromUtf8(py.readAllStandardOutput()).trimmed(), expected);
   // Any other name: padded text.
   const QString txt = dir.filePath(QStringLiteral("log.txt"));
-  ASSERT_TRUE(m.Export(txt).isEmpty());
+  ASSERT_TRUE(m.Export(txt, all).isEmpty());
   QFile t(txt);
   ASSERT_TRUE(t.open(QIODevice::ReadOnly));
   const QString text = QString::fromUtf8(t.readAll());
   EXPECT_TRUE(text.contains(QStringLiteral("2026-12-01     08:01:01     Unknown Severity     plain\r\n"))) << text.toStdString();
   EXPECT_TRUE(text.startsWith(QStringLiteral("2026-12-01     08:00:00     Error                Quote")));
   // A folder that does not exist: the error, nothing else.
-  EXPECT_FALSE(m.Export(dir.filePath(QStringLiteral("none/x.csv"))).isEmpty());
+  EXPECT_FALSE(m.Export(dir.filePath(QStringLiteral("none/x.csv")), all).isEmpty());
 }
 
 TEST(SyslogViewTest, ScrollInformationFollowsTheFirstSortColumn) {
   const QDateTime start(QDate(2026, 12, 1), QTime(8, 0, 0));
   SyslogFixture f({{3, QStringLiteral("b disk")}, {6, QStringLiteral("a link up")}, {0, QStringLiteral("c power")}}, start);
-  TSyslogViewModel m(&f.messages, &f.filter);
-  m.Fill();
+  TSyslogView m(&f.messages, &f.filter);
   struct Case {
-    TSyslogSortKey key;
-    int row;
+    int column, event;
     const char* text;
     const char* date;
   };
   const Case cases[] = {
-      {{1, false}, 0, "Date :", "2026-12-01 08:00:00"},
-      {{2, true}, 0, "Date :", "2026-12-01 08:02:02"},
-      {{0, false}, 1, "# 2   Date :", "2026-12-01 08:01:01"},
-      {{0, true}, 0, "# 3   Date :", "2026-12-01 08:02:02"},
-      {{3, false}, 0, "Emergency", "2026-12-01 08:02:02"},
-      {{4, false}, 0, "a link up", "2026-12-01 08:01:01"},
-      {{1, false}, 3, "", ""},  // below the last row
+      {1, 0, "Date :", "2026-12-01 08:00:00"},
+      {2, 2, "Date :", "2026-12-01 08:02:02"},
+      {0, 1, "# 2   Date :", "2026-12-01 08:01:01"},
+      {3, 2, "Emergency", "2026-12-01 08:02:02"},
+      {4, 1, "a link up", "2026-12-01 08:01:01"},
+      {1, 3, "", ""},   // no such event
+      {1, -1, "", ""},  // a row outside the grid
   };
   for (const Case& c : cases) {
-    m.SetSortKeys({c.key});
-    QString text, date;
-    m.ScrollInfo(c.row, text, date);
-    EXPECT_EQ(text, QLatin1String(c.text)) << "column " << c.key.Column << " row " << c.row;
-    EXPECT_EQ(date, QLatin1String(c.date)) << "column " << c.key.Column << " row " << c.row;
+    QString text = QStringLiteral("x"), date = QStringLiteral("x");
+    m.ScrollInfo(c.event, c.column, text, date);
+    EXPECT_EQ(text, QLatin1String(c.text)) << "column " << c.column << " event " << c.event;
+    EXPECT_EQ(date, QLatin1String(c.date)) << "column " << c.column << " event " << c.event;
   }
 }
 
@@ -760,7 +808,7 @@ TEST(SyslogViewTest, DescriptionPanelCoversWholeRowsInsideTheGrid) {
       {66, 26, 66, 35, "two lines: two rows"},
       {66, 30, 66, 53, "text and margins just past two rows: three"},
       {192, 26, 175, 35, "on the last row: moved up to end with the grid"},
-      {30, 400, 31, 179, "taller than the grid: the visible rows"},
+      {30, 400, 30, 179, "taller than the grid: the visible rows from the first one's top"},
   };
   for (const Case& c : cases) {
     const TSyslogPanelPlace p = SyslogDescriptionPlace(18, c.rowTop, 30, 210, 10, 6, c.textHeight);
@@ -1529,61 +1577,153 @@ bool waitFor(const std::function<bool()>& done, int ms) {
   return true;
 }
 
+// The event grid as a user reaches it: a click on a row's cell or on a column's header cell, a
+// drag of a column's right edge in the header, a drag of the scroll thumb.
+namespace syslog_input {
+
+void ClickRow(TSyslogGrid* g, int row, Qt::KeyboardModifiers mods = {}) {
+  QTest::mouseClick(g->viewport(), Qt::LeftButton, mods, g->CellRect(1, row).center());
+}
+
+void ClickHeader(TSyslogGrid* g, int column) {
+  QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->TStringGrid::CellRect(column, 0).center());
+}
+
+// Drags the right edge of the column in the header by dx pixels.
+void DragColumnEdge(TSyslogGrid* g, int column, int dx) {
+  const QRect header = g->TStringGrid::CellRect(column, 0);
+  const QPoint edge(header.right() + 1, header.center().y());
+  QTest::mousePress(g->viewport(), Qt::LeftButton, {}, edge);
+  QTest::mouseMove(g->viewport(), edge + QPoint(dx / 2, 0));
+  QTest::mouseMove(g->viewport(), edge + QPoint(dx, 0));
+  QTest::mouseRelease(g->viewport(), Qt::LeftButton, {}, edge + QPoint(dx, 0));
+}
+
+QStyleOptionSlider BarOption(QScrollBar* bar) {
+  QStyleOptionSlider opt;
+  opt.initFrom(bar);
+  opt.subControls = QStyle::SC_All;
+  opt.orientation = bar->orientation();
+  opt.minimum = bar->minimum();
+  opt.maximum = bar->maximum();
+  opt.sliderPosition = bar->sliderPosition();
+  opt.sliderValue = bar->value();
+  opt.singleStep = bar->singleStep();
+  opt.pageStep = bar->pageStep();
+  opt.upsideDown = bar->invertedAppearance();
+  if (bar->orientation() == Qt::Horizontal) opt.state |= QStyle::State_Horizontal;
+  return opt;
+}
+
+// A held scroll thumb: pressed at its centre, moved to bar positions, released.
+struct ThumbDrag {
+  QScrollBar* bar;
+  QPoint at, last;
+  int startPosition = 0;
+  explicit ThumbDrag(QScrollBar* b) : bar(b) {
+    const QStyleOptionSlider opt = BarOption(bar);
+    at = bar->style()->subControlRect(QStyle::CC_ScrollBar, &opt, QStyle::SC_ScrollBarSlider, bar).center();
+    startPosition = bar->sliderPosition();
+    last = at;
+    QTest::mousePress(bar, Qt::LeftButton, {}, at);
+  }
+  void MoveTo(int position) {
+    const QStyleOptionSlider opt = BarOption(bar);
+    const QRect groove = bar->style()->subControlRect(QStyle::CC_ScrollBar, &opt, QStyle::SC_ScrollBarGroove, bar);
+    const QRect thumb = bar->style()->subControlRect(QStyle::CC_ScrollBar, &opt, QStyle::SC_ScrollBarSlider, bar);
+    const int span = groove.height() - thumb.height();
+    const int range = std::max(1, bar->maximum() - bar->minimum());
+    const int y = at.y() + int(std::lround(double(position - startPosition) * span / range));
+    last = QPoint(at.x(), y);
+    QTest::mouseMove(bar, last);
+  }
+  void Release() { QTest::mouseRelease(bar, Qt::LeftButton, {}, last); }
+};
+
+// The row under the thumb as the grid estimates it from the bar's position.
+int RowUnderThumb(TSyslogGrid* g) {
+  return VelmGrid::GridPixelsPerInch::MulDiv(g->verticalScrollBar()->sliderPosition(), g->RowCount() - 2, 127);
+}
+
+}  // namespace syslog_input
+
 // The shown window with its 300 rows: dragging the scroll thumb shows the event under it beside
 // the thumb; the Description column takes what the other columns leave; the loading panel.
 void syslogScrollAndLoadingPanels(TfrmSyslog& w) {
-  QTableView* g = w.sgSyslog;
-  int others = 0;
-  for (int c = 0; c < 4; ++c) others += g->columnWidth(c);
-  EXPECT_FALSE(g->isColumnHidden(4));
-  EXPECT_EQ(g->columnWidth(4), g->viewport()->width() - others);
+  using namespace syslog_input;
+  TSyslogGrid* g = w.sgSyslog;
+  const auto othersWidth = [g] {
+    int others = 0;
+    for (int c = 0; c < 4; ++c) others += g->Columns()->Items(c)->Width() + g->GridLineWidth();
+    return others;
+  };
+  EXPECT_EQ(g->Columns()->Items(4)->Width(), g->viewport()->width() - othersWidth() - g->GridLineWidth());
   QScrollBar* bar = g->verticalScrollBar();
   ASSERT_GT(bar->maximum(), 0);
   const auto dateOf = [&](int row) {
-    const TSyslogRowTexts t = w.Model()->Texts(w.Model()->EventOfRow(row));
+    const TSyslogRowTexts t = w.View().Texts(g->EventOfRow(row));
     return t.Date + QLatin1Char(' ') + t.Time;
   };
   const QPoint gridRight = g->viewport()->mapTo(&w, QPoint(g->viewport()->width(), 0));
-  bar->setSliderDown(true);
-  bar->setSliderPosition(0);
-  EXPECT_TRUE(w.Scrolling());
-  EXPECT_TRUE(w.pnlScrollInfo->isVisible());
-  EXPECT_FALSE(w.pnlDescription->isVisible());
-  EXPECT_EQ(w.lbScrollText->text(), QStringLiteral("Date :"));
-  EXPECT_EQ(w.lbScrollDate->text(), dateOf(0));
-  EXPECT_EQ(w.pnlScrollInfo->geometry().right() + 1, gridRight.x());
-  EXPECT_GE(w.pnlScrollInfo->y(), gridRight.y());
-  // The date stands right of the text, three margins apart; the right edge stays put.
-  EXPECT_EQ(w.lbScrollDate->x(), 3 * w.lbScrollText->x() + w.lbScrollText->width());
-  bar->setSliderPosition(bar->maximum());
-  EXPECT_EQ(w.lbScrollDate->text(), dateOf(w.Model()->rowCount() - 1));
-  EXPECT_EQ(w.pnlScrollInfo->geometry().right() + 1, gridRight.x());
-  EXPECT_LE(w.pnlScrollInfo->geometry().bottom(), g->viewport()->mapTo(&w, QPoint(0, g->viewport()->height())).y());
-  bar->setSliderDown(false);
+  const int topBefore = g->TopRow();
+  {
+    ThumbDrag drag(bar);
+    drag.MoveTo(0);
+    EXPECT_TRUE(w.Scrolling());
+    EXPECT_TRUE(w.pnlScrollInfo->isVisible());
+    EXPECT_FALSE(w.pnlDescription->isVisible());
+    EXPECT_EQ(w.lbScrollText->text(), QStringLiteral("Date :"));
+    EXPECT_EQ(w.lbScrollDate->text(), dateOf(RowUnderThumb(g)));
+    EXPECT_EQ(w.pnlScrollInfo->geometry().right() + 1, gridRight.x());
+    EXPECT_GE(w.pnlScrollInfo->y(), gridRight.y());
+    // The date stands right of the text, three margins apart; the right edge stays put.
+    EXPECT_EQ(w.lbScrollDate->x(), 3 * w.lbScrollText->x() + w.lbScrollText->width());
+    drag.MoveTo(bar->maximum());
+    EXPECT_EQ(bar->sliderPosition(), bar->maximum());
+    EXPECT_EQ(w.lbScrollDate->text(), dateOf(RowUnderThumb(g)));
+    EXPECT_EQ(w.pnlScrollInfo->geometry().right() + 1, gridRight.x());
+    EXPECT_LE(w.pnlScrollInfo->geometry().bottom(), g->viewport()->mapTo(&w, QPoint(0, g->viewport()->height())).y());
+    drag.MoveTo(0);
+    EXPECT_EQ(bar->sliderPosition(), 0);
+    drag.Release();
+  }
   EXPECT_FALSE(w.Scrolling());
   EXPECT_FALSE(w.pnlScrollInfo->isVisible());
+  // The release scrolls the grid to where the thumb was left.
+  EXPECT_EQ(g->TopRow(), 0);
+  EXPECT_NE(topBefore, 0);
+  {
+    // Severities above 7 are drawn in the colours of 7: rows 9 and 7 (the 300 events' severities
+    // run 0 to 7, every tenth is 9).
+    ASSERT_EQ(g->Cells(3, 9), QStringLiteral("Unknown Severity"));
+    ASSERT_EQ(g->Cells(3, 7), QStringLiteral("Debug"));
+    const QImage shown = g->viewport()->grab().toImage();
+    const QRect nine = g->CellRect(1, 9), seven = g->CellRect(1, 7);
+    EXPECT_EQ(shown.pixel(nine.left() + 1, nine.top() + 1), shown.pixel(seven.left() + 1, seven.top() + 1));
+    EXPECT_EQ(shown.pixel(nine.left() + 1, nine.top() + 1), w.View().Background(7).rgb());
+  }
   // Sorted by the number column the panel names the row's number.
-  g->horizontalHeader()->sectionClicked(0);
-  bar->setSliderDown(true);
-  bar->setSliderPosition(bar->maximum() / 2);
-  const int row = int(std::lround(double(bar->maximum() / 2) * (w.Model()->rowCount() - 1) / bar->maximum()));
-  EXPECT_EQ(w.lbScrollText->text(), QStringLiteral("# %1   Date :").arg(w.Model()->EventOfRow(row) + 1));
-  bar->setSliderDown(false);
-  g->horizontalHeader()->sectionClicked(1);  // back to Date ascending
-  ASSERT_EQ(w.Model()->SortKeys().front().Column, 1);
-  ASSERT_FALSE(w.Model()->SortKeys().front().Descending);
-  g->setCurrentIndex(w.Model()->index(w.Model()->rowCount() - 1, 0));
-  g->scrollToBottom();
-  // Wider columns leave the description nothing: it is hidden, and comes back when there is room.
-  g->setColumnWidth(3, g->viewport()->width());
-  w.resize(w.width() - 1, w.height());
-  screenpicture::Settle(50);
-  EXPECT_TRUE(g->isColumnHidden(4));
-  g->setColumnWidth(3, 113);
-  w.resize(w.width() + 1, w.height());
-  screenpicture::Settle(50);
-  EXPECT_FALSE(g->isColumnHidden(4));
-  EXPECT_EQ(g->columnWidth(4), g->viewport()->width() - others);
+  ClickHeader(g, 0);
+  ASSERT_EQ(g->SortKeys().front().Column, 0);
+  {
+    ThumbDrag drag(bar);
+    drag.MoveTo(bar->maximum() / 2);
+    EXPECT_EQ(w.lbScrollText->text(), QStringLiteral("# %1   Date :").arg(g->EventOfRow(RowUnderThumb(g)) + 1));
+    drag.Release();
+  }
+  ClickHeader(g, 1);  // back to Date ascending
+  ASSERT_EQ(g->SortKeys().front().Column, 1);
+  ASSERT_FALSE(g->SortKeys().front().Descending);
+  g->setFocus();
+  QTest::keyClick(g, Qt::Key_End, Qt::ControlModifier);
+  ASSERT_EQ(g->Row(), g->RowCount() - 1);
+  // A wider Severity column leaves the description nothing: it is hidden, and comes back with room.
+  DragColumnEdge(g, 3, g->viewport()->width() - 2 - g->TStringGrid::CellRect(3, 0).right());
+  EXPECT_GT(g->Columns()->Items(3)->Width(), 113);
+  EXPECT_EQ(g->Columns()->Items(4)->Width(), -1);
+  DragColumnEdge(g, 3, 113 - g->Columns()->Items(3)->Width());
+  EXPECT_EQ(g->Columns()->Items(3)->Width(), 113);
+  EXPECT_EQ(g->Columns()->Items(4)->Width(), g->viewport()->width() - othersWidth() - g->GridLineWidth());
   // Loading: the panel stands over the hidden grid, centred, 100 pixels in from either side.
   w.OnStartInitLoad();
   EXPECT_FALSE(g->isVisible());
@@ -1594,65 +1734,68 @@ void syslogScrollAndLoadingPanels(TfrmSyslog& w) {
   w.resize(w.width() + 40, w.height() + 20);
   EXPECT_EQ(w.pnlLoading->width(), w.width() - 200);
   EXPECT_LE(std::abs(w.pnlLoading->y() * 2 + w.pnlLoading->height() - w.height()), 1);
-  w.OnFinishInitLoad();
+  // Filled at the window's size of the moment: the last row current and in view.
   w.resize(640, 420);
-  screenpicture::Settle(50);
-  g->scrollToBottom();
+  w.OnFinishInitLoad();
   EXPECT_FALSE(w.pnlLoading->isVisible());
   EXPECT_TRUE(g->isVisible());
-  EXPECT_EQ(w.Model()->rowCount(), 300);
+  EXPECT_EQ(g->RowCount(), 300);
+  EXPECT_EQ(g->Row(), 299);
+  screenpicture::Settle(50);
+  EXPECT_FALSE(g->CellRect(0, 299).isEmpty());
+  EXPECT_EQ(g->CellRect(0, 299).height(), g->DefaultRowHeight());  // whole, not cut by the grid's end
 }
 
 // The day's eight rows: shaded selection, darker cell edges and the description panel of the
-// selected row when its column cuts the text.
+// current row when its column cuts the text.
 void syslogCellsAndDescriptionPanel(TfrmSyslog& w) {
-  QTableView* g = w.sgSyslog;
-  TSyslogViewModel* m = w.Model();
-  const int pitch = g->verticalHeader()->defaultSectionSize();
+  using namespace syslog_input;
+  TSyslogGrid* g = w.sgSyslog;
+  const TSyslogView& v = w.View();
+  const int pitch = g->DefaultRowHeight() + g->GridLineWidth();
   int longRow = -1;
-  for (int r = 0; r < m->rowCount(); ++r)
-    if (m->data(m->index(r, 4), Qt::DisplayRole).toString().startsWith(QLatin1String("Power supply 2"))) longRow = r;
+  for (int r = 0; r < g->RowCount(); ++r)
+    if (g->Cells(4, r).startsWith(QLatin1String("Power supply 2"))) longRow = r;
   ASSERT_GE(longRow, 0);
   // The last row is selected (alone, though the copy shortcuts before left Ctrl as the last
   // modifier) and its description fits: no panel.
-  EXPECT_EQ(g->selectionModel()->selectedRows().size(), 1);
-  ASSERT_EQ(g->currentIndex().row(), m->rowCount() - 1);
+  EXPECT_EQ(g->Selection().Top, g->Selection().Bottom);
+  ASSERT_EQ(g->Row(), g->RowCount() - 1);
   EXPECT_FALSE(w.pnlDescription->isVisible());
   const QImage cells = g->viewport()->grab().toImage();
-  const auto background = [&](int row) { return m->data(m->index(row, 1), Qt::BackgroundRole).value<QColor>(); };
+  const auto background = [&](int row) { return v.Background(g->EventOfRow(row)); };
   const auto pixel = [&](const QImage& image, int x, int y) { return QColor(image.pixel(x, y)); };
-  const int x1 = g->columnViewportPosition(1);
-  const int w1 = g->columnWidth(1);
-  for (int row : {0, m->rowCount() - 1}) {
-    const bool selected = row == m->rowCount() - 1;
+  for (int row : {0, g->RowCount() - 1}) {
+    const bool selected = row == g->RowCount() - 1;
     const QColor cell = selected ? ShadeColor(background(row), 30) : background(row);
-    const int y = g->rowViewportPosition(row);
-    EXPECT_EQ(pixel(cells, x1 + 1, y + 1), cell) << "row " << row;
-    EXPECT_EQ(pixel(cells, x1 + w1 - 1, y + 1), ShadeColor(cell, 15)) << "right edge of row " << row;
-    EXPECT_EQ(pixel(cells, x1 + 1, y + pitch - 1), ShadeColor(cell, 15)) << "bottom edge of row " << row;
+    const QRect r = g->CellRect(1, row);
+    EXPECT_EQ(pixel(cells, r.left() + 1, r.top() + 1), cell) << "row " << row;
+    EXPECT_EQ(pixel(cells, r.right(), r.top() + 1), ShadeColor(cell, 15)) << "right edge of row " << row;
+    EXPECT_EQ(pixel(cells, r.left() + 1, r.bottom()), ShadeColor(cell, 15)) << "bottom edge of row " << row;
   }
-  // The long description: the panel over its column from the row's top down, whole rows high, in
-  // the row's colours.
-  g->setCurrentIndex(m->index(longRow, 0));
-  g->selectRow(longRow);
+  // The long description clicked: the panel over its column from the row's top down, whole rows
+  // high, in the row's colours.
+  ClickRow(g, longRow);
+  ASSERT_EQ(g->Row(), longRow);
   ASSERT_TRUE(w.pnlDescription->isVisible());
-  EXPECT_EQ(w.pnlDescription->Text(), m->data(m->index(longRow, 4), Qt::DisplayRole).toString());
+  EXPECT_EQ(w.pnlDescription->Text(), v.Texts(g->EventOfRow(longRow)).Description);
   const QPoint origin = g->viewport()->mapTo(&w, QPoint(0, 0));
-  EXPECT_EQ(w.pnlDescription->x(), origin.x() + g->columnViewportPosition(4));
-  EXPECT_EQ(w.pnlDescription->width(), g->columnWidth(4));
-  EXPECT_EQ(w.pnlDescription->y(), origin.y() + g->rowViewportPosition(longRow));
+  const QRect cell = g->CellRect(4, longRow);
+  EXPECT_EQ(w.pnlDescription->x(), origin.x() + cell.left());
+  EXPECT_EQ(w.pnlDescription->width(), g->Columns()->Items(4)->Width());
+  EXPECT_EQ(w.pnlDescription->y(), origin.y() + cell.top());
   EXPECT_EQ((w.pnlDescription->height() + 1) % pitch, 0);
   EXPECT_GE(w.pnlDescription->height(), 2 * pitch - 1);
   EXPECT_EQ(w.pnlDescription->palette().color(QPalette::Window), ShadeColor(background(longRow), 30));
-  EXPECT_EQ(w.pnlDescription->palette().color(QPalette::WindowText),
-            m->data(m->index(longRow, 4), Qt::ForegroundRole).value<QColor>());
+  EXPECT_EQ(w.pnlDescription->palette().color(QPalette::WindowText), v.Foreground(g->EventOfRow(longRow)));
   // A click hides it; another row with a short text shows none; back on the long row it returns.
   QTest::mouseClick(w.pnlDescription, Qt::LeftButton);
   EXPECT_FALSE(w.pnlDescription->isVisible());
-  g->setCurrentIndex(m->index(0, 0));
+  ClickRow(g, 0);
   EXPECT_FALSE(w.pnlDescription->isVisible());
-  g->setCurrentIndex(m->index(longRow, 0));
-  g->selectRow(longRow);
+  g->setFocus();
+  for (int r = 0; r < longRow; ++r) QTest::keyClick(g, Qt::Key_Down);
+  ASSERT_EQ(g->Row(), longRow);
   EXPECT_TRUE(w.pnlDescription->isVisible());
 }
 
@@ -1683,22 +1826,25 @@ TEST_F(ToolWindows, SyslogShowsTheIntervalFollowsNewEventsAndExports) {
   ASSERT_TRUE(waitFor([&] { return !c.ActiveLoad(); }, 20000));
   TfrmSyslog w;
   w.setAttribute(Qt::WA_DeleteOnClose, false);
-  ASSERT_TRUE(waitFor([&] { return !c.ActiveLoad() && w.Model()->rowCount() > 0; }, 20000));
-  EXPECT_EQ(w.Model()->rowCount(), 300);
+  TSyslogGrid* g = w.sgSyslog;
+  ASSERT_TRUE(waitFor([&] { return !c.ActiveLoad() && g->RowCount() > 0; }, 20000));
+  EXPECT_EQ(g->RowCount(), 300);
   EXPECT_TRUE(w.lbInterval->text().startsWith(QStringLiteral("From ")));
   EXPECT_TRUE(w.lbInterval->text().endsWith(QStringLiteral(" to present")));
   EXPECT_TRUE(w.btnCopy->isEnabled());
-  EXPECT_EQ(w.Model()->data(w.Model()->index(9, 3), Qt::DisplayRole).toString(), QStringLiteral("Unknown Severity"));
+  EXPECT_EQ(g->Cells(3, 9), QStringLiteral("Unknown Severity"));
   // Severities above 7 take the colours of 7.
-  for (int role : {int(Qt::ForegroundRole), int(Qt::BackgroundRole)})
-    EXPECT_EQ(w.Model()->data(w.Model()->index(9, 2), role), w.Model()->data(w.Model()->index(7, 2), role));
+  EXPECT_EQ(w.View().Foreground(g->EventOfRow(9)), w.View().Foreground(g->EventOfRow(7)));
+  EXPECT_EQ(w.View().Background(g->EventOfRow(9)), w.View().Background(g->EventOfRow(7)));
   // The newest row is selected: new events move the selection along.
   w.resize(640, 420);
   w.show();
   screenpicture::Settle(100);
-  EXPECT_EQ(w.sgSyslog->currentIndex().row(), 299);
+  EXPECT_EQ(g->Row(), 299);
+  w.activateWindow();
+  QApplication::setActiveWindow(&w);
   syslogScrollAndLoadingPanels(w);
-  EXPECT_EQ(w.sgSyslog->currentIndex().row(), 299);
+  EXPECT_EQ(g->Row(), 299);
   std::vector<TLogServMessage> pushed(3);
   for (int i = 0; i < 3; ++i) {
     pushed[size_t(i)].FSeverity = 4;
@@ -1706,19 +1852,37 @@ TEST_F(ToolWindows, SyslogShowsTheIntervalFollowsNewEventsAndExports) {
     pushed[size_t(i)].FEventTime = QDateTime::currentDateTime().addSecs(-1);
   }
   c.AppendPushedMessages(pushed);
-  EXPECT_EQ(w.Model()->rowCount(), 303);
+  EXPECT_EQ(g->RowCount(), 303);
   EXPECT_EQ(w.NewEventCount(), 3);
-  EXPECT_EQ(w.sgSyslog->currentIndex().row(), 302);
-  EXPECT_EQ(w.sgSyslog->selectionModel()->selectedRows().size(), 1);
-  // An older row stays selected.
-  w.sgSyslog->setCurrentIndex(w.Model()->index(5, 0));
+  EXPECT_EQ(g->Row(), 302);
+  EXPECT_EQ(g->EventOfRow(302), 302);
+  EXPECT_EQ(g->Selection().Top, g->Selection().Bottom);
+  EXPECT_EQ(w.lbNewEvents->text(), QStringLiteral("3"));
+  // An older row clicked stays selected, as far from the top row as it was.
+  QTest::keyClick(g, Qt::Key_Home, Qt::ControlModifier);
+  QTest::keyClick(g, Qt::Key_PageDown);
+  ASSERT_GT(g->TopRow(), 0);
+  syslog_input::ClickRow(g, g->TopRow() + 5);
+  const int clicked = g->EventOfRow(g->Row());
+  const int distance = g->Row() - g->TopRow();
   c.AppendPushedMessages({pushed[0]});
-  EXPECT_EQ(w.Model()->EventOfRow(w.sgSyslog->currentIndex().row()), 5);
+  EXPECT_EQ(g->EventOfRow(g->Row()), clicked);
+  EXPECT_EQ(g->Row() - g->TopRow(), distance);
+  // Sorted by severity the new event goes among its equals, the clicked one stays current.
+  syslog_input::ClickHeader(g, 3);
+  EXPECT_EQ(g->EventOfRow(g->Row()), clicked);
+  c.AppendPushedMessages({pushed[1]});
+  EXPECT_EQ(g->EventOfRow(g->Row()), clicked);
+  for (int r = 1; r < g->RowCount(); ++r)
+    ASSERT_LE(w.View().Message(g->EventOfRow(r - 1)).FSeverity, w.View().Message(g->EventOfRow(r)).FSeverity) << r;
+  syslog_input::ClickHeader(g, 1);
+  EXPECT_EQ(g->EventOfRow(g->Row()), clicked);
   // Events outside the interval leave the count alone.
   TLogServMessage old = pushed[0];
   old.FEventTime = QDateTime::currentDateTime().addDays(-40);
   c.AppendPushedMessages({old});
-  EXPECT_EQ(w.NewEventCount(), 4);
+  EXPECT_EQ(w.NewEventCount(), 5);
+  EXPECT_EQ(g->RowCount(), 305);
   QTemporaryDir dir;
   ASSERT_TRUE(w.ExportTo(dir.filePath(QStringLiteral("LOG.CSV"))));
   QFile f(dir.filePath(QStringLiteral("LOG.CSV")));
@@ -1749,9 +1913,9 @@ TEST_F(ToolWindows, SyslogShowsTheIntervalFollowsNewEventsAndExports) {
   EXPECT_TRUE(DialogRunner::Asked().isEmpty());
   // Colours and the time setting come again with the settings' messages.
   qtvcl::MessageBus::Send(&w, 2254, 0, 0);
-  EXPECT_EQ(w.Model()->rowCount(), 304);
+  EXPECT_EQ(g->RowCount(), 305);
   qtvcl::MessageBus::Send(&w, 2352, 0, 0);
-  EXPECT_EQ(w.Model()->headerData(1, Qt::Horizontal, Qt::DisplayRole).toString(),
+  EXPECT_EQ(g->Columns()->Items(1)->Caption(),
             KDB_Settings::SettingsModule().syslog()->local_time ? QStringLiteral("Velm Date") : QStringLiteral("Date"));
   // The system's time shown: "Velm Date" and "Velm Time", the times moved by the measured
   // difference of the clocks (velmsim's two hours ahead).
@@ -1764,7 +1928,7 @@ TEST_F(ToolWindows, SyslogShowsTheIntervalFollowsNewEventsAndExports) {
     CommitTransaction();
     settings.RefreshAll();
   };
-  const QString timeBefore = w.Model()->data(w.Model()->index(0, 2), Qt::DisplayRole).toString();
+  const QString timeBefore = g->Cells(2, 0);
   IPC_SC::t_set_system_time ahead{};
   ahead.node_id = -1;
   ahead.offset.seconds = 7200;
@@ -1776,39 +1940,46 @@ TEST_F(ToolWindows, SyslogShowsTheIntervalFollowsNewEventsAndExports) {
   setLocalTime(true);
   ASSERT_TRUE(KDB_Settings::SettingsModule().syslog()->local_time);
   qtvcl::MessageBus::Send(&w, 2352, 0, 0);
-  EXPECT_EQ(w.Model()->headerData(1, Qt::Horizontal, Qt::DisplayRole).toString(), QStringLiteral("Velm Date"));
-  EXPECT_EQ(w.Model()->headerData(2, Qt::Horizontal, Qt::DisplayRole).toString(), QStringLiteral("Velm Time"));
+  EXPECT_EQ(g->Columns()->Items(1)->Caption(), QStringLiteral("Velm Date"));
+  EXPECT_EQ(g->Columns()->Items(2)->Caption(), QStringLiteral("Velm Time"));
   const qint64 expectedShift = 7200 + timeResp.local_offset - QDateTime::currentDateTime().offsetFromUtc();
   EXPECT_LE(std::abs(w.Shift() - expectedShift), 2) << w.Shift();
-  EXPECT_EQ(w.Model()->data(w.Model()->index(0, 2), Qt::DisplayRole).toString(),
+  EXPECT_EQ(g->Cells(2, 0),
             QTime::fromString(timeBefore, QStringLiteral("HH:mm:ss")).addSecs(int(w.Shift())).toString(QStringLiteral("HH:mm:ss")));
   setLocalTime(false);
   qtvcl::MessageBus::Send(&w, 2352, 0, 0);
-  EXPECT_EQ(w.Model()->headerData(2, Qt::Horizontal, Qt::DisplayRole).toString(), QStringLiteral("Time"));
-  EXPECT_EQ(w.Model()->data(w.Model()->index(0, 2), Qt::DisplayRole).toString(), timeBefore);
+  EXPECT_EQ(g->Columns()->Items(2)->Caption(), QStringLiteral("Time"));
+  EXPECT_EQ(g->Cells(2, 0), timeBefore);
   ahead.offset.seconds = -7200;
   ASSERT_EQ(SYS_Set_system_time(&ahead), IPC_SC::TS_OK);
 
-  // Copy: the selected rows as padded text, by the button and by Ctrl+C and Ctrl+Ins.
+  // Copy: the selected rows as padded text, by the button and by Ctrl+C and Ctrl+Ins. A click on
+  // row 1 and a Shift+click on row 3 select the three rows between.
   const auto copied = [&] { return QApplication::clipboard()->text().split(QStringLiteral("\r\n")); };
-  w.sgSyslog->clearSelection();
-  w.sgSyslog->selectionModel()->select(w.Model()->index(1, 0),
-                                      QItemSelectionModel::Select | QItemSelectionModel::Rows);
-  w.sgSyslog->selectionModel()->select(w.Model()->index(3, 0),
-                                      QItemSelectionModel::Select | QItemSelectionModel::Rows);
+  QTest::keyClick(g, Qt::Key_Home, Qt::ControlModifier);
+  syslog_input::ClickRow(g, 1);
+  syslog_input::ClickRow(g, 3, Qt::ShiftModifier);
+  EXPECT_EQ(g->Selection().Top, 1);
+  EXPECT_EQ(g->Selection().Bottom, 3);
   QApplication::clipboard()->clear();
-  w.btnCopy->click();
-  ASSERT_EQ(copied().size(), 2);
+  QTest::mouseClick(w.btnCopy, Qt::LeftButton);
+  ASSERT_EQ(copied().size(), 3);
   EXPECT_TRUE(copied()[0].endsWith(QStringLiteral("     event 1")));
-  EXPECT_TRUE(copied()[1].endsWith(QStringLiteral("     event 3")));
+  EXPECT_TRUE(copied()[1].endsWith(QStringLiteral("     event 2")));
+  EXPECT_TRUE(copied()[2].endsWith(QStringLiteral("     event 3")));
+  // The keys: a click on row 2 and Shift+Down twice select rows 2 to 4.
   w.activateWindow();
   QApplication::setActiveWindow(&w);
-  w.sgSyslog->setFocus();
+  syslog_input::ClickRow(g, 2);
+  QTest::keyClick(g, Qt::Key_Down, Qt::ShiftModifier);
+  QTest::keyClick(g, Qt::Key_Down, Qt::ShiftModifier);
   for (const QKeyCombination key : {QKeyCombination(Qt::ControlModifier, Qt::Key_C),
                                     QKeyCombination(Qt::ControlModifier, Qt::Key_Insert)}) {
     QApplication::clipboard()->clear();
-    QTest::keyClick(w.sgSyslog, key.key(), key.keyboardModifiers());
-    EXPECT_EQ(copied().size(), 2) << QApplication::clipboard()->text().toStdString();
+    QTest::keyClick(g, key.key(), key.keyboardModifiers());
+    ASSERT_EQ(copied().size(), 3) << QApplication::clipboard()->text().toStdString();
+    EXPECT_TRUE(copied()[0].endsWith(QStringLiteral("     event 2")));
+    EXPECT_TRUE(copied()[2].endsWith(QStringLiteral("     event 4")));
   }
   // An export that cannot be written says why and keeps the window.
   DialogRunner::ClearScript();
@@ -1829,7 +2000,7 @@ TEST_F(ToolWindows, SyslogShowsTheIntervalFollowsNewEventsAndExports) {
     return f->result();
   });
   w.btnChangeFilter->click();
-  ASSERT_TRUE(waitFor([&] { return !c.ActiveLoad() && w.Model()->rowCount() == 8; }, 20000)) << w.Model()->rowCount();
+  ASSERT_TRUE(waitFor([&] { return !c.ActiveLoad() && g->RowCount() == 8; }, 20000)) << g->RowCount();
   EXPECT_EQ(c.CurrentInterval().FIntervalType, tstTimeStamps);
   EXPECT_EQ(w.lbInterval->text(), QStringLiteral("From 2026-11-02 00:00:00 to 2026-11-03 00:00:00"));
   EXPECT_EQ(SafeReadIntegerSetting(QStringLiteral("TfrmSyslog"), QStringLiteral("Filter_MarkType")), 1);
@@ -1850,7 +2021,7 @@ TEST_F(ToolWindows, SyslogShowsTheIntervalFollowsNewEventsAndExports) {
   // The day's picture.
   TfrmSyslog oneDay;
   oneDay.setAttribute(Qt::WA_DeleteOnClose, false);
-  EXPECT_EQ(oneDay.Model()->rowCount(), 8);
+  EXPECT_EQ(oneDay.sgSyslog->RowCount(), 8);
   EXPECT_EQ(oneDay.lbInterval->text(), QStringLiteral("From 2026-11-02 00:00:00 to 2026-11-03 00:00:00"));
   oneDay.setFixedSize(640, 300);
   oneDay.show();
@@ -1866,18 +2037,18 @@ TEST_F(ToolWindows, SyslogShowsTheIntervalFollowsNewEventsAndExports) {
   ASSERT_TRUE(waitFor([&] { return !c.ActiveLoad(); }, 20000));
   TfrmSyslog busy;
   busy.setAttribute(Qt::WA_DeleteOnClose, false);
-  ASSERT_EQ(busy.Model()->rowCount(), 60);
+  ASSERT_EQ(busy.sgSyslog->RowCount(), 60);
   busy.setFixedSize(640, 300);
   busy.show();
   screenpicture::Settle(300);
-  QScrollBar* bar = busy.sgSyslog->verticalScrollBar();
-  bar->setSliderDown(true);
-  bar->setSliderPosition(bar->maximum() / 2);
+  syslog_input::ThumbDrag drag(busy.sgSyslog->verticalScrollBar());
+  drag.MoveTo(busy.sgSyslog->verticalScrollBar()->maximum() / 2);
   screenpicture::Settle(100);
   EXPECT_TRUE(busy.pnlScrollInfo->isVisible());
   EXPECT_TRUE(busy.lbScrollDate->text().startsWith(QStringLiteral("2026-11-05 09:")));
   screenpicture::Compare(busy.grab().toImage(), QStringLiteral(VELM_SCREENS_DIR), QStringLiteral("syslog-scrolling"));
-  bar->setSliderDown(false);
+  drag.Release();
+  EXPECT_FALSE(busy.pnlScrollInfo->isVisible());
   busy.close();
 
   // A day without events: an empty grid, nothing to copy or export.
@@ -1887,7 +2058,7 @@ TEST_F(ToolWindows, SyslogShowsTheIntervalFollowsNewEventsAndExports) {
   ASSERT_TRUE(waitFor([&] { return !c.ActiveLoad(); }, 20000));
   TfrmSyslog none;
   none.setAttribute(Qt::WA_DeleteOnClose, false);
-  EXPECT_EQ(none.Model()->rowCount(), 0);
+  EXPECT_EQ(none.sgSyslog->RowCount(), 0);
   EXPECT_FALSE(none.btnCopy->isEnabled());
   EXPECT_FALSE(none.aCopy->isEnabled());
   EXPECT_FALSE(none.btnExport->isEnabled());
@@ -1913,7 +2084,7 @@ TEST_F(ToolWindows, SyslogSkipsEventsBelowTheChosenSeverity) {
   TfrmSyslog w;
   w.setAttribute(Qt::WA_DeleteOnClose, false);
   w.show();
-  ASSERT_TRUE(waitFor([&] { return w.Model()->rowCount() == 8; }, 20000)) << w.Model()->rowCount();
+  ASSERT_TRUE(waitFor([&] { return w.sgSyslog->RowCount() == 8; }, 20000)) << w.sgSyslog->RowCount();
 
   TfrmSyslogConfig config;
   config.setAttribute(Qt::WA_DeleteOnClose, false);
@@ -1931,9 +2102,9 @@ TEST_F(ToolWindows, SyslogSkipsEventsBelowTheChosenSeverity) {
   }
   QTest::mouseClick(config.btnApply, Qt::LeftButton);
   // The settings' change reaches the window, which filters again: Emergency to Error remain.
-  ASSERT_TRUE(waitFor([&] { return w.Model()->rowCount() == 4; }, 20000)) << w.Model()->rowCount();
+  ASSERT_TRUE(waitFor([&] { return w.sgSyslog->RowCount() == 4; }, 20000)) << w.sgSyslog->RowCount();
   for (int row = 0; row < 4; ++row)
-    EXPECT_EQ(w.Model()->data(w.Model()->index(row, 4), Qt::DisplayRole).toString(),
+    EXPECT_EQ(w.sgSyslog->Cells(4, row),
               QStringLiteral("severity %1").arg(row));
   std::vector<TLogServMessage> pushed(2);
   pushed[0].FSeverity = 6;
@@ -1943,8 +2114,8 @@ TEST_F(ToolWindows, SyslogSkipsEventsBelowTheChosenSeverity) {
     m.FEventTime = QDateTime::currentDateTime().addSecs(-1);
   }
   c.AppendPushedMessages(pushed);
-  EXPECT_EQ(w.Model()->rowCount(), 5);
-  EXPECT_EQ(w.Model()->data(w.Model()->index(4, 4), Qt::DisplayRole).toString(), QStringLiteral("pushed 2"));
+  EXPECT_EQ(w.sgSyslog->RowCount(), 5);
+  EXPECT_EQ(w.sgSyslog->Cells(4, 4), QStringLiteral("pushed 2"));
   config.close();
   w.close();
 }
