@@ -18,7 +18,6 @@
 #include "xrpc/XRPC_Error.h"
 #include "xrpc/XRPC_Free.h"
 #include "xrpc/XRPC_Memory_Stream.h"
-#include "XRPC_Printer.h"
 
 using config_test::decode;
 using config_test::encode;
@@ -209,55 +208,6 @@ TEST(SettingsRecords, FreeVisitsOnlyChangedValues) {
   X_Settings_TMSExchangeSettings_Free(&x);
   EXPECT_EQ(+x.val_.login.val_, not_owned);
   EXPECT_EQ(+x.val_.password.val_, nullptr);
-}
-
-namespace {
-
-// Collects the texts a record's printer shows.
-class Texts : public XRPC_Printer {
- public:
-  std::string log;
-  void begin(Op, const char*, const char*, const void*) override {}
-  void end(Op, const char*) override {}
-  void print_scalar(Op, const char*, std::int64_t) override {}
-  void print_real(Op, const char*, double) override {}
-  void print_enum(const char*, const char*, std::int32_t) override {}
-  void print_string(const char* name, const char* text) override {
-    log += std::string(name) + "=" + (text ? text : "") + ";";
-  }
-  void print_fixedstring(const char*, const char*, std::uint32_t) override {}
-  void print_bytes(const char*, const void*, std::uint32_t) override {}
-  void print_array(const char*, const void* elements, std::uint32_t count, std::uint32_t size,
-                   xprintproc_t element) override {
-    for (std::uint32_t i = 0; i < count; ++i) element(this, "", static_cast<const char*>(elements) + i * size);
-  }
-  void empty_arm(const char*, std::int32_t) override {}
-};
-
-}  // namespace
-
-// Passwords of the settings never reach a printer.
-TEST(SettingsRecords, PrintersHidePasswords) {
-  X_Settings_TEMailSettings m;
-  X_Settings_TEMailSettings_Construct(&m);
-  m.NewState = sau_Changed;
-  m.val_.user_name.NewState = sau_Changed;
-  m.val_.user_name.val_ = XRPC_Strdup("mailer");
-  m.val_.password.NewState = sau_Changed;
-  m.val_.password.val_ = XRPC_Strdup("Smtp-Pw-77");
-  X_Settings_TLDAPClientCred c;
-  X_Settings_TLDAPClientCred_Construct(&c);
-  c.NewState = sau_Changed;
-  c.val_.passwd.NewState = sau_Changed;
-  c.val_.passwd.val_ = XRPC_Strdup("Bind-Pw-88");
-  Texts t;
-  xprint_X_Settings_TEMailSettings(&t, "email", &m);
-  xprint_X_Settings_TLDAPClientCred(&t, "cred", &c);
-  EXPECT_NE(t.log.find("mailer"), std::string::npos) << t.log;
-  EXPECT_EQ(t.log.find("Smtp-Pw-77"), std::string::npos) << t.log;
-  EXPECT_EQ(t.log.find("Bind-Pw-88"), std::string::npos) << t.log;
-  X_Settings_TEMailSettings_Free(&m);
-  X_Settings_TLDAPClientCred_Free(&c);
 }
 
 // ---------------------------------------------------------------- SPMDb

@@ -134,6 +134,15 @@ class GeneratedModulesTest(unittest.TestCase):
                 self.assertEqual(man["library_exports"],
                                  [f"KDB_{M}Get_{t.name}" for t in cat.tables] + [f"KDB_{M}Update"])
 
+    def test_printers_and_texts_by_module(self):
+        """Settings has neither field printers nor enumeration texts; SPMDb has both."""
+        settings, spm = load(os.path.join(IDL, "KDB_Settings.idl")), load(os.path.join(IDL, "KDB_SPMDb.idl"))
+        self.assertFalse(settings.printers)
+        self.assertNotIn("void xprint_", CppEmitter(Model(), settings).source())
+        self.assertFalse(any(e["e2s"] for e in manifest.build(settings)["enums"]))
+        self.assertTrue(spm.printers)
+        self.assertTrue(all(e["e2s"] for e in manifest.build(spm)["enums"]))
+
     def test_thirty_two_bit_sizes(self):
         cases = [  # type, 32-bit size
             ("VelmGroups_Update_Arg", 104), ("X_VelmGroups_TVelmGroupLocalData", 100),

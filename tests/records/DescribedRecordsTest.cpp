@@ -464,8 +464,8 @@ std::pair<std::string, std::string> union_error(const std::function<void()>& f) 
   return {e, where};
 }
 
-// A change flag other than 0 or 1 stops the coding of a wrapper, both ways, with the union error
-// naming exactly that wrapper.
+// A change flag other than 0 or 1 stops the coding of a wrapper, both ways and when freeing, with
+// the union error naming exactly that wrapper.
 TEST(DescribedUnions, ABadChangeFlagNamesItsWrapper) {
   ESL_Object_Manager_Scope om;
   for (const Row& r : rows()) {
@@ -484,11 +484,15 @@ TEST(DescribedUnions, ABadChangeFlagNamesItsWrapper) {
       const auto read = union_error([&] { wire_kit::decode(wire_kit::words({flag, 0, 0, 0}), back.data(), t.proc); });
       EXPECT_EQ(read.first, "invalid_union") << flag;
       EXPECT_EQ(read.second, t.name) << flag;
+      const auto freed = union_error([&] { XDR_Free(mem.data(), t.proc); });
+      EXPECT_EQ(freed.first, "invalid_union") << flag;
+      EXPECT_EQ(freed.second, t.name) << flag;
     }
   }
 }
 
-// A variable number past the module's last, or -1, stops the update argument both ways.
+// A variable number past the module's last, or -1, stops the update argument both ways and when
+// freeing.
 TEST(DescribedUnions, AVariableNumberOutsideTheModuleNamesTheUpdateArgument) {
   ESL_Object_Manager_Scope om;
   for (const Row& r : rows()) {
@@ -506,6 +510,8 @@ TEST(DescribedUnions, AVariableNumberOutsideTheModuleNamesTheUpdateArgument) {
       std::vector<unsigned char> back(t.desc->size_, 0);
       const auto read = union_error([&] { wire_kit::decode(wire_kit::words({var, 0, 0, 0}), back.data(), t.proc); });
       EXPECT_EQ(read, std::make_pair(std::string("invalid_union"), std::string(t.name))) << var;
+      const auto freed = union_error([&] { XDR_Free(mem.data(), t.proc); });
+      EXPECT_EQ(freed, std::make_pair(std::string("invalid_union"), std::string(t.name))) << var;
     }
     // The last variable is an arm: an unchanged value codes as its number and one 0 word.
     std::vector<unsigned char> last(t.desc->size_, 0);

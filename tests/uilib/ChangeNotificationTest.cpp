@@ -406,6 +406,69 @@ TEST(ConfigUpdateListeners, ThirteenServedInOrderTwoMoreDefined) {
   EXPECT_EQ(+Config_Update::module_def(23), nullptr);
 }
 
+// The request of a member stub read from fixed bytes; no reply is expected of a one-way member.
+class Request : public XRPC_Server_Context {
+ public:
+  explicit Request(std::vector<unsigned char> bytes) : bytes_(std::move(bytes)) {}
+  void decode_args(void* args, xdrproc_t routine) override {
+    XRPC_Memory_Stream::Input in(bytes_.data(), bytes_.size());
+    routine(in.xdr(), args);
+  }
+  void send_result(void*, xdrproc_t) override { replied = true; }
+  bool replied = false;
+
+ private:
+  std::vector<unsigned char> bytes_;
+};
+
+std::vector<unsigned char> words(std::initializer_list<std::uint32_t> ws) {
+  std::vector<unsigned char> b;
+  for (std::uint32_t w : ws)
+    for (int s = 24; s >= 0; s -= 8) b.push_back(static_cast<unsigned char>(w >> s));
+  return b;
+}
+
+// Every module's RunUpdate stub hands a decoded list to its listener and sends nothing back; a
+// list that names a variable the module does not have fails with the union error before the
+// listener hears of it, and what was decoded of it (the argument block) is released.
+TEST(ConfigUpdateListeners, RunUpdateStubsDecodeHandOverAndFreeOnError) {
+  ESL_Object_Manager_Scope om;
+  std::vector<const XRPC_Module_Def*> defs = Config_Update::served_module_defs();
+  defs.push_back(Config_Update::module_def(68));
+  defs.push_back(Config_Update::module_def(69));
+  for (const XRPC_Module_Def* m : defs) {
+    SCOPED_TRACE(m->name_);
+    const XRPC_Member_Def& run = m->interfaces_[1].members_[1];
+    XRPC_Interface* servant = m->interfaces_[1].factory_(nullptr);
+    ASSERT_NE(+servant, nullptr);
+    const std::uint64_t before = Config_Update::received(m->id_);
+
+    // Variable 0 unchanged, no transaction.
+    Request good(words({1, 0, 0, 0}));
+    run.stub_(&good, servant);
+    EXPECT_EQ(+Config_Update::received(m->id_), before + 1);
+    EXPECT_EQ(Config_Update::received_tables(m->id_), std::vector<std::int32_t>{0});
+    EXPECT_FALSE(+good.replied);
+
+    for (std::uint32_t bad : {0xFFFFFFFFu, 0x7FFFFFFFu}) {
+      Request cut(words({2, 0, 0, bad, 0, 0}));
+      std::string what, where;
+      try {
+        run.stub_(&cut, servant);
+      } catch (const XRPC_XDR_Error& e) {
+        what = e.what();
+        where = e.where();
+      }
+      EXPECT_EQ(what, "invalid_union") << bad;
+      const std::string module = std::string(m->name_).substr(5, std::strlen(m->name_) - 12);
+      EXPECT_EQ(where, module + "_Update_Arg") << bad;
+      EXPECT_EQ(+Config_Update::received(m->id_), before + 1) << bad;
+      EXPECT_FALSE(+cut.replied);
+    }
+    servant->release();
+  }
+}
+
 // ---- end to end against velmsim ---------------------------------------------------------------
 
 namespace {
