@@ -204,7 +204,7 @@ void ESL_Thread::request_stop() {
 
 void ESL_Thread::wait_for_end() {
   ESL_ASSERT_TEXT(ESL_WaitFor(*this, ESL_INFINITE) == ESL_WAIT_OBJECT_0,
-                  "ESL_WaitFor(*this) == WAIT_OBJECT_0");
+                  "ESL_WaitFor(*this) == ((((DWORD )0x00000000L) ) + 0 )");
   std::lock_guard<std::mutex> guard(lock_);  // orders the thread's last writes before ours
 }
 

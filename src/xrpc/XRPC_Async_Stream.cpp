@@ -191,9 +191,10 @@ int XRPC_Async_Stream::write_record() {
   ESL_ASSERT(state_ == S_WRITING);
   for (;;) {
     if (curr_ == end_) {
-      ESL_ASSERT(curr_chunk_ && curr_chunk_->next);
-      if (!curr_chunk_ || !curr_chunk_->next) return XRPC_ASYNC_INVALID;
-      curr_chunk_ = curr_chunk_->next;
+      Chunk* next = curr_chunk_ ? curr_chunk_->next : nullptr;
+      ESL_ASSERT_TEXT(next, "curr_chunk_");
+      if (!next) return XRPC_ASYNC_INVALID;
+      curr_chunk_ = next;
       curr_ = curr_chunk_->data();
       end_ = curr_ + curr_chunk_->used;
     }
@@ -219,9 +220,10 @@ void XRPC_Async_Stream::start_encoding() { set_state(S_ENCODING); }
 void XRPC_Async_Stream::next_record() { ESL_ASSERT(state_ == S_DECODING); }
 
 void XRPC_Async_Stream::advance_read_chunk() {
-  ESL_ASSERT(curr_chunk_ && curr_chunk_->next);
-  if (!curr_chunk_ || !curr_chunk_->next) throw_stream_underflow("XRPC_Async_Stream::get_bytes", 1, 0);
-  curr_chunk_ = curr_chunk_->next;
+  Chunk* next = curr_chunk_ ? curr_chunk_->next : nullptr;
+  ESL_ASSERT_TEXT(next, "curr_chunk_");
+  if (!next) throw_stream_underflow("XRPC_Async_Stream::get_bytes", 1, 0);
+  curr_chunk_ = next;
   curr_ = curr_chunk_->data();
   end_ = curr_ + curr_chunk_->used;
 }

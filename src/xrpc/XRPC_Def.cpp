@@ -82,7 +82,7 @@ void X2X_member(const XRPC_Member_Desc* m, void* dst_record, const void* src_rec
     X2X_copy(d, s, xtd);
     return;
   }
-  ESL_ASSERT(m->a_size_);
+  ESL_ASSERT_TEXT(m->a_size_, "xtd->a_size_");
   if (m->flags_ & XRPC_MEMBER_VARIABLE) {
     if (xtd->kind_ == XRPC_KIND_STRING) {
       char* dp = static_cast<char*>(load_ptr(d));
@@ -167,7 +167,7 @@ void X2X_fixed_array(void* dst, const void* src, std::uint32_t count, const XRPC
 }
 
 void X2X_union(const XRPC_Union_Desc* desc, void* dst, const void* src) {
-  ESL_ASSERT(desc);
+  ESL_ASSERT_TEXT(desc, "xtd");
   if (!desc) return;
   X2X_member(&desc->discriminant_, dst, src);
   std::int32_t value;

@@ -225,6 +225,12 @@ TEST(Thread, MisuseIsReported) {
   EXPECT_TRUE(asserts.saw("state_ == ts_waiting"));
   EXPECT_EQ(t.state(), ESL_Thread::ts_running);
   t.stop_and_wait();
+  // A wait that ends for another reason than the thread's end is reported.
+  const ESL_HANDLE h = t.handle();
+  t.handle(-1);
+  t.wait();
+  t.handle(h);
+  EXPECT_TRUE(asserts.saw("ESL_WaitFor(*this) == ((((DWORD )0x00000000L) ) + 0 )"));
 }
 
 // The nice value of one thread of this process.

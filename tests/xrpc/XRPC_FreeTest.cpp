@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "XrpcTestSupport.h"
+#include "platform/Platform.h"
 #include "xrpc/XRPC_Def.h"
 
 using namespace xrpc_test;
@@ -264,4 +265,42 @@ TEST(XrpcDeepCopy, UnionArmsDefaultAndUnknownDiscriminant) {
   Choice dst2{0, 0};
   X2X_union(&with_default, &dst2, &bad);
   EXPECT_EQ(5, cp(dst2.value));
+}
+
+namespace {
+
+// Collects the conditions of assertion reports (answering "ignore") while it lives.
+class Assert_Reports {
+ public:
+  Assert_Reports() { velm::platform::set_assert_handler(&handler, this, &prev_, &prev_ctx_); }
+  ~Assert_Reports() { velm::platform::set_assert_handler(prev_, prev_ctx_); }
+  bool saw(const std::string& condition) const {
+    for (const std::string& r : reports_)
+      if (r.find("Condition: '" + condition + "'") != std::string::npos) return true;
+    return false;
+  }
+
+ private:
+  static velm::platform::Assert_Answer handler(const char* report, void* ctx) {
+    static_cast<Assert_Reports*>(ctx)->reports_.emplace_back(report);
+    return velm::platform::Assert_Answer::ignore;
+  }
+  std::vector<std::string> reports_;
+  velm::platform::Assert_Handler prev_ = nullptr;
+  void* prev_ctx_ = nullptr;
+};
+
+}  // namespace
+
+TEST(XrpcDeepCopy, DescriptorFaultsAreReportedByTheirConditions) {
+  Assert_Reports asserts;
+  // An array member without an element count.
+  const XRPC_Member_Desc no_count = {&t_int, 0, XRPC_MEMBER_ARRAY, "none", 0};
+  xrpc_int32_t a = 1, b = 2;
+  X2X_member(&no_count, &a, &b);
+  EXPECT_TRUE(asserts.saw("xtd->a_size_"));
+  // A union without its descriptor copies nothing.
+  X2X_union(nullptr, &a, &b);
+  EXPECT_TRUE(asserts.saw("xtd"));
+  EXPECT_EQ(1, a);
 }

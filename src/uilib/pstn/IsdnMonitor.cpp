@@ -342,17 +342,17 @@ void c7(L3& t, const Octets& o) {
 void c8(L3& t, const Octets& o) {
   if (!o.has(0)) return;
   const int o3 = o[0], selection = o3 & 3;
-  const char* preference = o3 & 0x08 ? " excl" : " pref";
   const char* dchan = o3 & 0x04 ? " D-chan" : "";
   if (!(o3 & 0x20)) {
-    // Basic interface: the channel is the selection itself (B1, B2, any, none).
+    // Basic interface: the channel is the selection itself (B1, B2, any, none); the D-channel
+    // indicator is a bit of its own.
     if (selection == 3)
       t.add("   Bri Any Chan");
     else if (selection == 0)
       t.add("   Bri No Chan");
     else
       t.fmt("   Bri Chan %d", selection);
-    t.add(preference);
+    if (o.n > 1) t.add(o3 & 0x08 ? " excl" : " pref");
     t.add(dchan);
     if ((o3 & 0x40) && o.has(1)) t.fmt(" intf %d", o[1] & 0x7F);
     t.addc('\n');
@@ -620,10 +620,6 @@ void c21(L3& t, const Octets& o) {
   const int loc = o[0] & 0x0F;
   if (loc < 6) {
     t.add(locations[loc]);
-  } else if (loc == 7) {
-    t.add(" International network ");
-  } else if (loc == 10) {
-    t.add(" Beyond interworking point ");
   } else {
     t.add(" Unknown ");
     bits(t, o[0], 4, 4);
@@ -694,7 +690,6 @@ const Element kEuro[] = {{0x00, "Segmented message", c1},
                          {0x46, "Packet size", c1},
                          {0x47, "Closed user group", c1},
                          {0x4A, "Reverse charge indication", c1},
-                         {0x4C, "Connected number", c12},
                          {0x6C, "Calling party number", c11},
                          {0x6D, "Calling party subaddress", c1},
                          {0x70, "Called party number", c2},
@@ -714,7 +709,6 @@ const Element kV7Cs0[] = {{0x04, "Bearer Capability", c9},
                           {0x01, "Change Status IE", c16},
                           {0x18, "Channel Identification", c8},
                           {0x0C, "Connected Number", c12},
-                          {0x4C, "Connected Number", c12},
                           {0x28, "Display", c18},
                           {0x1C, "Facility", c20},
                           {0x32, "Information Request", c1},
@@ -743,7 +737,6 @@ const Element kNaCs0[] = {{0x04, "Bearer Capability", c10},
                           {0x39, "Feature Indication", c17},
                           {0x3A, "Service Profile Identification (SPID)", c3},
                           {0x3B, "Endpoint Identifier", c1},
-                          {0x4C, "Connected Number", c12},
                           {0x6C, "Calling Party Number", c11},
                           {0x6D, "Calling Party Subaddress", c1},
                           {0x70, "Called Party Number", c2},
@@ -859,10 +852,7 @@ void layer3(int variant, const std::uint8_t* p, int n) {
   // The flag is bit 8 of the value's first octet.
   const bool term = cr_len == 3 ? (value & 0x800000) != 0 : (value & 0x8000) != 0;
   const unsigned shown = unsigned(value) & (cr_len == 3 ? 0x7FFFFFu : 0x7FFFu);
-  if (cr_len == 0)
-    g_callid.add("callref dummy\n");
-  else
-    g_callid.fmt("callref 0x%.4x  %s\n", shown, term ? "TERM" : "ORIG");
+  g_callid.fmt("callref 0x%.4x  %s\n", shown, term ? "TERM" : "ORIG");
   g_result.callref = value;
 
   int at = 2 + cr_len;
@@ -930,12 +920,9 @@ void layer3(int variant, const std::uint8_t* p, int n) {
   }
 }
 
-// The P/F bit of an S or U frame: the poll bit of a command, the final bit of a response.
-void poll_final(bool command, int bit) { g_l2.fmt("%s(%d) \n", command ? "Pbit" : "Fbit", bit); }
-
 // The frame type of a SAPI 0 frame on a point-to-point TEI: sets where layer 3 starts and how much
 // of the header is dumped.
-void isdn_frame_type(const std::uint8_t* f, int len, bool command, int& l3_start, int& dump) {
+void isdn_frame_type(const std::uint8_t* f, int len, int& l3_start, int& dump) {
   const int ctrl = f[2];
   if ((ctrl & 0x01) == 0) {
     // I frame: a second control octet, then the layer-3 message.
@@ -959,7 +946,6 @@ void isdn_frame_type(const std::uint8_t* f, int len, bool command, int& l3_start
       l2_malformed();  // the second control octet is missing
     }
     g_main.addc('\n');
-    if (len >= 4) poll_final(command, f[3] & 1);
   } else {
     switch (ctrl & 0xEF) {
       case 0x03: g_main.add(" UI "); break;
@@ -972,7 +958,6 @@ void isdn_frame_type(const std::uint8_t* f, int len, bool command, int& l3_start
       default: g_main.add(" Unknown U frame ");
     }
     g_main.addc('\n');
-    poll_final(command, (ctrl >> 4) & 1);
   }
 }
 
@@ -1019,12 +1004,9 @@ const printBuffers& IsdnDecodeFrame(std::uint16_t info, const std::uint8_t* f, i
   g_l2.fmt("Sapi %d Tei %d %s Len %d\n", sapi, tei, command ? "Cmd" : "Resp", len);
   int l3_start = -1, dump = len < 60 ? len : 60;
   if (tei == 127) {
-    // A UI frame, its P bit set or not.
-    if (sapi == 0 && (ctrl & 0xEF) == 0x03) {
+    if (sapi == 0 && ctrl == 0x03) {
       g_main.add("broadcast ");
       g_l2.add("broadcast\n");
-      g_l2.add("UI ");
-      poll_final(true, (ctrl >> 4) & 1);
       l3_start = 3;
       dump = 3;
       if (len == 3) {
@@ -1037,13 +1019,11 @@ const printBuffers& IsdnDecodeFrame(std::uint16_t info, const std::uint8_t* f, i
     } else if (sapi == 63) {
       g_main.add("tei management ");
       tei_management(f, len);
-    } else if (sapi == 1 || sapi == 16) {
-      g_l2.fmt("sapi %d broadcast ", sapi);  // packet-mode SAPIs
     } else {
       g_l2.fmt("unknown sapi %d broadcast ", sapi);
     }
   } else if (sapi == 0) {
-    isdn_frame_type(f, len, command, l3_start, dump);
+    isdn_frame_type(f, len, l3_start, dump);
   }
   hex_dump(g_l2, f, dump);
 
