@@ -74,11 +74,13 @@ std::vector<const EnumEntry*> enums_named(const std::string& name) {
   return named(name, kEnums, [](const EnumEntry& e) { return e.name; });
 }
 
+// Over all units: a type of exactly that name in one unit hides the namespaced ones of others.
 std::vector<const TypeEntry*> types_named(const std::string& name) {
-  std::vector<const TypeEntry*> out;
+  std::vector<const TypeEntry*> exact, plain;
   for (const UnitEntry* u = kUnits; u->unit; ++u)
-    for (const TypeEntry* t : named(name, u->types, [](const TypeEntry& e) { return e.name; })) out.push_back(t);
-  return out;
+    for (const TypeEntry* t : named(name, u->types, [](const TypeEntry& e) { return e.name; }))
+      (t->name == name ? exact : plain).push_back(t);
+  return exact.empty() ? plain : exact;
 }
 
 std::string plain_name(const std::string& name) {
