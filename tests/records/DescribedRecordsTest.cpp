@@ -381,7 +381,14 @@ std::string held(const XRPC_Member_Desc* m, const unsigned char* at, const std::
     std::memcpy(&p, at + 4, sizeof p);
     return n == 0 && !p ? "empty" : "count " + std::to_string(n);
   }
-  if (m->flags_ & XRPC_MEMBER_ARRAY) return "?";
+  if (m->flags_ & XRPC_MEMBER_ARRAY) {
+    // a fixed array or text: "zero" when every byte is 0, "empty" when a text's first byte is
+    const std::size_t size = std::size_t(m->a_size_) * m->type_->size_;
+    const bool text = m->type_->kind_ == XRPC_KIND_CHAR || m->type_->kind_ == XRPC_KIND_U_CHAR;
+    if (want == "zero") return std::all_of(at, at + size, [](unsigned char b) { return b == 0; }) ? "zero" : "not zero";
+    if (want == "empty" && text) return at[0] == 0 ? "empty" : "not empty";
+    return "?";
+  }
   switch (m->type_->kind_) {
     case XRPC_KIND_BOOL:
       return at[0] == 0 ? "false" : at[0] == 1 ? "true" : "byte " + std::to_string(at[0]);
