@@ -334,16 +334,35 @@ TEST(DescribedTexts, FixedTextsCarryOneLessThanTheirSize) {
 
 // ---- constructors ---------------------------------------------------------------------------
 
-// The member a dotted path names inside a record, and where it starts.
-const XRPC_Member_Desc* member_at(const XRPC_Type_Desc* t, const std::string& path, std::size_t* offset) {
+// The member a dotted path names inside a record, and where it starts. A step may name one
+// element of a fixed array, `list[8]`; the element then stands as a member of its own, kept in
+// `element`.
+const XRPC_Member_Desc* member_at(const XRPC_Type_Desc* t, const std::string& path, std::size_t* offset,
+                                  XRPC_Member_Desc* element) {
   const XRPC_Member_Desc* m = nullptr;
   *offset = 0;
   std::size_t from = 0;
   while (true) {
     const std::size_t dot = path.find('.', from);
-    m = member(t, path.substr(from, dot == std::string::npos ? std::string::npos : dot - from));
+    std::string step = path.substr(from, dot == std::string::npos ? std::string::npos : dot - from);
+    long index = -1;
+    if (const std::size_t open = step.find('['); open != std::string::npos && step.back() == ']') {
+      index = std::strtol(step.c_str() + open + 1, nullptr, 10);
+      step.resize(open);
+    }
+    m = member(t, step);
     if (!m) return nullptr;
     *offset += m->offset_;
+    if (index >= 0) {
+      if (!(m->flags_ & XRPC_MEMBER_ARRAY) || (m->flags_ & XRPC_MEMBER_VARIABLE) || index >= long(m->a_size_))
+        return nullptr;
+      *offset += std::size_t(index) * m->type_->size_;
+      *element = *m;
+      element->offset_ = 0;
+      element->flags_ &= ~XRPC_MEMBER_ARRAY;
+      element->a_size_ = 0;
+      m = element;
+    }
     if (dot == std::string::npos) return m;
     if (m->flags_ & XRPC_MEMBER_ARRAY) return nullptr;
     t = m->type_;
@@ -437,7 +456,8 @@ TEST(DescribedConstructors, EachSetsWhatItIsDescribedToSet) {
           const std::string& w = r.words[i];
           const std::string path = w.substr(0, w.find('=')), want = w.substr(w.find('=') + 1);
           std::size_t offset = 0;
-          const XRPC_Member_Desc* m = member_at(t->desc, path, &offset);
+          XRPC_Member_Desc element{};
+          const XRPC_Member_Desc* m = member_at(t->desc, path, &offset, &element);
           ASSERT_NE(m, nullptr) << t->name << " has no " << path;
           EXPECT_EQ(held(m, mem.data() + offset, want), want) << t->name << "." << path;
         }
