@@ -42,11 +42,17 @@ class PrintersTest(unittest.TestCase):
     WITH = ("IPC_ACD_data", "IPC_AdminUI", "IPC_ADS_Types", "IPC_AUI2CG", "IPC_CAD_Types",
             "IPC_Call_Rec_Types", "IPC_CC_Types", "IPC_Presence_Types", "IPC_CdrSessionView",
             "IPC_SystemService", "IPC_Transaction", "IPC_ChangeFlags", "IPC_KDBClient",
-            "IPC_SC_Applications", "IPC_URM_Types", "IPC_UserRights")
+            "IPC_SC_Applications", "IPC_URM_Types", "IPC_UserRights", "IPC_DBIdentity",
+            "IPC_DBMgrBase", "IPC_DA_External", "IPC_DA_Types", "IPC_DBMgrResponse",
+            "IPC_DBMgrGlobalTypes", "IPC_DeviceProfileLookup", "IPC_EMPSAdminListener",
+            "IPC_File_List_io", "IPC_Operator_Types", "IPC_PwdChange", "IPC_RPM_Extract_Manager",
+            "IPC_SIP2UI_DbgLog")
     WITHOUT = ("IPC_AdminConsole", "IPC_BackupDaemon", "IPC_Client_Types", "IPC_TTS_Mgr",
                "IPC_UI_DeviceStatus", "IPC_Update", "IPC_CompactFlash", "IPC_InterfaceVersion",
                "IPC_UpdateAgent", "IPC_UpdateInfo", "IPC_URM_Client", "IPC_URM_IMS",
-               "IPC_LoginUser_server", "IPC_VM_Types")
+               "IPC_LoginUser_server", "IPC_VM_Types", "IPC_CMGR_Types", "SWR", "IPC_EmailServer",
+               "IPC_File_Info", "IPC_IPSwitch", "IPC_LED", "IPC_LogServer", "IPC_LogServer_SIP",
+               "IPC_VelmGroups_Types", "IPC_NTS_Types", "IPC_OCC_Types")
 
     def test_which_units_print_their_records(self):
         for unit in self.WITH + self.WITHOUT:

@@ -74,11 +74,13 @@ std::vector<const EnumEntry*> enums_named(const std::string& name) {
   return named(name, kEnums, [](const EnumEntry& e) { return e.name; });
 }
 
+// Over all units: a type of exactly that name in one unit hides the namespaced ones of others.
 std::vector<const TypeEntry*> types_named(const std::string& name) {
-  std::vector<const TypeEntry*> out;
+  std::vector<const TypeEntry*> exact, plain;
   for (const UnitEntry* u = kUnits; u->unit; ++u)
-    for (const TypeEntry* t : named(name, u->types, [](const TypeEntry& e) { return e.name; })) out.push_back(t);
-  return out;
+    for (const TypeEntry* t : named(name, u->types, [](const TypeEntry& e) { return e.name; }))
+      (t->name == name ? exact : plain).push_back(t);
+  return exact.empty() ? plain : exact;
 }
 
 std::string plain_name(const std::string& name) {
@@ -335,16 +337,35 @@ TEST(DescribedTexts, FixedTextsCarryOneLessThanTheirSize) {
 
 // ---- constructors ---------------------------------------------------------------------------
 
-// The member a dotted path names inside a record, and where it starts.
-const XRPC_Member_Desc* member_at(const XRPC_Type_Desc* t, const std::string& path, std::size_t* offset) {
+// The member a dotted path names inside a record, and where it starts. A step may name one
+// element of a fixed array, `list[8]`; the element then stands as a member of its own, kept in
+// `element`.
+const XRPC_Member_Desc* member_at(const XRPC_Type_Desc* t, const std::string& path, std::size_t* offset,
+                                  XRPC_Member_Desc* element) {
   const XRPC_Member_Desc* m = nullptr;
   *offset = 0;
   std::size_t from = 0;
   while (true) {
     const std::size_t dot = path.find('.', from);
-    m = member(t, path.substr(from, dot == std::string::npos ? std::string::npos : dot - from));
+    std::string step = path.substr(from, dot == std::string::npos ? std::string::npos : dot - from);
+    long index = -1;
+    if (const std::size_t open = step.find('['); open != std::string::npos && step.back() == ']') {
+      index = std::strtol(step.c_str() + open + 1, nullptr, 10);
+      step.resize(open);
+    }
+    m = member(t, step);
     if (!m) return nullptr;
     *offset += m->offset_;
+    if (index >= 0) {
+      if (!(m->flags_ & XRPC_MEMBER_ARRAY) || (m->flags_ & XRPC_MEMBER_VARIABLE) || index >= long(m->a_size_))
+        return nullptr;
+      *offset += std::size_t(index) * m->type_->size_;
+      *element = *m;
+      element->offset_ = 0;
+      element->flags_ &= ~XRPC_MEMBER_ARRAY;
+      element->a_size_ = 0;
+      m = element;
+    }
     if (dot == std::string::npos) return m;
     if (m->flags_ & XRPC_MEMBER_ARRAY) return nullptr;
     t = m->type_;
@@ -396,7 +417,14 @@ std::string held(const XRPC_Member_Desc* m, const unsigned char* at, const std::
     std::memcpy(&p, at + 4, sizeof p);
     return n == 0 && !p ? "empty" : "count " + std::to_string(n);
   }
-  if (m->flags_ & XRPC_MEMBER_ARRAY) return "?";
+  if (m->flags_ & XRPC_MEMBER_ARRAY) {
+    // a fixed array or text: "zero" when every byte is 0, "empty" when a text's first byte is
+    const std::size_t size = std::size_t(m->a_size_) * m->type_->size_;
+    const bool text = m->type_->kind_ == XRPC_KIND_CHAR || m->type_->kind_ == XRPC_KIND_U_CHAR;
+    if (want == "zero") return std::all_of(at, at + size, [](unsigned char b) { return b == 0; }) ? "zero" : "not zero";
+    if (want == "empty" && text) return at[0] == 0 ? "empty" : "not empty";
+    return "?";
+  }
   switch (m->type_->kind_) {
     case XRPC_KIND_BOOL:
       return at[0] == 0 ? "false" : at[0] == 1 ? "true" : "byte " + std::to_string(at[0]);
@@ -445,7 +473,8 @@ TEST(DescribedConstructors, EachSetsWhatItIsDescribedToSet) {
           const std::string& w = r.words[i];
           const std::string path = w.substr(0, w.find('=')), want = w.substr(w.find('=') + 1);
           std::size_t offset = 0;
-          const XRPC_Member_Desc* m = member_at(t->desc, path, &offset);
+          XRPC_Member_Desc element{};
+          const XRPC_Member_Desc* m = member_at(t->desc, path, &offset, &element);
           ASSERT_NE(m, nullptr) << t->name << " has no " << path;
           EXPECT_EQ(held(m, mem.data() + offset, want, fill_byte), want) << t->name << "." << path;
         }
