@@ -26,6 +26,8 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <iterator>
+#include <unordered_map>
 #include <optional>
 #include <stdexcept>
 #include <utility>
@@ -110,22 +112,10 @@ TfrmBaseMonitoring::TfrmBaseMonitoring(std::unique_ptr<TGeneralPackets> packets,
   g->OnColumnWidthChanged = [this](QObject*, int col) {
     if (!FBuilding && (WordWrap || IsExpandableColumn(col))) AdjustRows();
   };
-  // Columns compare by the packets' own order; equal packets keep their arrival order.
-  g->OnCompareRows = [this](const VelmGrid::TKGridColumnList& sorted, int a, int b, int& result) {
+  g->OnCompareRows = [this](const VelmGrid::TKGridColumnList&, int a, int b, int& result) {
     const TGeneralPacket* pa = RowPacket(a);
     const TGeneralPacket* pb = RowPacket(b);
-    if (!pa || !pb) return;
-    for (int i = 0; i < sorted.Count(); ++i) {
-      const TKGridColumn* c = sorted[i];
-      if (c->SortOrder() == TColumnSorting::csNone) continue;
-      int r = pa->CompareByColumn(*pb, c->Name());
-      if (c->SortOrder() == TColumnSorting::csDsc) r = -r;
-      if (r != 0) {
-        result = r < 0 ? -1 : 1;
-        return;
-      }
-    }
-    result = pa->Number() < pb->Number() ? -1 : pa->Number() > pb->Number() ? 1 : 0;
+    if (pa && pb) result = ComparePackets(pa, pb);
   };
   // A header click sorts the rows: the current packet stays current, the heights follow.
   g->OnBeforeSort = [this](QObject*) {
@@ -343,6 +333,34 @@ QStringList TfrmBaseMonitoring::SortedColumnNames() const {
 
 bool TfrmBaseMonitoring::Sorted() const { return !SortedColumnNames().isEmpty(); }
 
+int TfrmBaseMonitoring::ComparePackets(const TGeneralPacket* a, const TGeneralPacket* b) const {
+  // Column by column in sort order by the packets' own order; equal packets keep arrival order.
+  const VelmGrid::TKGridColumnList& sorted = sgReceivedPackets->SortedColumns();
+  for (int i = 0; i < sorted.Count(); ++i) {
+    const TKGridColumn* c = sorted[i];
+    if (c->SortOrder() == TColumnSorting::csNone) continue;
+    int r = a->CompareByColumn(*b, c->Name());
+    if (c->SortOrder() == TColumnSorting::csDsc) r = -r;
+    if (r != 0) return r < 0 ? -1 : 1;
+  }
+  return a->Number() < b->Number() ? -1 : a->Number() > b->Number() ? 1 : 0;
+}
+
+void TfrmBaseMonitoring::ArrangeRows(const std::vector<TGeneralPacket*>& order) {
+  VelmGrid::TVelmStringGrid* g = sgReceivedPackets;
+  std::unordered_map<const TGeneralPacket*, int> at;
+  at.reserve(order.size());
+  for (int r = 0; r < RowCount(); ++r) at.emplace(RowPacket(r), r);
+  for (int i = 0; i < int(order.size()) && i < RowCount(); ++i) {
+    const auto it = at.find(order[std::size_t(i)]);
+    if (it == at.end() || it->second == i) continue;
+    const int from = it->second;
+    at[RowPacket(i)] = from;
+    it->second = i;
+    g->ExchangeRows(i, from);
+  }
+}
+
 // ---- column state ---------------------------------------------------------------------------
 
 bool TfrmBaseMonitoring::ColListFitsTable() const {
@@ -414,6 +432,8 @@ void TfrmBaseMonitoring::BuildColumns() {
     c->Data = t >= 0 ? const_cast<TColInfo*>(&FColInfo[std::size_t(t)]) : nullptr;
   }
   g->Columns()->EndUpdate();
+  FTableColumns.assign(FColInfo.size(), nullptr);
+  for (std::size_t t = 0; t < FColInfo.size(); ++t) FTableColumns[t] = g->Columns()->ColumnByName(FColInfo[t].Name);
   VelmGrid::TKGridColumnList sorted;
   for (const QString& name : keys)
     if (TKGridColumn* c = g->Columns()->ColumnByName(name); c && c->Visible() && c->SortOrder() != TColumnSorting::csNone)
@@ -488,17 +508,17 @@ void TfrmBaseMonitoring::FillRows(bool resetExpanded) {
   g->ClearAll();
   const int n = FPackets->VisibleCount();
   if (n == 0) return;
+  std::vector<TGeneralPacket*> rows;
+  rows.reserve(std::size_t(n));
+  for (int i = 0; i < n; ++i) rows.push_back(FPackets->VisiblePackets(i));
+  if (Sorted())
+    std::sort(rows.begin(), rows.end(), [this](const TGeneralPacket* a, const TGeneralPacket* b) { return ComparePackets(a, b) < 0; });
   g->AddRows(n);
   for (int i = 0; i < n; ++i) {
-    TGeneralPacket* p = FPackets->VisiblePackets(i);
+    TGeneralPacket* p = rows[std::size_t(i)];
     if (resetExpanded) p->SetExpanded(FAddExpanded);
     g->SetRowData(i, p);
     SetRowTexts(i, p);
-  }
-  if (Sorted()) {
-    FBuilding = true;
-    g->Sort();
-    FBuilding = false;
   }
   AdjustRows();
 }
@@ -555,9 +575,10 @@ void TfrmBaseMonitoring::AdjustRowHeight(int row, const TGeneralPacket* packet) 
   if (WordWrap || packet->Expanded()) {
     if (!FMeasure || FMeasure->Font() != g->font()) FMeasure = std::make_unique<TPacketTextMeasure>(g->font());
     // Table order: each expandable shown column (every shown column when wrapping).
-    for (const TColInfo& info : FColInfo) {
+    for (std::size_t t = 0; t < FColInfo.size() && t < FTableColumns.size(); ++t) {
+      const TColInfo& info = FColInfo[t];
       if (!info.Expandable && !WordWrap) continue;
-      const TKGridColumn* c = g->Columns()->ColumnByName(info.Name);
+      const TKGridColumn* c = FTableColumns[t];
       if (!c || !c->Visible()) continue;
       const int width = std::max(10, c->Width() - 4 - (info.Expandable ? 20 : 0));
       const int measured = FMeasure->Height(packet->GetValue(info.Name, false), width);
@@ -617,14 +638,14 @@ void TfrmBaseMonitoring::FetchPackets() {
     // The oldest `excess` packets go: those numbered up to the last of them.
     const int cutoff = FPackets->Packets(excess - 1)->Number();
     if (sorted) {
-      // Their rows stand anywhere: gathered at the top first, then deleted in one block.
-      int top = 0;
+      // Their rows stand anywhere: the other rows move up in their order, then the tail goes.
+      int kept = 0;
       for (int r = 0; r < RowCount(); ++r)
-        if (RowPacket(r)->Number() <= cutoff) {
-          if (r != top) g->ExchangeRows(top, r);
-          ++top;
+        if (RowPacket(r)->Number() > cutoff) {
+          if (r != kept) g->ExchangeRows(kept, r);
+          ++kept;
         }
-      if (top > 0) g->DeleteRows(0, top - 1);
+      if (kept < RowCount()) g->DeleteRows(kept, RowCount() - 1);
     } else {
       // Rows keep arrival order: the last of the first rows that shows a dropped packet ends the block.
       int highest = -1;
@@ -654,12 +675,18 @@ void TfrmBaseMonitoring::FetchPackets() {
       }
   }
   const bool added = from < FPackets->VisibleCount();
+  const int before = RowCount();
   for (int i = from; i < FPackets->VisibleCount(); ++i) AddPacketToGrid(FPackets->VisiblePackets(i), follow);
   if (sorted && (added || trimmed) && RowCount() > 0) {
-    // Sorted rows: the new packets take their places; the current packet stays current.
-    FBuilding = true;
-    g->Sort();
-    FBuilding = false;
+    // Sorted rows: the new packets take their places among the rows, which are in order.
+    auto less = [this](const TGeneralPacket* a, const TGeneralPacket* b) { return ComparePackets(a, b) < 0; };
+    std::vector<TGeneralPacket*> rows, fresh;
+    for (int r = 0; r < RowCount(); ++r) (r < before ? rows : fresh).push_back(RowPacket(r));
+    std::sort(fresh.begin(), fresh.end(), less);
+    std::vector<TGeneralPacket*> order;
+    order.reserve(rows.size() + fresh.size());
+    std::merge(rows.begin(), rows.end(), fresh.begin(), fresh.end(), std::back_inserter(order), less);
+    ArrangeRows(order);
     AdjustRows();
     const int row = keep ? g->IndexOfRowData(keep) : -1;
     g->DeSelectAll();

@@ -25,6 +25,7 @@ class TColList;
 class TFindDialog;
 
 namespace VelmGrid {
+class TKGridColumn;
 class TVelmStringGrid;
 }
 
@@ -151,6 +152,10 @@ private:
   void SetRowTexts(int row, const TGeneralPacket* packet);
   void RefreshRowTexts();
   bool Sorted() const;
+  // The order of two packets under the grid's sort keys (negative, 0 or positive).
+  int ComparePackets(const TGeneralPacket* a, const TGeneralPacket* b) const;
+  // Moves the rows into the given order of their packets.
+  void ArrangeRows(const std::vector<TGeneralPacket*>& order);
   void SetCurrentRowKeepingSelection(int row);
   void DrawPacketCell(int col, int row, const QRect& rect);
   void WriteGridStateByDefault();
@@ -159,6 +164,7 @@ private:
 
   std::unique_ptr<TGeneralPackets> FPackets;
   TColInfoArray FColInfo;
+  std::vector<VelmGrid::TKGridColumn*> FTableColumns;  // the grid column of each table entry
   std::unique_ptr<TColList> FColList;  // owns its records
   bool FStarted = false;
   int FMaxRows = 10000;
