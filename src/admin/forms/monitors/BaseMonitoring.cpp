@@ -636,7 +636,7 @@ void TfrmBaseMonitoring::FetchPackets() {
   const int excess = FPackets->Count() - FMaxRows;
   if (excess > 0) {
     // The oldest `excess` packets go: those numbered up to the last of them.
-    const int cutoff = FPackets->Packets(excess - 1)->Number();
+    const int cutoff = FPackets->Packets(std::min(excess, FPackets->Count()) - 1)->Number();
     if (sorted) {
       // Their rows stand anywhere: the other rows move up in their order, then the tail goes.
       int kept = 0;
@@ -828,6 +828,11 @@ bool TfrmBaseMonitoring::eventFilter(QObject* watched, QEvent* e) {
   return false;
 }
 
+void TfrmBaseMonitoring::showEvent(QShowEvent* e) {
+  QWidget::showEvent(e);
+  EnDisableControls();
+}
+
 bool TfrmBaseMonitoring::event(QEvent* e) {
   if (e->type() == qtvcl::BusMessageEvent::EventType()) {
     // A tick posted before a logout and served after it has no system to ask: the rows stay.
@@ -921,6 +926,11 @@ void TdlgCallMonitoringColumns::MoveSelected(int delta) {
   QListWidgetItem* item = lvColumns->takeItem(row);
   lvColumns->insertItem(to, item);
   lvColumns->setCurrentRow(to);
+  UpdateState();
+}
+
+void TdlgCallMonitoringColumns::showEvent(QShowEvent* e) {
+  TVelmDialog::showEvent(e);
   UpdateState();
 }
 

@@ -141,6 +141,7 @@ public:
 
 protected:
   bool event(QEvent* e) override;
+  void showEvent(QShowEvent* e) override;
   // A left press on an expandable cell's mark picks its row; the release toggles it.
   bool eventFilter(QObject* watched, QEvent* e) override;
 
@@ -198,4 +199,7 @@ public:
   QPushButton* btDown = nullptr;
   QPushButton* btOK = nullptr;
   QMenu* pmColumns = nullptr;
+
+protected:
+  void showEvent(QShowEvent* e) override;
 };
