@@ -176,9 +176,8 @@ private:
   bool FStateStored = false;
   bool FBuilding = false;
   int FExpandingTextRowIndex = -1;
-  // The current and selected packets across a sort.
+  // The current packet across a header sort.
   const TGeneralPacket* FSortKeep = nullptr;
-  std::vector<const TGeneralPacket*> FSortSelected;
   std::unique_ptr<TPacketTextMeasure> FMeasure;
 };
 
