@@ -322,10 +322,23 @@ TEST_F(SipMonitorSim, WindowFollowsTheCaptureFiltersAndLinksCallsOnStop) {
   w.aStop->trigger();
   EXPECT_FALSE(system->sim->queries().sip_running());
   EXPECT_EQ(w.sgReceivedPackets->Cells(7, 0), GCIdToStr(0x0102030405060708));
-  // The column state is kept under the monitor's own class name.
+  // The first column widened by dragging its border; the column state is kept under the
+  // monitor's own class name when the window goes.
+  w.resize(900, 300);
+  w.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+  VelmGrid::TVelmStringGrid* g = w.sgReceivedPackets;
+  const QRect first = g->TStringGrid::CellRect(0, 0);
+  const QPoint border(first.right() + 1, first.center().y());
+  QTest::mousePress(g->viewport(), Qt::LeftButton, {}, border);
+  QTest::mouseMove(g->viewport(), border + QPoint(20, 0));
+  QTest::mouseMove(g->viewport(), border + QPoint(40, 0));
+  QTest::mouseRelease(g->viewport(), Qt::LeftButton, {}, border + QPoint(40, 0));
+  ASSERT_EQ(g->VisibleColumns()[0]->Width(), 100);
   window.reset();
   EXPECT_TRUE(ini.ReadString(QStringLiteral("TfrmSIPCallMonitoring"), QStringLiteral("sgReceivedPackets_ColumnOrder"), QString())
-                  .startsWith(QStringLiteral("\"#\",1,0,60,\"Packet Type\",1,0,100,")));
+                  .startsWith(QStringLiteral("\"#\",1,0,100,\"Packet Type\",1,0,100,")));
+  ini.EraseSection(QStringLiteral("TfrmSIPCallMonitoring"));
 }
 
 // A capture tick posted while connected and served after the logout asks nothing (the server-call
@@ -394,6 +407,7 @@ TEST_F(SipMonitorSim, FilterDialogEditsTheWindowsFilter) {
 }
 
 TEST_F(SipMonitorSim, Picture) {
+  qtvcl::IniFile(FullIniFileName()).EraseSection(QStringLiteral("TfrmSIPCallMonitoring"));  // the columns as they come
   TfrmSIPCallMonitoring w;
   HostBatch h;
   h.sip(0x0A000005, 5060, 0x0A000001, 5060, 0, kInvite);
