@@ -6,6 +6,7 @@
 #include <QWidget>
 
 #include "grid/VedavoGrid.h"
+#include "grid/kstrgrid.h"
 
 namespace grid_input {
 
@@ -36,6 +37,35 @@ inline void Click(VelmGrid::TVedavoGrid* g, int tag, VelmGrid::TRowData row, Qt:
 }
 
 inline void Key(VelmGrid::TVedavoGrid* g, int key, Qt::KeyboardModifiers mods = {}) {
+  QTest::keyClick(g, Qt::Key(key), mods);
+  QApplication::processEvents();
+}
+
+// The typed string grid: cells by shown column and data row, the header by shown column.
+inline QPoint CellCenter(VelmGrid::TKStringGrid* g, int col, int row) { return g->CellRect(col, row).center(); }
+
+inline void Focus(VelmGrid::TKStringGrid* g) {
+  QWidget* w = g->window();
+  if (!w->isVisible()) w->show();
+  w->activateWindow();
+  QApplication::setActiveWindow(w);
+  g->setFocus(Qt::MouseFocusReason);
+  QApplication::processEvents();
+}
+
+inline void Click(VelmGrid::TKStringGrid* g, int col, int row, Qt::KeyboardModifiers mods = {}) {
+  Focus(g);
+  QTest::mouseClick(g->viewport(), Qt::LeftButton, mods, CellCenter(g, col, row));
+  QApplication::processEvents();
+}
+
+inline void ClickHeader(VelmGrid::TKStringGrid* g, int col) {
+  Focus(g);
+  QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->TStringGrid::CellRect(col, 0).center());
+  QApplication::processEvents();
+}
+
+inline void Key(VelmGrid::TKStringGrid* g, int key, Qt::KeyboardModifiers mods = {}) {
   QTest::keyClick(g, Qt::Key(key), mods);
   QApplication::processEvents();
 }

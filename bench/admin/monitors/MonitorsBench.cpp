@@ -8,6 +8,7 @@
 #include "CapturedPackets.h"
 #include "SIPCallMonitoringTypes.h"
 #include "SyslogModel.h"
+#include "grid/VelmSortedGrid.h"
 
 #include <QApplication>
 #include <QTemporaryDir>
@@ -96,20 +97,22 @@ TColInfoArray BenchColumns() {
 void BM_WindowTickAtCap(benchmark::State& state) {
   auto store = std::make_unique<BenchWindowStore>();
   BenchWindowStore* st = store.get();
-  TfrmBaseMonitoring w(std::move(store), BenchColumns(), QStringLiteral("TfrmBenchMonitoring"));
+  TfrmBaseMonitoring w(std::move(store), BenchColumns());
+  w.FormCreate();
   st->Batch = 10000;
   w.FetchPackets();
   st->Batch = 200;
   for (auto _ : state)
     w.FetchPackets();
-  state.counters["rows"] = w.Model->rowCount();
+  state.counters["rows"] = w.RowCount();
 }
 BENCHMARK(BM_WindowTickAtCap)->Unit(benchmark::kMillisecond);
 
 void BM_WindowRowHeights10000(benchmark::State& state) {
   auto store = std::make_unique<BenchWindowStore>();
   BenchWindowStore* st = store.get();
-  TfrmBaseMonitoring w(std::move(store), BenchColumns(), QStringLiteral("TfrmBenchMonitoring"));
+  TfrmBaseMonitoring w(std::move(store), BenchColumns());
+  w.FormCreate();
   st->Batch = 10000;
   w.FetchPackets();
   // Argument 1: every row expanded (each measured); 0: every row collapsed.
@@ -144,10 +147,12 @@ void BM_WindowTickAtCapSorted(benchmark::State& state) {
   static const char* const kColumns[] = {"#", "Packet Source", "Packet"};
   auto store = std::make_unique<BenchSipStore>();
   BenchSipStore* st = store.get();
-  TfrmBaseMonitoring w(std::move(store), CallMonitoringColumns(), QStringLiteral("TfrmBenchSipMonitoring"));
+  TfrmBaseMonitoring w(std::move(store), CallMonitoringColumns());
+  w.FormCreate();
   st->Batch = 10000;
   w.FetchPackets();
-  w.SortByColumn(int(w.ShownColumns().indexOf(QLatin1String(kColumns[state.range(0)]))));
+  // What a header click does: the column sorted ascending, alone.
+  w.sgReceivedPackets->Columns()->ColumnByName(QLatin1String(kColumns[state.range(0)]))->SetSortOrder(VelmGrid::TColumnSorting::csAsc);
   st->Batch = 200;
   for (auto _ : state)
     w.FetchPackets();

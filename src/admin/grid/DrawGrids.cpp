@@ -58,6 +58,12 @@ void TCustomDrawGrid::SizeChanged(int, int) {
   if (!FRowHeights.empty()) FRowHeights.resize(static_cast<size_t>(FRowCount), FDefaultRowHeight);
 }
 
+void TCustomDrawGrid::DeleteRowHeights(int first, int count) {
+  if (FRowHeights.empty() || first < 0 || count <= 0 || first >= static_cast<int>(FRowHeights.size())) return;
+  const auto begin = FRowHeights.begin() + first;
+  FRowHeights.erase(begin, begin + std::min<std::ptrdiff_t>(count, FRowHeights.end() - begin));
+}
+
 void TCustomDrawGrid::ColumnMoved(int from, int to) {
   MoveItem(FColWidths, from, to);
   if (OnColumnMoved) OnColumnMoved(this, from, to);

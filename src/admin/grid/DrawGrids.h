@@ -60,6 +60,8 @@ class VELM_ADMINKIT_EXPORT TCustomDrawGrid : public TCustomGrid_ModifiedByVedavo
   // draws by default.
   void PrepareCanvas(int col, int row, const QRect& rect, TGridDrawState state, bool fill = true);
   bool IsCellSelectedLook(int col, int row, TGridDrawState state) const;
+  // Drops the heights of `count` rows from `first` on, so the rows after them keep theirs.
+  void DeleteRowHeights(int first, int count);
 
  private:
   std::vector<int> FColWidths;

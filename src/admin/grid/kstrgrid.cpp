@@ -239,7 +239,10 @@ void TKGridColumn::SetValue(int row, const QString& text) {
     v.Text = QString::number(SafeStrToInt(text));
   else
     v.Text = text;
-  if (TKStringGrid* g = Grid(); g && !g->Empty() && g->Col() >= 0) g->InvalidateCell(g->Col(), g->Row() + 1);
+  TKStringGrid* g = Grid();
+  // Within BeginUpdate nothing is painted and EndUpdate repaints the whole grid.
+  if (g && g->Updating()) return;
+  if (g && !g->Empty() && g->Col() >= 0) g->InvalidateCell(g->Col(), g->Row() + 1);
   Repaint();
 }
 
@@ -727,6 +730,8 @@ void TKStringGrid::DeleteRows(int first, int last) {
   HideCellCombo();
   FColumns->DeleteRows(first, last);
   FRowData.erase(FRowData.begin() + first, FRowData.begin() + last + 1);
+  // The rows after the range keep their heights.
+  DeleteRowHeights(first + 1, len);
   const int remaining = count - len;
   if (remaining > 0) {
     SetPlatformRowCount(remaining + 1);

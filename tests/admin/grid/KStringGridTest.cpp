@@ -153,6 +153,24 @@ TEST(KStringGridModel, DeleteRowsShiftsRowObjectsAndDeselects) {
   EXPECT_TRUE(f.grid->EmptyRows());
 }
 
+// Rows after a deleted range keep their own heights; the freed places do not pass theirs on.
+TEST(KStringGridModel, DeleteRowsKeepsTheHeightsOfTheRowsAfterThem) {
+  Form f;
+  f.AddColumn("a", "A");
+  f.Fill({{"A"}, {"B"}, {"C"}, {"D"}, {"E"}});
+  const int plain = f.grid->DefaultRowHeight();
+  f.grid->SetRowHeights(1 + 1, 40);  // B
+  f.grid->SetRowHeights(3 + 1, 60);  // D
+  f.grid->DeleteRows(0, 1);          // A and B
+  EXPECT_EQ(f.ColumnTexts(0), QStringList({"C", "D", "E"}));
+  EXPECT_EQ(f.grid->RowHeights(0 + 1), plain);
+  EXPECT_EQ(f.grid->RowHeights(1 + 1), 60);
+  EXPECT_EQ(f.grid->RowHeights(2 + 1), plain);
+  f.grid->DeleteRows(0, 2);
+  f.grid->AddRows(2);
+  EXPECT_EQ(f.grid->RowHeights(1 + 1), plain);
+}
+
 TEST(KStringGridModel, InsertExchangeAndMoveKeepRowsTogether) {
   Form f;
   f.AddColumn("a", "A");

@@ -1,12 +1,14 @@
 #include "BaseMonitoring.h"
 
+#include "common/ColumnOrder.h"
 #include "common/FindDialog.h"
 
 #include "common/VelmIni.h"
+#include "common/VelmTypes.h"
 #include "core/Globals.h"
 #include "core/InternMessages.h"
 #include "core/MessageDlg.h"
-#include "qtvcl/IniFile.h"
+#include "grid/VelmSortedGrid.h"
 #include "qtvcl/MessageBus.h"
 
 #include <QAction>
@@ -15,24 +17,44 @@
 #include <QComboBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QHeaderView>
-#include <QItemSelectionModel>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
 #include <QMouseEvent>
-#include <QPushButton>
-#include <QTableView>
-#include <QVBoxLayout>
 #include <QPainter>
-#include <QStyledItemDelegate>
+#include <QPushButton>
+#include <QVBoxLayout>
 
 #include <algorithm>
+#include <iterator>
+#include <unordered_map>
 #include <optional>
 #include <stdexcept>
 #include <utility>
 
+using VelmGrid::TColumnSorting;
+using VelmGrid::TKGridColumn;
+
 namespace {
+
+// One grid update (nothing painted) around bulk changes; an update already open is left to its owner.
+class TGridUpdate {
+public:
+  explicit TGridUpdate(VelmGrid::TVelmStringGrid* grid) : FGrid(grid), FOwn(!grid->Updating()) {
+    if (FOwn) FGrid->BeginUpdate();
+  }
+  ~TGridUpdate() {
+    if (FOwn) FGrid->EndUpdate();
+  }
+  TGridUpdate(const TGridUpdate&) = delete;
+  TGridUpdate& operator=(const TGridUpdate&) = delete;
+
+private:
+  VelmGrid::TVelmStringGrid* FGrid;
+  bool FOwn;
+};
+
+const QString kColumnOrderKey = QStringLiteral("sgReceivedPackets_ColumnOrder");
 
 // The plus or minus mark of an expandable cell: a 9 x 9 box with a window-text border.
 QPixmap ExpandImage(bool expanded) {
@@ -46,80 +68,7 @@ QPixmap ExpandImage(bool expanded) {
   return image;
 }
 
-// Cells as the monitors draw them: selection or grid colour, the text inset by 2 pixels, in an
-// expandable column the expand image at the corner and the text 20 pixels to its right; the text
-// wraps when the window wraps or the column is expandable, else it ends in an ellipsis.
-class TPacketCellDelegate : public QStyledItemDelegate {
-public:
-  TPacketCellDelegate(TfrmBaseMonitoring* form, QObject* parent) : QStyledItemDelegate(parent), FForm(form) {}
-  void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
-    const TPacketGridModel* model = FForm->Model;
-    const bool selected = option.state & QStyle::State_Selected;
-    painter->save();
-    painter->fillRect(option.rect, option.palette.color(selected ? QPalette::Highlight : QPalette::Base));
-    QRect text = option.rect.adjusted(2, 2, -2, -2);
-    const bool expandable = FForm->IsExpandableColumn(index.column());
-    if (expandable) {
-      const TGeneralPacket* p = model->Rows[std::size_t(index.row())];
-      painter->drawPixmap(text.topLeft() + QPoint(2, 2), p->Expanded() ? FForm->imgCollapse : FForm->imgExpand);
-      text.setLeft(text.left() + 20);
-    }
-    painter->setPen(option.palette.color(selected ? QPalette::HighlightedText : QPalette::Text));
-    painter->setFont(option.font);
-    const QString value = index.data(Qt::DisplayRole).toString();
-    if (FForm->WordWrap || expandable)
-      painter->drawText(text, int(Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap), value);
-    else
-      painter->drawText(text, int(Qt::AlignLeft | Qt::AlignTop),
-                        option.fontMetrics.elidedText(value, Qt::ElideRight, text.width()));
-    painter->restore();
-  }
-
-private:
-  TfrmBaseMonitoring* FForm;
-};
-
 }  // namespace
-
-// ---- TPacketGridModel -----------------------------------------------------------------------
-
-QVariant TPacketGridModel::data(const QModelIndex& index, int role) const {
-  if (!index.isValid() || index.row() >= int(Rows.size()) || index.column() >= Columns.size()) return {};
-  const TGeneralPacket* p = Rows[std::size_t(index.row())];
-  if (role == Qt::DisplayRole) {
-    return p->GetValue(Columns[index.column()], false);
-  }
-  if (role == Qt::TextAlignmentRole) return int(Qt::AlignLeft | Qt::AlignTop);
-  return {};
-}
-
-QVariant TPacketGridModel::headerData(int section, Qt::Orientation o, int role) const {
-  if (role == Qt::DisplayRole && o == Qt::Horizontal && section < Columns.size()) return Columns[section];
-  return {};
-}
-
-void TPacketGridModel::Reset(std::vector<TGeneralPacket*> rows, QStringList columns) {
-  beginResetModel();
-  Rows = std::move(rows);
-  Columns = std::move(columns);
-  endResetModel();
-}
-
-void TPacketGridModel::Append(TGeneralPacket* packet) {
-  beginInsertRows({}, int(Rows.size()), int(Rows.size()));
-  Rows.push_back(packet);
-  endInsertRows();
-}
-
-void TPacketGridModel::RemoveFront(int count) {
-  count = std::min<int>(count, int(Rows.size()));
-  if (count <= 0) return;
-  beginRemoveRows({}, 0, count - 1);
-  Rows.erase(Rows.begin(), Rows.begin() + count);
-  endRemoveRows();
-}
-
-void TPacketGridModel::RowChanged(int row) { emit dataChanged(index(row, 0), index(row, columnCount() - 1)); }
 
 // ---- TPacketSaveDialog ----------------------------------------------------------------------
 
@@ -143,26 +92,47 @@ int TPacketSaveDialog::FilterIndex() const { return nameFilters().indexOf(select
 
 // ---- TfrmBaseMonitoring ---------------------------------------------------------------------
 
-TfrmBaseMonitoring::TfrmBaseMonitoring(std::unique_ptr<TGeneralPackets> packets, TColInfoArray columns,
-                                       const QString& settingsSection, QWidget* parent)
-    : QWidget(parent), FPackets(std::move(packets)), FColInfo(std::move(columns)), FSection(settingsSection) {
+TfrmBaseMonitoring::TfrmBaseMonitoring(std::unique_ptr<TGeneralPackets> packets, TColInfoArray columns, QWidget* parent)
+    : QWidget(parent), FPackets(std::move(packets)), FColInfo(std::move(columns)), FColList(std::make_unique<TColList>(true)) {
   setObjectName(QStringLiteral("frmBaseMonitoring"));
   setWindowTitle(QStringLiteral("[Base Monitoring]"));
-  sgReceivedPackets = new QTableView(this);
-  sgReceivedPackets->setObjectName(QStringLiteral("sgReceivedPackets"));
-  Model = new TPacketGridModel(sgReceivedPackets);
-  sgReceivedPackets->setModel(Model);
-  sgReceivedPackets->setSelectionBehavior(QAbstractItemView::SelectRows);
-  sgReceivedPackets->setSelectionMode(QAbstractItemView::ExtendedSelection);
-  sgReceivedPackets->setWordWrap(false);  // expanded rows still show their lines
+  // Painted through the widget's backing store: double-buffered.
+  sgReceivedPackets = new VelmGrid::TVelmStringGrid(this);
+  VelmGrid::TVelmStringGrid* g = sgReceivedPackets;
+  g->setObjectName(QStringLiteral("sgReceivedPackets"));
+  g->SetMultiRowSelect(true);
+  g->SetGridOptions((g->GridOptions() | VelmGrid::goColSizing) & ~VelmGrid::TGridOptions(VelmGrid::goEditing));
+  g->SetDefaultRowHeight(g->fontMetrics().height() + 4);
+  g->SetAutoSort(false);  // on once the column state is read
   imgExpand = ExpandImage(false);
   imgCollapse = ExpandImage(true);
-  sgReceivedPackets->setItemDelegate(new TPacketCellDelegate(this, sgReceivedPackets));
-  sgReceivedPackets->viewport()->installEventFilter(this);
-  sgReceivedPackets->verticalHeader()->setVisible(false);
-  sgReceivedPackets->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-  sgReceivedPackets->verticalHeader()->setDefaultSectionSize(sgReceivedPackets->fontMetrics().height() + 4);
-  sgReceivedPackets->setContextMenuPolicy(Qt::CustomContextMenu);
+  g->OnDrawCell = [this](QObject*, int col, int row, const QRect& rect, VelmGrid::TGridDrawState) {
+    DrawPacketCell(col, row, rect);
+  };
+  g->OnColumnWidthChanged = [this](QObject*, int col) {
+    if (!FBuilding && (WordWrap || IsExpandableColumn(col))) AdjustRows();
+  };
+  g->OnCompareRows = [this](const VelmGrid::TKGridColumnList&, int a, int b, int& result) {
+    const TGeneralPacket* pa = RowPacket(a);
+    const TGeneralPacket* pb = RowPacket(b);
+    if (pa && pb) result = ComparePackets(pa, pb);
+  };
+  // A header click sorts the rows: the current packet stays current, the heights follow.
+  g->OnBeforeSort = [this](QObject*) {
+    if (!FBuilding) FSortKeep = RowPacket(CurrentRow());
+  };
+  g->AfterSort = [this](QObject*) {
+    if (FBuilding || sgReceivedPackets->Empty()) return;
+    AdjustRows();
+    const int row = FSortKeep ? sgReceivedPackets->IndexOfRowData(FSortKeep) : -1;
+    sgReceivedPackets->DeSelectAll();
+    if (row >= 0) sgReceivedPackets->SetRow(row);
+    FSortKeep = nullptr;
+  };
+  g->OnHeaderClick = [this](QObject*, int) {
+    if (!FBuilding) WriteGridState();
+  };
+  g->viewport()->installEventFilter(this);
 
   auto action = [this](const QString& text, const char* name) {
     auto* a = new QAction(text, this);
@@ -183,6 +153,13 @@ TfrmBaseMonitoring::TfrmBaseMonitoring(std::unique_ptr<TGeneralPackets> packets,
   aExpandAll = action(QStringLiteral("Expand All"), "aExpandAll");
   aClearAll = action(QStringLiteral("Clear All"), "aClearAll");
   aColumns = action(QStringLiteral("C&olumns..."), "aColumns");
+  // The keys of the list: Ctrl+A selects every row, Ctrl+C copies the current cell.
+  aSelectAll->setShortcut(QKeySequence::SelectAll);
+  aCopyCell->setShortcut(QKeySequence::Copy);
+  for (QAction* a : {aSelectAll, aCopyCell}) {
+    a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    g->addAction(a);
+  }
 
   pmGrid = new QMenu(this);
   pmGrid->addActions({aCopyCell, aCopy, aCopyAsPlainText, aSelectAll, aClearAll});
@@ -190,8 +167,7 @@ TfrmBaseMonitoring::TfrmBaseMonitoring(std::unique_ptr<TGeneralPackets> packets,
   pmGrid->addActions({aFindText, aFilter});
   pmGrid->addSeparator();
   pmGrid->addActions({aCollapseAll, aExpandAll});
-  connect(sgReceivedPackets, &QWidget::customContextMenuRequested, this,
-          [this](const QPoint& p) { pmGrid->popup(sgReceivedPackets->viewport()->mapToGlobal(p)); });
+  g->OnContextPopup = [this](QObject*, int x, int y) { pmGrid->exec(QPoint(x, y)); };
 
   auto button = [this](QAction* a, const QString& text, const char* name) {
     auto* b = new QPushButton(text, this);
@@ -214,7 +190,7 @@ TfrmBaseMonitoring::TfrmBaseMonitoring(std::unique_ptr<TGeneralPackets> packets,
   for (QPushButton* b : {btClose, btStart, btStop, btFind, btFilter, btSaveAs, btColumns, btClearAll, btHelp}) bottom->addWidget(b);
   bottom->addStretch(1);
   auto* main = new QVBoxLayout(this);
-  main->addWidget(sgReceivedPackets, 1);
+  main->addWidget(g, 1);
   main->addLayout(bottom);
 
   connect(btClose, &QPushButton::clicked, this, &QWidget::close);
@@ -225,6 +201,8 @@ TfrmBaseMonitoring::TfrmBaseMonitoring(std::unique_ptr<TGeneralPackets> packets,
   connect(aStop, &QAction::triggered, this, [this] {
     SetStarted(false);
     FPackets->Velm_Stop();
+    // Stopping may have given packets their call ids.
+    RefreshRowTexts();
     sgReceivedPackets->viewport()->update();
   });
   connect(aFilter, &QAction::triggered, this, [this] { ShowFilterDialog(); });
@@ -234,11 +212,18 @@ TfrmBaseMonitoring::TfrmBaseMonitoring(std::unique_ptr<TGeneralPackets> packets,
     FindText(fdPackets->FindText(), fdPackets->MatchCase(), fdPackets->WholeWord(), fdPackets->Down());
   };
   connect(aFindText, &QAction::triggered, fdPackets, &TFindDialog::Execute);
-  connect(aSelectAll, &QAction::triggered, sgReceivedPackets, &QTableView::selectAll);
-  connect(aCopy, &QAction::triggered, this, [this] { QApplication::clipboard()->setText(CopyRowsText(TPacketFileFormat::pffCSV)); });
-  connect(aCopyAsPlainText, &QAction::triggered, this,
-          [this] { QApplication::clipboard()->setText(CopyRowsText(TPacketFileFormat::pffPlainText)); });
-  connect(aCopyCell, &QAction::triggered, this, [this] { QApplication::clipboard()->setText(CopyCellText()); });
+  connect(aSelectAll, &QAction::triggered, this, [this] {
+    if (RowCount() > 0) sgReceivedPackets->SelectAll();
+  });
+  connect(aCopy, &QAction::triggered, this, [this] {
+    if (RowCount() > 0) QApplication::clipboard()->setText(CopyRowsText(TPacketFileFormat::pffCSV));
+  });
+  connect(aCopyAsPlainText, &QAction::triggered, this, [this] {
+    if (RowCount() > 0) QApplication::clipboard()->setText(CopyRowsText(TPacketFileFormat::pffPlainText));
+  });
+  connect(aCopyCell, &QAction::triggered, this, [this] {
+    if (RowCount() > 0) QApplication::clipboard()->setText(CopyCellText());
+  });
   connect(aCollapseAll, &QAction::triggered, this, [this] { AdjustRows(false); });
   connect(aExpandAll, &QAction::triggered, this, [this] { AdjustRows(true); });
   connect(aClearAll, &QAction::triggered, this, [this] {
@@ -253,20 +238,31 @@ TfrmBaseMonitoring::TfrmBaseMonitoring(std::unique_ptr<TGeneralPackets> packets,
                dlg.FilterIndex() == 2 ? TPacketFileFormat::pffCSV : TPacketFileFormat::pffPlainText);
   });
   connect(aColumns, &QAction::triggered, this, [this] { ExecuteColumns(); });
-  sgReceivedPackets->horizontalHeader()->setSectionsClickable(true);
-  connect(sgReceivedPackets->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int c) { SortByColumn(c); });
-  connect(sgReceivedPackets->horizontalHeader(), &QHeaderView::sectionResized, this, [this](int column, int, int) {
-    if (WordWrap || (column < int(Model->ExpandableColumns.size()) && Model->ExpandableColumns[std::size_t(column)])) AdjustRows();
-  });
-
-  ReadGridState();
-  BuildColumns();
   EnDisableControls();
+}
+
+void TfrmBaseMonitoring::FormCreate() {
+  ReadGridState();
+  EnDisableControls();
+}
+
+void TfrmBaseMonitoring::FormDestroy() {
+  if (FStateStored) return;
+  FStateStored = true;
+  try {
+    WriteGridState();
+  } catch (const std::exception&) {
+    // A settings file that cannot be written keeps the columns of this session only.
+  }
 }
 
 TfrmBaseMonitoring::~TfrmBaseMonitoring() {
   FDestroying = true;
-  WriteGridState();
+  FormDestroy();
+  // The grid goes before the store whose packets its rows point to.
+  sgReceivedPackets->viewport()->removeEventFilter(this);
+  delete sgReceivedPackets;
+  sgReceivedPackets = nullptr;
 }
 
 void TfrmBaseMonitoring::SetStarted(bool started) {
@@ -287,109 +283,564 @@ bool TfrmBaseMonitoring::PopSilentMode() {
   return FSilent > 0;
 }
 
+int TfrmBaseMonitoring::RowCount() const { return sgReceivedPackets->RowCount(); }
+
+TGeneralPacket* TfrmBaseMonitoring::RowPacket(int row) const {
+  if (row < 0 || row >= RowCount()) return nullptr;
+  return static_cast<TGeneralPacket*>(sgReceivedPackets->RowData(row));
+}
+
+int TfrmBaseMonitoring::CurrentRow() const { return sgReceivedPackets->Row(); }
+
+QString TfrmBaseMonitoring::GetCellValue(const QString& column, const TGeneralPacket* packet) const {
+  Q_ASSERT(ColumnIndexInTable(column) >= 0);
+  return packet ? packet->GetValue(column, false) : QString();
+}
+
+QString TfrmBaseMonitoring::GetCellValue(int shownColumn, const TGeneralPacket* packet) const {
+  const VelmGrid::TKGridColumnList& shown = sgReceivedPackets->VisibleColumns();
+  if (shownColumn < 0 || shownColumn >= shown.Count()) return {};
+  return GetCellValue(shown[shownColumn]->Name(), packet);
+}
+
 int TfrmBaseMonitoring::ColumnIndexInTable(const QString& name) const {
   for (int i = 0; i < int(FColInfo.size()); ++i)
     if (FColInfo[std::size_t(i)].Name == name) return i;
   return -1;
 }
 
-QStringList TfrmBaseMonitoring::ShownColumns() const { return Model->Columns; }
-
-void TfrmBaseMonitoring::BuildColumns() {
-  QStringList shown;
-  std::vector<bool> expandable;
-  for (const TColState& c : FColList)
-    if (c.Visible) {
-      shown << c.Name;
-      const int t = ColumnIndexInTable(c.Name);
-      expandable.push_back(t >= 0 && FColInfo[std::size_t(t)].Expandable);
-    }
-  Model->ExpandableColumns = expandable;
-  std::vector<TGeneralPacket*> rows;
-  for (int i = 0; i < FPackets->VisibleCount(); ++i) rows.push_back(FPackets->VisiblePackets(i));
-  SortRows(rows);
-  Model->Reset(std::move(rows), shown);
-  int col = 0;
-  QHeaderView* header = sgReceivedPackets->horizontalHeader();
-  header->setSortIndicatorShown(false);
-  for (const TColState& c : FColList)
-    if (c.Visible) {
-      if (c.Sort != 0) {
-        header->setSortIndicatorShown(true);
-        header->setSortIndicator(col, c.Sort == 2 ? Qt::DescendingOrder : Qt::AscendingOrder);
-      }
-      sgReceivedPackets->setColumnWidth(col++, c.Width);
-    }
-}
-
-std::vector<int> TfrmBaseMonitoring::SortedColumns() const {
-  std::vector<int> out;
-  for (const QString& name : FSortSeq)
-    for (int i = 0; i < int(FColList.size()); ++i) {
-      const TColState& c = FColList[std::size_t(i)];
-      if (c.Name == name && c.Sort != 0 && c.Visible) out.push_back(i);
-    }
+QStringList TfrmBaseMonitoring::ShownColumns() const {
+  QStringList out;
+  const VelmGrid::TKGridColumnList& shown = sgReceivedPackets->VisibleColumns();
+  for (int i = 0; i < shown.Count(); ++i) out << shown[i]->Name();
   return out;
 }
 
-int TfrmBaseMonitoring::SortedColumn() const {
-  const std::vector<int> sorted = SortedColumns();
-  return sorted.empty() ? -1 : sorted.front();
+bool TfrmBaseMonitoring::IsExpandableColumn(int shownColumn) const {
+  const VelmGrid::TKGridColumnList& shown = sgReceivedPackets->VisibleColumns();
+  if (shownColumn < 0 || shownColumn >= shown.Count()) return false;
+  const auto* info = static_cast<const TColInfo*>(shown[shownColumn]->Data);
+  return info && info->Expandable;
 }
 
-void TfrmBaseMonitoring::SortRows(std::vector<TGeneralPacket*>& rows) const {
-  const std::vector<int> sorted = SortedColumns();
-  if (sorted.empty()) return;
-  // Column by column in sort order until two packets differ.
-  std::stable_sort(rows.begin(), rows.end(), [&](const TGeneralPacket* a, const TGeneralPacket* b) {
-    for (int i : sorted) {
-      const TColState& c = FColList[std::size_t(i)];
-      const int r = a->CompareByColumn(*b, c.Name);
-      if (r != 0) return c.Sort == 2 ? r > 0 : r < 0;
+QStringList TfrmBaseMonitoring::SortedColumnNames() const {
+  QStringList out;
+  const VelmGrid::TKGridColumnList& sorted = sgReceivedPackets->SortedColumns();
+  for (int i = 0; i < sorted.Count(); ++i)
+    if (sorted[i]->SortOrder() != TColumnSorting::csNone) out << sorted[i]->Name();
+  return out;
+}
+
+bool TfrmBaseMonitoring::Sorted() const { return !SortedColumnNames().isEmpty(); }
+
+int TfrmBaseMonitoring::ComparePackets(const TGeneralPacket* a, const TGeneralPacket* b) const {
+  // Column by column in sort order by the packets' own order; equal packets keep arrival order.
+  const VelmGrid::TKGridColumnList& sorted = sgReceivedPackets->SortedColumns();
+  for (int i = 0; i < sorted.Count(); ++i) {
+    const TKGridColumn* c = sorted[i];
+    if (c->SortOrder() == TColumnSorting::csNone) continue;
+    int r = a->CompareByColumn(*b, c->Name());
+    if (c->SortOrder() == TColumnSorting::csDsc) r = -r;
+    if (r != 0) return r < 0 ? -1 : 1;
+  }
+  return a->Number() < b->Number() ? -1 : a->Number() > b->Number() ? 1 : 0;
+}
+
+void TfrmBaseMonitoring::ArrangeRows(const std::vector<TGeneralPacket*>& order) {
+  VelmGrid::TVelmStringGrid* g = sgReceivedPackets;
+  std::unordered_map<const TGeneralPacket*, int> at;
+  at.reserve(order.size());
+  for (int r = 0; r < RowCount(); ++r) at.emplace(RowPacket(r), r);
+  for (int i = 0; i < int(order.size()) && i < RowCount(); ++i) {
+    const auto it = at.find(order[std::size_t(i)]);
+    if (it == at.end() || it->second == i) continue;
+    const int from = it->second;
+    at[RowPacket(i)] = from;
+    it->second = i;
+    g->ExchangeRows(i, from);
+  }
+}
+
+// ---- column state ---------------------------------------------------------------------------
+
+bool TfrmBaseMonitoring::ColListFitsTable() const {
+  if (FColList->Count() != int(FColInfo.size())) return false;
+  for (const TColInfo& c : FColInfo)
+    if (FColList->IndexByName(c.Name) < 0) return false;
+  return true;
+}
+
+void TfrmBaseMonitoring::WriteGridStateByDefault() {
+  TColList list(true);
+  for (const TColInfo& c : FColInfo) list.GetCol(list.AddColumn(c.Name, !c.HiddenByDefault, NullDB_ID))->Width = c.Width;
+  WriteOrderedVelmGridState(sgReceivedPackets, list, false);
+}
+
+void TfrmBaseMonitoring::ReadGridState() {
+  if (SafeReadStringSetting(OwnerSection(sgReceivedPackets), kColumnOrderKey).trimmed().isEmpty()) WriteGridStateByDefault();
+  ReadOrderedVelmGridState(sgReceivedPackets, *FColList);
+  if (!ColListFitsTable()) {
+    WriteGridStateByDefault();
+    ReadOrderedVelmGridState(sgReceivedPackets, *FColList);
+  }
+  sgReceivedPackets->SetAutoSort(false);
+  BuildColumns();
+  // The stored sort sequence names the keys; only shown columns with an order sort. Without a
+  // sequence the columns with an order are the keys in list order.
+  ReadVelmGridSortSeq(sgReceivedPackets);
+  VelmGrid::TKGridColumnList keys;
+  const VelmGrid::TKGridColumnList& seq = sgReceivedPackets->SortedColumns();
+  for (int i = 0; i < seq.Count(); ++i)
+    if (seq[i]->Visible() && seq[i]->SortOrder() != TColumnSorting::csNone && keys.IndexOf(seq[i]) < 0) keys.Append(seq[i]);
+  if (seq.Count() == 0)
+    for (int i = 0; i < sgReceivedPackets->Columns()->Count(); ++i) {
+      TKGridColumn* c = sgReceivedPackets->Columns()->Items(i);
+      if (c->Visible() && c->SortOrder() != TColumnSorting::csNone) keys.Append(c);
     }
-    return false;
-  });
+  sgReceivedPackets->SetSortedColumns(keys);
+  sgReceivedPackets->SetAutoSort(true);
 }
 
-const TGeneralPacket* TfrmBaseMonitoring::CurrentPacket() const {
-  const QModelIndex current = sgReceivedPackets->currentIndex();
-  return current.isValid() && current.row() < Model->rowCount() ? Model->Rows[std::size_t(current.row())] : nullptr;
+void TfrmBaseMonitoring::WriteGridState() {
+  const VelmGrid::TKGridColumns* columns = sgReceivedPackets->Columns();
+  for (int k = 0; k < FColList->Count() && k < columns->Count(); ++k) {
+    (*FColList)[k]->Width = columns->Items(k)->Width();
+    (*FColList)[k]->SortOrder = columns->Items(k)->SortOrder();
+  }
+  WriteOrderedVelmGridState(sgReceivedPackets, *FColList, true);
 }
 
-void TfrmBaseMonitoring::ResortRows(const TGeneralPacket* keep) {
-  std::vector<TGeneralPacket*> rows;
-  for (int i = 0; i < FPackets->VisibleCount(); ++i) rows.push_back(FPackets->VisiblePackets(i));
-  SortRows(rows);
-  int row = -1;
-  for (int i = 0; keep && i < int(rows.size()); ++i)
-    if (rows[std::size_t(i)] == keep) row = i;
-  sgReceivedPackets->setUpdatesEnabled(false);
-  Model->Reset(std::move(rows), Model->Columns);
-  AdjustRows();
-  sgReceivedPackets->setUpdatesEnabled(true);
-  if (row >= 0) sgReceivedPackets->setCurrentIndex(Model->index(row, 0));
-}
-
-void TfrmBaseMonitoring::SortByColumn(int shownColumn) {
-  if (shownColumn < 0 || shownColumn >= Model->columnCount()) return;
-  WriteGridState();  // widths
-  const QString name = Model->Columns[shownColumn];
-  for (TColState& c : FColList) c.Sort = c.Name == name ? (c.Sort == 1 ? 2 : 1) : 0;
-  FSortSeq = QStringList{name};
-  QHeaderView* header = sgReceivedPackets->horizontalHeader();
-  header->setSortIndicatorShown(true);
-  for (const TColState& c : FColList)
-    if (c.Name == name) header->setSortIndicator(shownColumn, c.Sort == 2 ? Qt::DescendingOrder : Qt::AscendingOrder);
-  ResortRows(CurrentPacket());
-  WriteGridState();
+void TfrmBaseMonitoring::BuildColumns() {
+  VelmGrid::TVelmStringGrid* g = sgReceivedPackets;
+  const QStringList keys = SortedColumnNames();
+  const bool autoSort = g->AutoSort();
+  FBuilding = true;
+  g->SetAutoSort(false);
+  g->Columns()->BeginUpdate();
+  g->Columns()->Clear();
+  for (int k = 0; k < FColList->Count(); ++k) {
+    const TColRec* r = (*FColList)[k];
+    TKGridColumn* c = g->Columns()->Add();
+    c->SetName(r->Name);
+    c->SetCaption(r->Name);
+    c->SetWidth(std::max(10, r->Width));
+    c->SetReadOnly(true);
+    c->SetVisible(r->Visible());
+    c->SetSortOrder(r->SortOrder);
+    // The column's entry of the table (which never changes after creation).
+    const int t = ColumnIndexInTable(r->Name);
+    c->Data = t >= 0 ? const_cast<TColInfo*>(&FColInfo[std::size_t(t)]) : nullptr;
+  }
+  g->Columns()->EndUpdate();
+  FTableColumns.assign(FColInfo.size(), nullptr);
+  for (std::size_t t = 0; t < FColInfo.size(); ++t) FTableColumns[t] = g->Columns()->ColumnByName(FColInfo[t].Name);
+  VelmGrid::TKGridColumnList sorted;
+  for (const QString& name : keys)
+    if (TKGridColumn* c = g->Columns()->ColumnByName(name); c && c->Visible() && c->SortOrder() != TColumnSorting::csNone)
+      sorted.Append(c);
+  g->SetSortedColumns(sorted);
+  if (autoSort) {
+    g->SetAutoSort(true);  // sorts the rows (there are none yet where columns are rebuilt)
+  }
+  FBuilding = false;
 }
 
 void TfrmBaseMonitoring::ExecuteColumns() {
   WriteGridState();  // the grid's widths into the list
   TdlgCallMonitoringColumns dlg(this);
-  dlg.FillListView(FColList);
+  dlg.FillListView(*FColList);
   if (dlg.exec() != QDialog::Accepted) return;
-  SetColList(dlg.FillColList());
+  dlg.FillColList(*FColList);
+  // A hidden column sorts nothing.
+  for (int k = 0; k < FColList->Count(); ++k)
+    if (!(*FColList)[k]->Visible()) (*FColList)[k]->SortOrder = TColumnSorting::csNone;
+  // The list now has the new order: the rebuilt grid is stored, not the old one into the new list.
+  const TGeneralPacket* keep = RowPacket(CurrentRow());
+  {
+    TGridUpdate update(sgReceivedPackets);
+    sgReceivedPackets->ClearAll();
+    BuildColumns();
+    FillRows(false);
+    const int row = keep ? sgReceivedPackets->IndexOfRowData(keep) : -1;
+    if (row >= 0) sgReceivedPackets->SetRow(row);
+  }
+  WriteGridState();
+  EnDisableControls();
+}
+
+// ---- rows -----------------------------------------------------------------------------------
+
+void TfrmBaseMonitoring::EnDisableControls() {
+  const bool rows = RowCount() > 0;
+  aStart->setEnabled(!FStarted);
+  aStop->setEnabled(FStarted);
+  for (QAction* a : {aCopy, aCopyAsPlainText, aCopyCell, aSelectAll, aClearAll, aSaveAs, aCollapseAll, aExpandAll, aFindText})
+    a->setEnabled(rows);
+  aFilter->setEnabled(true);
+}
+
+void TfrmBaseMonitoring::SetRowTexts(int row, const TGeneralPacket* packet) {
+  const VelmGrid::TKGridColumnList& shown = sgReceivedPackets->VisibleColumns();
+  for (int c = 0; c < shown.Count(); ++c) shown[c]->SetValue(row, packet->GetValue(shown[c]->Name(), false));
+}
+
+void TfrmBaseMonitoring::RefreshRowTexts() {
+  TGridUpdate update(sgReceivedPackets);
+  for (int r = 0; r < RowCount(); ++r)
+    if (const TGeneralPacket* p = RowPacket(r)) SetRowTexts(r, p);
+}
+
+void TfrmBaseMonitoring::AddPacketToGrid(TGeneralPacket* packet, bool makeCurrent) {
+  if (FDestroying || !packet) return;
+  sgReceivedPackets->AddRow();
+  const int row = RowCount() - 1;
+  sgReceivedPackets->SetRowData(row, packet);
+  packet->SetExpanded(FAddExpanded);
+  SetRowTexts(row, packet);
+  AdjustRowHeight(row, packet);
+  if (makeCurrent) sgReceivedPackets->SetRow(row);
+  EnDisableControls();
+}
+
+void TfrmBaseMonitoring::FillRows(bool resetExpanded) {
+  VelmGrid::TVelmStringGrid* g = sgReceivedPackets;
+  TGridUpdate update(g);
+  g->ClearAll();
+  const int n = FPackets->VisibleCount();
+  if (n == 0) return;
+  std::vector<TGeneralPacket*> rows;
+  rows.reserve(std::size_t(n));
+  for (int i = 0; i < n; ++i) rows.push_back(FPackets->VisiblePackets(i));
+  if (Sorted())
+    std::sort(rows.begin(), rows.end(), [this](const TGeneralPacket* a, const TGeneralPacket* b) { return ComparePackets(a, b) < 0; });
+  g->AddRows(n);
+  for (int i = 0; i < n; ++i) {
+    TGeneralPacket* p = rows[std::size_t(i)];
+    if (resetExpanded) p->SetExpanded(FAddExpanded);
+    g->SetRowData(i, p);
+    SetRowTexts(i, p);
+  }
+  AdjustRows();
+}
+
+void TfrmBaseMonitoring::ReloadPackets() {
+  {
+    TGridUpdate update(sgReceivedPackets);
+    WriteGridState();
+    sgReceivedPackets->ClearAll();
+    BuildColumns();
+    FillRows(true);
+    if (RowCount() > 0) sgReceivedPackets->SetRow(RowCount() - 1);
+  }
+  EnDisableControls();
+}
+
+TPacketTextMeasure::TPacketTextMeasure(const QFont& font) : FFont(font) {
+  const QFontMetricsF fm(font);
+  for (int c = 0; c < 256; ++c) FAdvance[std::size_t(c)] = fm.horizontalAdvance(QChar(c));
+  FLineSpacing = QFontMetrics(font).lineSpacing();
+}
+
+int TPacketTextMeasure::Height(QStringView text, int width) const {
+  // Room left for kerning and rounding before a line counts as fitting without a layout.
+  const double sure = width - 2.0 - width / 50.0;
+  std::optional<QFontMetrics> fm;
+  auto lineHeight = [&](QStringView line) {
+    double sum = 0.0;
+    bool quick = true;
+    for (const QChar ch : line) {
+      const char16_t u = ch.unicode();
+      if (u > 0xFF || u == u'\t' || (sum += FAdvance[u]) > sure) {
+        quick = false;
+        break;
+      }
+    }
+    if (quick) return FLineSpacing;
+    if (!fm) fm.emplace(FFont);
+    const QString s = line.toString();
+    if (fm->horizontalAdvance(s) <= width) return FLineSpacing;
+    return fm->boundingRect(QRect(0, 0, width, 100000), Qt::TextWordWrap, s).height();
+  };
+  int measured = 0;
+  qsizetype from = 0;
+  for (qsizetype end; (end = text.indexOf(QLatin1Char('\n'), from)) >= 0; from = end + 1)
+    measured += lineHeight(text.mid(from, end - from));
+  return measured + lineHeight(text.mid(from));
+}
+
+void TfrmBaseMonitoring::AdjustRowHeight(int row, const TGeneralPacket* packet) {
+  if (row < 0 || row >= RowCount() || !packet) return;
+  VelmGrid::TVelmStringGrid* g = sgReceivedPackets;
+  int height = g->DefaultRowHeight();
+  if (WordWrap || packet->Expanded()) {
+    if (!FMeasure || FMeasure->Font() != g->font()) FMeasure = std::make_unique<TPacketTextMeasure>(g->font());
+    // Table order: each expandable shown column (every shown column when wrapping).
+    for (std::size_t t = 0; t < FColInfo.size() && t < FTableColumns.size(); ++t) {
+      const TColInfo& info = FColInfo[t];
+      if (!info.Expandable && !WordWrap) continue;
+      const TKGridColumn* c = FTableColumns[t];
+      if (!c || !c->Visible()) continue;
+      const int width = std::max(10, c->Width() - 4 - (info.Expandable ? 20 : 0));
+      const int measured = FMeasure->Height(packet->GetValue(info.Name, false), width);
+      if (measured > height) height = measured + 4;
+    }
+  }
+  g->SetRowHeights(row + g->FixedRows(), height);
+}
+
+void TfrmBaseMonitoring::AdjustRows() {
+  TGridUpdate update(sgReceivedPackets);
+  for (int r = 0; r < RowCount(); ++r) AdjustRowHeight(r, RowPacket(r));
+}
+
+void TfrmBaseMonitoring::AdjustRows(bool expand) {
+  TGridUpdate update(sgReceivedPackets);
+  // The rows that change show their other text.
+  for (int r = 0; r < RowCount(); ++r)
+    if (TGeneralPacket* p = RowPacket(r); p && p->Expanded() != expand) {
+      p->SetExpanded(expand);
+      SetRowTexts(r, p);
+    }
+  for (int i = 0; i < FPackets->Count(); ++i) FPackets->Packets(i)->SetExpanded(expand);
+  AdjustRows();
+}
+
+void TfrmBaseMonitoring::ToggleRow(int row) {
+  TGeneralPacket* p = RowPacket(row);
+  if (!p) return;
+  p->SetExpanded(!p->Expanded());
+  SetRowTexts(row, p);
+  AdjustRowHeight(row, p);
+  sgReceivedPackets->DeSelectAll();
+  sgReceivedPackets->SetRow(row);
+  sgReceivedPackets->viewport()->update();
+}
+
+void TfrmBaseMonitoring::SetCurrentRowKeepingSelection(int row) {
+  if (row < 0 || row >= RowCount()) return;
+  // The platform's move: the selection of other rows stays as it is.
+  sgReceivedPackets->VelmGrid::TCustomGrid_ModifiedByVedavo::SetRow(row + sgReceivedPackets->FixedRows());
+}
+
+void TfrmBaseMonitoring::FetchPackets() {
+  VelmGrid::TVelmStringGrid* g = sgReceivedPackets;
+  TGridUpdate update(g);
+  const bool sorted = Sorted();
+  const TGeneralPacket* last = FPackets->VisibleCount() ? FPackets->VisiblePackets(FPackets->VisibleCount() - 1) : nullptr;
+  const int lastNumber = last ? last->Number() : 0;
+  const TGeneralPacket* keep = RowPacket(CurrentRow());
+  const int keepNumber = keep ? keep->Number() : 0;
+  FPackets->Velm_Receive();
+  bool lastRemoved = false;
+  bool trimmed = false;
+  const int excess = FPackets->Count() - FMaxRows;
+  if (excess > 0) {
+    // The oldest `excess` packets go: those numbered up to the last of them.
+    const int cutoff = FPackets->Packets(std::min(excess, FPackets->Count()) - 1)->Number();
+    if (sorted) {
+      // Their rows stand anywhere: the other rows move up in their order, then the tail goes.
+      int kept = 0;
+      for (int r = 0; r < RowCount(); ++r)
+        if (RowPacket(r)->Number() > cutoff) {
+          if (r != kept) g->ExchangeRows(kept, r);
+          ++kept;
+        }
+      if (kept < RowCount()) g->DeleteRows(kept, RowCount() - 1);
+    } else {
+      // Rows keep arrival order: the last of the first rows that shows a dropped packet ends the block.
+      int highest = -1;
+      for (int r = 0; r < std::min(excess, RowCount()); ++r)
+        if (RowPacket(r)->Number() <= cutoff) highest = r;
+      if (highest >= 0) g->DeleteRows(0, highest);
+    }
+    lastRemoved = last && lastNumber <= cutoff;
+    if (keep && keepNumber <= cutoff) keep = nullptr;
+    FPackets->TrimToLimit(FMaxRows);
+    trimmed = true;
+    if (keep) SetCurrentRowKeepingSelection(g->IndexOfRowData(keep));
+  }
+  if (!last || lastRemoved) {
+    // Nothing to continue from: every visible packet is a row anew.
+    g->ClearAll();
+    keep = nullptr;
+  }
+  const bool follow = !sorted && (RowCount() == 0 || CurrentRow() == RowCount() - 1);
+  int from = 0;
+  if (last && !lastRemoved) {
+    from = FPackets->VisibleCount();
+    for (int i = FPackets->VisibleCount() - 1; i >= 0; --i)
+      if (FPackets->VisiblePackets(i)->Number() <= lastNumber) {
+        from = i + 1;
+        break;
+      }
+  }
+  const bool added = from < FPackets->VisibleCount();
+  const int before = RowCount();
+  for (int i = from; i < FPackets->VisibleCount(); ++i) AddPacketToGrid(FPackets->VisiblePackets(i), follow);
+  if (sorted && (added || trimmed) && RowCount() > 0) {
+    // Sorted rows: the new packets take their places among the rows, which are in order.
+    auto less = [this](const TGeneralPacket* a, const TGeneralPacket* b) { return ComparePackets(a, b) < 0; };
+    std::vector<TGeneralPacket*> rows, fresh;
+    for (int r = 0; r < RowCount(); ++r) (r < before ? rows : fresh).push_back(RowPacket(r));
+    std::sort(fresh.begin(), fresh.end(), less);
+    std::vector<TGeneralPacket*> order;
+    order.reserve(rows.size() + fresh.size());
+    std::merge(rows.begin(), rows.end(), fresh.begin(), fresh.end(), std::back_inserter(order), less);
+    ArrangeRows(order);
+    AdjustRows();
+    const int row = keep ? g->IndexOfRowData(keep) : -1;
+    g->DeSelectAll();
+    if (row >= 0) g->SetRow(row);
+  }
+  EnDisableControls();
+}
+
+void TfrmBaseMonitoring::MonitorTimerTick() {
+  if (FDestroying || !FStarted) return;
+  ++FTimerCount;
+  if (FTimerCount % 3 != 1) return;
+  FetchPackets();
+}
+
+bool TfrmBaseMonitoring::FindText(const QString& text, bool matchCase, bool wholeWord, bool down) {
+  const int step = down ? 1 : -1;
+  const QStringList columns = ShownColumns();
+  const int current = CurrentRow();
+  for (int r = (current >= 0 ? current : (down ? -1 : RowCount())) + step; r >= 0 && r < RowCount(); r += step) {
+    const TGeneralPacket* p = RowPacket(r);
+    for (const QString& c : columns)
+      if (PacketTextMatches(p->GetValue(c, false), text, matchCase, wholeWord)) {
+        sgReceivedPackets->SetRow(r);
+        return true;
+      }
+  }
+  VelmMessageDlg(fdPackets, windowTitle(), QStringLiteral("Cannot find \"%1\"").arg(text), mtInformation, mbOK, 0);
+  return false;
+}
+
+std::vector<int> TfrmBaseMonitoring::SelectedRows() const {
+  std::vector<int> rows;
+  for (int i = 0; i < sgReceivedPackets->SelectedRowCount(); ++i) {
+    const int r = sgReceivedPackets->SelectedRows(i);
+    if (r >= 0 && r < RowCount()) rows.push_back(r);
+  }
+  std::sort(rows.begin(), rows.end());
+  return rows;
+}
+
+QString TfrmBaseMonitoring::CopyCellText() const {
+  const TGeneralPacket* p = RowPacket(CurrentRow());
+  if (!p) return {};
+  return ClipboardField(GetCellValue(sgReceivedPackets->Col(), p));
+}
+
+QString TfrmBaseMonitoring::CopyRowsText(TPacketFileFormat format) const {
+  QString out;
+  const QString crlf = QStringLiteral("\r\n");
+  const QStringList columns = ShownColumns();
+  for (int r : SelectedRows()) {
+    const TGeneralPacket* p = RowPacket(r);
+    QStringList cells, multi;
+    for (const QString& c : columns) {
+      const QString v = p->GetValue(c, false);
+      if (format == TPacketFileFormat::pffCSV) {
+        cells << ClipboardField(v);
+      } else if (v.contains(crlf)) {
+        cells << QString();
+        multi << v;
+      } else {
+        cells << v;
+      }
+    }
+    out += cells.join(QLatin1Char('\t'));
+    if (format == TPacketFileFormat::pffPlainText) out += crlf + multi.join(crlf);
+    out += crlf;
+  }
+  return out;
+}
+
+bool TfrmBaseMonitoring::SaveToFile(const QString& path, TPacketRange range, TPacketFileFormat format) {
+  std::vector<const TGeneralPacket*> selected;
+  for (int r : SelectedRows()) selected.push_back(RowPacket(r));
+  const QStringList lines = PacketSaveLines(*FPackets, range, format, ShownColumns(), selected);
+  QString error;
+  if (!WritePacketLines(path, lines, &error)) {
+    ShowErrorDlg(error);
+    return false;
+  }
+  return true;
+}
+
+// ---- drawing and the mouse ------------------------------------------------------------------
+
+void TfrmBaseMonitoring::DrawPacketCell(int col, int row, const QRect& rect) {
+  VelmGrid::TVelmStringGrid* g = sgReceivedPackets;
+  QPainter* canvas = g->Canvas();
+  const TGeneralPacket* p = RowPacket(row);
+  if (!canvas || !p || col < 0 || col >= g->VisibleColumns().Count()) return;
+  const bool selected = g->IsRowSelected(row);
+  canvas->save();
+  canvas->fillRect(rect, QColor::fromRgb(selected ? g->SelectedColor() : g->Color()));
+  QRect text = rect.adjusted(2, 2, -2, -2);
+  const bool expandable = IsExpandableColumn(col);
+  if (expandable) {
+    canvas->drawPixmap(text.topLeft() + QPoint(2, 2), p->Expanded() ? imgCollapse : imgExpand);
+    text.setLeft(text.left() + 20);
+  }
+  canvas->setFont(g->font());
+  canvas->setPen(QColor::fromRgb(selected ? g->SelectedFontColor() : g->FontColor()));
+  const QString value = p->GetValue(g->VisibleColumns()[col]->Name(), false);
+  if (WordWrap || expandable)
+    canvas->drawText(text, int(Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap), value);
+  else
+    canvas->drawText(text, int(Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine),
+                     QFontMetrics(g->font()).elidedText(value, Qt::ElideRight, text.width()));
+  canvas->restore();
+}
+
+bool TfrmBaseMonitoring::eventFilter(QObject* watched, QEvent* e) {
+  if (watched != sgReceivedPackets->viewport()) return QWidget::eventFilter(watched, e);
+  const QEvent::Type type = e->type();
+  if (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick) {
+    const auto* m = static_cast<QMouseEvent*>(e);
+    if (m->buttons() != Qt::LeftButton || m->modifiers() != Qt::NoModifier) return false;
+    const QPoint at = m->position().toPoint();
+    const VelmGrid::TGridCoord c = sgReceivedPackets->MouseCoord(at.x(), at.y());
+    if (c.Y < 0 || c.Y >= RowCount() || !IsExpandableColumn(c.X)) return false;
+    const QRect cell = sgReceivedPackets->CellRect(c.X, c.Y);
+    const QRect image(cell.left() + 2, cell.top() + 2, imgExpand.width() + 3, imgExpand.height() + 3);
+    if (!image.contains(at)) return false;
+    // The second press of a double click is the press that came before it.
+    if (type == QEvent::MouseButtonDblClick) return true;
+    FExpandingTextRowIndex = c.Y;
+    sgReceivedPackets->setFocus(Qt::MouseFocusReason);
+    sgReceivedPackets->DeSelectAll();
+    sgReceivedPackets->SetRow(c.Y);
+    return true;
+  }
+  if (type == QEvent::MouseButtonRelease && FExpandingTextRowIndex >= 0) {
+    const auto* m = static_cast<QMouseEvent*>(e);
+    if (m->buttons() != Qt::NoButton || m->modifiers() != Qt::NoModifier) return false;
+    const int row = std::exchange(FExpandingTextRowIndex, -1);
+    ToggleRow(row);
+    return true;
+  }
+  return false;
+}
+
+void TfrmBaseMonitoring::showEvent(QShowEvent* e) {
+  QWidget::showEvent(e);
+  EnDisableControls();
+}
+
+bool TfrmBaseMonitoring::event(QEvent* e) {
+  if (e->type() == qtvcl::BusMessageEvent::EventType()) {
+    // A tick posted before a logout and served after it has no system to ask: the rows stay.
+    if (static_cast<qtvcl::BusMessageEvent*>(e)->Message().Msg == VELM_MONITOR_TIMER && Globals().VelmConnected)
+      MonitorTimerTick();
+    return true;
+  }
+  return QWidget::event(e);
 }
 
 // ---- TdlgCallMonitoringColumns --------------------------------------------------------------
@@ -444,29 +895,28 @@ TdlgCallMonitoringColumns::TdlgCallMonitoringColumns(QWidget* parent) : TVelmDia
   UpdateState();
 }
 
-void TdlgCallMonitoringColumns::FillListView(const std::vector<TfrmBaseMonitoring::TColState>& list) {
-  FList = list;
+void TdlgCallMonitoringColumns::FillListView(const TColList& list) {
   lvColumns->clear();
-  for (int i = 0; i < int(list.size()); ++i) {
-    auto* item = new QListWidgetItem(list[std::size_t(i)].Name, lvColumns);
+  for (int i = 0; i < list.Count(); ++i) {
+    TColRec* rec = list[i];
+    auto* item = new QListWidgetItem(rec->Name, lvColumns);
     item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
-    item->setCheckState(list[std::size_t(i)].Visible ? Qt::Checked : Qt::Unchecked);
-    item->setData(Qt::UserRole, i);
+    item->setCheckState(rec->Visible() ? Qt::Checked : Qt::Unchecked);
+    item->setData(Qt::UserRole, QVariant::fromValue(reinterpret_cast<quintptr>(rec)));
   }
   if (lvColumns->count() > 0) lvColumns->setCurrentRow(0);
   UpdateState();
 }
 
-std::vector<TfrmBaseMonitoring::TColState> TdlgCallMonitoringColumns::FillColList() const {
-  std::vector<TfrmBaseMonitoring::TColState> out;
-  for (int r = 0; r < lvColumns->count(); ++r) {
+void TdlgCallMonitoringColumns::FillColList(TColList& list) const {
+  Q_ASSERT(list.Count() == lvColumns->count());
+  for (int r = 0; r < lvColumns->count() && r < list.Count(); ++r) {
     const QListWidgetItem* item = lvColumns->item(r);
-    TfrmBaseMonitoring::TColState c = FList.at(std::size_t(item->data(Qt::UserRole).toInt()));
-    c.Visible = item->checkState() == Qt::Checked;
-    if (!c.Visible) c.Sort = 0;
-    out.push_back(c);
+    auto* rec = reinterpret_cast<TColRec*>(item->data(Qt::UserRole).value<quintptr>());
+    list.SetCol(r, rec);
+    rec->SetVisible(item->checkState() == Qt::Checked);
   }
-  return out;
+  list.RefreshVisibleItems();
 }
 
 void TdlgCallMonitoringColumns::MoveSelected(int delta) {
@@ -479,6 +929,11 @@ void TdlgCallMonitoringColumns::MoveSelected(int delta) {
   UpdateState();
 }
 
+void TdlgCallMonitoringColumns::showEvent(QShowEvent* e) {
+  TVelmDialog::showEvent(e);
+  UpdateState();
+}
+
 void TdlgCallMonitoringColumns::UpdateState() {
   const int row = lvColumns->currentRow();
   btUp->setEnabled(row > 0);
@@ -488,361 +943,3 @@ void TdlgCallMonitoringColumns::UpdateState() {
   btOK->setEnabled(any);
 }
 
-void TfrmBaseMonitoring::WriteGridStateByDefault() {
-  std::vector<TColState> list;
-  for (const TColInfo& c : FColInfo) list.push_back({c.Name, !c.HiddenByDefault, c.Width});
-  FColList = list;
-  FSortSeq.clear();
-  WriteGridState();
-}
-
-void TfrmBaseMonitoring::ReadGridState() {
-  qtvcl::IniFile ini(FullIniFileName());
-  const QString key = QStringLiteral("sgReceivedPackets_ColumnOrder");
-  auto parse = [this](const QString& text, std::vector<TColState>& out) {
-    out.clear();
-    // "name",visible,sort,width per column, entries separated by ";".
-    for (const QString& entry : text.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
-      const int close = entry.lastIndexOf(QLatin1Char('"'));
-      if (!entry.startsWith(QLatin1Char('"')) || close <= 0) return false;
-      const QStringList rest = entry.mid(close + 1).split(QLatin1Char(','), Qt::SkipEmptyParts);
-      if (rest.size() != 3) return false;
-      out.push_back({entry.mid(1, close - 1), rest[0] == QLatin1String("1"), std::max(10, rest[2].toInt()),
-                     std::clamp(rest[1].toInt(), 0, 2)});
-    }
-    // The stored list must name exactly the table's columns.
-    if (out.size() != FColInfo.size()) return false;
-    for (const TColState& c : out)
-      if (ColumnIndexInTable(c.Name) < 0) return false;
-    return true;
-  };
-  std::vector<TColState> list;
-  const QString stored = ini.ReadString(FSection, key, QString()).trimmed();
-  if (stored.isEmpty() || !parse(stored, list)) {
-    WriteGridStateByDefault();
-    return;
-  }
-  // The sort sequence names the sorted columns in key order: an index beyond the list is
-  // skipped, one that is not a number or negative ends it. Without a sequence the columns with
-  // an order are the keys in list order.
-  const QString seq = ini.ReadString(FSection, QStringLiteral("sgReceivedPackets_ColumnSortSequence"), QString());
-  QStringList names;
-  const QStringList parts = seq.split(QLatin1Char(','), Qt::SkipEmptyParts);
-  for (const QString& part : parts) {
-    bool ok = false;
-    const int i = part.trimmed().toInt(&ok);
-    if (!ok || i < 0) break;
-    if (i < int(list.size()) && !names.contains(list[std::size_t(i)].Name)) names << list[std::size_t(i)].Name;
-  }
-  if (parts.isEmpty())
-    for (const TColState& c : list)
-      if (c.Sort != 0) names << c.Name;
-  FColList = list;
-  FSortSeq = names;
-}
-
-void TfrmBaseMonitoring::WriteGridState() {
-  int col = 0;
-  for (TColState& c : FColList)
-    if (c.Visible && col < Model->columnCount()) c.Width = sgReceivedPackets->columnWidth(col++);
-  QStringList entries;
-  for (const TColState& c : FColList)
-    entries << QStringLiteral("\"%1\",%2,%3,%4").arg(c.Name).arg(c.Visible ? 1 : 0).arg(c.Sort).arg(c.Width);
-  qtvcl::IniFile ini(FullIniFileName());
-  ini.WriteString(FSection, QStringLiteral("sgReceivedPackets_ColumnOrder"), entries.join(QLatin1Char(';')));
-  QStringList seq;
-  for (const QString& name : FSortSeq)
-    for (int i = 0; i < int(FColList.size()); ++i)
-      if (FColList[std::size_t(i)].Name == name && FColList[std::size_t(i)].Sort != 0) seq << QString::number(i);
-  ini.WriteString(FSection, QStringLiteral("sgReceivedPackets_ColumnSortSequence"), seq.join(QLatin1Char(',')));
-}
-
-void TfrmBaseMonitoring::SetColList(std::vector<TColState> list) {
-  WriteGridState();
-  FColList = std::move(list);
-  BuildColumns();
-  AdjustRows();
-  WriteGridState();
-}
-
-void TfrmBaseMonitoring::EnDisableControls() {
-  const bool rows = Model->rowCount() > 0;
-  aStart->setEnabled(!FStarted);
-  aStop->setEnabled(FStarted);
-  for (QAction* a : {aCopy, aCopyAsPlainText, aCopyCell, aSelectAll, aClearAll, aSaveAs, aCollapseAll, aExpandAll, aFindText})
-    a->setEnabled(rows);
-  aFilter->setEnabled(true);
-}
-
-void TfrmBaseMonitoring::AddPacketToGrid(TGeneralPacket* packet, bool makeCurrent) {
-  if (FDestroying || !packet) return;
-  packet->SetExpanded(FAddExpanded);
-  Model->Append(packet);
-  const int row = Model->rowCount() - 1;
-  AdjustRowHeight(row);
-  if (makeCurrent) sgReceivedPackets->setCurrentIndex(Model->index(row, 0));
-  EnDisableControls();
-}
-
-void TfrmBaseMonitoring::ReloadPackets() {
-  sgReceivedPackets->setUpdatesEnabled(false);
-  WriteGridState();
-  for (int i = 0; i < FPackets->Count(); ++i) FPackets->Packets(i)->SetExpanded(false);
-  BuildColumns();
-  AdjustRows();
-  sgReceivedPackets->setUpdatesEnabled(true);
-  if (Model->rowCount() > 0) sgReceivedPackets->setCurrentIndex(Model->index(Model->rowCount() - 1, 0));
-  EnDisableControls();
-}
-
-TPacketTextMeasure::TPacketTextMeasure(const QFont& font) : FFont(font) {
-  const QFontMetricsF fm(font);
-  for (int c = 0; c < 256; ++c) FAdvance[std::size_t(c)] = fm.horizontalAdvance(QChar(c));
-  FLineSpacing = QFontMetrics(font).lineSpacing();
-}
-
-int TPacketTextMeasure::Height(QStringView text, int width) const {
-  // Room left for kerning and rounding before a line counts as fitting without a layout.
-  const double sure = width - 2.0 - width / 50.0;
-  std::optional<QFontMetrics> fm;
-  auto lineHeight = [&](QStringView line) {
-    double sum = 0.0;
-    bool quick = true;
-    for (const QChar ch : line) {
-      const char16_t u = ch.unicode();
-      if (u > 0xFF || u == u'\t' || (sum += FAdvance[u]) > sure) {
-        quick = false;
-        break;
-      }
-    }
-    if (quick) return FLineSpacing;
-    if (!fm) fm.emplace(FFont);
-    const QString s = line.toString();
-    if (fm->horizontalAdvance(s) <= width) return FLineSpacing;
-    return fm->boundingRect(QRect(0, 0, width, 100000), Qt::TextWordWrap, s).height();
-  };
-  int measured = 0;
-  qsizetype from = 0;
-  for (qsizetype end; (end = text.indexOf(QLatin1Char('\n'), from)) >= 0; from = end + 1)
-    measured += lineHeight(text.mid(from, end - from));
-  return measured + lineHeight(text.mid(from));
-}
-
-void TfrmBaseMonitoring::AdjustRowHeight(int row) {
-  if (row < 0 || row >= Model->rowCount()) return;
-  const TGeneralPacket* p = Model->Rows[std::size_t(row)];
-  int height = sgReceivedPackets->verticalHeader()->defaultSectionSize();
-  if (WordWrap || p->Expanded()) {
-    if (!FMeasure || FMeasure->Font() != sgReceivedPackets->font())
-      FMeasure = std::make_unique<TPacketTextMeasure>(sgReceivedPackets->font());
-    for (int c = 0; c < Model->Columns.size(); ++c) {
-      const bool expandable = Model->ExpandableColumns[std::size_t(c)];
-      if (!expandable && !WordWrap) continue;
-      const int width = std::max(10, sgReceivedPackets->columnWidth(c) - 4 - (expandable ? 20 : 0));
-      const int measured = FMeasure->Height(p->GetValue(Model->Columns[c], false), width);
-      if (measured + 4 > height) height = measured + 4;
-    }
-  }
-  if (sgReceivedPackets->rowHeight(row) != height) sgReceivedPackets->setRowHeight(row, height);
-}
-
-void TfrmBaseMonitoring::AdjustRows() {
-  sgReceivedPackets->setUpdatesEnabled(false);
-  if (WordWrap) {
-    for (int r = 0; r < Model->rowCount(); ++r) AdjustRowHeight(r);
-  } else {
-    // Every row back to the default height at once; only expanded rows are measured.
-    sgReceivedPackets->verticalHeader()->reset();
-    for (int r = 0; r < Model->rowCount(); ++r)
-      if (Model->Rows[std::size_t(r)]->Expanded()) AdjustRowHeight(r);
-  }
-  sgReceivedPackets->setUpdatesEnabled(true);
-}
-
-void TfrmBaseMonitoring::AdjustRows(bool expand) {
-  for (int i = 0; i < FPackets->Count(); ++i) FPackets->Packets(i)->SetExpanded(expand);
-  if (Model->rowCount() > 0) emit Model->dataChanged(Model->index(0, 0), Model->index(Model->rowCount() - 1, Model->columnCount() - 1));
-  AdjustRows();
-}
-
-void TfrmBaseMonitoring::ToggleRow(int row) {
-  if (row < 0 || row >= Model->rowCount()) return;
-  TGeneralPacket* p = Model->Rows[std::size_t(row)];
-  p->SetExpanded(!p->Expanded());
-  AdjustRowHeight(row);
-  sgReceivedPackets->clearSelection();
-  sgReceivedPackets->setCurrentIndex(Model->index(row, 0));
-  Model->RowChanged(row);
-}
-
-void TfrmBaseMonitoring::FetchPackets() {
-  if (SortedColumn() >= 0) {
-    // Sorted rows: the new packets take their places, and the rows are laid out anew.
-    const TGeneralPacket* keep = CurrentPacket();
-    const int keepNumber = keep ? keep->Number() : 0;
-    const int lastNumber = FPackets->Count() ? FPackets->Packets(FPackets->Count() - 1)->Number() : 0;
-    FPackets->Velm_Receive();
-    bool changed = false;
-    for (int i = FPackets->Count() - 1; i >= 0 && FPackets->Packets(i)->Number() > lastNumber; --i) {
-      FPackets->Packets(i)->SetExpanded(FAddExpanded);
-      changed = true;
-    }
-    if (FPackets->Count() > FMaxRows) {
-      Model->Reset({}, Model->Columns);  // no row may show a packet about to go
-      FPackets->TrimToLimit(FMaxRows);
-      if (keep && (FPackets->Count() == 0 || keepNumber < FPackets->Packets(0)->Number())) keep = nullptr;
-      changed = true;
-    }
-    if (changed) ResortRows(keep);
-    EnDisableControls();
-    return;
-  }
-  const TGeneralPacket* last = FPackets->VisibleCount() ? FPackets->VisiblePackets(FPackets->VisibleCount() - 1) : nullptr;
-  const int lastNumber = last ? last->Number() : 0;
-  FPackets->Velm_Receive();
-  bool lastRemoved = false;
-  const int excess = FPackets->Count() - FMaxRows;
-  if (excess > 0) {
-    sgReceivedPackets->setUpdatesEnabled(false);
-    // Grid rows showing any of the oldest `excess` packets form a block at the top.
-    const int firstKept = FPackets->Packets(excess)->Number();
-    int drop = 0;
-    while (drop < Model->rowCount() && Model->Rows[std::size_t(drop)]->Number() < firstKept) ++drop;
-    Model->RemoveFront(drop);
-    lastRemoved = last && lastNumber < firstKept;
-    FPackets->TrimToLimit(FMaxRows);
-    sgReceivedPackets->setUpdatesEnabled(true);
-  }
-  const QModelIndex current = sgReceivedPackets->currentIndex();
-  const bool follow = Model->rowCount() == 0 || !current.isValid() || current.row() == Model->rowCount() - 1;
-  int from = 0;
-  if (last && !lastRemoved) {
-    from = FPackets->VisibleCount();
-    for (int i = FPackets->VisibleCount() - 1; i >= 0; --i)
-      if (FPackets->VisiblePackets(i)->Number() <= lastNumber) {
-        from = i + 1;
-        break;
-      }
-  }
-  if (!last || lastRemoved) {
-    // Nothing to continue from: every visible packet is a row anew.
-    Model->Reset({}, Model->Columns);
-    from = 0;
-  }
-  for (int i = from; i < FPackets->VisibleCount(); ++i) AddPacketToGrid(FPackets->VisiblePackets(i), follow);
-  EnDisableControls();
-}
-
-void TfrmBaseMonitoring::MonitorTimerTick() {
-  if (FDestroying || !FStarted) return;
-  ++FTimerCount;
-  if (FTimerCount % 3 != 1) return;
-  FetchPackets();
-}
-
-bool TfrmBaseMonitoring::FindText(const QString& text, bool matchCase, bool wholeWord, bool down) {
-  const int step = down ? 1 : -1;
-  const QModelIndex current = sgReceivedPackets->currentIndex();
-  for (int r = (current.isValid() ? current.row() : (down ? -1 : Model->rowCount())) + step;
-       r >= 0 && r < Model->rowCount(); r += step) {
-    const TGeneralPacket* p = Model->Rows[std::size_t(r)];
-    for (const QString& c : Model->Columns)
-      if (PacketTextMatches(p->GetValue(c, false), text, matchCase, wholeWord)) {
-        sgReceivedPackets->setCurrentIndex(Model->index(r, 0));
-        return true;
-      }
-  }
-  VelmMessageDlg(fdPackets, windowTitle(), QStringLiteral("Cannot find \"%1\"").arg(text), mtInformation, mbOK, 0);
-  return false;
-}
-
-std::vector<int> TfrmBaseMonitoring::SelectedRows() const {
-  std::vector<int> rows;
-  if (!sgReceivedPackets->selectionModel()) return rows;
-  for (const QModelIndex& i : sgReceivedPackets->selectionModel()->selectedRows()) rows.push_back(i.row());
-  std::sort(rows.begin(), rows.end());
-  return rows;
-}
-
-QString TfrmBaseMonitoring::CopyCellText() const {
-  const QModelIndex i = sgReceivedPackets->currentIndex();
-  if (Model->rowCount() == 0 || !i.isValid()) return {};
-  return ClipboardField(Model->Rows[std::size_t(i.row())]->GetValue(Model->Columns[i.column()], false));
-}
-
-QString TfrmBaseMonitoring::CopyRowsText(TPacketFileFormat format) const {
-  QString out;
-  const QString crlf = QStringLiteral("\r\n");
-  for (int r : SelectedRows()) {
-    const TGeneralPacket* p = Model->Rows[std::size_t(r)];
-    QStringList cells, multi;
-    for (const QString& c : Model->Columns) {
-      const QString v = p->GetValue(c, false);
-      if (format == TPacketFileFormat::pffCSV) {
-        cells << ClipboardField(v);
-      } else if (v.contains(crlf)) {
-        cells << QString();
-        multi << v;
-      } else {
-        cells << v;
-      }
-    }
-    out += cells.join(QLatin1Char('\t'));
-    if (format == TPacketFileFormat::pffPlainText) out += crlf + multi.join(crlf);
-    out += crlf;
-  }
-  return out;
-}
-
-bool TfrmBaseMonitoring::SaveToFile(const QString& path, TPacketRange range, TPacketFileFormat format) {
-  std::vector<const TGeneralPacket*> selected;
-  for (int r : SelectedRows()) selected.push_back(Model->Rows[std::size_t(r)]);
-  const QStringList lines = PacketSaveLines(*FPackets, range, format, ShownColumns(), selected);
-  QString error;
-  if (!WritePacketLines(path, lines, &error)) {
-    ShowErrorDlg(error);
-    return false;
-  }
-  return true;
-}
-
-bool TfrmBaseMonitoring::IsExpandableColumn(int shownColumn) const {
-  return shownColumn >= 0 && std::size_t(shownColumn) < Model->ExpandableColumns.size() &&
-         Model->ExpandableColumns[std::size_t(shownColumn)];
-}
-
-bool TfrmBaseMonitoring::eventFilter(QObject* watched, QEvent* e) {
-  if (watched != sgReceivedPackets->viewport()) return QWidget::eventFilter(watched, e);
-  if (e->type() == QEvent::MouseButtonPress) {
-    const auto* m = static_cast<QMouseEvent*>(e);
-    if (m->buttons() != Qt::LeftButton || m->modifiers() != Qt::NoModifier) return false;
-    const QPoint at = m->position().toPoint();
-    const QModelIndex i = sgReceivedPackets->indexAt(at);
-    if (!i.isValid() || !IsExpandableColumn(i.column())) return false;
-    const QRect cell = sgReceivedPackets->visualRect(i);
-    const QRect image(cell.left() + 2, cell.top() + 2, imgExpand.width() + 3, imgExpand.height() + 3);
-    if (!image.contains(at)) return false;
-    FExpandingTextRowIndex = i.row();
-    sgReceivedPackets->clearSelection();
-    sgReceivedPackets->setCurrentIndex(Model->index(i.row(), i.column()));
-    return true;
-  }
-  if (e->type() == QEvent::MouseButtonRelease && FExpandingTextRowIndex >= 0) {
-    const auto* m = static_cast<QMouseEvent*>(e);
-    if (m->buttons() != Qt::NoButton || m->modifiers() != Qt::NoModifier) return false;
-    const int row = std::exchange(FExpandingTextRowIndex, -1);
-    ToggleRow(row);
-    return true;
-  }
-  return false;
-}
-
-bool TfrmBaseMonitoring::event(QEvent* e) {
-  if (e->type() == qtvcl::BusMessageEvent::EventType()) {
-    // A tick posted before a logout and served after it has no system to ask: the rows stay.
-    if (static_cast<qtvcl::BusMessageEvent*>(e)->Message().Msg == VELM_MONITOR_TIMER && Globals().VelmConnected)
-      MonitorTimerTick();
-    return true;
-  }
-  return QWidget::event(e);
-}

@@ -6,7 +6,6 @@
 #include "CapturedPackets.h"
 #include "core/MessageDlg.h"
 
-#include <QAbstractTableModel>
 #include <QPixmap>
 #include <QFileDialog>
 #include <QFont>
@@ -22,27 +21,13 @@ class QLabel;
 class QListWidget;
 class QMenu;
 class QPushButton;
-class QTableView;
+class TColList;
 class TFindDialog;
 
-// The rows of the packet list: one packet each.
-class TPacketGridModel : public QAbstractTableModel {
-public:
-  using QAbstractTableModel::QAbstractTableModel;
-  int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : int(Rows.size()); }
-  int columnCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : int(Columns.size()); }
-  QVariant data(const QModelIndex& index, int role) const override;
-  QVariant headerData(int section, Qt::Orientation o, int role) const override;
-
-  void Reset(std::vector<TGeneralPacket*> rows, QStringList columns);
-  void Append(TGeneralPacket* packet);
-  void RemoveFront(int count);
-  void RowChanged(int row);
-
-  std::vector<TGeneralPacket*> Rows;
-  QStringList Columns;  // shown column names in shown order
-  std::vector<bool> ExpandableColumns;
-};
+namespace VelmGrid {
+class TKGridColumn;
+class TVelmStringGrid;
+}
 
 // A save dialog with the choice of the packets to save.
 class TPacketSaveDialog : public QFileDialog {
@@ -71,15 +56,20 @@ private:
 };
 
 class TfrmBaseMonitoring : public QWidget {
+  Q_OBJECT
 public:
-  // Takes the store and keeps a copy of the column table; settingsSection names the window's
-  // column state in velmadmin.ini.
-  TfrmBaseMonitoring(std::unique_ptr<TGeneralPackets> packets, TColInfoArray columns,
-                     const QString& settingsSection, QWidget* parent = nullptr);
+  // Takes the store and keeps a copy of the column table. The column state lives in the settings
+  // section named after the window's class: a monitor runs FormCreate at the end of its own
+  // constructor and FormDestroy in its destructor, when the class is still its own.
+  TfrmBaseMonitoring(std::unique_ptr<TGeneralPackets> packets, TColInfoArray columns, QWidget* parent = nullptr);
   ~TfrmBaseMonitoring() override;
+  // Reads the column state, builds the grid's columns and sets the commands.
+  void FormCreate();
+  // Stores the column state (once; the base destructor runs it when no monitor did).
+  void FormDestroy();
 
-  QTableView* sgReceivedPackets = nullptr;
-  TPacketGridModel* Model = nullptr;
+  // One packet per row, the row data being the packet.
+  VelmGrid::TVelmStringGrid* sgReceivedPackets = nullptr;
   QPushButton* btStart = nullptr;
   QPushButton* btStop = nullptr;
   QPushButton* btFind = nullptr;
@@ -108,6 +98,15 @@ public:
   bool PopSilentMode();
   bool SilentMode() const { return FSilent > 0; }
 
+  // The grid's rows and the packets they show.
+  int RowCount() const;
+  TGeneralPacket* RowPacket(int row) const;
+  // The current row, -1 without rows.
+  int CurrentRow() const;
+  // The text a cell of the packet shows.
+  QString GetCellValue(const QString& column, const TGeneralPacket* packet) const;
+  QString GetCellValue(int shownColumn, const TGeneralPacket* packet) const;
+
   // One tick of the program's monitor timer: every third tick while started fetches.
   void MonitorTimerTick();
   // The fetch itself: receive, trim to the row limit, append the new rows.
@@ -116,7 +115,7 @@ public:
   void ReloadPackets();
   void AdjustRows();
   void AdjustRows(bool expand);
-  void AdjustRowHeight(int row);
+  void AdjustRowHeight(int row, const TGeneralPacket* packet);
   void EnDisableControls();
   // Toggles a row's expansion (the expand mark of an expandable cell).
   void ToggleRow(int row);
@@ -126,57 +125,59 @@ public:
   QString CopyRowsText(TPacketFileFormat format) const;
   // Saves the chosen packets; false with the reason shown.
   bool SaveToFile(const QString& path, TPacketRange range, TPacketFileFormat format);
+  // Names of the shown columns in shown order.
   QStringList ShownColumns() const;
-  // The shown columns and their order (names in table order, visibility).
-  struct TColState {
-    QString Name;
-    bool Visible = true;
-    int Width = 100;
-    int Sort = 0;  // 0 none, 1 ascending, 2 descending
-  };
-  const std::vector<TColState>& ColList() const { return FColList; }
-  void SetColList(std::vector<TColState> list);
+  // The user's columns: order, visibility, widths and sort orders.
+  TColList& ColList() { return *FColList; }
   void ReadGridState();
   void WriteGridState();
-  // A click on the header of a shown column: sorts by it ascending, or descending when it already
-  // sorted ascending; other columns lose their order.
-  void SortByColumn(int shownColumn);
-  // The first sorted column's entry of ColList(), -1 while the rows keep their arrival order.
-  int SortedColumn() const;
-  // The entries of ColList() the rows are sorted by, first key first (a stored sort sequence may
-  // name several).
-  std::vector<int> SortedColumns() const;
   // The columns dialog; on OK its order and visibility become the window's.
   void ExecuteColumns();
+  // Names of the columns the rows are sorted by, first key first.
+  QStringList SortedColumnNames() const;
+  // Selected rows in ascending order.
   std::vector<int> SelectedRows() const;
   bool IsExpandableColumn(int shownColumn) const;
 
 protected:
   bool event(QEvent* e) override;
-  // A left press on an expandable cell's image picks its row; the release toggles it.
+  void showEvent(QShowEvent* e) override;
+  // A left press on an expandable cell's mark picks its row; the release toggles it.
   bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
+  // Columns anew from the column list; the sort keys kept by name.
   void BuildColumns();
-  void SortRows(std::vector<TGeneralPacket*>& rows) const;
-  // Rows anew from the store in sorted order, keeping the current packet current.
-  void ResortRows(const TGeneralPacket* keep);
-  const TGeneralPacket* CurrentPacket() const;
+  // Every visible packet a row anew (sorted when a sort is in force), keeping the current packet.
+  void FillRows(bool resetExpanded);
+  void SetRowTexts(int row, const TGeneralPacket* packet);
+  void RefreshRowTexts();
+  bool Sorted() const;
+  // The order of two packets under the grid's sort keys (negative, 0 or positive).
+  int ComparePackets(const TGeneralPacket* a, const TGeneralPacket* b) const;
+  // Moves the rows into the given order of their packets.
+  void ArrangeRows(const std::vector<TGeneralPacket*>& order);
+  void SetCurrentRowKeepingSelection(int row);
+  void DrawPacketCell(int col, int row, const QRect& rect);
   void WriteGridStateByDefault();
   int ColumnIndexInTable(const QString& name) const;
+  bool ColListFitsTable() const;
 
   std::unique_ptr<TGeneralPackets> FPackets;
   TColInfoArray FColInfo;
-  std::vector<TColState> FColList;
-  QStringList FSortSeq;  // names of the sorted columns, first key first
-  QString FSection;
+  std::vector<VelmGrid::TKGridColumn*> FTableColumns;  // the grid column of each table entry
+  std::unique_ptr<TColList> FColList;  // owns its records
   bool FStarted = false;
   int FMaxRows = 10000;
   bool FAddExpanded = false;
   int FSilent = 0;
   int FTimerCount = 0;
   bool FDestroying = false;
+  bool FStateStored = false;
+  bool FBuilding = false;
   int FExpandingTextRowIndex = -1;
+  // The current packet across a header sort.
+  const TGeneralPacket* FSortKeep = nullptr;
   std::unique_ptr<TPacketTextMeasure> FMeasure;
 };
 
@@ -184,9 +185,10 @@ private:
 class TdlgCallMonitoringColumns : public TVelmDialog {
 public:
   explicit TdlgCallMonitoringColumns(QWidget* parent = nullptr);
-  void FillListView(const std::vector<TfrmBaseMonitoring::TColState>& list);
-  // The list in the view's order with the view's check marks (widths and sort kept).
-  std::vector<TfrmBaseMonitoring::TColState> FillColList() const;
+  // One item per column of the list: its name, checked when shown, the record as its data.
+  void FillListView(const TColList& list);
+  // The items' order and check marks back into the list (which has as many entries).
+  void FillColList(TColList& list) const;
   // Swaps the selected item with its neighbour (-1 up, +1 down) and keeps it selected.
   void MoveSelected(int delta);
   void UpdateState();
@@ -197,6 +199,6 @@ public:
   QPushButton* btOK = nullptr;
   QMenu* pmColumns = nullptr;
 
-private:
-  std::vector<TfrmBaseMonitoring::TColState> FList;
+protected:
+  void showEvent(QShowEvent* e) override;
 };

@@ -173,7 +173,7 @@ void TdlgIVS2MonitoringFilter::Assign(TIVS2PacketFilter& f) const {
 }
 
 TfrmIVS2Monitoring::TfrmIVS2Monitoring(QWidget* parent)
-    : TfrmBaseMonitoring(std::make_unique<TIVS2Packets>(), IVS2Columns(), QStringLiteral("TfrmIVS2Monitoring"), parent) {
+    : TfrmBaseMonitoring(std::make_unique<TIVS2Packets>(), IVS2Columns(), parent) {
   setObjectName(QStringLiteral("frmIVS2Monitoring"));
   setWindowTitle(QStringLiteral("Voice Service & Auto Attendant Monitor"));
   PushSilentMode();
@@ -193,7 +193,10 @@ TfrmIVS2Monitoring::TfrmIVS2Monitoring(QWidget* parent)
     if (!SilentMode()) ChooseTraceLevel(cbTraceLevel->itemData(i).toInt());
   });
   PopSilentMode();
+  FormCreate();
 }
+
+TfrmIVS2Monitoring::~TfrmIVS2Monitoring() { FormDestroy(); }
 
 void TfrmIVS2Monitoring::ChooseTraceLevel(int level) {
   IvsPackets().IvsFilter().FTraceLevel = level;

@@ -58,8 +58,10 @@ public:
 };
 
 class TfrmIVS2Monitoring : public TfrmBaseMonitoring {
+  Q_OBJECT
 public:
   explicit TfrmIVS2Monitoring(QWidget* parent = nullptr);
+  ~TfrmIVS2Monitoring() override;
   QComboBox* cbTraceLevel = nullptr;
   TIVS2Packets& IvsPackets() { return static_cast<TIVS2Packets&>(Packets()); }
   void ShowFilterDialog() override;

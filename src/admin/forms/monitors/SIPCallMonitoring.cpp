@@ -128,7 +128,7 @@ void TfrmSIPCallMonitoringFilter::AssignFilter(TSIPPacketFilter& f) const {
 }
 
 TfrmSIPCallMonitoring::TfrmSIPCallMonitoring(QWidget* parent)
-    : TfrmBaseMonitoring(std::make_unique<TPackets>(), CallMonitoringColumns(), QStringLiteral("TfrmSIPCallMonitoring"), parent) {
+    : TfrmBaseMonitoring(std::make_unique<TPackets>(), CallMonitoringColumns(), parent) {
   setObjectName(QStringLiteral("frmSIPCallMonitoring"));
   setWindowTitle(QStringLiteral("Call and Protocol Monitoring"));
   auto* bar = new QWidget(this);
@@ -151,7 +151,10 @@ TfrmSIPCallMonitoring::TfrmSIPCallMonitoring(QWidget* parent)
   for (QCheckBox* c : {cbQuickSIP, cbQuickBRI, cbQuickPRI, cbQuickRR, cbQuickHTTP})
     connect(c, &QCheckBox::clicked, this, [this] { QuickFilterClick(); });
   UpdateQuickFilterControls();
+  FormCreate();
 }
+
+TfrmSIPCallMonitoring::~TfrmSIPCallMonitoring() { FormDestroy(); }
 
 void TfrmSIPCallMonitoring::QuickFilterClick() {
   if (SilentMode()) return;

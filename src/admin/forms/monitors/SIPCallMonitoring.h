@@ -27,8 +27,10 @@ public:
 };
 
 class TfrmSIPCallMonitoring : public TfrmBaseMonitoring {
+  Q_OBJECT
 public:
   explicit TfrmSIPCallMonitoring(QWidget* parent = nullptr);
+  ~TfrmSIPCallMonitoring() override;
 
   QCheckBox *cbQuickSIP, *cbQuickBRI, *cbQuickPRI, *cbQuickRR, *cbQuickHTTP;
 

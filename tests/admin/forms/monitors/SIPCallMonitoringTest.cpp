@@ -25,7 +25,9 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QPlainTextEdit>
-#include <QTableView>
+#include "grid/VelmSortedGrid.h"
+#include "qtvcl/IniFile.h"
+#include "common/VelmIni.h"
 #include <QTabWidget>
 #include <QTemporaryFile>
 #include <QTest>
@@ -293,7 +295,10 @@ class SipMonitorSim : public ::testing::Test {
 }  // namespace
 
 TEST_F(SipMonitorSim, WindowFollowsTheCaptureFiltersAndLinksCallsOnStop) {
-  TfrmSIPCallMonitoring w;
+  qtvcl::IniFile ini(FullIniFileName());
+  ini.EraseSection(QStringLiteral("TfrmSIPCallMonitoring"));
+  auto window = std::make_unique<TfrmSIPCallMonitoring>();
+  TfrmSIPCallMonitoring& w = *window;
   EXPECT_EQ(w.windowTitle(), QStringLiteral("Call and Protocol Monitoring"));
   HostBatch h;
   h.sip(0x0A000005, 5060, 0x0A000001, 5060, 0, kInvite);
@@ -303,20 +308,37 @@ TEST_F(SipMonitorSim, WindowFollowsTheCaptureFiltersAndLinksCallsOnStop) {
   w.aStart->trigger();
   EXPECT_TRUE(system->sim->queries().sip_running());
   w.MonitorTimerTick();
-  ASSERT_EQ(w.Model->rowCount(), 2);
-  EXPECT_EQ(w.Model->data(w.Model->index(0, 1), Qt::DisplayRole).toString(), QStringLiteral("SIP"));
+  ASSERT_EQ(w.RowCount(), 2);
+  EXPECT_EQ(w.sgReceivedPackets->Cells(1, 0), QStringLiteral("SIP"));
   const QString when = QLocale().toString(QDateTime::fromSecsSinceEpoch(1700000000).toLocalTime(), QLocale::ShortFormat);
-  EXPECT_EQ(w.Model->data(w.Model->index(0, 5), Qt::DisplayRole).toString(), when);
-  EXPECT_EQ(w.Model->data(w.Model->index(1, 5), Qt::DisplayRole).toString(), when);
-  EXPECT_EQ(w.Model->data(w.Model->index(0, 7), Qt::DisplayRole).toString(), QString());
+  EXPECT_EQ(w.sgReceivedPackets->Cells(5, 0), when);
+  EXPECT_EQ(w.sgReceivedPackets->Cells(5, 1), when);
+  EXPECT_EQ(w.sgReceivedPackets->Cells(7, 0), QString());
   // Quick filter: HTTP off hides the HTTP row.
   w.cbQuickHTTP->click();
-  EXPECT_EQ(w.Model->rowCount(), 1);
+  EXPECT_EQ(w.RowCount(), 1);
   w.cbQuickHTTP->click();
-  EXPECT_EQ(w.Model->rowCount(), 2);
+  EXPECT_EQ(w.RowCount(), 2);
   w.aStop->trigger();
   EXPECT_FALSE(system->sim->queries().sip_running());
-  EXPECT_EQ(w.Model->data(w.Model->index(0, 7), Qt::DisplayRole).toString(), GCIdToStr(0x0102030405060708));
+  EXPECT_EQ(w.sgReceivedPackets->Cells(7, 0), GCIdToStr(0x0102030405060708));
+  // The first column widened by dragging its border; the column state is kept under the
+  // monitor's own class name when the window goes.
+  w.resize(900, 300);
+  w.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+  VelmGrid::TVelmStringGrid* g = w.sgReceivedPackets;
+  const QRect first = g->TStringGrid::CellRect(0, 0);
+  const QPoint border(first.right() + 1, first.center().y());
+  QTest::mousePress(g->viewport(), Qt::LeftButton, {}, border);
+  QTest::mouseMove(g->viewport(), border + QPoint(20, 0));
+  QTest::mouseMove(g->viewport(), border + QPoint(40, 0));
+  QTest::mouseRelease(g->viewport(), Qt::LeftButton, {}, border + QPoint(40, 0));
+  ASSERT_EQ(g->VisibleColumns()[0]->Width(), 100);
+  window.reset();
+  EXPECT_TRUE(ini.ReadString(QStringLiteral("TfrmSIPCallMonitoring"), QStringLiteral("sgReceivedPackets_ColumnOrder"), QString())
+                  .startsWith(QStringLiteral("\"#\",1,0,100,\"Packet Type\",1,0,100,")));
+  ini.EraseSection(QStringLiteral("TfrmSIPCallMonitoring"));
 }
 
 // A capture tick posted while connected and served after the logout asks nothing (the server-call
@@ -329,7 +351,7 @@ TEST_F(SipMonitorSim, ACaptureTickServedAfterTheLogoutAsksNothing) {
   w.aStart->trigger();
   ASSERT_TRUE(system->sim->queries().sip_running());
   qtvcl::MessageBus::Send(&w, VELM_MONITOR_TIMER, 0, 0);  // the first tick of three reads
-  ASSERT_EQ(w.Model->rowCount(), 1);
+  ASSERT_EQ(w.RowCount(), 1);
   qtvcl::MessageBus::Send(&w, VELM_MONITOR_TIMER, 0, 0);
   qtvcl::MessageBus::Send(&w, VELM_MONITOR_TIMER, 0, 0);
   qtvcl::MessageBus::Post(&w, VELM_MONITOR_TIMER, 0, 0);  // the next one reads
@@ -337,7 +359,7 @@ TEST_F(SipMonitorSim, ACaptureTickServedAfterTheLogoutAsksNothing) {
   const QByteArray written = LogOutAndServePosted();
   EXPECT_FALSE(written.contains("src/uilib/Connection.cpp")) << written.toStdString();
   EXPECT_TRUE(qtvcl::DialogRunner::Asked().isEmpty()) << qtvcl::DialogRunner::Asked().join(QLatin1Char('|')).toStdString();
-  EXPECT_EQ(w.Model->rowCount(), 1);
+  EXPECT_EQ(w.RowCount(), 1);
   ASSERT_TRUE(CoreLogin(QStringLiteral("127.0.0.237"), QStringLiteral("admin"), QLatin1String(kPassword)));
 }
 
@@ -352,7 +374,7 @@ TEST_F(SipMonitorSim, FilterDialogEditsTheWindowsFilter) {
   system->sim->queries().push_sip_block(ToNetwork(h));
   w.aStart->trigger();
   w.MonitorTimerTick();
-  ASSERT_EQ(w.Model->rowCount(), 3);
+  ASSERT_EQ(w.RowCount(), 3);
   bool seen = false;
   QTimer::singleShot(0, [&] {
     auto* dlg = dynamic_cast<TfrmSIPCallMonitoringFilter*>(QApplication::activeModalWidget());
@@ -376,8 +398,8 @@ TEST_F(SipMonitorSim, FilterDialogEditsTheWindowsFilter) {
   });
   w.aFilter->trigger();
   ASSERT_TRUE(seen);
-  ASSERT_EQ(w.Model->rowCount(), 1);
-  EXPECT_EQ(w.Model->data(w.Model->index(0, 1), Qt::DisplayRole).toString(), QStringLiteral("SIP"));
+  ASSERT_EQ(w.RowCount(), 1);
+  EXPECT_EQ(w.sgReceivedPackets->Cells(1, 0), QStringLiteral("SIP"));
   EXPECT_FALSE(w.cbQuickHTTP->isChecked());
   EXPECT_TRUE(w.cbQuickSIP->isChecked());
   EXPECT_EQ(w.SipPackets().SipFilter().Items(pfiSourceIP), QStringLiteral("10.0.0.6"));
@@ -385,6 +407,7 @@ TEST_F(SipMonitorSim, FilterDialogEditsTheWindowsFilter) {
 }
 
 TEST_F(SipMonitorSim, Picture) {
+  qtvcl::IniFile(FullIniFileName()).EraseSection(QStringLiteral("TfrmSIPCallMonitoring"));  // the columns as they come
   TfrmSIPCallMonitoring w;
   HostBatch h;
   h.sip(0x0A000005, 5060, 0x0A000001, 5060, 0, kInvite);
@@ -395,12 +418,17 @@ TEST_F(SipMonitorSim, Picture) {
   w.aStart->trigger();
   w.MonitorTimerTick();
   w.aStop->trigger();
-  w.ToggleRow(0);
   w.resize(900, 420);
   w.show();
-  // Times are shown in the PC's zone: the picture shows them fixed.
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
   screenpicture::Settle(200);
-  w.sgReceivedPackets->setColumnHidden(5, true);
+  // The first packet expanded by a click on its mark.
+  const QPoint mark = w.sgReceivedPackets->CellRect(6, 0).topLeft() + QPoint(8, 8);
+  QTest::mouseClick(w.sgReceivedPackets->viewport(), Qt::LeftButton, {}, mark);
+  ASSERT_TRUE(w.RowPacket(0)->Expanded());
+  // Times are shown in the PC's zone: the picture shows them fixed.
+  w.sgReceivedPackets->VisibleColumns()[5]->SetVisible(false);
+  screenpicture::Settle(100);
   const QImage shot = w.grab().toImage().convertToFormat(QImage::Format_RGB32);
   screenpicture::Compare(shot, QStringLiteral(VELM_SCREENS_DIR), QStringLiteral("SIPCallMonitoring"));
 }
@@ -470,17 +498,17 @@ TEST_F(SipMonitorSim, VoiceMonitorFollowsTheTraceStreamAndTheConsoleAnswers) {
   system->sim->queries().push_script_block(block);
   w.aStart->trigger();
   w.MonitorTimerTick();
-  ASSERT_EQ(w.Model->rowCount(), 2);
-  EXPECT_EQ(w.Model->data(w.Model->index(0, 1), Qt::DisplayRole).toString(), QStringLiteral("Warning"));
+  ASSERT_EQ(w.RowCount(), 2);
+  EXPECT_EQ(w.sgReceivedPackets->Cells(1, 0), QStringLiteral("Warning"));
   w.cbTraceLevel->setCurrentIndex(w.cbTraceLevel->findData(int(tlWarning)));
-  EXPECT_EQ(w.Model->rowCount(), 1);
+  EXPECT_EQ(w.RowCount(), 1);
   w.cbTraceLevel->setCurrentIndex(w.cbTraceLevel->findData(int(tlDetails)));
-  EXPECT_EQ(w.Model->rowCount(), 2);
+  EXPECT_EQ(w.RowCount(), 2);
   w.aStop->trigger();
   w.resize(900, 300);
   w.show();
   screenpicture::Settle(200);
-  w.sgReceivedPackets->setColumnHidden(2, true);  // the time shows in the PC's zone
+  w.sgReceivedPackets->VisibleColumns()[2]->SetVisible(false);  // the time shows in the PC's zone
   screenpicture::Compare(w.grab().toImage().convertToFormat(QImage::Format_RGB32), QStringLiteral(VELM_SCREENS_DIR),
                          QStringLiteral("IVS2Monitoring"));
 
@@ -512,13 +540,13 @@ TEST_F(SipMonitorSim, VoiceMonitorLevelKeysAndFilterDialog) {
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
   QTest::mouseClick(w.btStart, Qt::LeftButton);
   w.MonitorTimerTick();
-  ASSERT_EQ(w.Model->rowCount(), 3);  // Info at first: the Detail record waits in the store
+  ASSERT_EQ(w.RowCount(), 3);  // Info at first: the Detail record waits in the store
   w.cbTraceLevel->setFocus();
   QTest::keyClick(w.cbTraceLevel, Qt::Key_Up);  // Warning
   EXPECT_EQ(w.cbTraceLevel->currentText(), QStringLiteral("Warning"));
-  EXPECT_EQ(w.Model->rowCount(), 2);
+  EXPECT_EQ(w.RowCount(), 2);
   QTest::keyClick(w.cbTraceLevel, Qt::Key_End);  // Detail
-  EXPECT_EQ(w.Model->rowCount(), 4);
+  EXPECT_EQ(w.RowCount(), 4);
 
   bool seen = false;
   QTimer::singleShot(0, [&] {
@@ -533,9 +561,9 @@ TEST_F(SipMonitorSim, VoiceMonitorLevelKeysAndFilterDialog) {
   QTest::mouseClick(w.btFilter, Qt::LeftButton);
   ASSERT_TRUE(seen);
   EXPECT_EQ(w.IvsPackets().IvsFilter().DialogName, (QStringList{QStringLiteral("goodbye"), QStringLiteral("options")}));
-  ASSERT_EQ(w.Model->rowCount(), 2);
-  EXPECT_EQ(w.Model->data(w.Model->index(0, 1), Qt::DisplayRole).toString(), QStringLiteral("Warning"));
-  EXPECT_EQ(w.Model->data(w.Model->index(1, 1), Qt::DisplayRole).toString(), QStringLiteral("Detail"));
+  ASSERT_EQ(w.RowCount(), 2);
+  EXPECT_EQ(w.sgReceivedPackets->Cells(1, 0), QStringLiteral("Warning"));
+  EXPECT_EQ(w.sgReceivedPackets->Cells(1, 1), QStringLiteral("Detail"));
   QTest::mouseClick(w.btStop, Qt::LeftButton);
 }
 
@@ -576,19 +604,19 @@ TEST_F(SipMonitorSim, TheCaptureMonitorsFollowVelmsimsTrafficStepByStep) {
   sip.MonitorTimerTick();
   voice.MonitorTimerTick();
   // Five steps: two SIP messages and an ISDN frame each (RR frames hidden at first), one HTTP.
-  EXPECT_GE(sip.Model->rowCount(), 11);
-  EXPECT_EQ(voice.Model->rowCount(), 5);
+  EXPECT_GE(sip.RowCount(), 11);
+  EXPECT_EQ(voice.RowCount(), 5);
   // Every packet shows the time the system captured it at.
   QStringList times;
   for (std::uint32_t s = 0; s < 5; ++s)
     times << QLocale().toString(QDateTime::fromSecsSinceEpoch(now + s).toLocalTime(), QLocale::ShortFormat);
-  for (int r = 0; r < sip.Model->rowCount(); ++r)
-    EXPECT_TRUE(times.contains(sip.Model->data(sip.Model->index(r, 5), Qt::DisplayRole).toString()))
-        << "row " << r << ": " << sip.Model->data(sip.Model->index(r, 5), Qt::DisplayRole).toString().toStdString();
+  for (int r = 0; r < sip.RowCount(); ++r)
+    EXPECT_TRUE(times.contains(sip.sgReceivedPackets->Cells(5, r)))
+        << "row " << r << ": " << sip.sgReceivedPackets->Cells(5, r).toStdString();
   sip.aStop->trigger();
   bool linked = false;
-  for (int r = 0; r < sip.Model->rowCount(); ++r)
-    linked = linked || !sip.Model->data(sip.Model->index(r, 7), Qt::DisplayRole).toString().isEmpty();
+  for (int r = 0; r < sip.RowCount(); ++r)
+    linked = linked || !sip.sgReceivedPackets->Cells(7, r).isEmpty();
   EXPECT_TRUE(linked);
   EXPECT_GE(system->sim->monitor().value_count("Telephony|Calls", "Active"), 361);
 }
