@@ -246,10 +246,15 @@ void GetArraySecondsValues(const QList<quint64>& seconds, qtvcl::StringList& lis
   }
 }
 
+QLocale LocaleWithoutGroupSeparator() {
+  QLocale locale;
+  locale.setNumberOptions(locale.numberOptions() | QLocale::OmitGroupSeparator);
+  return locale;
+}
+
 void GetArrayMSecValues(const QList<quint64>& msecs, qtvcl::StringList& list, bool inMilliseconds) {
   list.Clear();
-  QLocale locale;  // its decimal separator, no thousands separator
-  locale.setNumberOptions(locale.numberOptions() | QLocale::OmitGroupSeparator);
+  const QLocale locale = LocaleWithoutGroupSeparator();
   for (quint64 ms : msecs) {
     if (inMilliseconds) list.Add(QString::number(ms) + QStringLiteral(" ms"));
     else list.Add(locale.toString(double(ms) / 1000.0, 'g', 15) + QStringLiteral(" seconds"));

@@ -8,6 +8,7 @@
 
 #include <QDateTime>
 #include <QList>
+#include <QLocale>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -90,6 +91,8 @@ VELM_ADMINKIT_EXPORT void GetFilteredArrayValuesWithIds(const QStringList& value
                                                         const QList<int>& excluded);
 VELM_ADMINKIT_EXPORT void GetNameValuePairs(const QList<TNameValuePair>& pairs, qtvcl::StringList& list);
 VELM_ADMINKIT_EXPORT void GetArraySecondsValues(const QList<quint64>& seconds, qtvcl::StringList& list);
+// The user's locale for numbers shown to them: its decimal separator, never a thousands separator.
+VELM_ADMINKIT_EXPORT QLocale LocaleWithoutGroupSeparator();
 VELM_ADMINKIT_EXPORT void GetArrayMSecValues(const QList<quint64>& msecs, qtvcl::StringList& list, bool inMilliseconds);
 
 VELM_ADMINKIT_EXPORT int IndexInStringArray(const QStringList& array, const QString& text);

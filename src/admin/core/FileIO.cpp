@@ -1,5 +1,6 @@
 #include "core/FileIO.h"
 
+#include "common/Tools.h"
 #include "core/Globals.h"
 #include "core/MessageDlg.h"
 #include "core/DllErrors.h"
@@ -12,7 +13,6 @@
 #include "uilib/updater/Update_Exports.h"
 
 #include <QFileInfo>
-#include <QLocale>
 
 #include <unistd.h>
 
@@ -354,10 +354,8 @@ QString SizeToStr(std::int64_t size, int precision) {
     ++unit;
     divisor *= 1024.0;
   }
-  // The locale's decimal separator, never a thousands separator ("1024 KB").
-  QLocale locale;
-  locale.setNumberOptions(locale.numberOptions() | QLocale::OmitGroupSeparator);
-  return locale.toString(double(size) / divisor, 'f', std::max(precision, 0)) + QLatin1Char(' ') +
+  // "1024 KB", never "1,024 KB".
+  return LocaleWithoutGroupSeparator().toString(double(size) / divisor, 'f', std::max(precision, 0)) + QLatin1Char(' ') +
          QLatin1String(units[unit]);
 }
 

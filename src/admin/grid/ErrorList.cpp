@@ -41,6 +41,7 @@ void TErrorList::SetImages(TImageList* images) {
   if (images == FImages) return;
   FImages = images;
   Remeasure();
+  updateGeometry();
 }
 
 void TErrorList::SetNoErrorGlyphIndex(int index) {
@@ -53,6 +54,7 @@ void TErrorList::SetBorderWidth(int width) {
   FBorderWidth = width;
   LayoutChildren();
   Remeasure();
+  updateGeometry();
 }
 
 void TErrorList::UpdateList() {
@@ -60,22 +62,55 @@ void TErrorList::UpdateList() {
   if (OnGetErrors) OnGetErrors(this, FItems);
   FNoErrors = FItems.Count() == 0;
   if (FItems.Count() == 0 && FNoErrorGlyphIndex >= 0) FItems.Add(QStringLiteral("No errors found"));
+  // The objects may be gone by the time the lines are drawn.
+  FGlyphs.clear();
+  if (!FNoErrors && OnGetGlyphIndex)
+    for (int i = 0; i < FItems.Count(); ++i) FGlyphs.push_back(OnGetGlyphIndex(this, FItems.Objects(i)));
   Remeasure();
+  updateGeometry();  // the layout gives the new lines their room
   setVisible(FItems.Count() > 0);
 }
 
-int TErrorList::CalcHeight(int width) {
-  FHeights.clear();
+int TErrorList::MeasureLines(int width, std::vector<int>* heights) const {
   const int textWidth = std::max(1, FImages ? width - (FImages->Width() + 12) : width - 8);
   const QFontMetrics fm(font());
   int total = 0;
   for (int i = 0; i < FItems.Count(); ++i) {
     int h = fm.boundingRect(QRect(0, 0, textWidth, 100000), kWrapFlags, FItems.Strings(i)).height() + 1;
     if (FImages) h = std::max(h, FImages->Height());
-    FHeights.push_back(h);
+    if (heights) heights->push_back(h);
     total += h;
   }
   return total;
+}
+
+int TErrorList::CalcHeight(int width) {
+  FHeights.clear();
+  return MeasureLines(width, &FHeights);
+}
+
+int TErrorList::heightForWidth(int width) const {
+  return 2 * FBorderWidth + MeasureLines(std::max(0, width - 2 * FBorderWidth), nullptr);
+}
+
+QSize TErrorList::sizeHint() const {
+  // The width it has once laid out; before that, room for a short message.
+  const int w = testAttribute(Qt::WA_Resized) ? width() : 2 * FBorderWidth + 40 * fontMetrics().averageCharWidth();
+  return {w, heightForWidth(w)};
+}
+
+QSize TErrorList::minimumSizeHint() const {
+  int line = QFontMetrics(font()).height() + 1;
+  if (FImages) line = std::max(line, FImages->Height());
+  return {2 * FBorderWidth + FScrollBar->sizeHint().width(), 2 * FBorderWidth + line};
+}
+
+void TErrorList::changeEvent(QEvent* event) {
+  QFrame::changeEvent(event);
+  if (event->type() == QEvent::FontChange) {
+    Remeasure();
+    updateGeometry();
+  }
 }
 
 void TErrorList::LayoutChildren() {
@@ -120,6 +155,7 @@ void TErrorList::UseErrorLevelGlyphs() {
 
 int TErrorList::GetGlyphIndex(int line) const {
   if (FNoErrors) return FNoErrorGlyphIndex;
+  if (line >= 0 && line < int(FGlyphs.size())) return FGlyphs[size_t(line)];
   if (OnGetGlyphIndex) return OnGetGlyphIndex(const_cast<TErrorList*>(this), FItems.Objects(line));
   return -1;
 }

@@ -28,8 +28,11 @@ class VELM_ADMINKIT_EXPORT TErrorList : public QFrame {
   // Refills the lines from OnGetErrors, re-measures and shows the panel exactly when it has lines.
   void UpdateList();
   const qtvcl::StringList& Items() const { return FItems; }
-  // Copies the lines (no re-measuring).
-  void SetItems(const qtvcl::StringList& items) { FItems = items; }
+  // Copies the lines (no re-measuring); their glyphs are asked for when they are drawn.
+  void SetItems(const qtvcl::StringList& items) {
+    FItems = items;
+    FGlyphs.clear();
+  }
   TImageList* Images() const { return FImages; }
   void SetImages(TImageList* images);
   int NoErrorGlyphIndex() const { return FNoErrorGlyphIndex; }
@@ -41,6 +44,8 @@ class VELM_ADMINKIT_EXPORT TErrorList : public QFrame {
   const std::vector<int>& Heights() const { return FHeights; }
   QScrollBar* ScrollBar() const { return FScrollBar; }
   QWidget* PaintBox() const { return FPaintBox; }
+  // The glyph of a line; a fill asks OnGetGlyphIndex once per line, while the lines' objects
+  // (the errors) are alive, and keeps the answers for drawing.
   int GetGlyphIndex(int line) const;
   // Lines whose objects are the input errors (TUserInputError) get their level's common glyph.
   void UseErrorLevelGlyphs();
@@ -48,12 +53,22 @@ class VELM_ADMINKIT_EXPORT TErrorList : public QFrame {
   GetErrorsEvent OnGetErrors;
   GetGlyphIndexEvent OnGetGlyphIndex;
 
+  // As tall as its lines wrapped at the width it is given (borders included), so that a layout
+  // gives it room for all of them; one line tall at the least, scrolling below that.
+  QSize sizeHint() const override;
+  QSize minimumSizeHint() const override;
+  bool hasHeightForWidth() const override { return true; }
+  int heightForWidth(int width) const override;
+
  protected:
   void resizeEvent(QResizeEvent* event) override;
+  void changeEvent(QEvent* event) override;
 
  private:
   friend class TErrorListPaintBox;
   int CalcHeight(int width);
+  // The height of each line wrapped at a client width, and their sum.
+  int MeasureLines(int width, std::vector<int>* heights) const;
   void Remeasure();
   void LayoutChildren();
   void DrawList(QPainter& p);
@@ -63,6 +78,7 @@ class VELM_ADMINKIT_EXPORT TErrorList : public QFrame {
   QPointer<TImageList> FImages;
   qtvcl::StringList FItems;
   std::vector<int> FHeights;
+  std::vector<int> FGlyphs;
   int FTotalHeight = 0;
   int FNoErrorGlyphIndex = -1;
   bool FNoErrors = true;

@@ -173,8 +173,9 @@ TSizingHit CalcSizingAxis(const TGridAxisDrawInfo& a, int pos) {
     line += lw;
   }
   if (a.GridBoundary == a.GridExtent && pos >= a.GridExtent - back && pos <= a.GridExtent) {
+    // The client edge sizes the cell it cuts (the last one when the cells end exactly there).
     h.Hit = true;
-    h.Index = last >= 0 ? last : i;
+    h.Index = i < a.GridCellCount ? i : last;
     h.Pos = a.GridExtent;
     h.Ofs = a.GridExtent - pos;
   }

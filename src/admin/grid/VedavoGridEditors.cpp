@@ -3,6 +3,7 @@
 #include "VedavoGrid.h"
 #include "VelmSpin.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
 #include <QKeyEvent>
@@ -136,7 +137,9 @@ void TVedavoGridInCellControlEditor::Hide(bool saveChanges) {
 void TVedavoGridInCellControlEditor::SaveControlInfo() {
   if (!FCurrentControl) return;
   FCurrentControl->installEventFilter(this);
-  for (auto* child : FCurrentControl->findChildren<QWidget*>()) child->installEventFilter(this);
+  // A pop-up of the control (a combo box's list) keeps its own keys.
+  for (auto* child : FCurrentControl->findChildren<QWidget*>())
+    if (child->window() == FCurrentControl->window()) child->installEventFilter(this);
   FHooked = true;
 }
 
@@ -274,13 +277,34 @@ void TVedavoGridInCellComboBox::SetEditValue() {
 
 void TVedavoGridInCellComboBox::SaveControlInfo() {
   TVedavoGridInCellControlEditor::SaveControlInfo();
-  if (auto* cb = CurrentComboBox())
-    FActivated = connect(cb, QOverload<int>::of(&QComboBox::activated), this, [this] { SetEditValue(); });
+  if (auto* cb = CurrentComboBox()) {
+    // The drop-down list's own window: its hiding is the list closing.
+    FPopup = cb->view()->window();
+    if (FPopup && FPopup != cb->window()) FPopup->installEventFilter(this);
+  }
 }
 
 void TVedavoGridInCellComboBox::RestoreControlInfo() {
-  disconnect(FActivated);
+  if (FPopup) FPopup->removeEventFilter(this);
+  FPopup = nullptr;
   TVedavoGridInCellControlEditor::RestoreControlInfo();
+}
+
+bool TVedavoGridInCellComboBox::eventFilter(QObject* watched, QEvent* e) {
+  if (watched == FPopup) {
+    // The list's keys are its own; the combo box takes the chosen item after the list has gone.
+    if (e->type() == QEvent::Hide) {
+      QPointer<QComboBox> cb = CurrentComboBox();
+      QMetaObject::invokeMethod(
+          this,
+          [this, cb] {
+            if (FHooked && cb && CurrentComboBox() == cb) SetEditValue();
+          },
+          Qt::QueuedConnection);
+    }
+    return false;
+  }
+  return TVedavoGridInCellControlEditor::eventFilter(watched, e);
 }
 
 // Spin edits

@@ -120,8 +120,13 @@ class VELM_ADMINKIT_EXPORT TVedavoGridInCellComboBox : public TVedavoGridInCellC
   QComboBox* CurrentComboBox() const;
   int SavedComboIndex = -1;
 
+ protected:
+  // The list closing (a choice made or given up) writes the value at once; a selection moved
+  // while the list is closed waits for the editor to close.
+  bool eventFilter(QObject* watched, QEvent* e) override;
+
  private:
-  QMetaObject::Connection FActivated;
+  QPointer<QWidget> FPopup;
 };
 
 class VELM_ADMINKIT_EXPORT TVedavoGridInCellSpinEdit : public TVedavoGridInCellControlEditor {

@@ -1309,7 +1309,10 @@ void TCustomGrid_ModifiedByVedavo::MoveAndScroll(int mouse, int cellHit, TGridDr
   if (target < 0) target = FMovePos;
   int o = FMoveIndex, d = target;
   bool ok = horz ? CheckColumnDrag(o, d, p) : CheckRowDrag(o, d, p);
-  if (ok) FMovePos = d;
+  if (ok) {
+    FMoveIndex = o;
+    FMovePos = d;
+  }
   viewport()->update();
 }
 
@@ -1380,9 +1383,10 @@ void TCustomGrid_ModifiedByVedavo::MouseUp(Qt::MouseButton button, Qt::KeyboardM
       FLineShown = false;
       viewport()->update();
       FTimer.stop();
-      int o = FMoveIndex, d = FMovePos;
       bool col = FGridState == TGridState::gsColMoving;
-      if ((col ? EndColumnDrag(o, d, QPoint(x, y)) : EndRowDrag(o, d, QPoint(x, y))) && FMoveIndex != FMovePos) {
+      // The hook may change where the drag ends (and what it moves).
+      if ((col ? EndColumnDrag(FMoveIndex, FMovePos, QPoint(x, y)) : EndRowDrag(FMoveIndex, FMovePos, QPoint(x, y))) &&
+          FMoveIndex != FMovePos) {
         if (col)
           MoveColumn(FMoveIndex, FMovePos);
         else

@@ -109,6 +109,26 @@ TEST(Tools, UnixTextAndLists) {
   QLocale::setDefault(QLocale::c());
 }
 
+TEST(Tools, NumbersShownWithTheDecimalSeparatorOnly) {
+  struct Case {
+    QLocale locale;
+    const char* text;
+  };
+  const Case cases[] = {
+      {QLocale::c(), "1234567.5"},
+      {QLocale(QLocale::English, QLocale::UnitedStates), "1234567.5"},
+      {QLocale(QLocale::German, QLocale::Germany), "1234567,5"},
+      {QLocale(QLocale::French, QLocale::France), "1234567,5"},
+  };
+  for (const Case& c : cases) {
+    QLocale::setDefault(c.locale);
+    const QLocale shown = LocaleWithoutGroupSeparator();
+    EXPECT_EQ(shown.toString(1234567.5, 'f', 1), QLatin1String(c.text)) << c.locale.name().toStdString();
+    EXPECT_EQ(shown.decimalPoint(), c.locale.decimalPoint());
+  }
+  QLocale::setDefault(QLocale::c());
+}
+
 TEST(Tools, MaskMatchingTable) {
   struct Case {
     const char* text;

@@ -2,12 +2,17 @@
 #include "ErrorList.h"
 
 #include "common/AdminGlyphs.h"
+#include "common/ErrorProneObject.h"
 
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <memory>
 #include <numeric>
+#include <vector>
 #include <QScrollBar>
+#include <QTableWidget>
+#include <QVBoxLayout>
 #include <QTest>
 
 using namespace VelmGrid;
@@ -85,4 +90,83 @@ TEST_F(ErrorListFixture, TallLinesScrollAndShrinkingResetsToTheTop) {
   for (int x = 6; x < 40 && !ink; ++x)
     for (int y = 0; y < 14 && !ink; ++y) ink = qGray(img.pixel(x, y)) < 100;
   EXPECT_TRUE(ink);  // the text starts 6 pixels in
+}
+
+// Laid out under a grid that takes what room it can, with no height of its own: the list is as
+// tall as its lines, never taller than the window leaves it, and one line tall at the least.
+TEST(ErrorListLayout, TakesTheHeightOfItsLinesUnderAGrowingNeighbour) {
+  QWidget form;
+  auto* v = new QVBoxLayout(&form);
+  auto* grid = new QTableWidget(20, 3, &form);
+  v->addWidget(grid);
+  auto* list = new TErrorList(&form);
+  QFont f(QStringLiteral("DejaVu Sans"));
+  f.setPixelSize(12);
+  list->setFont(f);
+  v->addWidget(list);
+  QStringList lines;
+  list->OnGetErrors = [&lines](QObject*, qtvcl::StringList& out) {
+    for (const QString& l : lines) out.Add(l);
+  };
+  form.resize(400, 300);
+  form.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+  const auto fitsItsLines = [list] {
+    return list->isVisible() && list->height() == 2 * list->BorderWidth() + list->TotalHeight() &&
+           !list->ScrollBar()->isVisible();
+  };
+
+  lines = {QStringLiteral("Extension 100 is used twice"), QStringLiteral("Name is empty"),
+           QStringLiteral("A message long enough to wrap once or twice at the width the window gives the list panel")};
+  list->UpdateList();
+  ASSERT_EQ(list->Heights().size(), 3u);
+  EXPECT_GT(list->Heights()[2], list->Heights()[0]);  // wrapped
+  EXPECT_TRUE(QTest::qWaitFor(fitsItsLines)) << list->height() << " for lines of " << list->TotalHeight();
+  EXPECT_GE(list->PaintBox()->height(), list->TotalHeight());
+
+  // More lines than the window has room for: the grid keeps its share, the list scrolls.
+  lines.clear();
+  for (int i = 0; i < 40; ++i) lines << QStringLiteral("Message %1 of many").arg(i);
+  list->UpdateList();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return list->ScrollBar()->isVisible(); }));
+  EXPECT_LT(list->height(), form.height() / 2 + 2 * list->BorderWidth() + list->Heights()[0]);
+  EXPECT_GE(list->PaintBox()->height(), list->Heights()[0]);
+  EXPECT_GT(grid->height(), list->Heights()[0]);
+
+  // Back to one line: the list shrinks to it and the grid takes the room again.
+  lines = {QStringLiteral("One")};
+  list->UpdateList();
+  EXPECT_TRUE(QTest::qWaitFor(fitsItsLines)) << list->height() << " for lines of " << list->TotalHeight();
+  EXPECT_EQ(list->ScrollBar()->value(), 0);
+
+  // A width asked of it is answered with the height its lines take when wrapped at that width.
+  lines = {QStringLiteral("A message long enough to wrap once or twice at the width the window gives the list panel")};
+  list->UpdateList();
+  ASSERT_TRUE(list->hasHeightForWidth());
+  EXPECT_GT(list->heightForWidth(120), list->heightForWidth(800));
+  EXPECT_EQ(list->heightForWidth(list->width()), 2 * list->BorderWidth() + list->TotalHeight());
+}
+
+// The lines' objects (the errors) may be freed before the list is next filled; drawing the lines
+// in between touches none of them and keeps each line's glyph.
+TEST_F(ErrorListFixture, LinesDrawnAfterTheirErrorsAreGoneKeepTheirGlyphs) {
+  list->setGeometry(0, 100, 300, 180);
+  std::vector<std::unique_ptr<TSimpleUserInputError>> errors;
+  errors.push_back(std::make_unique<TSimpleUserInputError>(elWarning, QStringLiteral("Park slots overlap")));
+  errors.push_back(std::make_unique<TSimpleUserInputError>(elError, QStringLiteral("No park slot left")));
+  list->OnGetErrors = [&errors](QObject*, qtvcl::StringList& lines) {
+    for (const auto& e : errors) lines.Add(e->Text(), reinterpret_cast<qintptr>(e.get()));
+  };
+  list->UseErrorLevelGlyphs();
+  list->UpdateList();
+  ASSERT_EQ(list->Items().Count(), 2);
+  const int warning = int(ErrorLevelGlyph(elWarning)), error = int(ErrorLevelGlyph(elError));
+  EXPECT_EQ(list->GetGlyphIndex(0), warning);
+  EXPECT_EQ(list->GetGlyphIndex(1), error);
+  errors.clear();  // the edited object dropped its errors; the window has not filled the list again
+  list->PaintBox()->repaint();
+  EXPECT_EQ(list->GetGlyphIndex(0), warning);
+  EXPECT_EQ(list->GetGlyphIndex(1), error);
+  list->UpdateList();
+  EXPECT_FALSE(list->isVisible());
 }

@@ -17,6 +17,9 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <vector>
+
+#include <QMap>
 
 using namespace VelmGrid;
 
@@ -400,4 +403,85 @@ TEST(GridBaseExtent, GridWidthAndHeightAreTheDrawnCellsAtMostTheClient) {
   g->SetRowCount(40);
   EXPECT_EQ(g->GridWidth(), g->viewport()->width());
   EXPECT_EQ(g->GridHeight(), g->viewport()->height());
+}
+
+namespace {
+// Columns 100 pixels wide that the user may size and drag; what the grid did is recorded.
+class SizedGrid : public TCustomGrid_ModifiedByVedavo {
+ public:
+  SizedGrid() {
+    SetColCount(8);
+    SetRowCount(6);
+    SetGridOptions(GridOptions() | goColSizing | goColMoving);
+  }
+  void DrawCell(int, int, const QRect& r, TGridDrawState) override { Canvas()->fillRect(r, Qt::white); }
+  int GetColWidths(int index) const override { return Widths.value(index, 100); }
+  void SetColWidths(int index, int value) override {
+    Widths[index] = value;
+    TCustomGrid_ModifiedByVedavo::SetColWidths(index, value);
+  }
+  bool EndColumnDrag(int& origin, int& dest, const QPoint& p) override {
+    if (RedirectTo >= 0) dest = RedirectTo;
+    return true;
+  }
+  void ColumnMoved(int from, int to) override { Moves.push_back({from, to}); }
+  QMap<int, int> Widths;
+  int RedirectTo = -1;
+  std::vector<std::pair<int, int>> Moves;
+};
+
+class GridMouse : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    form.resize(420, 220);
+    grid = new SizedGrid;
+    grid->setParent(&form);
+    grid->setGeometry(0, 0, 400, 200);
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    grid->UpdateScrollRange();
+  }
+  QWidget form;
+  SizedGrid* grid = nullptr;
+};
+}  // namespace
+
+// The few pixels before the client edge size the column the edge cuts, not the one before it.
+TEST_F(GridMouse, TheClientEdgeSizesTheColumnItCuts) {
+  TGridDrawInfo info;
+  grid->CalcDrawInfo(info);
+  const int edge = grid->viewport()->width();
+  ASSERT_EQ(info.Horz.GridBoundary, edge);  // a column is cut by the edge
+  const int cut = info.Horz.LastFullVisibleCell + 1;
+  const int start = grid->CellRect(cut, 0).left();
+  ASSERT_GT(edge - start, 10);  // the edge lies well inside the cut column
+  const QPoint press(edge - 2, 5);
+  EXPECT_TRUE(grid->Sizing(press.x(), press.y()));
+  QTest::mousePress(grid->viewport(), Qt::LeftButton, {}, press);
+  EXPECT_EQ(grid->GridState(), TGridState::gsColSizing);
+  const QPoint release(press.x() + 40, 5);
+  QTest::mouseMove(grid->viewport(), release);
+  QTest::mouseRelease(grid->viewport(), Qt::LeftButton, {}, release);
+  EXPECT_EQ(grid->GridState(), TGridState::gsNormal);
+  // The new width runs from the cut column's start to the line's end (the edge moved by the drag).
+  ASSERT_TRUE(grid->Widths.contains(cut)) << grid->Widths.keys().value(0, -1);
+  EXPECT_EQ(grid->Widths[cut], edge + 40 - start);
+  EXPECT_EQ(grid->Widths.size(), 1);
+}
+
+// A drag's end hook may say where the column goes; the grid moves it there.
+TEST_F(GridMouse, TheEndOfAColumnDragGoesWhereItsHookSays) {
+  const QPoint from = grid->CellRect(3, 0).center();
+  const QPoint to = grid->CellRect(2, 0).center();
+  for (int redirect : {-1, 1}) {
+    SCOPED_TRACE(redirect);
+    grid->RedirectTo = redirect;
+    grid->Moves.clear();
+    QTest::mousePress(grid->viewport(), Qt::LeftButton, {}, from);
+    ASSERT_EQ(grid->GridState(), TGridState::gsColMoving);
+    QTest::mouseMove(grid->viewport(), to);
+    QTest::mouseRelease(grid->viewport(), Qt::LeftButton, {}, to);
+    ASSERT_EQ(grid->Moves.size(), 1u);
+    EXPECT_EQ(grid->Moves[0], std::make_pair(3, redirect < 0 ? 2 : redirect));
+  }
 }

@@ -4,6 +4,8 @@
 #include "VedavoGridEditors.h"
 #include "VelmSpin.h"
 
+#include <QAbstractItemView>
+#include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -177,15 +179,59 @@ TEST_F(Editing, ComboChoiceWritesAtOnceAndNotAgainOnClose) {
   col->SetEditorControl(combo);
   EXPECT_FALSE(combo->isEditable());
   grid->RefreshCurrentCellInfo();
+  // Twice: the second time the combo box's list exists from the first.
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    grid->GoToDataCellAt(0, 0, false);
+    trace.clear();
+    QTest::keyClick(grid, Qt::Key_F2);
+    ASSERT_TRUE(combo->isVisible());
+    EXPECT_EQ(combo->currentIndex(), round == 0 ? 0 : 2);
+    // The list opened by its key, the item chosen in it with the keys: written once the list is gone.
+    QTest::keyClick(combo, Qt::Key_Down, Qt::AltModifier);
+    QAbstractItemView* list = combo->view();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list->isVisible(); }));
+    const int target = round == 0 ? 2 : 1;
+    while (list->currentIndex().row() < target) QTest::keyClick(list, Qt::Key_Down);
+    while (list->currentIndex().row() > target) QTest::keyClick(list, Qt::Key_Up);
+    QTest::keyClick(list, Qt::Key_Return);
+    const std::string set = round == 0 ? "Set 0 one=eins" : "Set 0 eins=uno";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !trace.empty() && trace.back() == set; })) << (trace.empty() ? "" : trace.back());
+    EXPECT_TRUE(grid->EditorMode());  // the choice closed the list, not the editor
+    Click(0, 1);                       // another row: closes the editor first, writing nothing more
+    const std::string name = round == 0 ? "one" : "eins";
+    const std::string now = round == 0 ? "eins" : "uno";
+    EXPECT_EQ(trace, (Trace{"StartEdit " + name, set, "EndEdit " + now + " save", "ValueChanged", "CanChange two",
+                            "CurrentChanged two"}));
+  }
+}
+
+TEST_F(Editing, ComboSelectionMovedWithTheListClosedIsGivenUpByEscape) {
+  auto* combo = new QComboBox(form.get());
+  combo->addItems({"one", "uno", "eins"});
+  auto* col = grid->Columns()->FindByTag(kName);
+  col->SetEditType(TEditType::etComboBox);
+  col->SetEditorControl(combo);
+  grid->RefreshCurrentCellInfo();
   QTest::keyClick(grid, Qt::Key_F2);
   ASSERT_TRUE(combo->isVisible());
+  // Arrows step through the items without opening the list: nothing is written yet.
+  QTest::keyClick(combo, Qt::Key_Down);
+  QTest::keyClick(combo, Qt::Key_Down);
+  EXPECT_EQ(combo->currentIndex(), 2);
+  QApplication::processEvents();
+  EXPECT_EQ(trace, (Trace{"StartEdit one"}));
+  // Escape gives the edit up: the value stays.
+  QTest::keyClick(combo, Qt::Key_Escape);
+  EXPECT_FALSE(grid->EditorMode());
+  EXPECT_EQ(trace, (Trace{"StartEdit one", "EndEdit one cancel"}));
+  // The same steps closed with Enter write the item reached.
+  trace.clear();
+  QTest::keyClick(grid, Qt::Key_F2);
   EXPECT_EQ(combo->currentIndex(), 0);
-  combo->setCurrentIndex(2);
-  emit combo->activated(2);
-  EXPECT_EQ(trace.back(), "Set 0 one=eins");
-  Click(0, 1);  // another row: closes the editor first
-  EXPECT_EQ(trace, (Trace{"StartEdit one", "Set 0 one=eins", "EndEdit eins save", "ValueChanged", "CanChange two",
-                          "CurrentChanged two"}));
+  QTest::keyClick(combo, Qt::Key_Down);
+  QTest::keyClick(combo, Qt::Key_Return);
+  EXPECT_EQ(trace, (Trace{"StartEdit one", "EndEdit one save", "Set 0 one=uno", "ValueChanged"}));
 }
 
 TEST_F(Editing, ComboValueNotInListLoadsNoSelectionAndWritesNothing) {

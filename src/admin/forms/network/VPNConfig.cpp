@@ -92,6 +92,18 @@ bool WholeNumber(const QLineEdit* e, std::uint32_t& out, const QString& what) {
 }
 
 
+// A footer button that shows and runs an action, enabled while the action is.
+void BindButton(QPushButton* b, QAction* a) {
+  const auto follow = [b, a] {
+    b->setText(a->text());
+    b->setToolTip(a->toolTip());
+    b->setEnabled(a->isEnabled());
+  };
+  follow();
+  QObject::connect(a, &QAction::changed, b, follow);
+  QObject::connect(b, &QPushButton::clicked, a, &QAction::trigger);
+}
+
 // A number of proposals, 1 to 4, starting at 1.
 VelmGrid::TVelmSpinEdit* ProposalCount(QWidget* parent, const char* name) {
   auto* s = new VelmGrid::TVelmSpinEdit(parent);
@@ -526,8 +538,12 @@ TfrmVPN::TfrmVPN(QWidget* parent) : QWidget(parent) {
                          "Remote Network Address", "Remote Network Mask", "Encapsulation", "Gateway", "Proposal 1",
                          "Proposal 2", "Proposal 3", "Proposal 4"},
                         "sgPhase2Params");
-  auto page = [&](VelmGrid::TVelmStringGrid* g, const char* caption, VelmGrid::TVelmSpinEdit** spin, const char* spinCaption) {
+  aUp = new QAction(QStringLiteral("&Up"), this);
+  aDown = new QAction(QStringLiteral("&Down"), this);
+  auto page = [&](VelmGrid::TVelmStringGrid* g, const char* sheet, const char* caption, VelmGrid::TVelmSpinEdit** spin,
+                  const char* spinCaption, const char* moves, const char* buttons) {
     auto* w = new QWidget(pgMain);
+    w->setObjectName(QLatin1String(sheet));
     auto* l = new QVBoxLayout(w);
     l->addWidget(g);
     auto* foot = new QHBoxLayout;
@@ -541,21 +557,48 @@ TfrmVPN::TfrmVPN(QWidget* parent) : QWidget(parent) {
       foot->addWidget(*spin);
     }
     foot->addStretch();
-    auto* down = new QPushButton(QStringLiteral("&Down"), w);
-    auto* up = new QPushButton(QStringLiteral("&Up"), w);
-    btnPageDown[pgMain->count()] = down;
-    btnPageUp[pgMain->count()] = up;
-    foot->addWidget(down);
-    foot->addWidget(up);
-    connect(down, &QPushButton::clicked, this, [this] { aDownExecute(); });
-    connect(up, &QPushButton::clicked, this, [this] { aUpExecute(); });
+    const int n = pgMain->count();
+    auto* down = aPageDown[n] = new QAction(QStringLiteral("&Down"), this);
+    auto* up = aPageUp[n] = new QAction(QStringLiteral("&Up"), this);
+    down->setObjectName(QStringLiteral("a%1Down").arg(QLatin1String(moves)));
+    up->setObjectName(QStringLiteral("a%1Up").arg(QLatin1String(moves)));
+    down->setToolTip(QStringLiteral("Down"));
+    up->setToolTip(QStringLiteral("Up"));
+    connect(down, &QAction::triggered, this, [this] { aDownExecute(); });
+    connect(up, &QAction::triggered, this, [this] { aUpExecute(); });
+    btnPageDown[n] = new QPushButton(w);
+    btnPageUp[n] = new QPushButton(w);
+    btnPageDown[n]->setObjectName(QStringLiteral("btn%1Down").arg(QLatin1String(buttons)));
+    btnPageUp[n]->setObjectName(QStringLiteral("btn%1Up").arg(QLatin1String(buttons)));
+    vpncfg::BindButton(btnPageDown[n], down);
+    vpncfg::BindButton(btnPageUp[n], up);
+    foot->addWidget(btnPageDown[n]);
+    foot->addWidget(btnPageUp[n]);
     l->addLayout(foot);
     pgMain->addTab(w, QLatin1String(caption));
   };
-  page(sgPhase1, "Gate&way Proposals", nullptr, nullptr);
-  page(sgPhase2, "Tunn&el Proposals", nullptr, nullptr);
-  page(sgPhase1Params, "&Gateways", &edNumberOfProposals, "&Number of Gateway Proposals");
-  page(sgPhase2Params, "&Tunnels", &edNumberOfProposals2, "&Number of Tunnel Proposals");
+  page(sgPhase1, "Phase1Sheet", "Gate&way Proposals", nullptr, nullptr, "GatewayProposals", "GatewayProposals");
+  page(sgPhase2, "Phase2Sheet", "Tunn&el Proposals", nullptr, nullptr, "TunnelProposals", "TunnelProposals");
+  page(sgPhase1Params, "Phase1ParamsSheet", "&Gateways", &edNumberOfProposals, "&Number of Gateway Proposals", "Gateways",
+       "Gateways");
+  page(sgPhase2Params, "Phase2ParamsSheet", "&Tunnels", &edNumberOfProposals2, "&Number of Tunnel Proposals", "Tunnels",
+       "Tunnles");
+  aGatewayProposalsUp = aPageUp[0];
+  aGatewayProposalsDown = aPageDown[0];
+  aTunnelProposalsUp = aPageUp[1];
+  aTunnelProposalsDown = aPageDown[1];
+  aGatewaysUp = aPageUp[2];
+  aGatewaysDown = aPageDown[2];
+  aTunnelsUp = aPageUp[3];
+  aTunnelsDown = aPageDown[3];
+  btnGatewayProposalsDown = btnPageDown[0];
+  btnGatewayProposalsUp = btnPageUp[0];
+  btnTunnelProposalsDown = btnPageDown[1];
+  btnTunnelProposalsUp = btnPageUp[1];
+  btnGatewaysDown = btnPageDown[2];
+  btnGatewaysUp = btnPageUp[2];
+  btnTunnlesDown = btnPageDown[3];
+  btnTunnlesUp = btnPageUp[3];
   edNumberOfProposals->setObjectName(QStringLiteral("edNumberOfProposals"));
   edNumberOfProposals2->setObjectName(QStringLiteral("edNumberOfProposals2"));
   v->addWidget(pgMain, 1);
@@ -568,8 +611,8 @@ TfrmVPN::TfrmVPN(QWidget* parent) : QWidget(parent) {
   aAdd = new QAction(QStringLiteral("&New"), this);
   aEdit = new QAction(QStringLiteral("&Edit"), this);
   aDelete = new QAction(QStringLiteral("&Delete"), this);
-  aUp = new QAction(QStringLiteral("&Up"), this);
-  aDown = new QAction(QStringLiteral("&Down"), this);
+  aUp->setToolTip(QStringLiteral("Up"));
+  aDown->setToolTip(QStringLiteral("Down"));
   auto* menu = new QMenu(this);
   menu->addActions({aAdd, aEdit});
   menu->addSeparator();
@@ -888,21 +931,22 @@ void TfrmVPN::UpdateControls() {
 
 void TfrmVPN::UpdateActionsCtrl() {
   const int n = ActiveCount();
-  const int row = ActiveVPNGrid()->Row();
   const bool rights = HasEditRights();
   aAdd->setEnabled(rights);
   aEdit->setEnabled(n > 0);
   aDelete->setEnabled(rights && n > 0);
-  aUp->setEnabled(rights && row > 0 && row < n);
-  aDown->setEnabled(rights && row >= 0 && row < n - 1);
-  // Each page's own buttons follow the current row of that page's grid.
-  VelmGrid::TVelmStringGrid* grids[] = {sgPhase1, sgPhase2, sgPhase1Params, sgPhase2Params};
-  const int counts[] = {Phase1Proposals.Count(), Phase2Proposals.Count(), Phase1Params.Count(), Phase2Params.Count()};
-  for (int p = 0; p < 4; ++p) {
-    const int r = grids[p]->Row();
-    if (btnPageUp[p]) btnPageUp[p]->setEnabled(rights && r > 0 && r < counts[p]);
-    if (btnPageDown[p]) btnPageDown[p]->setEnabled(rights && r >= 0 && r < counts[p] - 1);
-  }
+  // Each page's Up and Down follow the current row of that page's grid; aUp and aDown the active page's.
+  const auto moves = [&](int p, const auto& list, const VelmGrid::TVelmStringGrid* g) {
+    aPageUp[p]->setEnabled(rights && list.UpEnabled(g->Row()));
+    aPageDown[p]->setEnabled(rights && list.DownEnabled(g->Row()));
+  };
+  moves(0, Phase1Proposals, sgPhase1);
+  moves(1, Phase2Proposals, sgPhase2);
+  moves(2, Phase1Params, sgPhase1Params);
+  moves(3, Phase2Params, sgPhase2Params);
+  const int active = GetActiveVPNTabIndex() - 1;
+  aUp->setEnabled(aPageUp[active]->isEnabled());
+  aDown->setEnabled(aPageDown[active]->isEnabled());
 }
 
 void TfrmVPN::FillVelmUsersCombo(QStringList& items) const {
@@ -1087,6 +1131,7 @@ void TfrmVPN::MoveCurrent(int delta) {
   else move(Phase2Params);
   UpdateControls();
   ActiveVPNGrid()->SetRow(row + delta);
+  UpdateActionsCtrl();  // the commands of the row's new place
   SetIsModified(true);
 }
 

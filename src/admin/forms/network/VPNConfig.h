@@ -183,6 +183,24 @@ public:
   QAction* aDelete = nullptr;
   QAction* aUp = nullptr;
   QAction* aDown = nullptr;
+  // One Up and one Down per page, shown by the page's footer buttons; each acts on the active page
+  // and is enabled while the current row of its own page's grid can move that way.
+  QAction* aGatewayProposalsUp = nullptr;
+  QAction* aGatewayProposalsDown = nullptr;
+  QAction* aTunnelProposalsUp = nullptr;
+  QAction* aTunnelProposalsDown = nullptr;
+  QAction* aGatewaysUp = nullptr;
+  QAction* aGatewaysDown = nullptr;
+  QAction* aTunnelsUp = nullptr;
+  QAction* aTunnelsDown = nullptr;
+  QPushButton* btnGatewayProposalsDown = nullptr;
+  QPushButton* btnGatewayProposalsUp = nullptr;
+  QPushButton* btnTunnelProposalsDown = nullptr;
+  QPushButton* btnTunnelProposalsUp = nullptr;
+  QPushButton* btnGatewaysDown = nullptr;
+  QPushButton* btnGatewaysUp = nullptr;
+  QPushButton* btnTunnlesDown = nullptr;
+  QPushButton* btnTunnlesUp = nullptr;
 
   TVPNPhase1ProposalList Phase1Proposals;
   TVPNPhase2ProposalList Phase2Proposals;
@@ -228,7 +246,9 @@ public:
   // "login@domain" of each user whose profile allows VPN, sorted without regard to case.
   void FillVelmUsersCombo(QStringList& items) const;
   static constexpr int kUserFQDNAddrType = 3;
-  // The Up and Down buttons under each page's grid.
+  // The same per page, by page number less one.
+  QAction* aPageUp[4] = {};
+  QAction* aPageDown[4] = {};
   QPushButton* btnPageUp[4] = {};
   QPushButton* btnPageDown[4] = {};
 

@@ -3165,6 +3165,121 @@ TEST_F(NetworkWindows, VPNTunnelIdentityPickedInPlaceFromUsersAllowedVPN) {
   FreeGlobalClasses();
 }
 
+// Each page's footer has its own Up and Down, each following the current row of its own grid.
+TEST_F(NetworkWindows, VPNEachPageMovesItsRowsWithItsOwnUpAndDown) {
+  TfrmVPN w;
+  for (const char* n : {"ike-a", "ike-b", "ike-c"}) w.Phase1Proposals.Add(new TVPNPhase1Proposal)->Proposal_Name = QLatin1String(n);
+  for (const char* n : {"esp-a", "esp-b", "esp-c"}) w.Phase2Proposals.Add(new TVPNPhase2Proposal)->Proposal_Name = QLatin1String(n);
+  for (const char* n : {"gw-a", "gw-b", "gw-c"}) w.Phase1Params.Add(new TVPNPhase1Param)->Tag = QLatin1String(n);
+  for (const char* n : {"tn-a", "tn-b", "tn-c"}) w.Phase2Params.Add(new TVPNPhase2Param)->Tag = QLatin1String(n);
+  w.UpdateControls();
+  w.pgMain->setCurrentIndex(0);
+  w.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+  QApplication::setActiveWindow(&w);
+  const auto names = [&](int page) {
+    QStringList out;
+    VelmGrid::TVelmStringGrid* grids[] = {w.sgPhase1, w.sgPhase2, w.sgPhase1Params, w.sgPhase2Params};
+    for (int r = 0; r < grids[page]->RowCount(); ++r) out << grids[page]->Cells(page == 3 ? 2 : 1, r);
+    return out;
+  };
+  struct Page {
+    const char* sheet;
+    const char* up;
+    const char* down;
+    const char* btnUp;
+    const char* btnDown;
+    QAction* aUp;
+    QAction* aDown;
+    QPushButton* bUp;
+    QPushButton* bDown;
+    const char* first;
+  };
+  const Page pages[] = {
+      {"Phase1Sheet", "aGatewayProposalsUp", "aGatewayProposalsDown", "btnGatewayProposalsUp", "btnGatewayProposalsDown",
+       w.aGatewayProposalsUp, w.aGatewayProposalsDown, w.btnGatewayProposalsUp, w.btnGatewayProposalsDown, "ike"},
+      {"Phase2Sheet", "aTunnelProposalsUp", "aTunnelProposalsDown", "btnTunnelProposalsUp", "btnTunnelProposalsDown",
+       w.aTunnelProposalsUp, w.aTunnelProposalsDown, w.btnTunnelProposalsUp, w.btnTunnelProposalsDown, "esp"},
+      {"Phase1ParamsSheet", "aGatewaysUp", "aGatewaysDown", "btnGatewaysUp", "btnGatewaysDown", w.aGatewaysUp,
+       w.aGatewaysDown, w.btnGatewaysUp, w.btnGatewaysDown, "gw"},
+      {"Phase2ParamsSheet", "aTunnelsUp", "aTunnelsDown", "btnTunnlesUp", "btnTunnlesDown", w.aTunnelsUp, w.aTunnelsDown,
+       w.btnTunnlesUp, w.btnTunnlesDown, "tn"},
+  };
+  for (int p = 0; p < 4; ++p) {
+    const Page& pg = pages[p];
+    SCOPED_TRACE(pg.sheet);
+    // Named as the window's own, captioned and hinted "Up" and "Down", shown by the page's own buttons.
+    ASSERT_EQ(w.pgMain->widget(p)->objectName(), QLatin1String(pg.sheet));
+    ASSERT_EQ(w.findChild<QAction*>(QLatin1String(pg.up)), pg.aUp);
+    ASSERT_EQ(w.findChild<QAction*>(QLatin1String(pg.down)), pg.aDown);
+    ASSERT_EQ(w.pgMain->widget(p)->findChild<QPushButton*>(QLatin1String(pg.btnUp)), pg.bUp);
+    ASSERT_EQ(w.pgMain->widget(p)->findChild<QPushButton*>(QLatin1String(pg.btnDown)), pg.bDown);
+    EXPECT_EQ(pg.aUp->text(), QStringLiteral("&Up"));
+    EXPECT_EQ(pg.aDown->text(), QStringLiteral("&Down"));
+    EXPECT_EQ(pg.aUp->toolTip(), QStringLiteral("Up"));
+    EXPECT_EQ(pg.aDown->toolTip(), QStringLiteral("Down"));
+    EXPECT_EQ(pg.bUp->text(), pg.aUp->text());
+    EXPECT_EQ(pg.bDown->text(), pg.aDown->text());
+    EXPECT_EQ(pg.bUp->toolTip(), QStringLiteral("Up"));
+    EXPECT_EQ(pg.bDown->toolTip(), QStringLiteral("Down"));
+
+    if (p > 0) ClickTab(w.pgMain, p);
+    const QString a = QStringLiteral("%1-a").arg(QLatin1String(pg.first));
+    const QString b = QStringLiteral("%1-b").arg(QLatin1String(pg.first));
+    const QString c = QStringLiteral("%1-c").arg(QLatin1String(pg.first));
+    VelmGrid::TVelmStringGrid* g = w.ActiveVPNGrid();
+    // The first row can go down only; the window's Up and Down follow the active page.
+    ClickVPNCell(g, 1, 0);
+    EXPECT_FALSE(pg.aUp->isEnabled());
+    EXPECT_TRUE(pg.aDown->isEnabled());
+    EXPECT_FALSE(pg.bUp->isEnabled());
+    EXPECT_TRUE(pg.bDown->isEnabled());
+    EXPECT_FALSE(w.aUp->isEnabled());
+    EXPECT_TRUE(w.aDown->isEnabled());
+    w.SetIsModified(false);
+    QTest::mouseClick(pg.bDown, Qt::LeftButton);
+    EXPECT_EQ(names(p), QStringList({b, a, c}));
+    EXPECT_EQ(g->Row(), 1);  // the row goes with its object
+    EXPECT_TRUE(w.IsModified());
+    EXPECT_TRUE(pg.bUp->isEnabled());
+    EXPECT_TRUE(pg.bDown->isEnabled());
+    // Down again: the last row can go up only.
+    QTest::mouseClick(pg.bDown, Qt::LeftButton);
+    EXPECT_EQ(names(p), QStringList({b, c, a}));
+    EXPECT_EQ(g->Row(), 2);
+    EXPECT_TRUE(pg.bUp->isEnabled());
+    EXPECT_FALSE(pg.bDown->isEnabled());
+    EXPECT_FALSE(w.aDown->isEnabled());
+    // A disabled button moves nothing.
+    QTest::mouseClick(pg.bDown, Qt::LeftButton);
+    EXPECT_EQ(names(p), QStringList({b, c, a}));
+    // The buttons' keys: Alt+U twice, then Alt+D, on the shown page only (a key clicks its button
+    // the way a button shows a click, a moment later).
+    g->setFocus();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_U, Qt::AltModifier);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return names(p) == QStringList({b, a, c}); }));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_U, Qt::AltModifier);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return names(p) == QStringList({a, b, c}); }));
+    EXPECT_EQ(g->Row(), 0);
+    EXPECT_FALSE(pg.aUp->isEnabled());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_D, Qt::AltModifier);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return names(p) == QStringList({b, a, c}); }));
+    EXPECT_EQ(g->Row(), 1);
+    // The row's middle place: both ways open on this page; the next page's grid still stands on
+    // its first row, so its Up stays off there.
+    EXPECT_TRUE(pg.aUp->isEnabled());
+    EXPECT_TRUE(pg.aDown->isEnabled());
+    if (p < 3) {
+      EXPECT_EQ(pages[p + 1].aUp->isEnabled(), false);
+      EXPECT_EQ(pages[p + 1].aDown->isEnabled(), true);
+    }
+  }
+  // The order stands in the lists the window sends.
+  EXPECT_EQ(w.Phase1Proposals[0]->Proposal_Name, QStringLiteral("ike-b"));
+  EXPECT_EQ(w.Phase2Params[0]->Tag, QStringLiteral("tn-b"));
+  w.SetIsModified(false);  // nothing to send in this test
+}
+
 TEST_F(NetworkWindows, VPNTunnelMaskNotContiguousIsRefusedAsTyped) {
   TfrmVPN w;
   w.show();
