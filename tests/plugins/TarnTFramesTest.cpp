@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -921,10 +922,13 @@ TEST_F(FramesFixture, ChoosingAParkSlotClosesTheEditor) {
   g->SetEditorMode(true);
   auto* parkSlots = k->findChild<QComboBox*>(QStringLiteral("cbParkSlots"));
   ASSERT_TRUE(parkSlots && parkSlots->isVisible());
-  parkSlots->setCurrentIndex(1);
-  emit parkSlots->activated(1);
-  QApplication::processEvents();
-  EXPECT_FALSE(g->EditorMode());
+  // The list opened and its second slot clicked.
+  parkSlots->showPopup();
+  QAbstractItemView* list = parkSlots->view();
+  ASSERT_TRUE(list->isVisible());
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(1, 0)).center());
+  // The choice is stored once the list has gone, and the editor closes after the store.
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !g->EditorMode(); }, 5000));
   EXPECT_FALSE(parkSlots->isVisible());
   EXPECT_EQ(k->CurrentKeys()[3].Value, QStringLiteral("park11"));
   EXPECT_EQ(k->CurrentKeys()[3].KeyLabel, QStringLiteral("Park 11"));

@@ -840,8 +840,10 @@ TEST_F(SyslogConfigSim, ArchiveChecksSpaceAndPasswordsStoresAndShowsTheServiceSt
   const int action = 1 - int(w.Copy().objects->GetItem(4)->err_action);
   QTest::keyClick(w.cbErrAction, action == 1 ? Qt::Key_Down : Qt::Key_Up);
   QApplication::processEvents();
-  EXPECT_EQ(int(w.Copy().objects->GetItem(4)->err_action), action);
+  // A choice stepped to with the list closed is taken when the editor closes.
   QTest::keyClick(w.cbErrAction, Qt::Key_Return);
+  QApplication::processEvents();
+  EXPECT_EQ(int(w.Copy().objects->GetItem(4)->err_action), action);
   EXPECT_EQ(archiveCell(w, TArchiveMediator::tagErrAction, 2),
             action == 1 ? QStringLiteral("Disable Feature") : QStringLiteral("Do Nothing"));
   w.edPassword->setFocus();
