@@ -50,6 +50,7 @@ using namespace KDB_VelmGroups;
 
 #pragma pop_macro("slots")
 
+#include "DescribedWords.h"
 #include "KDBModuleOps.h"
 
 namespace {
@@ -463,6 +464,239 @@ TEST(KDBModules, TheSystemStoresTheSeedsWordForWord) {
               QByteArray::fromStdString(r.bytes).toHex(' ').toStdString())
         << r.what;
   }
+}
+
+// Every table of the modules whose seeds reach nested records, word for word as the seeds'
+// values written here by name come out in the records' described field order: a field the
+// records carry in another place, or a value of another width, fails here. A table not named
+// is expected empty (every field absent).
+struct Seeded_Table {
+  const char* module;
+  std::int32_t number;
+  std::string value;
+};
+
+// A state machine of the signalling seeds: per state its line-signal event, call-control event
+// and timer.
+struct Fsm_State {
+  const char *name, *pattern, *sig, *cc, *next;
+  int timeout_ms;
+};
+std::string fsm(const char* name, std::initializer_list<Fsm_State> states) {
+  std::string s = std::string("TCasFsm{Name=\"") + name + "\" version=\"1.0\" states=[";
+  for (const Fsm_State& e : states)
+    s += std::string("TPtlState{state_name=\"") + e.name + "\" line_pattern=\"" + e.pattern +
+         "\" sigEvents=[TSigEvent{event=\"" + e.sig + "\" qual_timer=40 next_state=\"" + e.next +
+         "\" cause=\"\" notf_to_cc_layer=\"line_change\"}] ccEvents=[TCcEvent{event=\"" + e.cc +
+         "\" next_state=\"" + e.next + "\" cause=\"\" notf_to_cc_layer=\"\"}] stateTmr=[TStateTimer{timeout_ms=" +
+         std::to_string(e.timeout_ms) + " next_state=\"IDLE\" cause=\"timeout\" notf_to_cc_layer=\"release\"}]} ";
+  return s + "]}";
+}
+
+std::vector<Seeded_Table> seeded_tables() {
+  const std::string acd_group[2] = {"Sales", "Support"};
+  std::string groups;
+  for (int i = 0; i < 2; ++i)
+    groups += "TACDGroup{sys_service_id=(0 " + std::to_string(100 + i) + ") general=TGeneralSettings{description=\"" +
+              acd_group[i] + "\" accept_personal_calls=true acd_wrapup_tmo=10 Language=0} " +
+              "call_handling=TCallHandlingSettings{call_distrib_action=" + (i == 0 ? "xcdaRoundRobin" : "xcdaRingAll") +
+              " ring_timeout=20} que=TQueConfiguration{enable_music_on_hold=true average_time=120} " +
+              "qcb=TQueueCallback{enable=false timeout=60} inbound_DIDs=[TInboundDID{number=\"" +
+              (i == 0 ? "+15550100" : "+15550200") + "\" description=\"" + acd_group[i] + "\"}]} ";
+  return {
+      {"Settings", inst_Settings_sip,
+       "TSIPSettings{TCP_Port=5060 UDP_Port=5060 RegExpTime=3600 MinRegInterval=60 IdleTCPConTimeout=600 "
+       "Timer_T1=500 Timer_T2=4000 SessionExpTimer=1800 MinSessionExpTimer=90 SubsExpTime=3600 MinSubsInterval=60 "
+       "AuthUnmanagedDev=true AuthManagedDev=true "
+       "velmwren={DeviceRegTime=3600 heartbeat={enabled=true interval=30 code_blue=xcbNoNewCalls} proxy_gates=[]} "
+       "MaxRetryTimeout=32 BlockPeriod=300 BlockType=xsbtIP AttackDetectionSens=xsadsMedium "
+       "UntrustedNetworkPolicy=xuapAuthenticate UDP_Port2=0 TLS_Port=5061 "
+       "GenPswCharset=\"ABCDEFGHJKLMNPQRSTUVWXYZabcdefghijkmnopqrstuvwxyz23456789\" GenPswLen=12}"},
+      {"Settings", inst_Settings_syslog,
+       "TSyslogSettings{receiver={IP=0 Port=514 Facility=0 Send_Level=6} "
+       "summary={SummarizeRepeated=true SummarizationPeriod=60} "
+       "export_schedule={NewLogCreatePeriod=xcpDaily AutoDeleteOldLog=30} local_time=false}"},
+      {"Settings", inst_Settings_syslog_gui,
+       "TSyslogGUISettings{PopupSeverity=2 "
+       "ForegroundColors=<0xFFFFFF 0xFFFFFF 0xFFFFFF 0x0000C0 0x004080 0x000000 0x000000 0x808080> "
+       "BackgroundColors=<0x0000FF 0x0000C0 0x000080 0xFFFFFF 0xFFFFFF 0xFFFFFF 0xFFFFFF 0xFFFFFF> "
+       "SkipLMS=false MinSeverity=7}"},
+      {"Settings", inst_Settings_company_addr,
+       "TCompanyAddress{CompanyName=\"Example Company\" DomainName=\"example.com\" Country=\"United States\" "
+       "State_Province=\"MA\" City=\"Springfield\" MainPhoneNum=\"+15550100\"}"},
+      {"Settings", inst_Settings_local_settings,
+       "TLocalSettings{def_codec=xdcMuLaw CountryCode=1 CountryKey=1 Language=0 UserCountryCode=1}"},
+      {"Settings", inst_Settings_tftp, "TTFTPSetup{internal_server=true}"},
+      {"Settings", inst_Settings_rtp,
+       "TRTPSettings{first_port=16384 autosend=true jitter_size=60 payload_type=0 L3_QoS=true DSCP=46 "
+       "L3_QoS_Video=true DSCP_Video=34 DTMF_4_RTP=xdtmf_RFC_2833 Payload_4_RTP=101}"},
+      {"Settings", inst_Settings_old_outside,
+       "TOldOutsideDialPlan{use_DID_for_voice=true use_DID_for_fax=false CallerIDtype=0 UnrecognizedDIDsink=0 "
+       "isdn_cpn_mode=xcpnm_None}"},
+      {"Settings", inst_Settings_timeouts,
+       "TTimeouts{parking=120 no_answer=20 no_answer_no_vm=60 third_party_ringing=30 "
+       "hold={enabled=false alert_period=30 count=3 timeout=300} automatic_ringing=30 page_connect=10}"},
+      {"Settings", inst_Settings_misc,
+       "TMiscellany{phone_update_staggering=30 "
+       "call_rec={tone_at_start=true tone_every_time=false tone_repeat_period=15} "
+       "audio_set={music_src=xmoh_uploaded_wav audio_output={page_3_5=false audio_scr=xaos_quiet} "
+       "play_lists=[TMusicOnHoldPlaylist{name=\"Default\" files=[TMusicOnHoldFile{name=\"default_moh.wav\"}]}]} "
+       "tts_realtime={servers=[]} shutdown_on_power_loss=true ForwardCLIpolicy=xfcpMainNumber "
+       "presence_in_display=true mobile_in_display=false}"},
+      {"Settings", inst_Settings_archive,
+       "TArchiveSettings{objects=<"
+       "TArchiveObject{enabled=false limit=1000 err_action=xaeaStopArchiving} "
+       "TArchiveObject{enabled=false limit=1000 err_action=xaeaStopArchiving} "
+       "TArchiveObject{enabled=false limit=1000 err_action=xaeaStopArchiving} "
+       "TArchiveObject{enabled=false limit=1000 err_action=xaeaStopArchiving} "
+       "TArchiveObject{enabled=false limit=1000 err_action=xaeaStopArchiving} "
+       "TArchiveObject{enabled=false limit=1000 err_action=xaeaStopArchiving} "
+       "TArchiveObject{enabled=false limit=1000 err_action=xaeaStopArchiving}>}"},
+      {"Settings", inst_Settings_vmnotification,
+       "TVMNotificationSettings{enabled=false email={system_email_address=\"voicemail@example.com\" "
+       "code_page=\"UTF-8\" require_auth=false max_attach_size=10485760 smtp_server=\"mail.example.com\" "
+       "smtp_port=587 protocol=xprot_SMTP_STARTTLS}}"},
+      {"Settings", inst_Settings_fax,
+       "TFaxSettings{number_of_retries=3 interval_between_retries=300 company_name=\"Example Company\" "
+       "company_fax=\"+15550199\" fax_file_format=xfff_pdf}"},
+      {"Settings", inst_Settings_exchange, "TMSExchangeSettings{host=0 save_login_info=false port=443 enabled=false}"},
+      {"Settings", inst_Settings_emps,
+       "TEMPSSettings{enabled=false connection={port=5222 use_ssl=true use_address=false} "
+       "limits={connect_pause=5 speed=10 timeout=30}}"},
+      {"Settings", inst_Settings_group_pickup,
+       "TGroupPickupSettings{reserved_for_pickup=0 call_park_range=xcprSingleDigit assignment=xpaUseLowest "
+       "range={low=0 hi=9}}"},
+      {"Settings", inst_Settings_proxy,
+       "TProxyConfig{velm_proxy={enabled=false} velm_support_port=8443 ui_use_velm_proxy=false ui_proxy={enabled=false}}"},
+      {"Settings", inst_Settings_fax_cover,
+       "TFaxCoverSettings{logo_type=xfclNone company_addr=\"Example Company, 1 Main Street, Springfield\"}"},
+      {"Settings", inst_Settings_cdr,
+       "TCDRSettings{receiver={enabled=false endpoint={host=\"\" port=9000} "
+       "format={beginOfRecord=\"\" endOfRecord=\"\\r\\n\"} maxQueueSize=1000 maxResendQueueSize=1000 "
+       "resendInterval=60 connectRetryInterval=30 connectTimeout=10 sendTimeout=10 syslogMsgInterval=300} "
+       "truncationSettings={behaviour=xcdrtbBySize value=100000}}"},
+      {"Settings", inst_Settings_csta_accounts,
+       "TCSTServerAccounts{account=[TCSTAAccount{name=\"crm-connector\" call_restriction_profile_name=\"Default\" "
+       "unrestricted_access=false automatic_call_recording=false on_demand_recording=true on_demand_3rd_party=false}]}"},
+      {"Settings", inst_Settings_vmescalation, "TVMEscalationSettings{max_simult_calls=2 caller_ID=\"Voice mail\"}"},
+      {"Settings", inst_Settings_ldap_client,
+       "TLDAPClientSettings{sync={enabled=false ldap_record_id_fld=\"objectGUID\" "
+       "id_fld_candidate=[TLDAP_ID_list{name=\"objectGUID\"} TLDAP_ID_list{name=\"entryUUID\"}] "
+       "default_search_filter=\"(objectClass=person)\" "
+       "contracts=[TLDAPClientSyncContract{enabled=false cfg_id=1 cfg_name=\"Head office\" "
+       "search_base=\"ou=people,dc=example,dc=org\" cred={name=\"cn=reader,dc=example,dc=org\" passwd=\"\"} "
+       "srv=[TLDAPClientConnect{host=\"dir1.example.org\" port=636 ssl=true StartTLS=false timeout=10} "
+       "TLDAPClientConnect{host=\"dir2.example.org\" port=389 ssl=false StartTLS=true timeout=10}] "
+       "enabled_schedule=true next_sync_tstamp=1767225600 period_unit_cnt=1 period_unit=xSSU_Day "
+       "last_sync_tstamp=1767139200}] last_used_sync_cfg_id=1} auth={enabled=false srv=[]}}"},
+      {"Settings", inst_Settings_web,
+       "TWebSettings{api=TWebServerConfig{enabled=false port=8080 ssl=false default_crt=true verify_client=false} "
+       "admin=TWebServerConfig{enabled=true port=443 ssl=true default_crt=true verify_client=false} "
+       "phone=TWebServerConfig{enabled=true port=80 ssl=false default_crt=true verify_client=false}}"},
+      {"Settings", inst_Settings_apcupsd,
+       "TAPCUPSSettings{onBatteryDelaySeconds=60 onBatteryLevelPercent=20 onRemainingMinutes=5 onTimeoutSeconds=600}"},
+      {"Settings", inst_Settings_cluster, "TClusterWhiteList{members=<0 0 0 0 0>}"},
+
+      {"Acd", inst_Acd_acd_groups,
+       "TACDConfig{templates=[TScriptTemplate{id=1 version=1 open_window=true name=\"Customer call\" "
+       "title=\"Caller details\" template_type=xttHTML}] groups=[" + groups + "]}"},
+
+      {"Occ", inst_Occ_CallResults,
+       "TCallResultVector{results=[TCallResult{id=xcallres_answered name=\"Answered\"} "
+       "TCallResult{id=xcallres_busy name=\"Busy\"} TCallResult{id=xcallres_noanswer name=\"No answer\"}]}"},
+      {"Occ", inst_Occ_CallLists,
+       "TCallListVector{lists=[TCallList{id=(0 1) cf=[TCustomField{id=1 name=\"Customer name\" type=0 def_value=\"\"}]}]}"},
+      {"Occ", inst_Occ_Campaigns,
+       "TCampaignVector{campaigns=[TCampaign{sys_service_id=(0 300) description=\"Customer survey\" numericID=\"1\" "
+       "autoDestroyAfterMins=0 maxSimultCalls=4 calllist_id=(0 1) dialPrefix=\"9\" enqueuedThresholdMins=60 "
+       "callProcessing=TCallProcessingRules{onAnswered=TOnAnswered{scriptLocation=51} "
+       "onNotAnswered=TOnNotAnswered{maxRedialCount=3 onCallResult=[TOnCallResult{callResult=xcallres_busy "
+       "action=xcresa_redial redialAfterMins=15 altAction=xcresalt_afterprevnumber}]}} "
+       "silentTime=TSilentTime{enabled=true beginMinsFromMidnight=1260 endMinsFromMidnight=480} "
+       "imports=[] exports=[]}]}"},
+
+      {"Cas", inst_Cas_CasDefProtList,
+       "TCasDefProtList{List=["
+       "TCasProtocol{Name=\"cas_em_wink\" Display=\"E&M Wink\" DefaultProfile=\"cas_default\" UsrFsm=\"cas_usr\" NetFsm=\"cas_net\"} "
+       "TCasProtocol{Name=\"cas_em_immediate\" Display=\"E&M Immediate\" DefaultProfile=\"cas_default\" UsrFsm=\"cas_usr\" NetFsm=\"cas_net\"} "
+       "TCasProtocol{Name=\"cas_fxs_loop_start\" Display=\"FXS Loop Start\" DefaultProfile=\"cas_default\" UsrFsm=\"cas_usr\" NetFsm=\"\"}]}"},
+      {"Cas", inst_Cas_CasDefFsmList,
+       "TCasDefFsmList{List=[" +
+           fsm("cas_usr", {{"IDLE", "1001", "seize", "setup", "SEIZED", 0}, {"SEIZED", "0001", "wink", "release", "IDLE", 4000}}) +
+           fsm("cas_net", {{"IDLE", "1001", "seize", "setup", "WINK", 0}, {"WINK", "0001", "answer", "release", "IDLE", 200}}) +
+           "]}"},
+      {"Cas", inst_Cas_CasDefPrfList, "TCasDefPrfList{List=[TCasProfile{Name=\"cas_default\" Display=\"CAS Default\"}]}"},
+      {"Cas", inst_Cas_FxsDefProtList,
+       "TFxsDefProtList{List=[TFxsProtocol{Name=\"fxs_loop_start\" Display=\"Loop Start\" DefaultProfile=\"fxs_default\" "
+       "LoopType=xALT_LOOP Fsm=\"fxs_ls\"}]}"},
+      {"Cas", inst_Cas_FxsDefFsmList,
+       "TFxsDefFsmList{List=[" + fsm("fxs_ls", {{"ONHOOK", "01", "offhook", "ring", "OFFHOOK", 0}}) + "]}"},
+      {"Cas", inst_Cas_FxsDefPrfList, "TFxsDefPrfList{List=[TFxsProfile{Name=\"fxs_default\" Display=\"FXS Default\"}]}"},
+      {"Cas", inst_Cas_FxoDefProtList,
+       "TFxoDefProtList{List=["
+       "TFxoProtocol{Name=\"fxo_loop_start\" Display=\"Loop Start\" DefaultProfile=\"fxo_default\" Fsm=\"fxo_ls\"} "
+       "TFxoProtocol{Name=\"fxo_ground_start\" Display=\"Ground Start\" DefaultProfile=\"fxo_default\" Fsm=\"fxo_ls\"}]}"},
+      {"Cas", inst_Cas_FxoDefFsmList,
+       "TFxoDefFsmList{List=[" + fsm("fxo_ls", {{"IDLE", "01", "ring", "seize", "RINGING", 6000}}) + "]}"},
+      {"Cas", inst_Cas_FxoDefPrfList,
+       "TFxoDefPrfList{List=[TFxoProfile{Name=\"fxo_default\" Display=\"FXO Default\" nDigDtBreak=1}]}"},
+
+      {"MfR2", inst_MfR2_MFR2DefProtList,
+       "TMFR2DefProtList{List=["
+       "TR2Protocol{Name=\"r2_itu\" Display=\"ITU\" DefaultProfile=\"r2_default\" UsrFsm=\"r2_usr\" NetFsm=\"r2_net\" DialerProtocol=\"r2_dialer\"} "
+       "TR2Protocol{Name=\"r2_brazil\" Display=\"Brazil\" DefaultProfile=\"r2_default\" UsrFsm=\"r2_usr\" NetFsm=\"r2_net\" DialerProtocol=\"r2_dialer\"}]}"},
+      {"MfR2", inst_MfR2_R2DefDialerList,
+       "TR2DefDialerList{List=[TR2Dialer{Name=\"r2_dialer\" Display=\"R2 Dialer\" ptlStates=["
+       "TR2_Kdb_State{state=\"SEND_DIGITS\" sendCat=\"I\" recvCat=\"A\" evData=[TR2_Kdb_Event_Data{event=\"A1\" "
+       "condition=\"more_digits\" "
+       "trueAction=TR2_Kdb_Event_Action{tone2Send=\"next_digit\" action1=\"\" action2=\"\" nextState=\"SEND_DIGITS\" timer2Start=\"T1\" "
+       "timer2Stop=\"\" notification=\"\" cause=\"\"} "
+       "falseAction=TR2_Kdb_Event_Action{tone2Send=\"end_of_digits\" action1=\"\" action2=\"\" nextState=\"WAIT_ANSWER\" timer2Start=\"\" "
+       "timer2Stop=\"T1\" notification=\"\" cause=\"\"}}]} "
+       "TR2_Kdb_State{state=\"WAIT_ANSWER\" sendCat=\"I\" recvCat=\"B\" evData=[TR2_Kdb_Event_Data{event=\"B6\" "
+       "condition=\"\" trueAction=TR2_Kdb_Event_Action{tone2Send=\"\" action1=\"\" action2=\"\" nextState=\"ANSWERED\" timer2Start=\"T1\" "
+       "timer2Stop=\"\" notification=\"answer\" cause=\"\"}}]}]}]}"},
+      {"MfR2", inst_MfR2_R2DefPrfList, "TR2DefPrfList{List=[TR2Profile{Name=\"r2_default\" Display=\"R2 Default\"}]}"},
+  };
+}
+
+TEST(KDBModules, EveryTableOfTheNestedModulesIsStoredInTheDescribedOrder) {
+  // Each variable record of the signalling modules carries its list and nothing else.
+  for (const char* m : {"Cas", "MfR2"})
+    for (const auto& t : config_test::all_tables())
+      if (std::strcmp(t.module, m) == 0) described_words::Layouts::also(std::string(t.type->name_).substr(2), {"List"});
+  const std::vector<Seeded_Table> seeded = seeded_tables();
+  int named = 0;
+  const std::pair<const char*, std::int32_t> modules[] = {{"Settings", Settings_config_module},
+                                                           {"Acd", Acd_config_module},
+                                                           {"Occ", Occ_config_module},
+                                                           {"Cas", Cas_config_module},
+                                                           {"MfR2", MfR2_config_module}};
+  for (const auto& [module, number] : modules) {
+    for (const auto& t : config_test::all_tables()) {
+      if (std::strcmp(t.module, module) != 0) continue;
+      SCOPED_TRACE(std::string(module) + " " + t.table);
+      std::string value = "{}";
+      for (const Seeded_Table& s : seeded)
+        if (std::strcmp(s.module, module) == 0 && s.number == t.number) {
+          value = s.value;
+          ++named;
+        }
+      const std::string record = std::string(t.type->name_).substr(2);
+      std::string expected;
+      try {
+        expected = described_words::table_words(module, record, value);
+      } catch (const std::exception& e) {
+        ADD_FAILURE() << e.what();
+        continue;
+      }
+      std::string stored;
+      ASSERT_TRUE(KDB_SimEnvironment::sys->sim->config().load(number, t.number, stored));
+      EXPECT_EQ(QByteArray::fromStdString(stored).toHex(' ').toStdString(),
+                QByteArray::fromStdString(expected).toHex(' ').toStdString());
+    }
+  }
+  EXPECT_EQ(named, int(seeded.size()));  // every written table is one of the modules'
 }
 
 // Edited copies of every variable, sent and read back through the classes the program uses:
