@@ -164,7 +164,8 @@ TEST(ConfigDb, SeededAcdConfigurationIsReadInPlace) {
   EXPECT_STREQ(+g.general.val_.description.val_, "Sales");
   EXPECT_EQ(+g.call_handling.val_.call_distrib_action.val_, xcdaRoundRobin);
   // Fields the system did not send stay absent.
-  EXPECT_EQ(+g.webchat.NewState, sau_Same);
+  ASSERT_EQ(+r.val_.templates.dynamic_array.len, 1u);
+  EXPECT_EQ(+r.val_.templates.dynamic_array.val[0].val_.desc.NewState, sau_Same);
   X_Acd_TACDConfig_Free(&r);
   EXPECT_EQ(+r.val_.groups.dynamic_array.val, nullptr);
 }
