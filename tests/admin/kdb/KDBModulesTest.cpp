@@ -797,6 +797,20 @@ TEST(KDBModules, EveryModuleLoadsWhatTheSystemHolds) {
   expect_seeded_values();
 }
 
+// What the mirror sends of each seeded variable is what it read: no seeded text is cut short by
+// a maximum smaller than the records allow, no member is sent from another's place.
+TEST(KDBModules, EverySeededVariableIsSentWhole) {
+  for (const Module_Ops& m : all_modules()) {
+    SCOPED_TRACE(m.name);
+    m.instance();
+    for (int v = 0; v < m.var_count; ++v) {
+      if (!m.current(v)) continue;  // a table of rows
+      const std::unique_ptr<TKDBObject> sent = m.as_sent(v, m.current(v));
+      EXPECT_TRUE(sent->Equals(*m.current(v))) << "variable " << v;
+    }
+  }
+}
+
 // A login to another system starts every loaded module anew: the live objects that windows
 // point at stay, and each holds what the system holds; then the registry's listeners run, in
 // the order added, and a listener's failure is reported, not thrown.
