@@ -309,6 +309,7 @@ std::string ldap_client() {
     X_Settings_TLDAP_ID_list* c = set_array(y.id_fld_candidate, 2);
     set_text(changed(c[0]).name, "objectGUID");
     set_text(changed(c[1]).name, "entryUUID");
+    set_text(y.search_filter, "");  // the default filter applies
     set_text(y.default_search_filter, "(objectClass=person)");
     // One synchronisation configuration (off) with two directory servers, daily.
     X_Settings_TLDAPClientSyncContract* k = set_array(y.contracts, 1);
@@ -336,8 +337,15 @@ std::string ldap_client() {
     set(t.period_unit, xSSU_Day);
     set(t.last_sync_tstamp, 1767139200ul);
     set(y.last_used_sync_cfg_id, 1);
+    // Directory logins off, with nothing set up yet.
     Settings_TLDAPClientAuth& a = changed(s.auth);
     set(a.enabled, false);
+    set_text(a.search_base, "");
+    set_text(a.default_domain, "");
+    set_text(a.search_filter, "");
+    Settings_TLDAPClientCred& ac = changed(a.cred);
+    set_text(ac.name, "");
+    set_text(ac.passwd, "");
     set_array(a.srv, 0);
   });
 }

@@ -287,7 +287,13 @@ void expect_seeded_settings() {
                               {"auth.enabled", ld->auth->enabled, false},
                               {"auth.srv", ld->auth->srv->Count(), 0}});
   expect_texts("ldap_client", {{"id_fld_candidate[0]", (*ld->sync->id_fld_candidate)[0]->name, "objectGUID"},
-                               {"contracts[0].cred.passwd", (*ld->sync->contracts)[0]->cred->passwd, ""}});
+                               {"contracts[0].cred.passwd", (*ld->sync->contracts)[0]->cred->passwd, ""},
+                               {"sync.search_filter", ld->sync->search_filter, ""},
+                               {"auth.search_base", ld->auth->search_base, ""},
+                               {"auth.default_domain", ld->auth->default_domain, ""},
+                               {"auth.search_filter", ld->auth->search_filter, ""},
+                               {"auth.cred.name", ld->auth->cred->name, ""},
+                               {"auth.cred.passwd", ld->auth->cred->passwd, ""}});
   auto* ups = m.apcupsd();
   expect_nums("apcupsd", {{"onBatteryDelaySeconds", ups->onBatteryDelaySeconds, 60},
                           {"onBatteryLevelPercent", ups->onBatteryLevelPercent, 20},
@@ -502,6 +508,78 @@ void expect_seeded_acd_and_occ() {
                                {"altAction", n(r->altAction), en("xcresalt_afterprevnumber")}});
 }
 
+// Every member of the seeded signalling catalogues: protocols, profiles and the R2 profile.
+void expect_seeded_catalogues() {
+  SCOPED_TRACE("Cas and MfR2 catalogues");
+  auto& cas = TSingleton::Instance<KDB_Cas::TGeneratedModule>();
+  auto* p = cas.CasDefProtList()->List;
+  ASSERT_EQ(p->Count(), 3);
+  const char* names[] = {"cas_em_wink", "cas_em_immediate", "cas_fxs_loop_start"};
+  const char* shown[] = {"E&M Wink", "E&M Immediate", "FXS Loop Start"};
+  for (int i = 0; i < 3; ++i) {
+    auto* r = (*p)[i];
+    expect_texts("cas protocol", {{"Name", r->Name, names[i]},
+                                  {"Display", r->Display, shown[i]},
+                                  {"DefaultProfile", r->DefaultProfile, "cas_default"},
+                                  {"UsrFsm", r->UsrFsm, "cas_usr"},
+                                  {"NetFsm", r->NetFsm, i < 2 ? "cas_net" : ""},
+                                  {"DialerProtocol", r->DialerProtocol, ""}});
+    expect_nums("cas protocol", {{"DialType", n(r->DialType), en("xCDL_DTMF")},
+                                 {"CID_Rx", n(r->CID_Rx), en(i < 2 ? "xCID_NA" : "xCID_FSK")}});
+  }
+  auto* cp = (*cas.CasDefPrfList()->List)[0];
+  expect_texts("cas profile", {{"Name", cp->Name, "cas_default"}, {"Display", cp->Display, "CAS Default"}});
+  EXPECT_EQ(cp->Param->Count(), 0);
+  auto* fs = (*cas.FxsDefProtList()->List)[0];
+  expect_texts("fxs protocol", {{"Name", fs->Name, "fxs_loop_start"},
+                                {"Display", fs->Display, "Loop Start"},
+                                {"DefaultProfile", fs->DefaultProfile, "fxs_default"},
+                                {"Fsm", fs->Fsm, "fxs_ls"}});
+  expect_nums("fxs protocol", {{"LoopType", n(fs->LoopType), en("xALT_LOOP")}, {"CID", n(fs->CID), en("xCID_FSK")}});
+  auto* fsp = (*cas.FxsDefPrfList()->List)[0];
+  expect_texts("fxs profile", {{"Name", fsp->Name, "fxs_default"}, {"Display", fsp->Display, "FXS Default"}});
+  expect_nums("fxs profile", {{"OnOrigDisc", n(fsp->OnOrigDisc), en("xCP_BUSY_TONE")},
+                              {"OnOTermDisc", n(fsp->OnOTermDisc), en("xCP_SILENCE")},
+                              {"Param", fsp->Param->Count(), 0}});
+  auto* fo = cas.FxoDefProtList()->List;
+  ASSERT_EQ(fo->Count(), 2);
+  for (int i = 0; i < 2; ++i) {
+    auto* r = (*fo)[i];
+    expect_texts("fxo protocol", {{"Name", r->Name, i == 0 ? "fxo_loop_start" : "fxo_ground_start"},
+                                  {"Display", r->Display, i == 0 ? "Loop Start" : "Ground Start"},
+                                  {"DefaultProfile", r->DefaultProfile, "fxo_default"},
+                                  {"Fsm", r->Fsm, "fxo_ls"}});
+    expect_nums("fxo protocol", {{"LoopType", n(r->LoopType), en(i == 0 ? "xALT_LOOP" : "xALT_GROUND")},
+                                 {"CID", n(r->CID), en("xCID_FSK")},
+                                 {"noWaitDialTone", r->noWaitDialTone, false}});
+  }
+  auto* fop = (*cas.FxoDefPrfList()->List)[0];
+  expect_texts("fxo profile", {{"Name", fop->Name, "fxo_default"}, {"Display", fop->Display, "FXO Default"}});
+  expect_nums("fxo profile", {{"nDigDtBreak", fop->nDigDtBreak, 1}, {"Param", fop->Param->Count(), 0}});
+
+  auto& r2 = TSingleton::Instance<KDB_MfR2::TGeneratedModule>();
+  auto* rp = r2.MFR2DefProtList()->List;
+  ASSERT_EQ(rp->Count(), 2);
+  for (int i = 0; i < 2; ++i)
+    expect_texts("r2 protocol", {{"Name", (*rp)[i]->Name, i == 0 ? "r2_itu" : "r2_brazil"},
+                                 {"Display", (*rp)[i]->Display, i == 0 ? "ITU" : "Brazil"},
+                                 {"DefaultProfile", (*rp)[i]->DefaultProfile, "r2_default"},
+                                 {"UsrFsm", (*rp)[i]->UsrFsm, "r2_usr"},
+                                 {"NetFsm", (*rp)[i]->NetFsm, "r2_net"},
+                                 {"DialerProtocol", (*rp)[i]->DialerProtocol, "r2_dialer"}});
+  ASSERT_EQ(r2.R2DefPrfList()->List->Count(), 1);
+  auto* pr = (*r2.R2DefPrfList()->List)[0];
+  expect_texts("r2 profile", {{"Name", pr->Name, "r2_default"}, {"Display", pr->Display, "R2 Default"}});
+  expect_nums("r2 profile", {{"txSendClgNum", pr->txSendClgNum, true},
+                             {"txClgCategory", pr->txClgCategory, 1},
+                             {"rxGetCat", pr->rxGetCat, true},
+                             {"rxGetClgNum", pr->rxGetClgNum, true},
+                             {"rxNumDidDigits", pr->rxNumDidDigits, 4},
+                             {"rxNumClgDigits", pr->rxNumClgDigits, 10},
+                             {"rxBlockCollect", pr->rxBlockCollect, false},
+                             {"rxT3timeout", pr->rxT3timeout, 15000}});
+}
+
 void expect_seeded_values() {
   {
     SCOPED_TRACE("Webchat");
@@ -654,6 +732,8 @@ void expect_seeded_values() {
         ASSERT_EQ(s->ccEvents->Count(), 1);
         EXPECT_EQ(txt((*s->ccEvents)[0]->event), e.cc);
         EXPECT_EQ(txt((*s->ccEvents)[0]->next_state), e.next);
+        EXPECT_EQ(txt((*s->ccEvents)[0]->cause), "");
+        EXPECT_EQ(txt((*s->ccEvents)[0]->notf_to_cc_layer), "");
         ASSERT_EQ(s->stateTmr->Count(), 1);
         auto* t = (*s->stateTmr)[0];
         EXPECT_EQ(t->timeout_ms, e.timeout_ms);
@@ -707,6 +787,7 @@ void expect_seeded_values() {
         EXPECT_EQ(txt(a->timer2Stop), want->stop);
         EXPECT_EQ(txt(a->notification), want->notification);
         EXPECT_EQ(txt(a->action1), "");
+        EXPECT_EQ(txt(a->action2), "");
         EXPECT_EQ(txt(a->cause), "");
       }
     }
@@ -775,6 +856,7 @@ void expect_seeded_values() {
   }
   expect_seeded_settings();
   expect_seeded_acd_and_occ();
+  expect_seeded_catalogues();
 }
 
 TEST(KDBModules, EveryModuleLoadsWhatTheSystemHolds) {
@@ -1070,13 +1152,14 @@ std::vector<Seeded_Table> seeded_tables() {
       {"Settings", inst_Settings_ldap_client,
        "TLDAPClientSettings{sync={enabled=false ldap_record_id_fld=\"objectGUID\" "
        "id_fld_candidate=[TLDAP_ID_list{name=\"objectGUID\"} TLDAP_ID_list{name=\"entryUUID\"}] "
-       "default_search_filter=\"(objectClass=person)\" "
+       "search_filter=\"\" default_search_filter=\"(objectClass=person)\" "
        "contracts=[TLDAPClientSyncContract{enabled=false cfg_id=1 cfg_name=\"Head office\" "
        "search_base=\"ou=people,dc=example,dc=org\" cred={name=\"cn=reader,dc=example,dc=org\" passwd=\"\"} "
        "srv=[TLDAPClientConnect{host=\"dir1.example.org\" port=636 ssl=true StartTLS=false timeout=10} "
        "TLDAPClientConnect{host=\"dir2.example.org\" port=389 ssl=false StartTLS=true timeout=10}] "
        "enabled_schedule=true next_sync_tstamp=1767225600 period_unit_cnt=1 period_unit=xSSU_Day "
-       "last_sync_tstamp=1767139200}] last_used_sync_cfg_id=1} auth={enabled=false srv=[]}}"},
+       "last_sync_tstamp=1767139200}] last_used_sync_cfg_id=1} auth={enabled=false search_base=\"\" default_domain=\"\" "
+       "search_filter=\"\" cred={name=\"\" passwd=\"\"} srv=[]}}"},
       {"Settings", inst_Settings_web,
        "TWebSettings{api=TWebServerConfig{enabled=false port=8080 ssl=false default_crt=true verify_client=false} "
        "admin=TWebServerConfig{enabled=true port=443 ssl=true default_crt=true verify_client=false} "
@@ -1111,29 +1194,32 @@ std::vector<Seeded_Table> seeded_tables() {
 
       {"Cas", inst_Cas_CasDefProtList,
        "TCasDefProtList{List=["
-       "TCasProtocol{Name=\"cas_em_wink\" Display=\"E&M Wink\" DefaultProfile=\"cas_default\" UsrFsm=\"cas_usr\" NetFsm=\"cas_net\"} "
-       "TCasProtocol{Name=\"cas_em_immediate\" Display=\"E&M Immediate\" DefaultProfile=\"cas_default\" UsrFsm=\"cas_usr\" NetFsm=\"cas_net\"} "
-       "TCasProtocol{Name=\"cas_fxs_loop_start\" Display=\"FXS Loop Start\" DefaultProfile=\"cas_default\" UsrFsm=\"cas_usr\" NetFsm=\"\"}]}"},
+       "TCasProtocol{Name=\"cas_em_wink\" Display=\"E&M Wink\" DefaultProfile=\"cas_default\" UsrFsm=\"cas_usr\" NetFsm=\"cas_net\" DialType=xCDL_DTMF DialerProtocol=\"\" CID_Rx=xCID_NA} "
+       "TCasProtocol{Name=\"cas_em_immediate\" Display=\"E&M Immediate\" DefaultProfile=\"cas_default\" UsrFsm=\"cas_usr\" NetFsm=\"cas_net\" DialType=xCDL_DTMF DialerProtocol=\"\" CID_Rx=xCID_NA} "
+       "TCasProtocol{Name=\"cas_fxs_loop_start\" Display=\"FXS Loop Start\" DefaultProfile=\"cas_default\" UsrFsm=\"cas_usr\" NetFsm=\"\" DialType=xCDL_DTMF DialerProtocol=\"\" CID_Rx=xCID_FSK}]}"},
       {"Cas", inst_Cas_CasDefFsmList,
        "TCasDefFsmList{List=[" +
            fsm("cas_usr", {{"IDLE", "1001", "seize", "setup", "SEIZED", 0}, {"SEIZED", "0001", "wink", "release", "IDLE", 4000}}) +
            fsm("cas_net", {{"IDLE", "1001", "seize", "setup", "WINK", 0}, {"WINK", "0001", "answer", "release", "IDLE", 200}}) +
            "]}"},
-      {"Cas", inst_Cas_CasDefPrfList, "TCasDefPrfList{List=[TCasProfile{Name=\"cas_default\" Display=\"CAS Default\"}]}"},
+      {"Cas", inst_Cas_CasDefPrfList, "TCasDefPrfList{List=[TCasProfile{Name=\"cas_default\" Display=\"CAS Default\" Param=[]}]}"},
       {"Cas", inst_Cas_FxsDefProtList,
        "TFxsDefProtList{List=[TFxsProtocol{Name=\"fxs_loop_start\" Display=\"Loop Start\" DefaultProfile=\"fxs_default\" "
-       "LoopType=xALT_LOOP Fsm=\"fxs_ls\"}]}"},
+       "LoopType=xALT_LOOP Fsm=\"fxs_ls\" CID=xCID_FSK}]}"},
       {"Cas", inst_Cas_FxsDefFsmList,
        "TFxsDefFsmList{List=[" + fsm("fxs_ls", {{"ONHOOK", "01", "offhook", "ring", "OFFHOOK", 0}}) + "]}"},
-      {"Cas", inst_Cas_FxsDefPrfList, "TFxsDefPrfList{List=[TFxsProfile{Name=\"fxs_default\" Display=\"FXS Default\"}]}"},
+      {"Cas", inst_Cas_FxsDefPrfList, "TFxsDefPrfList{List=[TFxsProfile{Name=\"fxs_default\" Display=\"FXS Default\" OnOrigDisc=xCP_BUSY_TONE "
+       "OnOTermDisc=xCP_SILENCE Param=[]}]}"},
       {"Cas", inst_Cas_FxoDefProtList,
        "TFxoDefProtList{List=["
-       "TFxoProtocol{Name=\"fxo_loop_start\" Display=\"Loop Start\" DefaultProfile=\"fxo_default\" Fsm=\"fxo_ls\"} "
-       "TFxoProtocol{Name=\"fxo_ground_start\" Display=\"Ground Start\" DefaultProfile=\"fxo_default\" Fsm=\"fxo_ls\"}]}"},
+       "TFxoProtocol{Name=\"fxo_loop_start\" Display=\"Loop Start\" DefaultProfile=\"fxo_default\" LoopType=xALT_LOOP "
+       "Fsm=\"fxo_ls\" CID=xCID_FSK noWaitDialTone=false} "
+       "TFxoProtocol{Name=\"fxo_ground_start\" Display=\"Ground Start\" DefaultProfile=\"fxo_default\" LoopType=xALT_GROUND "
+       "Fsm=\"fxo_ls\" CID=xCID_FSK noWaitDialTone=false}]}"},
       {"Cas", inst_Cas_FxoDefFsmList,
        "TFxoDefFsmList{List=[" + fsm("fxo_ls", {{"IDLE", "01", "ring", "seize", "RINGING", 6000}}) + "]}"},
       {"Cas", inst_Cas_FxoDefPrfList,
-       "TFxoDefPrfList{List=[TFxoProfile{Name=\"fxo_default\" Display=\"FXO Default\" nDigDtBreak=1}]}"},
+       "TFxoDefPrfList{List=[TFxoProfile{Name=\"fxo_default\" Display=\"FXO Default\" nDigDtBreak=1 Param=[]}]}"},
 
       {"MfR2", inst_MfR2_MFR2DefProtList,
        "TMFR2DefProtList{List=["
@@ -1150,7 +1236,9 @@ std::vector<Seeded_Table> seeded_tables() {
        "TR2_Kdb_State{state=\"WAIT_ANSWER\" sendCat=\"I\" recvCat=\"B\" evData=[TR2_Kdb_Event_Data{event=\"B6\" "
        "condition=\"\" trueAction=TR2_Kdb_Event_Action{tone2Send=\"\" action1=\"\" action2=\"\" nextState=\"ANSWERED\" timer2Start=\"T1\" "
        "timer2Stop=\"\" notification=\"answer\" cause=\"\"}}]}]}]}"},
-      {"MfR2", inst_MfR2_R2DefPrfList, "TR2DefPrfList{List=[TR2Profile{Name=\"r2_default\" Display=\"R2 Default\"}]}"},
+      {"MfR2", inst_MfR2_R2DefPrfList, "TR2DefPrfList{List=[TR2Profile{Name=\"r2_default\" Display=\"R2 Default\" txSendClgNum=true "
+       "txClgCategory=1 rxGetCat=true rxGetClgNum=true rxNumDidDigits=4 rxNumClgDigits=10 rxBlockCollect=false "
+       "rxT3timeout=15000}]}"},
   };
 }
 
