@@ -53,8 +53,27 @@ std::string acd_groups() {
   set(t[0].val_.version, 1);
   set(t[0].val_.open_window, true);
   set_text(t[0].val_.name, "Customer call");
+  set_text(t[0].val_.desc, "The caller's name and account");
   set_text(t[0].val_.title, "Caller details");
+  set_text(t[0].val_.path, "");
   set(t[0].val_.template_type, xttHTML);
+  // The script's keys with their sample values, and the results an agent can record.
+  X_Acd_TScriptTestValue* v = set_array(t[0].val_.test_values, 2);
+  set_text(changed(v[0]).key, "Name");
+  set_text(v[0].val_.value, "Jane Doe");
+  set_text(changed(v[1]).key, "Account");
+  set_text(v[1].val_.value, "10042");
+  X_Acd_TScriptResultCode* rc = set_array(t[0].val_.result_codes, 2);
+  Acd_TScriptResultCode& solved = changed(rc[0]);
+  set(solved.id, 1);
+  set(solved.result_group, xrcSuccess);
+  set_text(solved.short_name, "Solved");
+  set_text(solved.description, "The caller's question was answered");
+  Acd_TScriptResultCode& passed = changed(rc[1]);
+  set(passed.id, 2);
+  set(passed.result_group, xrcTransfer);
+  set_text(passed.short_name, "Passed on");
+  set_text(passed.description, "Passed on to another department");
   const char* names[] = {"Sales", "Support"};
   X_Acd_TACDGroup* g = set_array(c.val_.groups, 2);
   for (int i = 0; i < 2; ++i) {

@@ -321,10 +321,21 @@ void expect_seeded_acd_and_occ() {
   expect_nums("template", {{"id", t->id, 1},
                            {"version", t->version, 1},
                            {"open_window", t->open_window, true},
-                           {"template_type", n(t->template_type), en("xttHTML")},
-                           {"test_values", t->test_values->Count(), 0},
-                           {"result_codes", t->result_codes->Count(), 0}});
-  expect_texts("template", {{"desc", t->desc, ""}, {"path", t->path, ""}});
+                           {"template_type", n(t->template_type), en("xttHTML")}});
+  expect_texts("template", {{"desc", t->desc, "The caller's name and account"}, {"path", t->path, ""}});
+  ASSERT_EQ(t->test_values->Count(), 2);
+  expect_texts("test_values", {{"[0].key", (*t->test_values)[0]->key, "Name"},
+                               {"[0].value", (*t->test_values)[0]->value, "Jane Doe"},
+                               {"[1].key", (*t->test_values)[1]->key, "Account"},
+                               {"[1].value", (*t->test_values)[1]->value, "10042"}});
+  ASSERT_EQ(t->result_codes->Count(), 2);
+  const char* results[][3] = {{"xrcSuccess", "Solved", "The caller's question was answered"},
+                              {"xrcTransfer", "Passed on", "Passed on to another department"}};
+  for (int i = 0; i < 2; ++i) {
+    auto* rc = (*t->result_codes)[i];
+    expect_nums("result_codes", {{"id", rc->id, i + 1}, {"result_group", n(rc->result_group), en(results[i][0])}});
+    expect_texts("result_codes", {{"short_name", rc->short_name, results[i][1]}, {"description", rc->description, results[i][2]}});
+  }
   ASSERT_EQ(c->groups->Count(), 2);
   for (int i = 0; i < 2; ++i) {
     SCOPED_TRACE(i == 0 ? "Sales" : "Support");
@@ -1069,7 +1080,11 @@ std::string acd_groups_value() {
         "qcb=TQueueCallback{enable=false timeout=60 input=50 aa_extension=\"\"}} ";
   }
   return "TACDConfig{templates=[TScriptTemplate{id=1 version=1 open_window=true name=\"Customer call\" "
-         "title=\"Caller details\" template_type=xttHTML}] groups=[" + groups + "]}";
+         "desc=\"The caller's name and account\" title=\"Caller details\" path=\"\" template_type=xttHTML "
+         "test_values=[TScriptTestValue{key=\"Name\" value=\"Jane Doe\"} TScriptTestValue{key=\"Account\" value=\"10042\"}] "
+         "result_codes=[TScriptResultCode{id=1 result_group=xrcSuccess short_name=\"Solved\" "
+         "description=\"The caller's question was answered\"} TScriptResultCode{id=2 result_group=xrcTransfer "
+         "short_name=\"Passed on\" description=\"Passed on to another department\"}]}] groups=[" + groups + "]}";
 }
 
 std::vector<Seeded_Table> seeded_tables() {
