@@ -49,6 +49,11 @@ std::string syslog() {
     set(r.Port, 514);
     set(r.Facility, 0);
     set(r.Send_Level, 6);
+    // The LED turns red on five errors or worse within a minute.
+    Settings_TSyslogLED& led = changed(s.LED);
+    set(led.Display_LevelLED, 3);
+    set(led.RedIF_LED, 5);
+    set(led.ReportedSec_LED, 60);
     Settings_TSyslogSummary& m = changed(s.summary);
     set(m.SummarizeRepeated, true);
     set(m.SummarizationPeriod, 60);
@@ -100,6 +105,12 @@ std::string local_settings() {
 std::string tftp() {
   return build<X_Settings_TTFTPSetup>(xdr_X_Settings_TTFTPSetup, [](Settings_TTFTPSetup& s) {
     set(s.internal_server, true);
+    // No external server set up: phones load from the system's own.
+    Settings_TFTPAccount& f = changed(s.external_ftp);
+    set_text(f.address, "");
+    set_text(f.login, "");
+    set_text(f.password, "");
+    set_text(f.dir, "");
   });
 }
 

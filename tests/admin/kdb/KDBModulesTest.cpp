@@ -132,6 +132,9 @@ void expect_seeded_settings() {
                          {"receiver.Port", sl->receiver->Port, 514},
                          {"receiver.Facility", sl->receiver->Facility, 0},
                          {"receiver.Send_Level", sl->receiver->Send_Level, 6},
+                         {"LED.Display_LevelLED", sl->LED->Display_LevelLED, 3},
+                         {"LED.RedIF_LED", sl->LED->RedIF_LED, 5},
+                         {"LED.ReportedSec_LED", sl->LED->ReportedSec_LED, 60},
                          {"summary.SummarizeRepeated", sl->summary->SummarizeRepeated, true},
                          {"summary.SummarizationPeriod", sl->summary->SummarizationPeriod, 60},
                          {"export_schedule.NewLogCreatePeriod", n(sl->export_schedule->NewLogCreatePeriod), en("xcpDaily")},
@@ -163,6 +166,9 @@ void expect_seeded_settings() {
                                  {"Language", lo->Language, 0},
                                  {"UserCountryCode", lo->UserCountryCode, 1}});
   expect_nums("tftp", {{"internal_server", m.tftp()->internal_server, true}});
+  auto* ftp = m.tftp()->external_ftp;
+  expect_texts("tftp.external_ftp", {{"address", ftp->address, ""}, {"login", ftp->login, ""},
+                                     {"password", ftp->password, ""}, {"dir", ftp->dir, ""}});
   auto* rtp = m.rtp();
   expect_nums("rtp", {{"first_port", rtp->first_port, 16384},
                       {"autosend", rtp->autosend, true},
@@ -1099,6 +1105,7 @@ std::vector<Seeded_Table> seeded_tables() {
        "GenPswCharset=\"ABCDEFGHJKLMNPQRSTUVWXYZabcdefghijkmnopqrstuvwxyz23456789\" GenPswLen=12}"},
       {"Settings", inst_Settings_syslog,
        "TSyslogSettings{receiver={IP=0 Port=514 Facility=0 Send_Level=6} "
+       "LED={Display_LevelLED=3 RedIF_LED=5 ReportedSec_LED=60} "
        "summary={SummarizeRepeated=true SummarizationPeriod=60} "
        "export_schedule={NewLogCreatePeriod=xcpDaily AutoDeleteOldLog=30} local_time=false}"},
       {"Settings", inst_Settings_syslog_gui,
@@ -1111,7 +1118,8 @@ std::vector<Seeded_Table> seeded_tables() {
        "State_Province=\"MA\" City=\"Springfield\" MainPhoneNum=\"+15550100\"}"},
       {"Settings", inst_Settings_local_settings,
        "TLocalSettings{def_codec=xdcMuLaw CountryCode=1 CountryKey=1 Language=0 UserCountryCode=1}"},
-      {"Settings", inst_Settings_tftp, "TTFTPSetup{internal_server=true}"},
+      {"Settings", inst_Settings_tftp,
+       "TTFTPSetup{internal_server=true external_ftp={address=\"\" login=\"\" password=\"\" dir=\"\"}}"},
       {"Settings", inst_Settings_rtp,
        "TRTPSettings{first_port=16384 autosend=true jitter_size=60 payload_type=0 L3_QoS=true DSCP=46 "
        "L3_QoS_Video=true DSCP_Video=34 DTMF_4_RTP=xdtmf_RFC_2833 Payload_4_RTP=101}"},
