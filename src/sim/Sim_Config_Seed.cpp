@@ -32,7 +32,17 @@ std::string empty_value(const XRPC_Type_Desc* type, xdrproc_t proc) {
   return sim_xdr_encode(proc, &v);
 }
 
-// ---- Acd: two ACD groups and a script template ----
+// A changed call-handling action of an ACD group.
+void action(X_Acd_TCommonCHAction& w, Acd_TCommonActionType kind, const char* destination = "", int greeting = 0,
+            bool disconnect = false) {
+  Acd_TCommonCHAction& a = changed(w);
+  set(a.action, kind);
+  set_text(a.forward_dest, destination);
+  set(a.vm_greeting, greeting);
+  set(a.disconnect_after_greeting, disconnect);
+}
+
+// ---- Acd: two ACD groups, every setting of each, and a script template ----
 std::string acd_groups() {
   X_Acd_TACDConfig c;
   std::memset(static_cast<void*>(&c), 0, sizeof c);
@@ -43,32 +53,176 @@ std::string acd_groups() {
   set(t[0].val_.version, 1);
   set(t[0].val_.open_window, true);
   set_text(t[0].val_.name, "Customer call");
+  set_text(t[0].val_.desc, "The caller's name and account");
   set_text(t[0].val_.title, "Caller details");
+  set_text(t[0].val_.path, "");
   set(t[0].val_.template_type, xttHTML);
+  // The script's keys with their sample values, and the results an agent can record.
+  X_Acd_TScriptTestValue* v = set_array(t[0].val_.test_values, 2);
+  set_text(changed(v[0]).key, "Name");
+  set_text(v[0].val_.value, "Jane Doe");
+  set_text(changed(v[1]).key, "Account");
+  set_text(v[1].val_.value, "10042");
+  X_Acd_TScriptResultCode* rc = set_array(t[0].val_.result_codes, 2);
+  Acd_TScriptResultCode& solved = changed(rc[0]);
+  set(solved.id, 1);
+  set(solved.result_group, xrcSuccess);
+  set_text(solved.short_name, "Solved");
+  set_text(solved.description, "The caller's question was answered");
+  Acd_TScriptResultCode& passed = changed(rc[1]);
+  set(passed.id, 2);
+  set(passed.result_group, xrcTransfer);
+  set_text(passed.short_name, "Passed on");
+  set_text(passed.description, "Passed on to another department");
   const char* names[] = {"Sales", "Support"};
   X_Acd_TACDGroup* g = set_array(c.val_.groups, 2);
   for (int i = 0; i < 2; ++i) {
     g[i].NewState = sau_Changed;
     Acd_TACDGroup& r = g[i].val_;
     set(r.sys_service_id, DB_ID{0, 100 + i});
-    r.general.NewState = sau_Changed;
-    set_text(r.general.val_.description, names[i]);
-    set(r.general.val_.accept_personal_calls, true);
-    set(r.general.val_.acd_wrapup_tmo, 10);
-    set(r.general.val_.Language, 0);
-    r.call_handling.NewState = sau_Changed;
-    set(r.call_handling.val_.call_distrib_action, i == 0 ? xcdaRoundRobin : xcdaRingAll);
-    set(r.call_handling.val_.ring_timeout, 20);
-    r.que.NewState = sau_Changed;
-    set(r.que.val_.enable_music_on_hold, true);
-    set(r.que.val_.average_time, 120);
-    r.qcb.NewState = sau_Changed;
-    set(r.qcb.val_.enable, false);
-    set(r.qcb.val_.timeout, 60);
+    Acd_TGeneralSettings& gs = changed(r.general);
+    set_text(gs.description, names[i]);
+    set(gs.accept_personal_calls, true);
+    set(gs.accept_acd_when_busy, false);
+    set(gs.reset_config_time, 0ul);
+    set(gs.drop_assignment_time, 30);
+    set(gs.RecordAllCalls, false);
+    set(gs.RecordingCanBePaused, true);
+    set(gs.RecordCallsInQueue, false);
+    set(gs.RecordCallsVM, false);
+    set(gs.RecordCallsToAgents, i == 0);  // sales calls are recorded
+    set(gs.RecordOutboundCalls, false);
+    set(gs.Language, 0);
+    set(gs.SetLanguageToCall, false);
+    set_text(gs.moh_playlist, "Default");
+    set(gs.enforce_agent_transfer, false);
+    set(gs.user_busy_on_acd_call, true);
+    set(gs.acd_not_available_on_user_active, false);
+    set(gs.acd_wrapup_tmo, 10);
+    set(gs.member_settings_use_client, true);
+    set(gs.NA_presence_set, 48ul);  // at lunch, in a meeting
+    set(gs.user_busy_on_webchat, false);
+    Acd_TSLASettings& sla = changed(gs.sla_settings);
+    set(sla.timeToAnswer, 20ul);
+    set(sla.relativeToAnswered, true);
+    set(sla.relativeToAbandoned, true);
+    set(sla.relativeToRedirected, false);
+    set(sla.relativeToDisconnected, false);
+    Acd_TCallHandlingSettings& ch = changed(r.call_handling);
+    action(ch.busy_action, xchaPlaceCallInQue);
+    set(ch.enable_forward, false);
+    action(ch.forward_action, xchaForwardTo, "0");
+    set(ch.call_distrib_action, i == 0 ? xcdaRoundRobin : xcdaRingAll);
+    action(ch.noanswer_action, xchaForwardToNext);
+    set(ch.ring_timeout, 20);
+    set(ch.enable_RNA_logout, true);
+    action(ch.logged_action, xchaForwardToVM, "", 1, true);
+    action(ch.RNA_action, xchaPlaceCallInQue);
+    set(ch.logout_agent, true);
+    set(ch.enable_dnd_logout, false);
+    set(ch.dnd_logout_all, false);
+    Acd_TAgentCallMemory& mem = changed(ch.calls_memory);
+    set(mem.MemoryTimeout, 3600ul);
+    set(mem.CallerID, true);
+    set(mem.DID, false);
+    set(mem.Agent, true);
+    set_text(mem.CAD, "");
+    set(mem.EarlyBypassTimeout, 10ul);
+    set_text(mem.EarlyBypassAddr, "");
+    set_text(mem.BypassAddr, "");
+    Acd_TQueConfiguration& q = changed(r.que);
+    set(q.agents_unavailable, false);
+    set(q.is_custom_phrase, false);
+    set_text(q.enter_que_phrase, "");
+    // One periodic message, every 30 seconds; the other four off.
+    q.que_msgs.NewState = sau_Changed;
+    for (int k = 0; k < 5; ++k) {
+      Acd_TQueMessage& msg = changed(q.que_msgs.static_array_wrapper.static_array[k]);
+      set(msg.enable_msg, k == 0);
+      set(msg.enable_repeat, k == 0);
+      set(msg.interval, 30 * (k + 1));
+      set_text(msg.message_, "");
+    }
+    set(q.enable_leaving_phrase, false);
+    set_text(q.leaving_que_phrase, "");
+    set(q.enable_agent_name, true);
+    set(q.enable_music_on_hold, true);
+    set(q.play_ringback, false);
+    set(q.ringback_secs, 4);
+    set(q.enable_wait_guard, false);
+    set(q.average_time, 120);
+    action(q.que_average, xchaForwardToVM);
+    set(q.enable_length_guard, true);
+    set(q.length, 10);
+    action(q.que_length, xchaForwardToVM);
+    set(q.enable_howlong_guard, true);
+    set(q.howlong, 600);
+    action(q.howlong_action, xchaForwardToVM);
+    // The caller may leave the queue to the operator with 0.
+    q.que_quit_opts.NewState = sau_Changed;
+    for (int k = 0; k < 3; ++k) {
+      Acd_TQueQuitOption& o = changed(q.que_quit_opts.static_array_wrapper.static_array[k]);
+      set(o.enabled, k == 0);
+      set(o.input, static_cast<unsigned char>(k == 0 ? '0' : 0));
+      action(o.action, k == 0 ? xchaForwardTo : xchaDisconnect, k == 0 ? "0" : "");
+    }
+    Acd_TCallRecording& rec = changed(r.call_recording);
+    set(rec.play_tone, true);
+    set(rec.prompt_user, false);
+    set(rec.beep_with_interval, true);
+    set(rec.interval, 15);
+    Acd_TOutgoingPartyNumber& party = changed(r.outgoing_party_number);
+    set(party.type, xpsMAIN_DID_NUMBER);
+    set_text(party.party_number, "");
     X_Acd_TInboundDID* d = set_array(r.inbound_DIDs, 1);
     d[0].NewState = sau_Changed;
     set_text(d[0].val_.number, i == 0 ? "+15550100" : "+15550200");
     set_text(d[0].val_.description, names[i]);
+    set_text(d[0].val_.extension, "");
+    set_text(d[0].val_.moh_playlist, "Default");
+    // The sales agents see the caller-details script.
+    X_Acd_TScriptTemplateLink* links = set_array(r.template_ids, i == 0 ? 1 : 0);
+    if (i == 0) set(changed(links[0]).script_id, 1);
+    Acd_TWebchat& chat = changed(r.webchat);
+    Acd_TWebchatGeneral& cg = changed(chat.general);
+    set(cg.call_on_chat, false);
+    set(cg.chat_on_call, false);
+    set(cg.inactive_trace, true);
+    set(cg.inactive_sec, 300);
+    set(cg.disclose, xwndtFIRST_NAME);
+    X_Acd_TWebchatAutoReplyTemplate* reply = set_array(cg.auto_reply, 1);
+    Acd_TWebchatAutoReplyTemplate& tr = changed(reply[0]);
+    set_text(tr.name, "Welcome");
+    set_text(tr.text, "Thank you for your message. An agent will be with you shortly.");
+    Acd_TWebchatHandling& h = changed(chat.handling);
+    set(h.forward_enable, false);
+    action(h.forward_action, xchaForwardTo);
+    action(h.busy_action, xchaPlaceCallInQue);
+    action(h.logged_action, xchaDisconnect);
+    set(h.RNA_timeout, 30);
+    action(h.RNA_action, xchaForwardToNext);
+    set(h.RNA_logout, false);
+    set(h.RNA_logout_all, false);
+    action(h.group_RNA_action, xchaPlaceCallInQue);
+    set(h.howlong_timeout, 600);
+    action(h.howlong_action, xchaDisconnect);
+    set(h.average_enable, false);
+    set(h.average, 120);
+    action(h.average_action, xchaDisconnect);
+    set(h.length_enable, false);
+    set(h.length, 10);
+    action(h.length_action, xchaDisconnect);
+    Acd_TWebchatQueue& wq = changed(chat.queue);
+    set(wq.entering_enable, true);
+    set_text(wq.entering_phrase, "Please wait for the next available agent.");
+    set(wq.entering_agents_unavailable, false);
+    set(wq.leaving_enable, false);
+    set_text(wq.leaving_phrase, "");
+    Acd_TQueueCallback& cb = changed(r.qcb);
+    set(cb.enable, false);
+    set(cb.timeout, 60);
+    set(cb.input, static_cast<unsigned char>('2'));
+    set_text(cb.aa_extension, "");
   }
   return encode_owned(c, xdr_X_Acd_TACDConfig);
 }

@@ -257,6 +257,7 @@ std::string cas_fxs() {
                                              with_profile(r, n);
                                              set(r.LoopType, xALT_LOOP);
                                              set_text(r.Fsm, "fxs_ls");
+                                             set(r.CID, xCID_FSK);
                                            });
 }
 
@@ -265,7 +266,11 @@ std::string cas_fxo() {
                                                                        {"fxo_ground_start", "Ground Start", "fxo_default"}},
                                            [](Cas_TFxoProtocol& r, const Named& n) {
                                              with_profile(r, n);
+                                             const bool ground = std::string(n.name) == "fxo_ground_start";
+                                             set(r.LoopType, ground ? xALT_GROUND : xALT_LOOP);
                                              set_text(r.Fsm, "fxo_ls");
+                                             set(r.CID, xCID_FSK);
+                                             set(r.noWaitDialTone, false);
                                            });
 }
 
@@ -279,20 +284,31 @@ std::string cas_protocols() {
         const bool em = std::string(n.name).rfind("cas_em", 0) == 0;
         set_text(r.UsrFsm, "cas_usr");
         set_text(r.NetFsm, em ? "cas_net" : "");
+        set(r.DialType, xCDL_DTMF);
+        set_text(r.DialerProtocol, "");
+        set(r.CID_Rx, em ? xCID_NA : xCID_FSK);
       });
 }
 
+// The default profiles carry no extra parameter.
 std::string cas_profiles() {
   return named_list<X_Cas_TCasDefPrfList>(xdr_X_Cas_TCasDefPrfList, {{"cas_default", "CAS Default", ""}},
-                                          plain<Cas_TCasProfile>);
+                                          [](Cas_TCasProfile& r, const Named&) { set_array(r.Param, 0); });
 }
 std::string fxs_profiles() {
   return named_list<X_Cas_TFxsDefPrfList>(xdr_X_Cas_TFxsDefPrfList, {{"fxs_default", "FXS Default", ""}},
-                                          plain<Cas_TFxsProfile>);
+                                          [](Cas_TFxsProfile& r, const Named&) {
+                                            set(r.OnOrigDisc, xCP_BUSY_TONE);
+                                            set(r.OnOTermDisc, xCP_SILENCE);
+                                            set_array(r.Param, 0);
+                                          });
 }
 std::string fxo_profiles() {
   return named_list<X_Cas_TFxoDefPrfList>(xdr_X_Cas_TFxoDefPrfList, {{"fxo_default", "FXO Default", ""}},
-                                          [](Cas_TFxoProfile& r, const Named&) { set(r.nDigDtBreak, 1); });
+                                          [](Cas_TFxoProfile& r, const Named&) {
+                                            set(r.nDigDtBreak, 1);
+                                            set_array(r.Param, 0);
+                                          });
 }
 
 // The state machines that the protocols above name: per machine its states, each with a
@@ -449,9 +465,20 @@ std::string r2_dialers() {
   }
   return encode_owned(c, xdr_X_MfR2_TR2DefDialerList);
 }
+// The calling number and category are sent and asked for; four DID digits, up to ten of the
+// calling number.
 std::string r2_profiles() {
   return named_list<X_MfR2_TR2DefPrfList>(xdr_X_MfR2_TR2DefPrfList, {{"r2_default", "R2 Default", ""}},
-                                          plain<MfR2_TR2Profile>);
+                                          [](MfR2_TR2Profile& r, const Named&) {
+                                            set(r.txSendClgNum, true);
+                                            set(r.txClgCategory, 1);
+                                            set(r.rxGetCat, true);
+                                            set(r.rxGetClgNum, true);
+                                            set(r.rxNumDidDigits, 4);
+                                            set(r.rxNumClgDigits, 10);
+                                            set(r.rxBlockCollect, false);
+                                            set(r.rxT3timeout, 15000);
+                                          });
 }
 
 // What the boards report of their circuits at first (logical numbers from 0): the enabled PCM

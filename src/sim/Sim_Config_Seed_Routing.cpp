@@ -277,7 +277,17 @@ std::string campaigns() {
   set(m.maxSimultCalls, 4);
   set(m.calllist_id, DB_ID{0, 1});
   set_text(m.dialPrefix, "9");
+  set_text(m.defaultImportSchemaName, "");
+  set_text(m.defaultExportSchemaName, "");
   set(m.enqueuedThresholdMins, 60);
+  // Finished records are kept for a week, and at most 10000 of them.
+  Occ_TRecAutoRemoveOlderThan& older = changed(m.autoRemoveOlderThan);
+  set(older.enabled, true);
+  set(older.olderThanMins, 7 * 24 * 60);
+  Occ_TRecAutoRemoveCountExceeds& count = changed(m.autoRemoveOnCount);
+  set(count.enabled, false);
+  set(count.whenCountReached, 10000);
+  set(count.removeDownToCount, 5000);
   m.silentTime.NewState = sau_Changed;
   set(m.silentTime.val_.enabled, true);
   set(m.silentTime.val_.beginMinsFromMidnight, 21 * 60);
@@ -285,6 +295,8 @@ std::string campaigns() {
   m.callProcessing.NewState = sau_Changed;
   m.callProcessing.val_.onAnswered.NewState = sau_Changed;
   set(m.callProcessing.val_.onAnswered.val_.scriptLocation, 51);  // no script
+  set_text(m.callProcessing.val_.onAnswered.val_.scriptName, "");
+  set(m.callProcessing.val_.onAnswered.val_.language, 0);
   m.callProcessing.val_.onNotAnswered.NewState = sau_Changed;
   set(m.callProcessing.val_.onNotAnswered.val_.maxRedialCount, 3);
   X_Occ_TOnCallResult* o = set_array(m.callProcessing.val_.onNotAnswered.val_.onCallResult, 1);
@@ -293,6 +305,26 @@ std::string campaigns() {
   set(o[0].val_.action, xcresa_redial);
   set(o[0].val_.redialAfterMins, 15);
   set(o[0].val_.altAction, xcresalt_afterprevnumber);
+  // Contacts are imported and results exported by hand: both automations off.
+  Occ_TAutoImport& in = changed(m.autoImport);
+  set(in.enabled, false);
+  set(in.pollingPeriodSec, 300);
+  set_text(in.schema, "");
+  set(in.via, ximpprot_ftp);
+  set_text(in.url, "");
+  set(in.from, ximpsrc_csv);
+  set_text(in.filePattern, "*.csv");
+  set_text(in.skipExt, ".done");
+  set(in.actionAfterUpload, xaiaua_rename);
+  set_text(in.renameAfterUploadExt, ".done");
+  set(in.receipt, false);
+  set_text(in.receiptFile, "");
+  Occ_TAutoExportOnProcessingFinish& out = changed(m.autoExportProcFinish);
+  set(out.enabled, false);
+  set(out.exportTo, xexpdest_csv);
+  set_text(out.exportPath, "");
+  set(out.exportVia, xexpprot_ftp);
+  set_text(out.exportSchema, "");
   set_array(m.imports, 0);
   set_array(m.exports, 0);
   return encode_owned(c, xdr_X_Occ_TCampaignVector);

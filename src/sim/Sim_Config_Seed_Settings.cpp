@@ -49,6 +49,11 @@ std::string syslog() {
     set(r.Port, 514);
     set(r.Facility, 0);
     set(r.Send_Level, 6);
+    // The LED turns red on five errors or worse within a minute.
+    Settings_TSyslogLED& led = changed(s.LED);
+    set(led.Display_LevelLED, 3);
+    set(led.RedIF_LED, 5);
+    set(led.ReportedSec_LED, 60);
     Settings_TSyslogSummary& m = changed(s.summary);
     set(m.SummarizeRepeated, true);
     set(m.SummarizationPeriod, 60);
@@ -100,6 +105,12 @@ std::string local_settings() {
 std::string tftp() {
   return build<X_Settings_TTFTPSetup>(xdr_X_Settings_TTFTPSetup, [](Settings_TTFTPSetup& s) {
     set(s.internal_server, true);
+    // No external server set up: phones load from the system's own.
+    Settings_TFTPAccount& f = changed(s.external_ftp);
+    set_text(f.address, "");
+    set_text(f.login, "");
+    set_text(f.password, "");
+    set_text(f.dir, "");
   });
 }
 
@@ -309,6 +320,7 @@ std::string ldap_client() {
     X_Settings_TLDAP_ID_list* c = set_array(y.id_fld_candidate, 2);
     set_text(changed(c[0]).name, "objectGUID");
     set_text(changed(c[1]).name, "entryUUID");
+    set_text(y.search_filter, "");  // the default filter applies
     set_text(y.default_search_filter, "(objectClass=person)");
     // One synchronisation configuration (off) with two directory servers, daily.
     X_Settings_TLDAPClientSyncContract* k = set_array(y.contracts, 1);
@@ -336,8 +348,15 @@ std::string ldap_client() {
     set(t.period_unit, xSSU_Day);
     set(t.last_sync_tstamp, 1767139200ul);
     set(y.last_used_sync_cfg_id, 1);
+    // Directory logins off, with nothing set up yet.
     Settings_TLDAPClientAuth& a = changed(s.auth);
     set(a.enabled, false);
+    set_text(a.search_base, "");
+    set_text(a.default_domain, "");
+    set_text(a.search_filter, "");
+    Settings_TLDAPClientCred& ac = changed(a.cred);
+    set_text(ac.name, "");
+    set_text(ac.passwd, "");
     set_array(a.srv, 0);
   });
 }

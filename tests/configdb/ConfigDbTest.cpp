@@ -163,10 +163,16 @@ TEST(ConfigDb, SeededAcdConfigurationIsReadInPlace) {
   const Acd_TACDGroup& g = r.val_.groups.dynamic_array.val[0].val_;
   EXPECT_STREQ(+g.general.val_.description.val_, "Sales");
   EXPECT_EQ(+g.call_handling.val_.call_distrib_action.val_, xcdaRoundRobin);
-  // Fields the system did not send stay absent.
-  EXPECT_EQ(+g.webchat.NewState, sau_Same);
   X_Acd_TACDConfig_Free(&r);
   EXPECT_EQ(+r.val_.groups.dynamic_array.val, nullptr);
+  // Fields the system did not send stay absent.
+  X_Settings_TSIPSettings sip;
+  std::memset(static_cast<void*>(&sip), 0, sizeof sip);
+  KDB_SettingsGet_sip(&sip);
+  ASSERT_EQ(+sip.NewState, sau_Changed);
+  EXPECT_EQ(+sip.val_.TLS_Port.NewState, sau_Changed);
+  EXPECT_EQ(+sip.val_.VMscript.NewState, sau_Same);
+  X_Settings_TSIPSettings_Free(&sip);
 }
 
 TEST(ConfigDb, UpdateChangesOnlyTheFieldsItCarries) {

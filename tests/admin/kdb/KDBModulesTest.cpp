@@ -50,6 +50,7 @@ using namespace KDB_VelmGroups;
 
 #pragma pop_macro("slots")
 
+#include "DescribedWords.h"
 #include "KDBModuleOps.h"
 
 namespace {
@@ -82,6 +83,519 @@ std::vector<Module_Ops> all_modules() {
 // it, or that the records carry in the wrong place both ways, fails here though every round trip
 // and every comparison through the same class passes.
 std::string txt(const QString& s) { return s.toStdString(); }
+
+// A number, flag or enumeration of a mirror member against the seeds' own value.
+struct Num {
+  const char* what;
+  std::int64_t got, want;
+};
+void expect_nums(const char* record, std::initializer_list<Num> nums) {
+  for (const Num& n : nums) EXPECT_EQ(n.got, n.want) << record << "." << n.what;
+}
+struct Text {
+  const char* what;
+  QString got;
+  const char* want;
+};
+void expect_texts(const char* record, std::initializer_list<Text> texts) {
+  for (const Text& t : texts) EXPECT_EQ(t.got.toStdString(), t.want) << record << "." << t.what;
+}
+// The value of an enumerator as the records' described table gives it.
+std::int64_t en(const char* name) {
+  const auto& e = described_words::Layouts::get().enumerators;
+  const auto it = e.find(name);
+  if (it == e.end()) {
+    ADD_FAILURE() << "no described enumerator " << name;
+    return -1;
+  }
+  return it->second.front();
+}
+template <class E>
+std::int64_t n(E v) {
+  return static_cast<std::int64_t>(v);
+}
+
+// Every table of Settings, member by member, as its seed wrote it.
+void expect_seeded_settings() {
+  SCOPED_TRACE("Settings tables");
+  auto& m = TSingleton::Instance<KDB_Settings::TGeneratedModule>();
+  auto* sip = m.sip();
+  expect_nums("sip", {{"AuthUnmanagedDev", sip->AuthUnmanagedDev, true},
+                      {"AuthManagedDev", sip->AuthManagedDev, true},
+                      {"BlockType", n(sip->BlockType), en("xsbtIP")},
+                      {"AttackDetectionSens", n(sip->AttackDetectionSens), en("xsadsMedium")},
+                      {"UntrustedNetworkPolicy", n(sip->UntrustedNetworkPolicy), en("xuapAuthenticate")},
+                      {"heartbeat.code_blue", n(sip->velmwren->heartbeat->code_blue), en("xcbNoNewCalls")},
+                      {"proxy_gates", sip->velmwren->proxy_gates->Count(), 0}});
+  auto* sl = m.syslog();
+  expect_nums("syslog", {{"receiver.IP", sl->receiver->IP, 0},
+                         {"receiver.Port", sl->receiver->Port, 514},
+                         {"receiver.Facility", sl->receiver->Facility, 0},
+                         {"receiver.Send_Level", sl->receiver->Send_Level, 6},
+                         {"LED.Display_LevelLED", sl->LED->Display_LevelLED, 3},
+                         {"LED.RedIF_LED", sl->LED->RedIF_LED, 5},
+                         {"LED.ReportedSec_LED", sl->LED->ReportedSec_LED, 60},
+                         {"summary.SummarizeRepeated", sl->summary->SummarizeRepeated, true},
+                         {"summary.SummarizationPeriod", sl->summary->SummarizationPeriod, 60},
+                         {"export_schedule.NewLogCreatePeriod", n(sl->export_schedule->NewLogCreatePeriod), en("xcpDaily")},
+                         {"export_schedule.AutoDeleteOldLog", sl->export_schedule->AutoDeleteOldLog, 30},
+                         {"local_time", sl->local_time, false}});
+  auto* gui = m.syslog_gui();
+  expect_nums("syslog_gui", {{"PopupSeverity", gui->PopupSeverity, 2},
+                             {"SkipLMS", gui->SkipLMS, false},
+                             {"MinSeverity", gui->MinSeverity, 7},
+                             {"ForegroundColors", gui->ForegroundColors->Count(), 8},
+                             {"BackgroundColors", gui->BackgroundColors->Count(), 8}});
+  const std::int64_t fg[8] = {0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0x0000C0, 0x004080, 0x000000, 0x000000, 0x808080};
+  const std::int64_t bg[8] = {0x0000FF, 0x0000C0, 0x000080, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF};
+  for (int i = 0; i < 8 && i < gui->ForegroundColors->Count() && i < gui->BackgroundColors->Count(); ++i) {
+    EXPECT_EQ((*gui->ForegroundColors)[i], fg[i]) << "foreground " << i;
+    EXPECT_EQ((*gui->BackgroundColors)[i], bg[i]) << "background " << i;
+  }
+  auto* ca = m.company_addr();
+  expect_texts("company_addr", {{"CompanyName", ca->CompanyName, "Example Company"},
+                                {"DomainName", ca->DomainName, "example.com"},
+                                {"Country", ca->Country, "United States"},
+                                {"State_Province", ca->State_Province, "MA"},
+                                {"City", ca->City, "Springfield"},
+                                {"MainPhoneNum", ca->MainPhoneNum, "+15550100"}});
+  auto* lo = m.local_settings();
+  expect_nums("local_settings", {{"def_codec", n(lo->def_codec), en("xdcMuLaw")},
+                                 {"CountryCode", lo->CountryCode, 1},
+                                 {"CountryKey", lo->CountryKey, 1},
+                                 {"Language", lo->Language, 0},
+                                 {"UserCountryCode", lo->UserCountryCode, 1}});
+  expect_nums("tftp", {{"internal_server", m.tftp()->internal_server, true}});
+  auto* ftp = m.tftp()->external_ftp;
+  expect_texts("tftp.external_ftp", {{"address", ftp->address, ""}, {"login", ftp->login, ""},
+                                     {"password", ftp->password, ""}, {"dir", ftp->dir, ""}});
+  auto* rtp = m.rtp();
+  expect_nums("rtp", {{"first_port", rtp->first_port, 16384},
+                      {"autosend", rtp->autosend, true},
+                      {"jitter_size", rtp->jitter_size, 60},
+                      {"payload_type", rtp->payload_type, 0},
+                      {"L3_QoS", rtp->L3_QoS, true},
+                      {"DSCP", rtp->DSCP, 46},
+                      {"L3_QoS_Video", rtp->L3_QoS_Video, true},
+                      {"DSCP_Video", rtp->DSCP_Video, 34},
+                      {"DTMF_4_RTP", n(rtp->DTMF_4_RTP), en("xdtmf_RFC_2833")},
+                      {"Payload_4_RTP", rtp->Payload_4_RTP, 101}});
+  auto* oo = m.old_outside();
+  expect_nums("old_outside", {{"use_DID_for_voice", oo->use_DID_for_voice, true},
+                              {"use_DID_for_fax", oo->use_DID_for_fax, false},
+                              {"CallerIDtype", oo->CallerIDtype, 0},
+                              {"UnrecognizedDIDsink", oo->UnrecognizedDIDsink, 0},
+                              {"isdn_cpn_mode", n(oo->isdn_cpn_mode), en("xcpnm_None")}});
+  auto* to = m.timeouts();
+  expect_nums("timeouts", {{"parking", to->parking, 120},
+                           {"no_answer", to->no_answer, 20},
+                           {"no_answer_no_vm", to->no_answer_no_vm, 60},
+                           {"third_party_ringing", to->third_party_ringing, 30},
+                           {"hold.enabled", to->hold->enabled, false},
+                           {"hold.alert_period", to->hold->alert_period, 30},
+                           {"hold.count", to->hold->count, 3},
+                           {"hold.timeout", to->hold->timeout, 300},
+                           {"automatic_ringing", to->automatic_ringing, 30},
+                           {"page_connect", to->page_connect, 10}});
+  auto* mi = m.misc();
+  expect_nums("misc", {{"phone_update_staggering", mi->phone_update_staggering, 30},
+                       {"call_rec.tone_at_start", mi->call_rec->tone_at_start, true},
+                       {"call_rec.tone_every_time", mi->call_rec->tone_every_time, false},
+                       {"call_rec.tone_repeat_period", mi->call_rec->tone_repeat_period, 15},
+                       {"audio_set.music_src", n(mi->audio_set->music_src), en("xmoh_uploaded_wav")},
+                       {"audio_output.page_3_5", mi->audio_set->audio_output->page_3_5, false},
+                       {"audio_output.audio_scr", n(mi->audio_set->audio_output->audio_scr), en("xaos_quiet")},
+                       {"play_lists", mi->audio_set->play_lists->Count(), 1},
+                       {"tts_realtime.servers", mi->tts_realtime->servers->Count(), 0},
+                       {"shutdown_on_power_loss", mi->shutdown_on_power_loss, true},
+                       {"ForwardCLIpolicy", n(mi->ForwardCLIpolicy), en("xfcpMainNumber")},
+                       {"presence_in_display", mi->presence_in_display, true},
+                       {"mobile_in_display", mi->mobile_in_display, false}});
+  if (mi->audio_set->play_lists->Count() == 1) {
+    auto* pl = (*mi->audio_set->play_lists)[0];
+    EXPECT_EQ(txt(pl->name), "Default");
+    ASSERT_EQ(pl->files->Count(), 1);
+    EXPECT_EQ(txt((*pl->files)[0]->name), "default_moh.wav");
+  }
+  auto* ar = m.archive();
+  ASSERT_EQ(ar->objects->Count(), 7);
+  for (int i = 0; i < 7; ++i)
+    expect_nums("archive.objects", {{"enabled", (*ar->objects)[i]->enabled, false},
+                                    {"limit", (*ar->objects)[i]->limit, 1000},
+                                    {"err_action", n((*ar->objects)[i]->err_action), en("xaeaStopArchiving")}});
+  auto* vn = m.vmnotification();
+  expect_nums("vmnotification", {{"enabled", vn->enabled, false},
+                                 {"email.require_auth", vn->email->require_auth, false},
+                                 {"email.max_attach_size", vn->email->max_attach_size, 10 * 1024 * 1024},
+                                 {"email.smtp_port", vn->email->smtp_port, 587},
+                                 {"email.protocol", n(vn->email->protocol), en("xprot_SMTP_STARTTLS")}});
+  expect_texts("vmnotification", {{"email.system_email_address", vn->email->system_email_address, "voicemail@example.com"},
+                                  {"email.code_page", vn->email->code_page, "UTF-8"},
+                                  {"email.smtp_server", vn->email->smtp_server, "mail.example.com"}});
+  auto* fx = m.fax();
+  expect_nums("fax", {{"number_of_retries", fx->number_of_retries, 3},
+                      {"interval_between_retries", fx->interval_between_retries, 300},
+                      {"fax_file_format", n(fx->fax_file_format), en("xfff_pdf")}});
+  expect_texts("fax", {{"company_name", fx->company_name, "Example Company"}, {"company_fax", fx->company_fax, "+15550199"}});
+  auto* ex = m.exchange();
+  expect_nums("exchange", {{"host", ex->host, 0},
+                           {"save_login_info", ex->save_login_info, false},
+                           {"port", ex->port, 443},
+                           {"enabled", ex->enabled, false}});
+  auto* em = m.emps();
+  expect_nums("emps", {{"enabled", em->enabled, false},
+                       {"connection.port", em->connection->port, 5222},
+                       {"connection.use_ssl", em->connection->use_ssl, true},
+                       {"connection.use_address", em->connection->use_address, false},
+                       {"limits.connect_pause", em->limits->connect_pause, 5},
+                       {"limits.speed", em->limits->speed, 10},
+                       {"limits.timeout", em->limits->timeout, 30}});
+  auto* gp = m.group_pickup();
+  expect_nums("group_pickup", {{"reserved_for_pickup", gp->reserved_for_pickup, 0},
+                               {"call_park_range", n(gp->call_park_range), en("xcprSingleDigit")},
+                               {"assignment", n(gp->assignment), en("xpaUseLowest")},
+                               {"range.low", gp->range->low, 0},
+                               {"range.hi", gp->range->hi, 9}});
+  auto* px = m.proxy();
+  expect_nums("proxy", {{"velm_proxy.enabled", px->velm_proxy->enabled, false},
+                        {"velm_support_port", px->velm_support_port, 8443},
+                        {"ui_use_velm_proxy", px->ui_use_velm_proxy, false},
+                        {"ui_proxy.enabled", px->ui_proxy->enabled, false}});
+  expect_nums("fax_cover", {{"logo_type", n(m.fax_cover()->logo_type), en("xfclNone")}});
+  expect_texts("fax_cover", {{"company_addr", m.fax_cover()->company_addr, "Example Company, 1 Main Street, Springfield"}});
+  auto* cr = m.cdr()->receiver;
+  expect_nums("cdr", {{"receiver.enabled", cr->enabled, false},
+                      {"endpoint.port", cr->endpoint->port, 9000},
+                      {"maxQueueSize", cr->maxQueueSize, 1000},
+                      {"maxResendQueueSize", cr->maxResendQueueSize, 1000},
+                      {"resendInterval", cr->resendInterval, 60},
+                      {"connectRetryInterval", cr->connectRetryInterval, 30},
+                      {"connectTimeout", cr->connectTimeout, 10},
+                      {"sendTimeout", cr->sendTimeout, 10},
+                      {"syslogMsgInterval", cr->syslogMsgInterval, 300},
+                      {"truncationSettings.behaviour", n(m.cdr()->truncationSettings->behaviour), en("xcdrtbBySize")},
+                      {"truncationSettings.value", m.cdr()->truncationSettings->value, 100000}});
+  expect_texts("cdr", {{"endpoint.host", cr->endpoint->host, ""},
+                       {"format.beginOfRecord", cr->format->beginOfRecord, ""},
+                       {"format.endOfRecord", cr->format->endOfRecord, "\r\n"}});
+  ASSERT_EQ(m.csta_accounts()->account->Count(), 1);
+  auto* ac = (*m.csta_accounts()->account)[0];
+  expect_texts("csta_accounts", {{"name", ac->name, "crm-connector"},
+                                 {"call_restriction_profile_name", ac->call_restriction_profile_name, "Default"}});
+  expect_nums("csta_accounts", {{"unrestricted_access", ac->unrestricted_access, false},
+                                {"automatic_call_recording", ac->automatic_call_recording, false},
+                                {"on_demand_recording", ac->on_demand_recording, true},
+                                {"on_demand_3rd_party", ac->on_demand_3rd_party, false}});
+  expect_nums("vmescalation", {{"max_simult_calls", m.vmescalation()->max_simult_calls, 2}});
+  expect_texts("vmescalation", {{"caller_ID", m.vmescalation()->caller_ID, "Voice mail"}});
+  auto* ld = m.ldap_client();
+  expect_nums("ldap_client", {{"sync.enabled", ld->sync->enabled, false},
+                              {"auth.enabled", ld->auth->enabled, false},
+                              {"auth.srv", ld->auth->srv->Count(), 0}});
+  expect_texts("ldap_client", {{"id_fld_candidate[0]", (*ld->sync->id_fld_candidate)[0]->name, "objectGUID"},
+                               {"contracts[0].cred.passwd", (*ld->sync->contracts)[0]->cred->passwd, ""},
+                               {"sync.search_filter", ld->sync->search_filter, ""},
+                               {"auth.search_base", ld->auth->search_base, ""},
+                               {"auth.default_domain", ld->auth->default_domain, ""},
+                               {"auth.search_filter", ld->auth->search_filter, ""},
+                               {"auth.cred.name", ld->auth->cred->name, ""},
+                               {"auth.cred.passwd", ld->auth->cred->passwd, ""}});
+  auto* ups = m.apcupsd();
+  expect_nums("apcupsd", {{"onBatteryDelaySeconds", ups->onBatteryDelaySeconds, 60},
+                          {"onBatteryLevelPercent", ups->onBatteryLevelPercent, 20},
+                          {"onRemainingMinutes", ups->onRemainingMinutes, 5},
+                          {"onTimeoutSeconds", ups->onTimeoutSeconds, 600}});
+  ASSERT_EQ(m.cluster()->members->Count(), 5);
+  for (int i = 0; i < 5; ++i) EXPECT_EQ((*m.cluster()->members)[i], 0u) << "cluster member " << i;
+}
+
+void expect_action(const std::string& where, const KDB_Acd::TCommonCHAction* a, const char* kind,
+                   const char* destination = "", int greeting = 0, bool disconnect = false) {
+  expect_nums(where.c_str(), {{"action", n(a->action), en(kind)},
+                              {"vm_greeting", a->vm_greeting, greeting},
+                              {"disconnect_after_greeting", a->disconnect_after_greeting, disconnect}});
+  expect_texts(where.c_str(), {{"forward_dest", a->forward_dest, destination}});
+}
+
+// Every member of the seeded ACD groups and template, and of the campaign, its call list and
+// its call results.
+void expect_seeded_acd_and_occ() {
+  SCOPED_TRACE("Acd and Occ members");
+  auto* c = TSingleton::Instance<KDB_Acd::TGeneratedModule>().acd_groups();
+  ASSERT_EQ(c->templates->Count(), 1);
+  auto* t = (*c->templates)[0];
+  expect_nums("template", {{"id", t->id, 1},
+                           {"version", t->version, 1},
+                           {"open_window", t->open_window, true},
+                           {"template_type", n(t->template_type), en("xttHTML")}});
+  expect_texts("template", {{"desc", t->desc, "The caller's name and account"}, {"path", t->path, ""}});
+  ASSERT_EQ(t->test_values->Count(), 2);
+  expect_texts("test_values", {{"[0].key", (*t->test_values)[0]->key, "Name"},
+                               {"[0].value", (*t->test_values)[0]->value, "Jane Doe"},
+                               {"[1].key", (*t->test_values)[1]->key, "Account"},
+                               {"[1].value", (*t->test_values)[1]->value, "10042"}});
+  ASSERT_EQ(t->result_codes->Count(), 2);
+  const char* results[][3] = {{"xrcSuccess", "Solved", "The caller's question was answered"},
+                              {"xrcTransfer", "Passed on", "Passed on to another department"}};
+  for (int i = 0; i < 2; ++i) {
+    auto* rc = (*t->result_codes)[i];
+    expect_nums("result_codes", {{"id", rc->id, i + 1}, {"result_group", n(rc->result_group), en(results[i][0])}});
+    expect_texts("result_codes", {{"short_name", rc->short_name, results[i][1]}, {"description", rc->description, results[i][2]}});
+  }
+  ASSERT_EQ(c->groups->Count(), 2);
+  for (int i = 0; i < 2; ++i) {
+    SCOPED_TRACE(i == 0 ? "Sales" : "Support");
+    auto* g = (*c->groups)[i];
+    expect_nums("group", {{"sys_service_id.boxID", g->sys_service_id.boxID, 0},
+                          {"sys_service_id.dbID", g->sys_service_id.dbID, 100 + i}});
+    auto* gs = g->general;
+    expect_nums("general", {{"accept_acd_when_busy", gs->accept_acd_when_busy, false},
+                            {"reset_config_time", gs->reset_config_time, 0},
+                            {"drop_assignment_time", gs->drop_assignment_time, 30},
+                            {"RecordAllCalls", gs->RecordAllCalls, false},
+                            {"RecordingCanBePaused", gs->RecordingCanBePaused, true},
+                            {"RecordCallsInQueue", gs->RecordCallsInQueue, false},
+                            {"RecordCallsVM", gs->RecordCallsVM, false},
+                            {"RecordCallsToAgents", gs->RecordCallsToAgents, i == 0},
+                            {"RecordOutboundCalls", gs->RecordOutboundCalls, false},
+                            {"Language", gs->Language, 0},
+                            {"SetLanguageToCall", gs->SetLanguageToCall, false},
+                            {"enforce_agent_transfer", gs->enforce_agent_transfer, false},
+                            {"user_busy_on_acd_call", gs->user_busy_on_acd_call, true},
+                            {"acd_not_available_on_user_active", gs->acd_not_available_on_user_active, false},
+                            {"member_settings_use_client", gs->member_settings_use_client, true},
+                            {"NA_presence_set", gs->NA_presence_set, en("xPresence_KDB_AtLunch") | en("xPresence_KDB_InAMeeting")},
+                            {"user_busy_on_webchat", gs->user_busy_on_webchat, false},
+                            {"sla.timeToAnswer", gs->sla_settings->timeToAnswer, 20},
+                            {"sla.relativeToAnswered", gs->sla_settings->relativeToAnswered, true},
+                            {"sla.relativeToAbandoned", gs->sla_settings->relativeToAbandoned, true},
+                            {"sla.relativeToRedirected", gs->sla_settings->relativeToRedirected, false},
+                            {"sla.relativeToDisconnected", gs->sla_settings->relativeToDisconnected, false}});
+    expect_texts("general", {{"moh_playlist", gs->moh_playlist, "Default"}});
+    auto* ch = g->call_handling;
+    expect_action("busy_action", ch->busy_action, "xchaPlaceCallInQue");
+    expect_action("forward_action", ch->forward_action, "xchaForwardTo", "0");
+    expect_action("noanswer_action", ch->noanswer_action, "xchaForwardToNext");
+    expect_action("logged_action", ch->logged_action, "xchaForwardToVM", "", 1, true);
+    expect_action("RNA_action", ch->RNA_action, "xchaPlaceCallInQue");
+    auto* mem = ch->calls_memory;
+    expect_nums("call_handling", {{"enable_forward", ch->enable_forward, false},
+                                  {"call_distrib_action", n(ch->call_distrib_action), en(i == 0 ? "xcdaRoundRobin" : "xcdaRingAll")},
+                                  {"enable_RNA_logout", ch->enable_RNA_logout, true},
+                                  {"logout_agent", ch->logout_agent, true},
+                                  {"enable_dnd_logout", ch->enable_dnd_logout, false},
+                                  {"dnd_logout_all", ch->dnd_logout_all, false},
+                                  {"calls_memory.MemoryTimeout", mem->MemoryTimeout, 3600},
+                                  {"calls_memory.CallerID", mem->CallerID, true},
+                                  {"calls_memory.DID", mem->DID, false},
+                                  {"calls_memory.Agent", mem->Agent, true},
+                                  {"calls_memory.EarlyBypassTimeout", mem->EarlyBypassTimeout, 10}});
+    expect_texts("calls_memory", {{"CAD", mem->CAD, ""}, {"EarlyBypassAddr", mem->EarlyBypassAddr, ""}, {"BypassAddr", mem->BypassAddr, ""}});
+    auto* q = g->que;
+    expect_nums("que", {{"agents_unavailable", q->agents_unavailable, false},
+                        {"is_custom_phrase", q->is_custom_phrase, false},
+                        {"enable_leaving_phrase", q->enable_leaving_phrase, false},
+                        {"enable_agent_name", q->enable_agent_name, true},
+                        {"play_ringback", q->play_ringback, false},
+                        {"ringback_secs", q->ringback_secs, 4},
+                        {"enable_wait_guard", q->enable_wait_guard, false},
+                        {"enable_length_guard", q->enable_length_guard, true},
+                        {"length", q->length, 10},
+                        {"enable_howlong_guard", q->enable_howlong_guard, true},
+                        {"howlong", q->howlong, 600},
+                        {"que_msgs", q->que_msgs->Count(), 5},
+                        {"que_quit_opts", q->que_quit_opts->Count(), 3}});
+    expect_texts("que", {{"enter_que_phrase", q->enter_que_phrase, ""}, {"leaving_que_phrase", q->leaving_que_phrase, ""}});
+    expect_action("que_average", q->que_average, "xchaForwardToVM");
+    expect_action("que_length", q->que_length, "xchaForwardToVM");
+    expect_action("howlong_action", q->howlong_action, "xchaForwardToVM");
+    for (int k = 0; k < 5 && k < q->que_msgs->Count(); ++k) {
+      auto* msg = (*q->que_msgs)[k];
+      expect_nums("que_msgs", {{"enable_msg", msg->enable_msg, k == 0},
+                               {"enable_repeat", msg->enable_repeat, k == 0},
+                               {"interval", msg->interval, 30 * (k + 1)}});
+      expect_texts("que_msgs", {{"message_", msg->message_, ""}});
+    }
+    for (int k = 0; k < 3 && k < q->que_quit_opts->Count(); ++k) {
+      auto* o = (*q->que_quit_opts)[k];
+      expect_nums("que_quit_opts", {{"enabled", o->enabled, k == 0}, {"input", o->input, k == 0 ? '0' : 0}});
+      expect_action("que_quit_opts.action", o->action, k == 0 ? "xchaForwardTo" : "xchaDisconnect", k == 0 ? "0" : "");
+    }
+    auto* rec = g->call_recording;
+    expect_nums("call_recording", {{"play_tone", rec->play_tone, true},
+                                   {"prompt_user", rec->prompt_user, false},
+                                   {"beep_with_interval", rec->beep_with_interval, true},
+                                   {"interval", rec->interval, 15},
+                                   {"outgoing_party_number.type", n(g->outgoing_party_number->type), en("xpsMAIN_DID_NUMBER")}});
+    expect_texts("outgoing_party_number", {{"party_number", g->outgoing_party_number->party_number, ""}});
+    ASSERT_EQ(g->inbound_DIDs->Count(), 1);
+    expect_texts("inbound_DIDs", {{"extension", (*g->inbound_DIDs)[0]->extension, ""},
+                                  {"moh_playlist", (*g->inbound_DIDs)[0]->moh_playlist, "Default"}});
+    ASSERT_EQ(g->template_ids->Count(), i == 0 ? 1 : 0);
+    if (i == 0) EXPECT_EQ((*g->template_ids)[0]->script_id, 1);
+    auto* wg = g->webchat->general;
+    expect_nums("webchat.general", {{"call_on_chat", wg->call_on_chat, false},
+                                    {"chat_on_call", wg->chat_on_call, false},
+                                    {"inactive_trace", wg->inactive_trace, true},
+                                    {"inactive_sec", wg->inactive_sec, 300},
+                                    {"disclose", n(wg->disclose), en("xwndtFIRST_NAME")}});
+    ASSERT_EQ(wg->auto_reply->Count(), 1);
+    expect_texts("webchat.auto_reply", {{"name", (*wg->auto_reply)[0]->name, "Welcome"},
+                                        {"text", (*wg->auto_reply)[0]->text,
+                                         "Thank you for your message. An agent will be with you shortly."}});
+    auto* wh = g->webchat->handling;
+    expect_nums("webchat.handling", {{"forward_enable", wh->forward_enable, false},
+                                     {"RNA_timeout", wh->RNA_timeout, 30},
+                                     {"RNA_logout", wh->RNA_logout, false},
+                                     {"RNA_logout_all", wh->RNA_logout_all, false},
+                                     {"howlong_timeout", wh->howlong_timeout, 600},
+                                     {"average_enable", wh->average_enable, false},
+                                     {"average", wh->average, 120},
+                                     {"length_enable", wh->length_enable, false},
+                                     {"length", wh->length, 10}});
+    expect_action("webchat.forward_action", wh->forward_action, "xchaForwardTo");
+    expect_action("webchat.busy_action", wh->busy_action, "xchaPlaceCallInQue");
+    expect_action("webchat.logged_action", wh->logged_action, "xchaDisconnect");
+    expect_action("webchat.RNA_action", wh->RNA_action, "xchaForwardToNext");
+    expect_action("webchat.group_RNA_action", wh->group_RNA_action, "xchaPlaceCallInQue");
+    expect_action("webchat.howlong_action", wh->howlong_action, "xchaDisconnect");
+    expect_action("webchat.average_action", wh->average_action, "xchaDisconnect");
+    expect_action("webchat.length_action", wh->length_action, "xchaDisconnect");
+    auto* wq = g->webchat->queue;
+    expect_nums("webchat.queue", {{"entering_enable", wq->entering_enable, true},
+                                  {"entering_agents_unavailable", wq->entering_agents_unavailable, false},
+                                  {"leaving_enable", wq->leaving_enable, false},
+                                  {"qcb.input", g->qcb->input, '2'}});
+    expect_texts("webchat.queue", {{"entering_phrase", wq->entering_phrase, "Please wait for the next available agent."},
+                                   {"leaving_phrase", wq->leaving_phrase, ""},
+                                   {"qcb.aa_extension", g->qcb->aa_extension, ""}});
+  }
+
+  auto& occ = TSingleton::Instance<KDB_Occ::TGeneratedModule>();
+  auto* lists = occ.CallLists()->lists;
+  ASSERT_EQ(lists->Count(), 1);
+  auto* l = (*lists)[0];
+  expect_nums("call list", {{"id.boxID", l->id.boxID, 0}, {"id.dbID", l->id.dbID, 1}});
+  ASSERT_EQ(l->cf->Count(), 1);
+  expect_nums("custom field", {{"id", (*l->cf)[0]->id, 1}, {"type", (*l->cf)[0]->type, 0}});
+  expect_texts("custom field", {{"name", (*l->cf)[0]->name, "Customer name"}, {"def_value", (*l->cf)[0]->def_value, ""}});
+  auto* k = (*occ.Campaigns()->campaigns)[0];
+  expect_nums("campaign", {{"sys_service_id.boxID", k->sys_service_id.boxID, 0},
+                           {"sys_service_id.dbID", k->sys_service_id.dbID, 300},
+                           {"autoDestroyAfterMins", k->autoDestroyAfterMins, 0},
+                           {"calllist_id.boxID", k->calllist_id.boxID, 0},
+                           {"calllist_id.dbID", k->calllist_id.dbID, 1},
+                           {"enqueuedThresholdMins", k->enqueuedThresholdMins, 60},
+                           {"autoRemoveOlderThan.enabled", k->autoRemoveOlderThan->enabled, true},
+                           {"autoRemoveOlderThan.olderThanMins", k->autoRemoveOlderThan->olderThanMins, 7 * 24 * 60},
+                           {"autoRemoveOnCount.enabled", k->autoRemoveOnCount->enabled, false},
+                           {"autoRemoveOnCount.whenCountReached", k->autoRemoveOnCount->whenCountReached, 10000},
+                           {"autoRemoveOnCount.removeDownToCount", k->autoRemoveOnCount->removeDownToCount, 5000},
+                           {"onAnswered.scriptLocation", k->callProcessing->onAnswered->scriptLocation, 51},
+                           {"onAnswered.language", k->callProcessing->onAnswered->language, 0},
+                           {"onNotAnswered.maxRedialCount", k->callProcessing->onNotAnswered->maxRedialCount, 3},
+                           {"autoImport.enabled", k->autoImport->enabled, false},
+                           {"autoImport.pollingPeriodSec", k->autoImport->pollingPeriodSec, 300},
+                           {"autoImport.via", n(k->autoImport->via), en("ximpprot_ftp")},
+                           {"autoImport.from", n(k->autoImport->from), en("ximpsrc_csv")},
+                           {"autoImport.actionAfterUpload", n(k->autoImport->actionAfterUpload), en("xaiaua_rename")},
+                           {"autoImport.receipt", k->autoImport->receipt, false},
+                           {"autoExport.enabled", k->autoExportProcFinish->enabled, false},
+                           {"autoExport.exportTo", n(k->autoExportProcFinish->exportTo), en("xexpdest_csv")},
+                           {"autoExport.exportVia", n(k->autoExportProcFinish->exportVia), en("xexpprot_ftp")},
+                           {"imports", k->imports->Count(), 0},
+                           {"exports", k->exports->Count(), 0}});
+  expect_texts("campaign", {{"numericID", k->numericID, "1"},
+                            {"defaultImportSchemaName", k->defaultImportSchemaName, ""},
+                            {"defaultExportSchemaName", k->defaultExportSchemaName, ""},
+                            {"onAnswered.scriptName", k->callProcessing->onAnswered->scriptName, ""},
+                            {"autoImport.schema", k->autoImport->schema, ""},
+                            {"autoImport.url", k->autoImport->url, ""},
+                            {"autoImport.filePattern", k->autoImport->filePattern, "*.csv"},
+                            {"autoImport.skipExt", k->autoImport->skipExt, ".done"},
+                            {"autoImport.renameAfterUploadExt", k->autoImport->renameAfterUploadExt, ".done"},
+                            {"autoImport.receiptFile", k->autoImport->receiptFile, ""},
+                            {"autoExport.exportPath", k->autoExportProcFinish->exportPath, ""},
+                            {"autoExport.exportSchema", k->autoExportProcFinish->exportSchema, ""}});
+  ASSERT_EQ(k->callProcessing->onNotAnswered->onCallResult->Count(), 1);
+  auto* r = (*k->callProcessing->onNotAnswered->onCallResult)[0];
+  expect_nums("onCallResult", {{"callResult", n(r->callResult), en("xcallres_busy")},
+                               {"action", n(r->action), en("xcresa_redial")},
+                               {"redialAfterMins", r->redialAfterMins, 15},
+                               {"altAction", n(r->altAction), en("xcresalt_afterprevnumber")}});
+}
+
+// Every member of the seeded signalling catalogues: protocols, profiles and the R2 profile.
+void expect_seeded_catalogues() {
+  SCOPED_TRACE("Cas and MfR2 catalogues");
+  auto& cas = TSingleton::Instance<KDB_Cas::TGeneratedModule>();
+  auto* p = cas.CasDefProtList()->List;
+  ASSERT_EQ(p->Count(), 3);
+  const char* names[] = {"cas_em_wink", "cas_em_immediate", "cas_fxs_loop_start"};
+  const char* shown[] = {"E&M Wink", "E&M Immediate", "FXS Loop Start"};
+  for (int i = 0; i < 3; ++i) {
+    auto* r = (*p)[i];
+    expect_texts("cas protocol", {{"Name", r->Name, names[i]},
+                                  {"Display", r->Display, shown[i]},
+                                  {"DefaultProfile", r->DefaultProfile, "cas_default"},
+                                  {"UsrFsm", r->UsrFsm, "cas_usr"},
+                                  {"NetFsm", r->NetFsm, i < 2 ? "cas_net" : ""},
+                                  {"DialerProtocol", r->DialerProtocol, ""}});
+    expect_nums("cas protocol", {{"DialType", n(r->DialType), en("xCDL_DTMF")},
+                                 {"CID_Rx", n(r->CID_Rx), en(i < 2 ? "xCID_NA" : "xCID_FSK")}});
+  }
+  auto* cp = (*cas.CasDefPrfList()->List)[0];
+  expect_texts("cas profile", {{"Name", cp->Name, "cas_default"}, {"Display", cp->Display, "CAS Default"}});
+  EXPECT_EQ(cp->Param->Count(), 0);
+  auto* fs = (*cas.FxsDefProtList()->List)[0];
+  expect_texts("fxs protocol", {{"Name", fs->Name, "fxs_loop_start"},
+                                {"Display", fs->Display, "Loop Start"},
+                                {"DefaultProfile", fs->DefaultProfile, "fxs_default"},
+                                {"Fsm", fs->Fsm, "fxs_ls"}});
+  expect_nums("fxs protocol", {{"LoopType", n(fs->LoopType), en("xALT_LOOP")}, {"CID", n(fs->CID), en("xCID_FSK")}});
+  auto* fsp = (*cas.FxsDefPrfList()->List)[0];
+  expect_texts("fxs profile", {{"Name", fsp->Name, "fxs_default"}, {"Display", fsp->Display, "FXS Default"}});
+  expect_nums("fxs profile", {{"OnOrigDisc", n(fsp->OnOrigDisc), en("xCP_BUSY_TONE")},
+                              {"OnOTermDisc", n(fsp->OnOTermDisc), en("xCP_SILENCE")},
+                              {"Param", fsp->Param->Count(), 0}});
+  auto* fo = cas.FxoDefProtList()->List;
+  ASSERT_EQ(fo->Count(), 2);
+  for (int i = 0; i < 2; ++i) {
+    auto* r = (*fo)[i];
+    expect_texts("fxo protocol", {{"Name", r->Name, i == 0 ? "fxo_loop_start" : "fxo_ground_start"},
+                                  {"Display", r->Display, i == 0 ? "Loop Start" : "Ground Start"},
+                                  {"DefaultProfile", r->DefaultProfile, "fxo_default"},
+                                  {"Fsm", r->Fsm, "fxo_ls"}});
+    expect_nums("fxo protocol", {{"LoopType", n(r->LoopType), en(i == 0 ? "xALT_LOOP" : "xALT_GROUND")},
+                                 {"CID", n(r->CID), en("xCID_FSK")},
+                                 {"noWaitDialTone", r->noWaitDialTone, false}});
+  }
+  auto* fop = (*cas.FxoDefPrfList()->List)[0];
+  expect_texts("fxo profile", {{"Name", fop->Name, "fxo_default"}, {"Display", fop->Display, "FXO Default"}});
+  expect_nums("fxo profile", {{"nDigDtBreak", fop->nDigDtBreak, 1}, {"Param", fop->Param->Count(), 0}});
+
+  auto& r2 = TSingleton::Instance<KDB_MfR2::TGeneratedModule>();
+  auto* rp = r2.MFR2DefProtList()->List;
+  ASSERT_EQ(rp->Count(), 2);
+  for (int i = 0; i < 2; ++i)
+    expect_texts("r2 protocol", {{"Name", (*rp)[i]->Name, i == 0 ? "r2_itu" : "r2_brazil"},
+                                 {"Display", (*rp)[i]->Display, i == 0 ? "ITU" : "Brazil"},
+                                 {"DefaultProfile", (*rp)[i]->DefaultProfile, "r2_default"},
+                                 {"UsrFsm", (*rp)[i]->UsrFsm, "r2_usr"},
+                                 {"NetFsm", (*rp)[i]->NetFsm, "r2_net"},
+                                 {"DialerProtocol", (*rp)[i]->DialerProtocol, "r2_dialer"}});
+  ASSERT_EQ(r2.R2DefPrfList()->List->Count(), 1);
+  auto* pr = (*r2.R2DefPrfList()->List)[0];
+  expect_texts("r2 profile", {{"Name", pr->Name, "r2_default"}, {"Display", pr->Display, "R2 Default"}});
+  expect_nums("r2 profile", {{"txSendClgNum", pr->txSendClgNum, true},
+                             {"txClgCategory", pr->txClgCategory, 1},
+                             {"rxGetCat", pr->rxGetCat, true},
+                             {"rxGetClgNum", pr->rxGetClgNum, true},
+                             {"rxNumDidDigits", pr->rxNumDidDigits, 4},
+                             {"rxNumClgDigits", pr->rxNumClgDigits, 10},
+                             {"rxBlockCollect", pr->rxBlockCollect, false},
+                             {"rxT3timeout", pr->rxT3timeout, 15000}});
+}
 
 void expect_seeded_values() {
   {
@@ -235,6 +749,8 @@ void expect_seeded_values() {
         ASSERT_EQ(s->ccEvents->Count(), 1);
         EXPECT_EQ(txt((*s->ccEvents)[0]->event), e.cc);
         EXPECT_EQ(txt((*s->ccEvents)[0]->next_state), e.next);
+        EXPECT_EQ(txt((*s->ccEvents)[0]->cause), "");
+        EXPECT_EQ(txt((*s->ccEvents)[0]->notf_to_cc_layer), "");
         ASSERT_EQ(s->stateTmr->Count(), 1);
         auto* t = (*s->stateTmr)[0];
         EXPECT_EQ(t->timeout_ms, e.timeout_ms);
@@ -288,6 +804,7 @@ void expect_seeded_values() {
         EXPECT_EQ(txt(a->timer2Stop), want->stop);
         EXPECT_EQ(txt(a->notification), want->notification);
         EXPECT_EQ(txt(a->action1), "");
+        EXPECT_EQ(txt(a->action2), "");
         EXPECT_EQ(txt(a->cause), "");
       }
     }
@@ -354,6 +871,9 @@ void expect_seeded_values() {
     EXPECT_EQ(c->silentTime->beginMinsFromMidnight, 21 * 60);
     EXPECT_EQ(c->silentTime->endMinsFromMidnight, 8 * 60);
   }
+  expect_seeded_settings();
+  expect_seeded_acd_and_occ();
+  expect_seeded_catalogues();
 }
 
 TEST(KDBModules, EveryModuleLoadsWhatTheSystemHolds) {
@@ -374,6 +894,20 @@ TEST(KDBModules, EveryModuleLoadsWhatTheSystemHolds) {
     EXPECT_GT(vars, 0);
   }
   expect_seeded_values();
+}
+
+// What the mirror sends of each seeded variable is what it read: no seeded text is cut short by
+// a maximum smaller than the records allow, no member is sent from another's place.
+TEST(KDBModules, EverySeededVariableIsSentWhole) {
+  for (const Module_Ops& m : all_modules()) {
+    SCOPED_TRACE(m.name);
+    m.instance();
+    for (int v = 0; v < m.var_count; ++v) {
+      if (!m.current(v)) continue;  // a table of rows
+      const std::unique_ptr<TKDBObject> sent = m.as_sent(v, m.current(v));
+      EXPECT_TRUE(sent->Equals(*m.current(v))) << "variable " << v;
+    }
+  }
 }
 
 // A login to another system starts every loaded module anew: the live objects that windows
@@ -463,6 +997,311 @@ TEST(KDBModules, TheSystemStoresTheSeedsWordForWord) {
               QByteArray::fromStdString(r.bytes).toHex(' ').toStdString())
         << r.what;
   }
+}
+
+// Every table of the modules whose seeds reach nested records, word for word as the seeds'
+// values written here by name come out in the records' described field order: a field the
+// records carry in another place, or a value of another width, fails here. A table not named
+// is expected empty (every field absent).
+struct Seeded_Table {
+  const char* module;
+  std::int32_t number;
+  std::string value;
+};
+
+// A state machine of the signalling seeds: per state its line-signal event, call-control event
+// and timer.
+struct Fsm_State {
+  const char *name, *pattern, *sig, *cc, *next;
+  int timeout_ms;
+};
+std::string fsm(const char* name, std::initializer_list<Fsm_State> states) {
+  std::string s = std::string("TCasFsm{Name=\"") + name + "\" version=\"1.0\" states=[";
+  for (const Fsm_State& e : states)
+    s += std::string("TPtlState{state_name=\"") + e.name + "\" line_pattern=\"" + e.pattern +
+         "\" sigEvents=[TSigEvent{event=\"" + e.sig + "\" qual_timer=40 next_state=\"" + e.next +
+         "\" cause=\"\" notf_to_cc_layer=\"line_change\"}] ccEvents=[TCcEvent{event=\"" + e.cc +
+         "\" next_state=\"" + e.next + "\" cause=\"\" notf_to_cc_layer=\"\"}] stateTmr=[TStateTimer{timeout_ms=" +
+         std::to_string(e.timeout_ms) + " next_state=\"IDLE\" cause=\"timeout\" notf_to_cc_layer=\"release\"}]} ";
+  return s + "]}";
+}
+
+// A call-handling action of an ACD group.
+std::string act(const char* kind, const char* destination = "", int greeting = 0, bool disconnect = false) {
+  return std::string("TCommonCHAction{action=") + kind + " forward_dest=\"" + destination +
+         "\" vm_greeting=" + std::to_string(greeting) + " disconnect_after_greeting=" + (disconnect ? "true" : "false") + "}";
+}
+
+// Every setting of the two seeded ACD groups.
+std::string acd_groups_value() {
+  std::string groups;
+  for (int i = 0; i < 2; ++i) {
+    const std::string name = i == 0 ? "Sales" : "Support";
+    const std::string yes = i == 0 ? "true" : "false";
+    std::string msgs, quits;
+    for (int k = 0; k < 5; ++k)
+      msgs += std::string("TQueMessage{enable_msg=") + (k == 0 ? "true" : "false") + " enable_repeat=" +
+              (k == 0 ? "true" : "false") + " interval=" + std::to_string(30 * (k + 1)) + " message_=\"\"} ";
+    for (int k = 0; k < 3; ++k)
+      quits += std::string("TQueQuitOption{enabled=") + (k == 0 ? "true input=48 action=" + act("xchaForwardTo", "0")
+                                                                  : "false input=0 action=" + act("xchaDisconnect")) + "} ";
+    groups +=
+        "TACDGroup{sys_service_id=(0 " + std::to_string(100 + i) + ") "
+        "general=TGeneralSettings{description=\"" + name + "\" accept_personal_calls=true accept_acd_when_busy=false "
+        "reset_config_time=0 drop_assignment_time=30 RecordAllCalls=false RecordingCanBePaused=true "
+        "RecordCallsInQueue=false RecordCallsVM=false RecordCallsToAgents=" + yes + " RecordOutboundCalls=false "
+        "Language=0 SetLanguageToCall=false moh_playlist=\"Default\" enforce_agent_transfer=false "
+        "user_busy_on_acd_call=true acd_not_available_on_user_active=false acd_wrapup_tmo=10 "
+        "member_settings_use_client=true NA_presence_set=48 user_busy_on_webchat=false "
+        "sla_settings=TSLASettings{timeToAnswer=20 relativeToAnswered=true relativeToAbandoned=true "
+        "relativeToRedirected=false relativeToDisconnected=false}} "
+        "call_handling=TCallHandlingSettings{busy_action=" + act("xchaPlaceCallInQue") + " enable_forward=false "
+        "forward_action=" + act("xchaForwardTo", "0") + " call_distrib_action=" + (i == 0 ? "xcdaRoundRobin" : "xcdaRingAll") +
+        " noanswer_action=" + act("xchaForwardToNext") + " ring_timeout=20 enable_RNA_logout=true "
+        "logged_action=" + act("xchaForwardToVM", "", 1, true) + " RNA_action=" + act("xchaPlaceCallInQue") +
+        " logout_agent=true enable_dnd_logout=false dnd_logout_all=false "
+        "calls_memory=TAgentCallMemory{MemoryTimeout=3600 CallerID=true DID=false Agent=true CAD=\"\" "
+        "EarlyBypassTimeout=10 EarlyBypassAddr=\"\" BypassAddr=\"\"}} "
+        "que=TQueConfiguration{agents_unavailable=false is_custom_phrase=false enter_que_phrase=\"\" que_msgs=<" + msgs +
+        "> enable_leaving_phrase=false leaving_que_phrase=\"\" enable_agent_name=true enable_music_on_hold=true "
+        "play_ringback=false ringback_secs=4 enable_wait_guard=false average_time=120 que_average=" + act("xchaForwardToVM") +
+        " enable_length_guard=true length=10 que_length=" + act("xchaForwardToVM") +
+        " enable_howlong_guard=true howlong=600 howlong_action=" + act("xchaForwardToVM") + " que_quit_opts=<" + quits + ">} "
+        "call_recording=TCallRecording{play_tone=true prompt_user=false beep_with_interval=true interval=15} "
+        "outgoing_party_number=TOutgoingPartyNumber{type=xpsMAIN_DID_NUMBER party_number=\"\"} "
+        "inbound_DIDs=[TInboundDID{number=\"" + (i == 0 ? "+15550100" : "+15550200") + "\" description=\"" + name +
+        "\" extension=\"\" moh_playlist=\"Default\"}] "
+        "template_ids=[" + (i == 0 ? "TScriptTemplateLink{script_id=1}" : "") + "] "
+        "webchat=TWebchat{general=TWebchatGeneral{call_on_chat=false chat_on_call=false inactive_trace=true "
+        "inactive_sec=300 disclose=xwndtFIRST_NAME auto_reply=[TWebchatAutoReplyTemplate{name=\"Welcome\" "
+        "text=\"Thank you for your message. An agent will be with you shortly.\"}]} "
+        "handling=TWebchatHandling{forward_enable=false forward_action=" + act("xchaForwardTo") +
+        " busy_action=" + act("xchaPlaceCallInQue") + " logged_action=" + act("xchaDisconnect") +
+        " RNA_timeout=30 RNA_action=" + act("xchaForwardToNext") + " RNA_logout=false RNA_logout_all=false "
+        "group_RNA_action=" + act("xchaPlaceCallInQue") + " howlong_timeout=600 howlong_action=" + act("xchaDisconnect") +
+        " average_enable=false average=120 average_action=" + act("xchaDisconnect") +
+        " length_enable=false length=10 length_action=" + act("xchaDisconnect") + "} "
+        "queue=TWebchatQueue{entering_enable=true entering_phrase=\"Please wait for the next available agent.\" "
+        "entering_agents_unavailable=false leaving_enable=false leaving_phrase=\"\"}} "
+        "qcb=TQueueCallback{enable=false timeout=60 input=50 aa_extension=\"\"}} ";
+  }
+  return "TACDConfig{templates=[TScriptTemplate{id=1 version=1 open_window=true name=\"Customer call\" "
+         "desc=\"The caller's name and account\" title=\"Caller details\" path=\"\" template_type=xttHTML "
+         "test_values=[TScriptTestValue{key=\"Name\" value=\"Jane Doe\"} TScriptTestValue{key=\"Account\" value=\"10042\"}] "
+         "result_codes=[TScriptResultCode{id=1 result_group=xrcSuccess short_name=\"Solved\" "
+         "description=\"The caller's question was answered\"} TScriptResultCode{id=2 result_group=xrcTransfer "
+         "short_name=\"Passed on\" description=\"Passed on to another department\"}]}] groups=[" + groups + "]}";
+}
+
+std::vector<Seeded_Table> seeded_tables() {
+  return {
+      {"Settings", inst_Settings_sip,
+       "TSIPSettings{TCP_Port=5060 UDP_Port=5060 RegExpTime=3600 MinRegInterval=60 IdleTCPConTimeout=600 "
+       "Timer_T1=500 Timer_T2=4000 SessionExpTimer=1800 MinSessionExpTimer=90 SubsExpTime=3600 MinSubsInterval=60 "
+       "AuthUnmanagedDev=true AuthManagedDev=true "
+       "velmwren={DeviceRegTime=3600 heartbeat={enabled=true interval=30 code_blue=xcbNoNewCalls} proxy_gates=[]} "
+       "MaxRetryTimeout=32 BlockPeriod=300 BlockType=xsbtIP AttackDetectionSens=xsadsMedium "
+       "UntrustedNetworkPolicy=xuapAuthenticate UDP_Port2=0 TLS_Port=5061 "
+       "GenPswCharset=\"ABCDEFGHJKLMNPQRSTUVWXYZabcdefghijkmnopqrstuvwxyz23456789\" GenPswLen=12}"},
+      {"Settings", inst_Settings_syslog,
+       "TSyslogSettings{receiver={IP=0 Port=514 Facility=0 Send_Level=6} "
+       "LED={Display_LevelLED=3 RedIF_LED=5 ReportedSec_LED=60} "
+       "summary={SummarizeRepeated=true SummarizationPeriod=60} "
+       "export_schedule={NewLogCreatePeriod=xcpDaily AutoDeleteOldLog=30} local_time=false}"},
+      {"Settings", inst_Settings_syslog_gui,
+       "TSyslogGUISettings{PopupSeverity=2 "
+       "ForegroundColors=<0xFFFFFF 0xFFFFFF 0xFFFFFF 0x0000C0 0x004080 0x000000 0x000000 0x808080> "
+       "BackgroundColors=<0x0000FF 0x0000C0 0x000080 0xFFFFFF 0xFFFFFF 0xFFFFFF 0xFFFFFF 0xFFFFFF> "
+       "SkipLMS=false MinSeverity=7}"},
+      {"Settings", inst_Settings_company_addr,
+       "TCompanyAddress{CompanyName=\"Example Company\" DomainName=\"example.com\" Country=\"United States\" "
+       "State_Province=\"MA\" City=\"Springfield\" MainPhoneNum=\"+15550100\"}"},
+      {"Settings", inst_Settings_local_settings,
+       "TLocalSettings{def_codec=xdcMuLaw CountryCode=1 CountryKey=1 Language=0 UserCountryCode=1}"},
+      {"Settings", inst_Settings_tftp,
+       "TTFTPSetup{internal_server=true external_ftp={address=\"\" login=\"\" password=\"\" dir=\"\"}}"},
+      {"Settings", inst_Settings_rtp,
+       "TRTPSettings{first_port=16384 autosend=true jitter_size=60 payload_type=0 L3_QoS=true DSCP=46 "
+       "L3_QoS_Video=true DSCP_Video=34 DTMF_4_RTP=xdtmf_RFC_2833 Payload_4_RTP=101}"},
+      {"Settings", inst_Settings_old_outside,
+       "TOldOutsideDialPlan{use_DID_for_voice=true use_DID_for_fax=false CallerIDtype=0 UnrecognizedDIDsink=0 "
+       "isdn_cpn_mode=xcpnm_None}"},
+      {"Settings", inst_Settings_timeouts,
+       "TTimeouts{parking=120 no_answer=20 no_answer_no_vm=60 third_party_ringing=30 "
+       "hold={enabled=false alert_period=30 count=3 timeout=300} automatic_ringing=30 page_connect=10}"},
+      {"Settings", inst_Settings_misc,
+       "TMiscellany{phone_update_staggering=30 "
+       "call_rec={tone_at_start=true tone_every_time=false tone_repeat_period=15} "
+       "audio_set={music_src=xmoh_uploaded_wav audio_output={page_3_5=false audio_scr=xaos_quiet} "
+       "play_lists=[TMusicOnHoldPlaylist{name=\"Default\" files=[TMusicOnHoldFile{name=\"default_moh.wav\"}]}]} "
+       "tts_realtime={servers=[]} shutdown_on_power_loss=true ForwardCLIpolicy=xfcpMainNumber "
+       "presence_in_display=true mobile_in_display=false}"},
+      {"Settings", inst_Settings_archive,
+       "TArchiveSettings{objects=<"
+       "TArchiveObject{enabled=false limit=1000 err_action=xaeaStopArchiving} "
+       "TArchiveObject{enabled=false limit=1000 err_action=xaeaStopArchiving} "
+       "TArchiveObject{enabled=false limit=1000 err_action=xaeaStopArchiving} "
+       "TArchiveObject{enabled=false limit=1000 err_action=xaeaStopArchiving} "
+       "TArchiveObject{enabled=false limit=1000 err_action=xaeaStopArchiving} "
+       "TArchiveObject{enabled=false limit=1000 err_action=xaeaStopArchiving} "
+       "TArchiveObject{enabled=false limit=1000 err_action=xaeaStopArchiving}>}"},
+      {"Settings", inst_Settings_vmnotification,
+       "TVMNotificationSettings{enabled=false email={system_email_address=\"voicemail@example.com\" "
+       "code_page=\"UTF-8\" require_auth=false max_attach_size=10485760 smtp_server=\"mail.example.com\" "
+       "smtp_port=587 protocol=xprot_SMTP_STARTTLS}}"},
+      {"Settings", inst_Settings_fax,
+       "TFaxSettings{number_of_retries=3 interval_between_retries=300 company_name=\"Example Company\" "
+       "company_fax=\"+15550199\" fax_file_format=xfff_pdf}"},
+      {"Settings", inst_Settings_exchange, "TMSExchangeSettings{host=0 save_login_info=false port=443 enabled=false}"},
+      {"Settings", inst_Settings_emps,
+       "TEMPSSettings{enabled=false connection={port=5222 use_ssl=true use_address=false} "
+       "limits={connect_pause=5 speed=10 timeout=30}}"},
+      {"Settings", inst_Settings_group_pickup,
+       "TGroupPickupSettings{reserved_for_pickup=0 call_park_range=xcprSingleDigit assignment=xpaUseLowest "
+       "range={low=0 hi=9}}"},
+      {"Settings", inst_Settings_proxy,
+       "TProxyConfig{velm_proxy={enabled=false} velm_support_port=8443 ui_use_velm_proxy=false ui_proxy={enabled=false}}"},
+      {"Settings", inst_Settings_fax_cover,
+       "TFaxCoverSettings{logo_type=xfclNone company_addr=\"Example Company, 1 Main Street, Springfield\"}"},
+      {"Settings", inst_Settings_cdr,
+       "TCDRSettings{receiver={enabled=false endpoint={host=\"\" port=9000} "
+       "format={beginOfRecord=\"\" endOfRecord=\"\\r\\n\"} maxQueueSize=1000 maxResendQueueSize=1000 "
+       "resendInterval=60 connectRetryInterval=30 connectTimeout=10 sendTimeout=10 syslogMsgInterval=300} "
+       "truncationSettings={behaviour=xcdrtbBySize value=100000}}"},
+      {"Settings", inst_Settings_csta_accounts,
+       "TCSTServerAccounts{account=[TCSTAAccount{name=\"crm-connector\" call_restriction_profile_name=\"Default\" "
+       "unrestricted_access=false automatic_call_recording=false on_demand_recording=true on_demand_3rd_party=false}]}"},
+      {"Settings", inst_Settings_vmescalation, "TVMEscalationSettings{max_simult_calls=2 caller_ID=\"Voice mail\"}"},
+      {"Settings", inst_Settings_ldap_client,
+       "TLDAPClientSettings{sync={enabled=false ldap_record_id_fld=\"objectGUID\" "
+       "id_fld_candidate=[TLDAP_ID_list{name=\"objectGUID\"} TLDAP_ID_list{name=\"entryUUID\"}] "
+       "search_filter=\"\" default_search_filter=\"(objectClass=person)\" "
+       "contracts=[TLDAPClientSyncContract{enabled=false cfg_id=1 cfg_name=\"Head office\" "
+       "search_base=\"ou=people,dc=example,dc=org\" cred={name=\"cn=reader,dc=example,dc=org\" passwd=\"\"} "
+       "srv=[TLDAPClientConnect{host=\"dir1.example.org\" port=636 ssl=true StartTLS=false timeout=10} "
+       "TLDAPClientConnect{host=\"dir2.example.org\" port=389 ssl=false StartTLS=true timeout=10}] "
+       "enabled_schedule=true next_sync_tstamp=1767225600 period_unit_cnt=1 period_unit=xSSU_Day "
+       "last_sync_tstamp=1767139200}] last_used_sync_cfg_id=1} auth={enabled=false search_base=\"\" default_domain=\"\" "
+       "search_filter=\"\" cred={name=\"\" passwd=\"\"} srv=[]}}"},
+      {"Settings", inst_Settings_web,
+       "TWebSettings{api=TWebServerConfig{enabled=false port=8080 ssl=false default_crt=true verify_client=false} "
+       "admin=TWebServerConfig{enabled=true port=443 ssl=true default_crt=true verify_client=false} "
+       "phone=TWebServerConfig{enabled=true port=80 ssl=false default_crt=true verify_client=false}}"},
+      {"Settings", inst_Settings_apcupsd,
+       "TAPCUPSSettings{onBatteryDelaySeconds=60 onBatteryLevelPercent=20 onRemainingMinutes=5 onTimeoutSeconds=600}"},
+      {"Settings", inst_Settings_cluster, "TClusterWhiteList{members=<0 0 0 0 0>}"},
+
+      {"Acd", inst_Acd_acd_groups, acd_groups_value()},
+
+      {"Occ", inst_Occ_CallResults,
+       "TCallResultVector{results=[TCallResult{id=xcallres_answered name=\"Answered\"} "
+       "TCallResult{id=xcallres_busy name=\"Busy\"} TCallResult{id=xcallres_noanswer name=\"No answer\"}]}"},
+      {"Occ", inst_Occ_CallLists,
+       "TCallListVector{lists=[TCallList{id=(0 1) cf=[TCustomField{id=1 name=\"Customer name\" type=0 def_value=\"\"}]}]}"},
+      {"Occ", inst_Occ_Campaigns,
+       "TCampaignVector{campaigns=[TCampaign{sys_service_id=(0 300) description=\"Customer survey\" numericID=\"1\" "
+       "autoDestroyAfterMins=0 maxSimultCalls=4 calllist_id=(0 1) dialPrefix=\"9\" defaultImportSchemaName=\"\" "
+       "defaultExportSchemaName=\"\" enqueuedThresholdMins=60 "
+       "autoRemoveOlderThan=TRecAutoRemoveOlderThan{enabled=true olderThanMins=10080} "
+       "autoRemoveOnCount=TRecAutoRemoveCountExceeds{enabled=false whenCountReached=10000 removeDownToCount=5000} "
+       "callProcessing=TCallProcessingRules{onAnswered=TOnAnswered{scriptLocation=51 scriptName=\"\" language=0} "
+       "onNotAnswered=TOnNotAnswered{maxRedialCount=3 onCallResult=[TOnCallResult{callResult=xcallres_busy "
+       "action=xcresa_redial redialAfterMins=15 altAction=xcresalt_afterprevnumber}]}} "
+       "silentTime=TSilentTime{enabled=true beginMinsFromMidnight=1260 endMinsFromMidnight=480} "
+       "autoImport=TAutoImport{enabled=false pollingPeriodSec=300 schema=\"\" via=ximpprot_ftp url=\"\" "
+       "from=ximpsrc_csv filePattern=\"*.csv\" skipExt=\".done\" actionAfterUpload=xaiaua_rename "
+       "renameAfterUploadExt=\".done\" receipt=false receiptFile=\"\"} "
+       "autoExportProcFinish=TAutoExportOnProcessingFinish{enabled=false exportTo=xexpdest_csv exportPath=\"\" "
+       "exportVia=xexpprot_ftp exportSchema=\"\"} "
+       "imports=[] exports=[]}]}"},
+
+      {"Cas", inst_Cas_CasDefProtList,
+       "TCasDefProtList{List=["
+       "TCasProtocol{Name=\"cas_em_wink\" Display=\"E&M Wink\" DefaultProfile=\"cas_default\" UsrFsm=\"cas_usr\" NetFsm=\"cas_net\" DialType=xCDL_DTMF DialerProtocol=\"\" CID_Rx=xCID_NA} "
+       "TCasProtocol{Name=\"cas_em_immediate\" Display=\"E&M Immediate\" DefaultProfile=\"cas_default\" UsrFsm=\"cas_usr\" NetFsm=\"cas_net\" DialType=xCDL_DTMF DialerProtocol=\"\" CID_Rx=xCID_NA} "
+       "TCasProtocol{Name=\"cas_fxs_loop_start\" Display=\"FXS Loop Start\" DefaultProfile=\"cas_default\" UsrFsm=\"cas_usr\" NetFsm=\"\" DialType=xCDL_DTMF DialerProtocol=\"\" CID_Rx=xCID_FSK}]}"},
+      {"Cas", inst_Cas_CasDefFsmList,
+       "TCasDefFsmList{List=[" +
+           fsm("cas_usr", {{"IDLE", "1001", "seize", "setup", "SEIZED", 0}, {"SEIZED", "0001", "wink", "release", "IDLE", 4000}}) +
+           fsm("cas_net", {{"IDLE", "1001", "seize", "setup", "WINK", 0}, {"WINK", "0001", "answer", "release", "IDLE", 200}}) +
+           "]}"},
+      {"Cas", inst_Cas_CasDefPrfList, "TCasDefPrfList{List=[TCasProfile{Name=\"cas_default\" Display=\"CAS Default\" Param=[]}]}"},
+      {"Cas", inst_Cas_FxsDefProtList,
+       "TFxsDefProtList{List=[TFxsProtocol{Name=\"fxs_loop_start\" Display=\"Loop Start\" DefaultProfile=\"fxs_default\" "
+       "LoopType=xALT_LOOP Fsm=\"fxs_ls\" CID=xCID_FSK}]}"},
+      {"Cas", inst_Cas_FxsDefFsmList,
+       "TFxsDefFsmList{List=[" + fsm("fxs_ls", {{"ONHOOK", "01", "offhook", "ring", "OFFHOOK", 0}}) + "]}"},
+      {"Cas", inst_Cas_FxsDefPrfList, "TFxsDefPrfList{List=[TFxsProfile{Name=\"fxs_default\" Display=\"FXS Default\" OnOrigDisc=xCP_BUSY_TONE "
+       "OnOTermDisc=xCP_SILENCE Param=[]}]}"},
+      {"Cas", inst_Cas_FxoDefProtList,
+       "TFxoDefProtList{List=["
+       "TFxoProtocol{Name=\"fxo_loop_start\" Display=\"Loop Start\" DefaultProfile=\"fxo_default\" LoopType=xALT_LOOP "
+       "Fsm=\"fxo_ls\" CID=xCID_FSK noWaitDialTone=false} "
+       "TFxoProtocol{Name=\"fxo_ground_start\" Display=\"Ground Start\" DefaultProfile=\"fxo_default\" LoopType=xALT_GROUND "
+       "Fsm=\"fxo_ls\" CID=xCID_FSK noWaitDialTone=false}]}"},
+      {"Cas", inst_Cas_FxoDefFsmList,
+       "TFxoDefFsmList{List=[" + fsm("fxo_ls", {{"IDLE", "01", "ring", "seize", "RINGING", 6000}}) + "]}"},
+      {"Cas", inst_Cas_FxoDefPrfList,
+       "TFxoDefPrfList{List=[TFxoProfile{Name=\"fxo_default\" Display=\"FXO Default\" nDigDtBreak=1 Param=[]}]}"},
+
+      {"MfR2", inst_MfR2_MFR2DefProtList,
+       "TMFR2DefProtList{List=["
+       "TR2Protocol{Name=\"r2_itu\" Display=\"ITU\" DefaultProfile=\"r2_default\" UsrFsm=\"r2_usr\" NetFsm=\"r2_net\" DialerProtocol=\"r2_dialer\"} "
+       "TR2Protocol{Name=\"r2_brazil\" Display=\"Brazil\" DefaultProfile=\"r2_default\" UsrFsm=\"r2_usr\" NetFsm=\"r2_net\" DialerProtocol=\"r2_dialer\"}]}"},
+      {"MfR2", inst_MfR2_R2DefDialerList,
+       "TR2DefDialerList{List=[TR2Dialer{Name=\"r2_dialer\" Display=\"R2 Dialer\" ptlStates=["
+       "TR2_Kdb_State{state=\"SEND_DIGITS\" sendCat=\"I\" recvCat=\"A\" evData=[TR2_Kdb_Event_Data{event=\"A1\" "
+       "condition=\"more_digits\" "
+       "trueAction=TR2_Kdb_Event_Action{tone2Send=\"next_digit\" action1=\"\" action2=\"\" nextState=\"SEND_DIGITS\" timer2Start=\"T1\" "
+       "timer2Stop=\"\" notification=\"\" cause=\"\"} "
+       "falseAction=TR2_Kdb_Event_Action{tone2Send=\"end_of_digits\" action1=\"\" action2=\"\" nextState=\"WAIT_ANSWER\" timer2Start=\"\" "
+       "timer2Stop=\"T1\" notification=\"\" cause=\"\"}}]} "
+       "TR2_Kdb_State{state=\"WAIT_ANSWER\" sendCat=\"I\" recvCat=\"B\" evData=[TR2_Kdb_Event_Data{event=\"B6\" "
+       "condition=\"\" trueAction=TR2_Kdb_Event_Action{tone2Send=\"\" action1=\"\" action2=\"\" nextState=\"ANSWERED\" timer2Start=\"T1\" "
+       "timer2Stop=\"\" notification=\"answer\" cause=\"\"}}]}]}]}"},
+      {"MfR2", inst_MfR2_R2DefPrfList, "TR2DefPrfList{List=[TR2Profile{Name=\"r2_default\" Display=\"R2 Default\" txSendClgNum=true "
+       "txClgCategory=1 rxGetCat=true rxGetClgNum=true rxNumDidDigits=4 rxNumClgDigits=10 rxBlockCollect=false "
+       "rxT3timeout=15000}]}"},
+  };
+}
+
+TEST(KDBModules, EveryTableOfTheNestedModulesIsStoredInTheDescribedOrder) {
+  // Each variable record of the signalling modules carries its list and nothing else.
+  for (const char* m : {"Cas", "MfR2"})
+    for (const auto& t : config_test::all_tables())
+      if (std::strcmp(t.module, m) == 0) described_words::Layouts::also(std::string(t.type->name_).substr(2), {"List"});
+  const std::vector<Seeded_Table> seeded = seeded_tables();
+  int named = 0;
+  const std::pair<const char*, std::int32_t> modules[] = {{"Settings", Settings_config_module},
+                                                           {"Acd", Acd_config_module},
+                                                           {"Occ", Occ_config_module},
+                                                           {"Cas", Cas_config_module},
+                                                           {"MfR2", MfR2_config_module}};
+  for (const auto& [module, number] : modules) {
+    for (const auto& t : config_test::all_tables()) {
+      if (std::strcmp(t.module, module) != 0) continue;
+      SCOPED_TRACE(std::string(module) + " " + t.table);
+      std::string value = "{}";
+      for (const Seeded_Table& s : seeded)
+        if (std::strcmp(s.module, module) == 0 && s.number == t.number) {
+          value = s.value;
+          ++named;
+        }
+      const std::string record = std::string(t.type->name_).substr(2);
+      std::string expected;
+      try {
+        expected = described_words::table_words(module, record, value);
+      } catch (const std::exception& e) {
+        ADD_FAILURE() << e.what();
+        continue;
+      }
+      std::string stored;
+      ASSERT_TRUE(KDB_SimEnvironment::sys->sim->config().load(number, t.number, stored));
+      EXPECT_EQ(QByteArray::fromStdString(stored).toHex(' ').toStdString(),
+                QByteArray::fromStdString(expected).toHex(' ').toStdString());
+    }
+  }
+  EXPECT_EQ(named, int(seeded.size()));  // every written table is one of the modules'
 }
 
 // Edited copies of every variable, sent and read back through the classes the program uses:
