@@ -28,30 +28,32 @@ if ((emit_pch)); then
   [[ -n $out ]] || exec "$ccache" "$@"
   rm -f -- "$out.sum"
   env -u CCACHE_NOHASHDIR CCACHE_BASEDIR= CCACHE_HASHDIR=1 "$ccache" "$@" || exit
-  # The same compile, preprocessing only (line markers kept: they carry the headers' lines).
+  # The same compile, preprocessing only; line markers (the headers' lines) and macros kept.
   pre=()
   skip=0
-  drop_xclang=0
+  xclang=0
   for a in "$@"; do
     if ((skip)); then skip=0; continue; fi
-    case $a in
-      -o|-MT|-MF) skip=1; continue ;;
-      -MD|-c) continue ;;
-      -Xclang) drop_xclang=1; continue ;;
-    esac
-    if ((drop_xclang)); then
-      drop_xclang=0
+    if ((xclang)); then
+      xclang=0
       case $a in
-        -emit-pch|-fno-pch-timestamp) continue ;;
+        -emit-pch|-fno-pch-timestamp) ;;
+        *) pre+=(-Xclang "$a") ;;
       esac
-      pre+=(-Xclang)
+      continue
     fi
-    pre+=("$a")
+    case $a in
+      -o|-MT|-MF) skip=1 ;;
+      -MD|-c) ;;
+      -Xclang) xclang=1 ;;
+      *) pre+=("$a") ;;
+    esac
   done
   esc=$(printf '%s' "$root" | sed 's/[][\.*^$|/]/\\&/g')
   {
-    printf '%s\n' "$@" | sed "s/$esc/@ROOT@/g" &&
-      "${pre[@]}" -E -o - 2>/dev/null | sed "s/$esc/@ROOT@/g"
+    echo "velm pch digest 2" &&
+      printf '%s\n' "$@" | sed "s/$esc/@ROOT@/g" &&
+      "${pre[@]}" -E -dD -o - 2>/dev/null | sed "s/$esc/@ROOT@/g"
   } | sha256sum > "$out.sum.new" || { rm -f -- "$out.sum.new"; exit 0; }
   mv -f -- "$out.sum.new" "$out.sum"
   exit 0
