@@ -51,9 +51,9 @@ function(velm_idl_generate target)
   else()
     add_library(${target} STATIC ${_sources})
   endif()
-  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8
-                                             VELM_IDL_MANIFESTS "${_manifests}"
+  set_target_properties(${target} PROPERTIES VELM_IDL_MANIFESTS "${_manifests}"
                                              VELM_IDL_OUT_DIR "${G_OUT_DIR}")
+  velm_unity(${target} BATCH 8 ALWAYS)
   target_include_directories(${target} PUBLIC ${G_OUT_DIR} ${VELM_IDLGEN_DIR}/runtime)
   target_link_libraries(${target} PUBLIC velm_gen_runtime velm_xrpc)
   # Generated code legitimately leaves parameters of empty exports unused.
