@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QBitmap>
+#include <QFontInfo>
 #include <QHelpEvent>
 #include <QPainter>
 #include <QScrollBar>
@@ -191,6 +192,14 @@ namespace {
 QObject* MarkGrid(QObject* o) {
   o->setProperty("velmGridOwnerKind", QStringLiteral("grid"));
   return o;
+}
+// Widths of the lines between columns and between rows as the base lays the cells out: none on
+// an axis without lines.
+int VertLineWidth(const TVedavoGrid& g) {
+  return (g.Options() & (pvgFixedVertLine | pvgVertLine)) ? g.GridLineWidth() : 0;
+}
+int HorzLineWidth(const TVedavoGrid& g) {
+  return (g.Options() & (pvgFixedHorzLine | pvgHorzLine)) ? g.GridLineWidth() : 0;
 }
 }  // namespace
 
@@ -1931,16 +1940,23 @@ void TVedavoGrid::Paint() {
   if (!IsRowType() && !IsColType()) return;
   TGridDrawInfo info;
   CalcDrawInfo(info);
+  // Up to the grid's end, less the line after the last cell when every cell is shown whole.
+  auto extentEnd = [](const TGridAxisDrawInfo& a) {
+    return a.GridBoundary == a.FullVisBoundary ? a.GridBoundary - a.EffectiveLineWidth : a.GridBoundary;
+  };
   QRect r;
   if (IsRowType()) {
     if (Row() < TopRow() || Row() > info.Vert.LastFullVisibleCell + 1) return;
     QRect c = CellRect(FixedCols() < ColCount() ? LeftCol() : 0, Row());
-    r = QRect(info.Horz.FixedBoundary, c.top(), info.Horz.GridBoundary - info.Horz.FixedBoundary, c.height());
+    r = QRect(info.Horz.FixedBoundary, c.top(), extentEnd(info.Horz) - info.Horz.FixedBoundary, c.height());
   } else {
     if (Col() < LeftCol() || Col() > info.Horz.LastFullVisibleCell + 1) return;
     QRect c = CellRect(Col(), TopRow());
-    r = QRect(c.left(), info.Vert.FixedBoundary, c.width(), info.Vert.GridBoundary - info.Vert.FixedBoundary);
+    r = QRect(c.left(), info.Vert.FixedBoundary, c.width(), extentEnd(info.Vert) - info.Vert.FixedBoundary);
   }
+  // Over the places of the lines the grid does not draw.
+  if (!(FOptions & pvgVertLine)) r.setRight(r.right() + info.Horz.EffectiveLineWidth);
+  if (!(FOptions & pvgHorzLine)) r.setBottom(r.bottom() + info.Vert.EffectiveLineWidth);
   if (r.isEmpty()) return;
   QPen pen(QColor::fromRgb(clBlack), 1, Qt::DotLine);
   p.setPen(pen);
@@ -1957,7 +1973,7 @@ void TVedavoGrid::DrawCell(int col, int row, const QRect& rect, TGridDrawState s
   } restore{p};
   QRect r = rect;
   const bool fixedCell = row < HeaderRowCount() || col < FixedCols();
-  const int vl = GridLineWidth(), hl = GridLineWidth();
+  const int vl = VertLineWidth(*this), hl = HorzLineWidth(*this);
   if (fixedCell) {
     if (!(FOptions & pvgFixedVertLine) || (Ctl3D() && row < HeaderRowCount())) r.setRight(r.right() + vl);
     if (!(FOptions & pvgFixedHorzLine)) r.setBottom(r.bottom() + hl);
@@ -2016,6 +2032,28 @@ void TVedavoGrid::DrawHeaderCell(int col, const QRect& rect) {
   ApplyFont(font);
   DrawCellText(c->HeaderCaption(), tr, a.Alignment, a.DrawTextStyle, ha->WordWrap(), true);
   if (c->SortOrder >= 0 && IsMediatorReady()) FMediator->DrawColumnSortMark(this, c, rect, ha);
+  if (Ctl3D() && (FOptions & (pvgFixedVertLine | pvgFixedHorzLine))) {
+    // A raised inner edge: highlight on the left and top, shadow on the right and bottom, on the
+    // sides whose fixed lines are on.
+    const bool left = FOptions & pvgFixedVertLine, top = FOptions & pvgFixedHorzLine;
+    const bool right = left, bottom = top;
+    const int vl = VertLineWidth(*this), hl = HorzLineWidth(*this);
+    QRect e = rect;
+    if (!right)
+      e.setRight(e.right() + vl);
+    else if (!bottom)
+      e.setBottom(e.bottom() + hl);
+    e.setBottom(e.bottom() + hl);
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing, false);
+    p.setPen(QPen(QColor::fromRgb(clWhite), 1));
+    if (left) p.drawLine(e.left(), e.top(), e.left(), e.bottom());
+    if (top) p.drawLine(e.left(), e.top(), e.right(), e.top());
+    p.setPen(QPen(QColor::fromRgb(clBtnShadow), 1));
+    if (right) p.drawLine(e.right(), e.top(), e.right(), e.bottom());
+    if (bottom) p.drawLine(e.left(), e.bottom(), e.right(), e.bottom());
+    p.restore();
+  }
 }
 
 void TVedavoGrid::DrawSortTriangle(TVedavoGridColumn* column, const QRect& rect, TCellAttributes* attr) {
@@ -2040,11 +2078,15 @@ void TVedavoGrid::DrawSortTriangle(TVedavoGridColumn* column, const QRect& rect,
 
 void TVedavoGrid::DrawExpandButton(const QRect& rect, bool expanded, TColor fg, TColor line) {
   QPainter& p = *Canvas();
+  // A square as wide as the given rectangle, from its top, one pixel in, lowered by the font's
+  // internal leading less one.
   QRect r(rect.left(), rect.top(), rect.width(), rect.width());
   r.adjust(1, 1, -1, -1);
-  QFontMetrics fm = p.fontMetrics();
-  int lead = fm.leading() >= 0 ? fm.height() - fm.ascent() - fm.descent() + fm.leading() : 0;
-  r.translate(0, std::max(0, (rect.height() - r.height()) / 2 + lead - 1));
+  const QFontMetrics fm = p.fontMetrics();
+  const int internalLeading = fm.height() - QFontInfo(p.font()).pixelSize();
+  r.translate(0, internalLeading - 1);
+  p.save();
+  p.setRenderHint(QPainter::Antialiasing, false);
   p.setPen(QColor::fromRgb(line));
   p.setBrush(Qt::NoBrush);
   p.drawRect(r.adjusted(0, 0, -1, -1));
@@ -2055,6 +2097,7 @@ void TVedavoGrid::DrawExpandButton(const QRect& rect, bool expanded, TColor fg, 
     int n = (r.left() + r.right() + 1) / 2;
     p.drawLine(n, r.top() + 2, n, r.bottom() - 2);
   }
+  p.restore();
 }
 
 QPixmap TVedavoGrid::CheckBoxPixmap(bool checked, TColor fg, TColor bg) {
