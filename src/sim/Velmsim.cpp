@@ -1,5 +1,7 @@
 #include "sim/Velmsim.h"
 
+#include "esl/ESL_Object_Manager.h"
+
 #include <ctime>
 #include "sim/Sim_Config_Seed_Pstn.h"
 
@@ -591,6 +593,11 @@ class Sim_Tcp_Port : public ESL_Thread {
 };
 
 // ---- the system -------------------------------------------------------------------------------
+
+Velmsim::Base_Library::Base_Library() { ESL_Object_Manager::startup(); }
+
+// The last system of a process that did not start the base library itself stops it.
+Velmsim::Base_Library::~Base_Library() { ESL_Object_Manager::shutdown(); }
 
 Velmsim::Velmsim(const Velmsim_Options& options) : options_(options), model_(options.address) {
   model_.tunnel_of_channel = [this](std::int32_t handle) { return tunnel_of(handle); };

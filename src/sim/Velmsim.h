@@ -75,6 +75,16 @@ inline constexpr std::uint16_t VELMSIM_TUNNEL_PORT = 7505;
 inline constexpr std::uint16_t VELMSIM_DB_PORT = 3306;
 
 class Velmsim {
+  // The base library of the program velmsim runs in is started while a system exists (a test
+  // program that runs systems in its own process starts it for nothing else); constructed
+  // before and destroyed after every other member.
+  struct Base_Library {
+    Base_Library();
+    ~Base_Library();
+    Base_Library(const Base_Library&) = delete;
+    Base_Library& operator=(const Base_Library&) = delete;
+  } base_library_;
+
  public:
   // Opens the state file and applies the options to it; throws ESL_Exception.
   explicit Velmsim(const Velmsim_Options& options);
