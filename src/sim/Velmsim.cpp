@@ -810,6 +810,7 @@ void Velmsim::go_down_later(bool back) {
       // A slow stop keeps a rebooting system away: say so, it is what a hung test will show.
       const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0).count();
       if (took > 3000) std::fprintf(stderr, "velmsim: going down took %lld ms\n", static_cast<long long>(took));
+      if (while_down) while_down();
       if (back && pause(reboot_down_ms)) {
         try {
           start();

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -110,6 +111,9 @@ class Velmsim {
   void shutdown_later();
   // Shutdowns ended (the system down).
   std::uint32_t shutdowns() const { return shutdowns_.load(); }
+  // Tests: runs on the going-down thread once the system has stopped, before the reboot or
+  // shutdown goes on (a program may then see the loss before the shutdown is counted).
+  std::function<void()> while_down;
   // Runs begun: each start() that began serving.
   std::uint32_t runs() const { return runs_.load(); }
 
