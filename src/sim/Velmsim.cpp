@@ -1,5 +1,7 @@
 #include "sim/Velmsim.h"
 
+#include "esl/ESL_Object_Manager.h"
+
 #include <ctime>
 #include "sim/Sim_Config_Seed_Pstn.h"
 
@@ -592,6 +594,11 @@ class Sim_Tcp_Port : public ESL_Thread {
 
 // ---- the system -------------------------------------------------------------------------------
 
+Velmsim::Base_Library::Base_Library() { ESL_Object_Manager::startup(); }
+
+// The last system of a process that did not start the base library itself stops it.
+Velmsim::Base_Library::~Base_Library() { ESL_Object_Manager::shutdown(); }
+
 Velmsim::Velmsim(const Velmsim_Options& options) : options_(options), model_(options.address) {
   model_.tunnel_of_channel = [this](std::int32_t handle) { return tunnel_of(handle); };
   model_.reboot = [this] { reboot_later(); };
@@ -803,6 +810,7 @@ void Velmsim::go_down_later(bool back) {
       // A slow stop keeps a rebooting system away: say so, it is what a hung test will show.
       const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0).count();
       if (took > 3000) std::fprintf(stderr, "velmsim: going down took %lld ms\n", static_cast<long long>(took));
+      if (while_down) while_down();
       if (back && pause(reboot_down_ms)) {
         try {
           start();

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -75,6 +76,16 @@ inline constexpr std::uint16_t VELMSIM_TUNNEL_PORT = 7505;
 inline constexpr std::uint16_t VELMSIM_DB_PORT = 3306;
 
 class Velmsim {
+  // The base library of the program velmsim runs in is started while a system exists (a test
+  // program that runs systems in its own process starts it for nothing else); constructed
+  // before and destroyed after every other member.
+  struct Base_Library {
+    Base_Library();
+    ~Base_Library();
+    Base_Library(const Base_Library&) = delete;
+    Base_Library& operator=(const Base_Library&) = delete;
+  } base_library_;
+
  public:
   // Opens the state file and applies the options to it; throws ESL_Exception.
   explicit Velmsim(const Velmsim_Options& options);
@@ -100,6 +111,9 @@ class Velmsim {
   void shutdown_later();
   // Shutdowns ended (the system down).
   std::uint32_t shutdowns() const { return shutdowns_.load(); }
+  // Tests: runs on the going-down thread once the system has stopped, before the reboot or
+  // shutdown goes on (a program may then see the loss before the shutdown is counted).
+  std::function<void()> while_down;
   // Runs begun: each start() that began serving.
   std::uint32_t runs() const { return runs_.load(); }
 

@@ -209,10 +209,8 @@ std::uint32_t Poll_Handle_Set::interpret(Entry& e, short revents) {
   }
   if (revents & (POLLRDHUP | POLLHUP)) e.peer_closed = true;
   if (!e.error_reported) {
-    if (revents & POLLERR) {
-      ready |= ERROR_MASK;
-    } else if (e.peer_closed && (revents & (POLLIN | POLLRDHUP | POLLHUP))) {
-      // Closed by the peer: reported once everything it sent has been read.
+    if ((revents & POLLERR) || (e.peer_closed && (revents & (POLLIN | POLLRDHUP | POLLHUP)))) {
+      // Closed or reset by the peer: reported once everything it sent before has been read.
       int unread = 0;
       if (::ioctl(e.fd, FIONREAD, &unread) != 0) unread = 0;
       if (unread == 0) {

@@ -395,6 +395,8 @@ VelmN_Peer_Address SSL_Socket::local() const {
 
 void SSL_Socket::shutdown() { ::shutdown(fd_, SHUT_RDWR); }
 
+void SSL_Socket::shutdown_output() { ::shutdown(fd_, SHUT_WR); }
+
 namespace {
 // The peer dropped the TCP connection without a TLS close.
 bool unexpected_eof(unsigned long e) {

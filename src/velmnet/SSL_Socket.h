@@ -61,6 +61,9 @@ class SSL_Socket {
   VelmN_Peer_Address local() const;
   // Shuts the TCP connection down in both directions.
   void shutdown();
+  // Ends this side's output only: the peer reads what was written, then the end of the
+  // stream; reading goes on.
+  void shutdown_output();
 
  private:
   void log_cipher();

@@ -19,6 +19,7 @@
 #include "platform/Platform.h"
 #include "velmnet/Handle_Set.h"
 #include "velmnet/Sockets.h"
+#include "velmnet/VelmN_Clock.h"
 #include "velmnet/VelmN_Debug.h"
 #include "velmnet/VelmN_Errors.h"
 #include "velmnet/VelmN_Mem_Chunk.h"
@@ -262,6 +263,7 @@ void VelmN_Server_Base::detach_handle(VelmN_handle* h) {
       if (t->in_linked_) in_que_.erase(t->in_it_);
       if (t->out_linked_) out_que_.erase(t->out_it_);
       t->in_linked_ = t->out_linked_ = false;
+      if (t->closing()) closing_.remove(t);
     }
   }
   h->set_server(nullptr);
@@ -277,6 +279,19 @@ void VelmN_Server_Base::close_handle(VelmN_handle* h) {
   h->close();
   detach_handle(h);
   release_handle(h);
+}
+
+void VelmN_Server_Base::close_tunnel_after_output(VelmN_tunnel* t) {
+  t->close();
+  if (!t->begin_closing(velmn_now() + VELMN_CLOSE_DRAIN_MS)) {
+    close_handle(t);
+    return;
+  }
+  if (t->in_linked_) in_que_.erase(t->in_it_);
+  if (t->out_linked_) out_que_.erase(t->out_it_);
+  t->in_linked_ = t->out_linked_ = false;
+  id_map_.erase(t->id());
+  closing_.push_back(t);
 }
 
 VelmN_handle* VelmN_Server_Base::find_handle(std::int32_t id) {
@@ -427,9 +442,21 @@ void VelmN_Server_Base::serve(VelmN_socket_handle* h, int fd, std::uint32_t bits
 void VelmN_Server_Base::keepalive() {
   // Output held back by an injected fault goes out once the hold ends.
   bool held = output_held();
-  if (was_held_ && !held)
+  if (!held && (was_held_ || held_output_.exchange(false, std::memory_order_relaxed))) {
     for (VelmN_tunnel* t : out_que_) t->resume_output();
+    for (VelmN_tunnel* t : closing_) t->resume_output();
+  }
   was_held_ = held;
+  // A closed tunnel whose peer neither takes its last frames nor ends the connection in time.
+  const std::uint32_t now = velmn_now();
+  for (auto it = closing_.begin(); it != closing_.end();) {
+    VelmN_tunnel* t = *it++;
+    if (velmn_tick_diff(now, t->close_deadline()) >= 0) {
+      SLOG(1, "Srv.0x%lx, T.%d, closed before its peer ended the connection\n", (unsigned long)(std::uintptr_t)this,
+           t->id());
+      close_handle(t);
+    }
+  }
   if (velmn_dbg_srv().enabled(4)) {
     std::string ids;
     for (VelmN_tunnel* t : in_que_) ids += "T." + std::to_string(t->id()) + " ";
@@ -549,7 +576,9 @@ std::intptr_t VelmN_Server_Base::execute_request(Request& r, bool& has_response)
     }
     case eec_close_handle:
       if (VelmN_handle* h = find_handle(r.id)) {
-        if (id_map_.find(r.id))
+        if (id_map_.find(r.id) && h->type() == VelmN_handle::T_Tunnel)
+          close_tunnel_after_output(static_cast<VelmN_tunnel*>(h));
+        else if (id_map_.find(r.id))
           close_handle(h);
         else if (h->type() == VelmN_handle::T_Tunnel)
           close_pending(static_cast<VelmN_tunnel*>(h));

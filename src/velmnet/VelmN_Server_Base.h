@@ -98,6 +98,10 @@ class VelmN_Server_Base : public ESL_Thread {
   int add_handle(VelmN_handle* h, bool start);
   void detach_handle(VelmN_handle* h);
   void close_handle(VelmN_handle* h);
+  // A tunnel its owner closes: closed, and released once the frames it queued have been written
+  // and the peer has ended the connection (within VELMN_CLOSE_DRAIN_MS). Until then it stays
+  // served but is nobody's handle any more (find_handle does not find it).
+  void close_tunnel_after_output(VelmN_tunnel* t);
   VelmN_handle* find_handle(std::int32_t id);
   VelmN_tunnel* find_tunnel(const std::string& name);
   VelmN_ctx* new_VelmN_ctx(const std::string& request);
@@ -157,6 +161,9 @@ class VelmN_Server_Base : public ESL_Thread {
     const std::atomic<bool>* f = output_hold_.load();
     return f && f->load();
   }
+  // A tunnel found its output held: once the hold ends its frames go out, however short the
+  // hold was.
+  void note_output_held() { held_output_.store(true, std::memory_order_relaxed); }
 
  protected:
   void signal_stop_hook() override;
@@ -218,6 +225,9 @@ class VelmN_Server_Base : public ESL_Thread {
   ESL_Hash_Map<std::int32_t, VelmN_handle*> id_map_;
   std::list<VelmN_tunnel*> in_que_;
   std::list<VelmN_tunnel*> out_que_;
+  // Tunnels closed by their owners that still write their last frames (the reference the id
+  // map held).
+  std::list<VelmN_tunnel*> closing_;
 
   std::unique_ptr<Poll_Handle_Set> handle_set_;
   std::map<int, std::uint32_t> reserved_;  // server thread only
@@ -236,6 +246,7 @@ class VelmN_Server_Base : public ESL_Thread {
   std::atomic<std::uint64_t> passes_{0};
   std::atomic<const std::atomic<bool>*> output_hold_{nullptr};
   bool was_held_ = false;  // server thread only
+  std::atomic<bool> held_output_{false};
   class mem_chunk_policy* policy_;
   friend class VelmN_tunnel;
 };

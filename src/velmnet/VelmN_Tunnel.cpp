@@ -193,7 +193,9 @@ int VelmN_tunnel::handle_connect() {
 
 bool VelmN_tunnel::output_held() {
   VelmN_Server_Base* s = server();
-  return s && s->output_held();
+  if (!s || !s->output_held()) return false;
+  s->note_output_held();
+  return true;
 }
 
 void VelmN_tunnel::resume_output() {
@@ -226,6 +228,11 @@ int VelmN_tunnel::handle_input(std::uint32_t*, int quantum) {
     Guard g(lock_);
     if (assist_error_) return assist_error_;
     if (assistant_) return 1;
+    if (closing_) {
+      r = closing_input(quantum);
+      update_output_interest();
+      return r;
+    }
     if (tls_->write_wants_read()) r = __handle_output(quantum);
     if (r >= 0 || r == -11) r = __handle_input(quantum);
     if (r == -11) r = 1;
@@ -244,6 +251,12 @@ int VelmN_tunnel::handle_output(std::uint32_t*, int quantum) {
   int r = 0;
   {
     Guard g(lock_);
+    if (closing_) {
+      if (tls_->read_wants_write()) r = closing_input(quantum);
+      if (r >= 0) r = closing_output(quantum);
+      update_output_interest();
+      return r;
+    }
     if (tls_->read_wants_write() && !assistant_) r = __handle_input(quantum);
     if (r >= 0 || r == -11) r = __handle_output(quantum);
     if (r == -11) r = 1;
@@ -525,6 +538,7 @@ int VelmN_tunnel::processing_loop() {
 
 int VelmN_tunnel::process_cached_input() {
   Guard g(lock_);
+  if (closing_) return 0;
   return processing_loop();
 }
 
@@ -659,6 +673,62 @@ int VelmN_tunnel::__handle_output(int quantum) {
     allow_outbound();
   }
   return r < 0 ? r : static_cast<int>(out_stream_.size());
+}
+
+bool VelmN_tunnel::begin_closing(std::uint32_t deadline) {
+  Guard g(lock_);
+  if (closing_) return true;
+  VelmN_Server_Base* s = server();
+  if (!s || !connected() || !peer_spoke_ || assist_error_) return false;
+  closing_ = true;
+  close_deadline_ = deadline;
+  // Frames not processed yet are dropped with the channels they were for.
+  in_size_ = 0;
+  deferred_ = false;
+  tail_left_ = false;
+  TLOG(2, "T.%d, closing, %u bytes queued\n", id(), out_stream_.size());
+  wake_assistant();
+  if (out_stream_.empty() && !output_held()) {
+    tls_->shutdown_output();
+    half_closed_ = true;
+  }
+  update_output_interest();
+  // A channel end's thread that read the input in the server's place took the interest away.
+  s->add_event(fd_, INPUT_MASK);
+  return true;
+}
+
+int VelmN_tunnel::closing_input(int quantum) {
+  if (!half_closed_ && tls_->write_wants_read()) {
+    int r = closing_output(quantum);
+    if (r < 0) return r;
+  }
+  std::uint32_t t0 = velmn_now();
+  for (;;) {
+    int n = tls_->read(in_buf_, MAX_TUNNEL_PACKET_SIZE);
+    if (n == -11) return 1;
+    if (n <= 0) {
+      TLOG(2, "T.%d, closing, the peer has ended the connection (%d)\n", id(), n);
+      return -10057;
+    }
+    if (quantum != -1 && velmn_tick_diff(t0 + static_cast<std::uint32_t>(quantum), velmn_now()) <= 0) {
+      // Bytes TLS holds are not reported by the socket again.
+      if (tls_->pending() > 0 && server()) server()->reserve(this, INPUT_MASK);
+      return 1;
+    }
+  }
+}
+
+int VelmN_tunnel::closing_output(int quantum) {
+  if (half_closed_) return 0;
+  int r = __handle_output(quantum);
+  if (r < 0 && r != -11) return r;
+  if (out_stream_.empty() && !output_held()) {
+    TLOG(2, "T.%d, closing, queued frames written\n", id());
+    tls_->shutdown_output();
+    half_closed_ = true;
+  }
+  return 1;
 }
 
 void VelmN_tunnel::mark_output_noted() {

@@ -33,6 +33,9 @@ inline constexpr int VELMN_ASSIST_POLL_MS = 1000;
 // this long after a wait that input ended soon, since more is likely on its way: sleeping and
 // being woken would cost more than the look.
 inline constexpr int VELMN_ASSIST_SPIN_US = 50;
+// Longest life of a tunnel its owner closed, while it writes what it queued and waits for the
+// peer to end the connection.
+inline constexpr std::uint32_t VELMN_CLOSE_DRAIN_MS = 5000;
 
 // The tunnel's re-entrant lock. A thread that has to wait for it is counted, so that the server
 // thread's input pass, which holds the lock while records keep arriving, can let it in between
@@ -100,6 +103,15 @@ class VelmN_tunnel : public VelmN_endpoint, public VelmN_socket_handle {
   int senders_waiting() const { return senders_waiting_.load(std::memory_order_relaxed); }
   // Arms output for frames queued while the server held output back.
   void resume_output();
+  // Server thread, once the tunnel is closed at its owner's request: the frames queued so far
+  // (the last calls of its channels, their closes) are still written; then this side ends its
+  // output and reads and drops input until the peer ends the connection, so that the socket
+  // never closes with unread input (a reset could overtake the frames). False when the
+  // connection cannot carry them any more: the tunnel then goes at once.
+  bool begin_closing(std::uint32_t deadline);
+  // Server thread: begin_closing has been called; its deadline.
+  bool closing() const { return closing_; }
+  std::uint32_t close_deadline() const { return close_deadline_; }
   std::string tunnel_name();
   int timeout() const { return timeout_; }
 
@@ -162,6 +174,10 @@ class VelmN_tunnel : public VelmN_endpoint, public VelmN_socket_handle {
   // Lock held: wakes the users of the ends that got data quietly.
   void wake_readers();
   int __handle_output(int quantum);
+  // Lock held, while closing: input is read and dropped (the peer's end of the stream ends the
+  // tunnel); output writes the queue, then ends this side's output.
+  int closing_input(int quantum);
+  int closing_output(int quantum);
   // Wakes the senders whose window grew during an input pass, the tunnel's lock released.
   static void wake_senders(std::vector<VelmN_local*>& ends);
   int processing_loop();
@@ -250,6 +266,10 @@ class VelmN_tunnel : public VelmN_endpoint, public VelmN_socket_handle {
   bool pass_served_ = false;
   bool pass_many_ = false;
   std::atomic<bool> many_busy_{false};
+  // Closed by its owner: writing what is queued, then waiting for the peer's end (lock held).
+  bool closing_ = false;
+  bool half_closed_ = false;  // this side's output has ended
+  std::uint32_t close_deadline_ = 0;
   // Keep-alive list membership, maintained by the server thread.
   std::list<VelmN_tunnel*>::iterator in_it_, out_it_;
   bool in_linked_ = false, out_linked_ = false;

@@ -374,9 +374,17 @@ std::int32_t velmn_lftp_srv_impl::handle_events(unsigned) {
       if (!n) continue;
       velmn_lftp_event_handler* h = n->value;
       if (mask & 4) {
-        h->set_state(velmn_lftp_event_handler::S_DEAD);
-        remove_client(h, id.handle_id);
-        continue;
+        // The channel has closed. What arrived before the close is still read: a request that
+        // came whole (a one-way call whose sender hung up right behind it) is served, and the
+        // close is taken up again once it has run. A busy client, or one with nothing left to
+        // read, goes at once.
+        if (h->state() == velmn_lftp_event_handler::S_BUSY || !h->has_input()) {
+          h->set_state(velmn_lftp_event_handler::S_DEAD);
+          remove_client(h, id.handle_id);
+          continue;
+        }
+        h->set_closed();
+        mask |= 1;
       }
       ESL_ASSERT_TEXT(h->state() != velmn_lftp_event_handler::S_BUSY, "!is_busy(h->state())");
       if (mask & 1) {
@@ -388,7 +396,9 @@ std::int32_t velmn_lftp_srv_impl::handle_events(unsigned) {
           LFLOG(1, "%s, input failed, '%s'\n", pool_id_text(id).c_str(), e.what());
           r = -1;
         }
-        if (r < 0) {
+        // A closed channel that holds only part of a request has nothing more to give.
+        if (r < 0 || (r > 0 && h->closed())) {
+          if (h->closed()) h->set_state(velmn_lftp_event_handler::S_DEAD);
           remove_client(h, id.handle_id);
           continue;
         }
@@ -432,6 +442,7 @@ void velmn_lftp_srv_impl::process_message(velmn_lftp_event_handler* h) {
         h->set_state(velmn_lftp_event_handler::S_IDLE);
         if (r > 0) r = h->handle_output();
         if (h->has_input()) events_.add_event(h->pool_id(), 1);
+        if (h->closed()) events_.add_event(h->pool_id(), 4);
         events_.set_wanted(h->pool_id(), r < 1 ? 1 : 2);
         break;
       case velmn_lftp_event_handler::S_DEAD:

@@ -94,10 +94,14 @@ class velmn_lftp_event_handler {
   const VelmN_Pool_Id& pool_id() const { return pool_id_; }
   State state() const { return state_; }
   void set_state(State s) { state_ = s; }
+  // The channel closed with whole requests still to read (server lock held).
+  bool closed() const { return closed_; }
+  void set_closed() { closed_ = true; }
 
  protected:
   VelmN_Pool_Id pool_id_;
   State state_ = S_IDLE;
+  bool closed_ = false;
   std::atomic<std::int32_t> ref_count_{1};
 };
 

@@ -20,9 +20,11 @@
 #include "IPC_LogServer.h"
 #include "IPC_SC.h"
 #include "IPC_UI_Update.h"
+#include "IPC_UpdateAgent_Interfaces.h"
 #include "SimTestSupport.h"
 #include "UpcallFixture.h"
 #include "sim/Sim_Log_Server.h"
+#include "sim/Sim_Updater.h"
 #include "sim/Velmsim.h"
 #include "velmnet/Pipe2VelmN_Proxy.h"
 #include "velmnet/VelmN_Server.h"
@@ -326,6 +328,37 @@ TEST_F(StackTest, LosingTheSystemMidCallFailsTheCallAndReportsTheDisconnect) {
   EXPECT_NE(lib->mgr->tunnel_id(), tunnel);
   call_app(*lib->mgr, AT_DATAMANAGER);
   call_app(*lib->mgr, AT_SC);
+}
+
+// A one-way call is handed to the tunnel and the connection is dropped at once, as a program
+// does before the system restarts: the call still reaches the system, also when the tunnel's
+// writer had not written it yet when the drop came.
+TEST_F(StackTest, AOneWayCallRightBeforeTheDropReachesTheSystem) {
+  start_sim(40);
+  std::atomic<bool> held{false};
+  lib = std::make_unique<Library>(sim->address());
+  lib->server->set_output_hold(&held);
+  for (bool hold_writer : {false, true}) {
+    SCOPED_TRACE(hold_writer ? "writer held" : "writer free");
+    const std::uint32_t before = sim->updater().ui_ready_count();
+    lib->mgr->make_connection(on_disconnect);
+    const std::int32_t tunnel = lib->mgr->tunnel_id();
+    call_app(*lib->mgr, AT_FILE_MANAGER);  // the channel is open
+    held = hold_writer;
+    {
+      IPC_UpdateAgent::UpdateAgentServer_client_stub agent(lib->mgr->get_connection(AT_FILE_MANAGER));
+      agent.UpdateUI_Ready();
+    }
+    lib->mgr->flush();
+    // The drop has been carried out: the tunnel is nobody's any more.
+    EXPECT_FALSE(lib->server->handle_exists_safe(tunnel));
+    held = false;
+    EXPECT_TRUE(wait_for([&] { return sim->updater().ui_ready_count() == before + 1; }))
+        << "confirmations " << sim->updater().ui_ready_count() << " (before " << before << ")";
+    // The tunnel goes once the system has ended the connection.
+    EXPECT_TRUE(wait_for([&] { return disconnected(tunnel); }));
+  }
+  lib.reset();  // before the flag goes
 }
 
 TEST_F(StackTest, RefusedChannelsAndChosenErrorReplies) {

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <time.h>
 #include <unistd.h>
@@ -10,12 +13,14 @@
 #include <cstring>
 #include <future>
 #include <memory>
+#include <string>
 #include <thread>
 #include <utility>
 #include <vector>
 
 #include "VelmnetTestEnv.h"
 #include "velmnet/Handle_Set.h"
+#include "WaitFor.h"
 
 namespace {
 
@@ -185,6 +190,56 @@ TEST(HandleSet, DataSentBeforeCloseIsReadBeforeTheError) {
   r = walk(set, 1000);
   ASSERT_EQ(r.size(), 1u);
   EXPECT_EQ(r[0].second, ERROR_MASK);
+}
+
+// A peer that closes with input of its own unread resets the connection: what it sent before
+// is still read before the error, with input wanted or once it is wanted.
+TEST(HandleSet, DataSentBeforeAResetIsReadBeforeTheError) {
+  for (bool input_wanted : {true, false}) {
+    SCOPED_TRACE(input_wanted ? "input wanted" : "input wanted later");
+    int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in sin{};
+    sin.sin_family = AF_INET;
+    sin.sin_addr.s_addr = htonl(LOOPBACK);
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&sin), sizeof sin), 0);
+    ASSERT_EQ(::listen(listener, 1), 0);
+    socklen_t len = sizeof sin;
+    ::getsockname(listener, reinterpret_cast<sockaddr*>(&sin), &len);
+    int a = ::socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_EQ(::connect(a, reinterpret_cast<sockaddr*>(&sin), sizeof sin), 0);
+    int b = ::accept(listener, nullptr, nullptr);
+    ASSERT_GE(b, 0);
+    ::close(listener);
+    put(a, "unread");  // b never reads it: its close resets the connection
+    put(b, "last words");
+    ASSERT_TRUE(wait_for([&] {
+      int n = 0;
+      return ::ioctl(b, FIONREAD, &n) == 0 && n == 6;
+    }));
+    ::close(b);
+    Poll_Handle_Set set;
+    set.add(a, input_wanted ? INPUT_MASK : 0);
+    ASSERT_TRUE(wait_for([&] {
+      pollfd p{a, POLLIN, 0};
+      return ::poll(&p, 1, 0) == 1 && (p.revents & POLLERR);
+    }));
+    if (!input_wanted) {
+      EXPECT_TRUE(walk(set, 50).empty());  // kept for the reader, without spinning
+      set.modify(a, INPUT_MASK, 0);
+    }
+    auto r = walk(set, 1000);
+    ASSERT_EQ(r.size(), 1u);
+    EXPECT_EQ(r[0].second, INPUT_MASK);  // not yet ERROR_MASK: data are waiting
+    char buf[32];
+    ASSERT_EQ(::read(a, buf, sizeof buf), 10);
+    EXPECT_EQ(std::string(buf, 10), "last words");
+    EXPECT_EQ(::read(a, buf, sizeof buf), -1);  // then the reset
+    r = walk(set, 1000);
+    ASSERT_EQ(r.size(), 1u);
+    EXPECT_EQ(r[0].second, ERROR_MASK);
+    set.remove(a);
+    ::close(a);
+  }
 }
 
 TEST(HandleSet, RemovedSocketIsNeverReported) {

@@ -7,6 +7,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <memory>
@@ -136,8 +137,10 @@ struct Peer_Tunnel {
   std::unique_ptr<VelmN_Server> lib;
   std::int32_t id = -1;
 
-  void start(VelmN_App2EP app2ep = nullptr) {
+  // `hold`: while it is true the library's tunnel queues its frames and writes none.
+  void start(VelmN_App2EP app2ep = nullptr, const std::atomic<bool>* hold = nullptr) {
     lib = std::make_unique<VelmN_Server>("adminui:unknown_user", 100, nullptr, std::move(app2ep), 60000, 250000);
+    lib->set_output_hold(hold);
     std::thread connector([&] { id = lib->new_VelmN_tunnel_safe("velm:0", {address_, peer.port}, 30000, nullptr); });
     peer.accept();
     connector.join();

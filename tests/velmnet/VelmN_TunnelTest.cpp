@@ -452,6 +452,86 @@ R decode(const std::vector<unsigned char>& f, xdrproc_t proc) {
   return r;
 }
 
+// The bare peer reads the end of the stream within ms (bytes before it are an error).
+bool peer_reads_the_end(Raw_Peer& peer, int ms = 10000) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  while (std::chrono::steady_clock::now() < until) {
+    unsigned char buf[64];
+    int n = peer.tls->read(buf, sizeof buf);
+    if (n > 0) return false;
+    if (n != -11) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return false;
+}
+
+// A library tunnel to the bare peer with an open channel (the peer's number 77); the peer
+// granted a whole window.
+struct Closing_Tunnel {
+  std::atomic<bool> held{false};
+  Peer_Tunnel pt;
+  VelmN_socket* end = nullptr;
+
+  void open() {
+    ASSERT_NO_FATAL_FAILURE(pt.start(nullptr, &held));
+    ASSERT_GE(pt.lib->open_velmn_socket_safe("no-buffer;velm:0;app:AT_FILEMANAGER", &end), 0);
+    ASSERT_EQ(type_of(pt.peer.frame()), TL_MSG_CHANNEL_OPEN);
+    t_msg_channel_open_confirm conf{1, 77, 32768, 4128};
+    pt.peer.send(TL_MSG_CHANNEL_OPEN_CONFIRMATION, xdr_t_msg_channel_open_confirm, &conf);
+    auto* local = dynamic_cast<VelmN_local*>(end);
+    ASSERT_TRUE(wait_for([&] { return local->wait_over(true); }));
+  }
+  std::int32_t tunnels() const { return pt.lib->stats()->tunnels.load(); }
+  ~Closing_Tunnel() { pt.lib.reset(); }
+};
+
+// The owner closes the tunnel right after the last bytes of a channel: the frames queued by
+// then (the bytes, the channel's close) still go out, also when the tunnel's writer had not
+// written them yet; the peer reads them before the end of the stream, and the tunnel stays
+// until the peer ends the connection too (closing with input unread would reset it).
+TEST_F(TunnelTest, OwnerCloseWritesTheQueuedFramesAndWaitsForThePeersEnd) {
+  for (bool hold_writer : {false, true}) {
+    SCOPED_TRACE(hold_writer ? "writer held" : "writer free");
+    Closing_Tunnel c;
+    ASSERT_NO_FATAL_FAILURE(c.open());
+    c.held = hold_writer;
+    c.end->send("last call", 9);
+    c.end->destroy();
+    c.end = nullptr;
+    c.pt.lib->close_handle_safe(c.pt.id);
+    EXPECT_FALSE(c.pt.lib->handle_exists_safe(c.pt.id));  // carried out: nobody's handle now
+    c.held = false;
+    auto data = c.pt.peer.frame();
+    ASSERT_EQ(type_of(data), TL_MSG_CHANNEL_DATA);
+    EXPECT_EQ(decode<t_msg_channel_data>(data, xdr_t_msg_channel_data).recipient_channel, 77u);
+    EXPECT_EQ(std::string(data.begin() + 8, data.end()), "last call");
+    auto close = c.pt.peer.frame();
+    ASSERT_EQ(type_of(close), TL_MSG_CHANNEL_CLOSE);
+    EXPECT_EQ(decode<t_msg_channel_close>(close, xdr_t_msg_channel_close).recipient_channel, 77u);
+    EXPECT_TRUE(peer_reads_the_end(c.pt.peer));
+    EXPECT_EQ(c.tunnels(), 1);
+    // What the peer still sends is read and dropped; its end ends the tunnel.
+    t_msg_channel_close echo{1};
+    c.pt.peer.send(TL_MSG_CHANNEL_CLOSE, xdr_t_msg_channel_close, &echo);
+    ::shutdown(c.pt.peer.tls->fd(), SHUT_WR);
+    EXPECT_TRUE(wait_for([&] { return c.tunnels() == 0; }));
+  }
+}
+
+// A peer that never ends the connection keeps the closed tunnel only until the time limit.
+TEST_F(TunnelTest, OwnerCloseEndsAtTheLimitWhenThePeerStaysSilent) {
+  Closing_Tunnel c;
+  ASSERT_NO_FATAL_FAILURE(c.open());
+  c.pt.lib->close_handle_safe(c.pt.id);
+  EXPECT_EQ(type_of(c.pt.peer.frame()), TL_MSG_CHANNEL_CLOSE);  // the end's channel
+  EXPECT_TRUE(peer_reads_the_end(c.pt.peer));
+  EXPECT_EQ(c.tunnels(), 1);
+  g_offset += VELMN_CLOSE_DRAIN_MS;
+  EXPECT_TRUE(wait_for([&] { return c.tunnels() == 0; }));
+  c.end->destroy();
+  c.end = nullptr;
+}
+
 TEST_F(TunnelTest, FlowControlCounts) {
   Peer_Tunnel pt;
   pt.start();

@@ -384,6 +384,58 @@ TEST(ChannelServer, ChannelClosedWhileItsRequestRuns) {
   EXPECT_EQ(call_wait(cb, 5), 5);  // the other client is untouched
 }
 
+// A client sends its last requests and closes its channel at once, while both workers are busy:
+// the requests that arrived whole before the close are still served (the close and the input
+// reach the pool together); part of a request is dropped with the channel.
+TEST(ChannelServer, WholeRequestsBeforeTheCloseAreServed) {
+  struct Case {
+    const char* name;
+    int notes;     // one-way requests sent before the close
+    bool partial;  // then the beginning of one more
+  };
+  const Case cases[] = {{"one", 1, false}, {"two", 2, false}, {"part of one", 0, true}, {"one and a part", 1, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    open_gate(false);
+    std::unique_ptr<Channel> a(new Channel(1)), b(new Channel(2)), last(new Channel(3));  // outlive the server
+    std::unique_ptr<XRPC_LFTP_VelmN_Server> server(
+        XRPC_LFTP_VelmN_Server::create(2, 100, &wait_module, &probe::module, nullptr));
+    for (Channel* ch : {a.get(), b.get(), last.get()}) server->add_session(ch);
+    Client_Socket sa(a.get()), sb(b.get()), sl(last.get());
+    XRPC_TCP_Client_Connection ca(&sa), cb(&sb), cl(&sl);
+    std::thread ta([&] { EXPECT_EQ(call_wait(ca, 1), 1); });
+    std::thread tb([&] { EXPECT_EQ(call_wait(cb, 2), 2); });
+    {
+      std::unique_lock<std::mutex> l(g_gate_lock);
+      ASSERT_TRUE(g_gate_cv.wait_for(l, std::chrono::seconds(10), [] { return g_waiting == 2; }));
+    }
+    // No worker is free: the requests and the close wait in the pool together.
+    auto notes = [] {
+      std::lock_guard<std::mutex> g(probe::record().m);
+      return probe::record().notes;
+    };
+    const std::size_t before = notes().size();
+    probe::Client client(&cl);
+    for (int i = 0; i < c.notes; ++i) client.note(100 + i);
+    if (c.partial) {
+      const unsigned char part[] = {0x80, 0, 0, 100, 1, 2, 3, 4, 5, 6};  // a 100-byte record begun
+      sl.write(part, sizeof part);
+    }
+    last->client_close();
+    open_gate(true);
+    ta.join();
+    tb.join();
+    EXPECT_TRUE(wait_until([&] { return server->client_count() == 2 && last->destroyed(); }));
+    ASSERT_TRUE(probe::record().wait_notes(before + std::size_t(c.notes), 5000));
+    const std::vector<std::int32_t> all = notes();
+    std::vector<std::int32_t> got(all.begin() + long(before), all.end());
+    std::vector<std::int32_t> sent;
+    for (int i = 0; i < c.notes; ++i) sent.push_back(100 + i);
+    EXPECT_EQ(got, sent);
+    EXPECT_EQ(call_wait(ca, 5), 5);  // the others are untouched
+  }
+}
+
 TEST(ChannelServer, FailingServantClosesOnlyItsChannel) {
   std::unique_ptr<Channel> a(new Channel(1)), b(new Channel(2));  // outlive the server
   Served s;

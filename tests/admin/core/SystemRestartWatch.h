@@ -2,30 +2,48 @@
 // down and serves again (after a shutdown, once the watch starts it again), and the program, having shown its connection-loss window, restores the
 // connection and logs in again, its windows enabled once more. Restoration is tried every 200 ms
 // while it is watched.
+//
+// The watch works on a timer, so it goes on inside every event loop, the loss window's own
+// included, which runs from the moment the program sees the loss until the connection is back:
+// it starts a system that was shut down again as soon as the shutdown is over, and at its limit
+// it ends the loss window so that the waiting test returns with what it saw instead of running
+// into the test program's limit.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDialog>
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QObject>
 #include <QThread>
+#include <QTimer>
 #include <QWidget>
 
 #include <cstdint>
+#include <sstream>
+#include <string>
 
 #include "core/ConnectionLost.h"
+#include "esl/ESL_String.h"
 #include "core/VelmConnection.h"
 #include "sim/Velmsim.h"
 
 class SystemRestartWatch : public QObject {
  public:
-  explicit SystemRestartWatch(Velmsim& sim) : sim_(sim), before_(sim.reboots()), shutdowns_before_(sim.shutdowns()) {
+  // `limit_ms` bounds the watch also before `back` or `backAfterShutdown` is called (a loss
+  // window that opens during the request itself).
+  explicit SystemRestartWatch(Velmsim& sim, int limit_ms = 60000)
+      : sim_(sim), before_(sim.reboots()), shutdowns_before_(sim.shutdowns()), limit_ms_(limit_ms) {
     TConnectionLostDlg::SetRetryInterval(200);
     QApplication::instance()->installEventFilter(this);
+    since_.start();
+    QObject::connect(&timer_, &QTimer::timeout, this, [this] { tick(); });
+    timer_.start(5);
   }
   ~SystemRestartWatch() override {
+    timer_.stop();
     QApplication::instance()->removeEventFilter(this);
     TConnectionLostDlg::SetRetryInterval(2000);
   }
@@ -33,44 +51,22 @@ class SystemRestartWatch : public QObject {
   SystemRestartWatch& operator=(const SystemRestartWatch&) = delete;
 
   // The system has restarted once more and the program is connected again with no window left
-  // disabled. The event loop runs meanwhile (the connection-loss window runs its own in it).
+  // disabled.
   ::testing::AssertionResult back(int ms = 30000) {
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-      if (t.elapsed() > ms)
-        return ::testing::AssertionFailure() << "reboots " << sim_.reboots() << " (before " << before_ << "), serving "
-                                             << sim_.running() << ", loss seen " << lost_seen_
-                                             << ", connection broken " << ConnectionBroken()
-                                             << ", loss window " << (ConnectionLostDlg() != nullptr);
-      QApplication::processEvents(QEventLoop::AllEvents, 20);
-      QThread::msleep(5);
-    }
+    if (!wait(ms, [this] { return sim_.reboots() > before_ && reconnected(); }))
+      return ::testing::AssertionFailure() << failure_ << "reboots " << sim_.reboots() << " (before " << before_
+                                           << "), " << state();
     return ::testing::AssertionSuccess();
   }
 
-  // After a shutdown the program asked for: the system has gone down and stays down; it is then
-  // started again (a new run) and the program is connected again as after a restart.
+  // After a shutdown the program asked for: the system has gone down and stayed down; the watch
+  // has started it again (a new run) and the program is connected again as after a restart.
   ::testing::AssertionResult backAfterShutdown(int ms = 30000) {
-    QElapsedTimer t;
-    t.start();
-    while (sim_.shutdowns() <= shutdowns_before_ || sim_.running()) {
-      if (t.elapsed() > ms)
-        return ::testing::AssertionFailure() << "shutdowns " << sim_.shutdowns() << " (before " << shutdowns_before_
-                                             << "), serving " << sim_.running();
-      QApplication::processEvents(QEventLoop::AllEvents, 20);
-      QThread::msleep(5);
-    }
+    if (!wait(ms, [this] { return started_ && reconnected(); }))
+      return ::testing::AssertionFailure() << failure_ << "shutdowns " << sim_.shutdowns() << " (before "
+                                           << shutdowns_before_ << "), started again " << started_ << ", "
+                                           << state();
     if (sim_.reboots() != before_) return ::testing::AssertionFailure() << "the system came back by itself";
-    sim_.start();
-    while (!reconnected()) {
-      if (t.elapsed() > ms)
-        return ::testing::AssertionFailure() << "serving " << sim_.running() << ", loss seen " << lost_seen_
-                                             << ", connection broken " << ConnectionBroken()
-                                             << ", loss window " << (ConnectionLostDlg() != nullptr);
-      QApplication::processEvents(QEventLoop::AllEvents, 20);
-      QThread::msleep(5);
-    }
     return ::testing::AssertionSuccess();
   }
 
@@ -81,7 +77,54 @@ class SystemRestartWatch : public QObject {
   }
 
  private:
-  bool done() const { return sim_.reboots() > before_ && reconnected(); }
+  template <class Done>
+  bool wait(int ms, Done done) {
+    limit_ms_ = int(since_.elapsed()) + ms;
+    while (!done()) {
+      if (timed_out_ || !failure_.empty()) return false;
+      QApplication::processEvents(QEventLoop::AllEvents, 20);
+      QThread::msleep(5);
+    }
+    return true;
+  }
+
+  // Runs in whichever event loop is running.
+  void tick() {
+    // Once it has failed, a loss window that opens later is ended as well.
+    if (timed_out_ || !failure_.empty()) {
+      end_loss_window();
+      return;
+    }
+    if (!started_ && sim_.shutdowns() > shutdowns_before_ && !sim_.running()) {
+      started_ = true;
+      try {
+        sim_.start();
+      } catch (const ESL_Exception& e) {
+        failure_ = std::string("starting the system again failed: ") + e.what() + "; ";
+      } catch (...) {
+        failure_ = "starting the system again failed; ";
+      }
+      if (!failure_.empty()) {
+        end_loss_window();
+        return;
+      }
+    }
+    if (since_.elapsed() > limit_ms_) {
+      timed_out_ = true;
+      failure_ = "not back within the limit; ";
+      end_loss_window();
+    }
+  }
+
+  // A loss window that will not be restored in time is ended, so that its loop returns.
+  void end_loss_window() {
+    if (TConnectionLostDlg* d = ConnectionLostDlg(); d && d->isVisible()) {
+      d->StopRestoreAttempts();
+      d->done(QDialog::Rejected);
+      d->close();
+    }
+  }
+
   bool reconnected() const {
     if (!sim_.running() || !lost_seen_) return false;
     if (ConnectionLostDlg() || ConnectionBroken() || !VelmConnection()) return false;
@@ -90,8 +133,21 @@ class SystemRestartWatch : public QObject {
     return true;
   }
 
+  std::string state() const {
+    std::ostringstream s;
+    s << "serving " << sim_.running() << ", loss seen " << lost_seen_ << ", connection broken " << ConnectionBroken()
+      << ", loss window " << (ConnectionLostDlg() != nullptr);
+    return s.str();
+  }
+
   Velmsim& sim_;
   std::uint32_t before_;
   std::uint32_t shutdowns_before_;
+  int limit_ms_;
+  QElapsedTimer since_;
+  QTimer timer_;
   bool lost_seen_ = false;
+  bool started_ = false;
+  bool timed_out_ = false;
+  std::string failure_;
 };

@@ -56,15 +56,22 @@
 #include "uilib/system/SystemExports.h"
 #include "../../../sim/SimTestSupport.h"
 #include "CoreLogin.h"
+#include "SystemRestartWatch.h"
 #include "IPC_CompactFlash.h"
 #include "IPC_SC_Applications.h"
 #include "IPC_Update.h"
+#include "IPC_UI_Update.h"
+#include "sim/Sim_Model.h"
+#include "velmnet/VelmN_Server.h"
+#include "velmnet/WinVelmNConnection.h"
 
 #include <cstdlib>
 #include <cstring>
 #include <algorithm>
 #include <functional>
 #include <memory>
+#include <thread>
+#include <vector>
 
 void InstallLibrarySystemControllerCalls();
 
@@ -447,6 +454,78 @@ TEST_F(UpdateWizard, OneSystemIsUpdatedToTheEnd) {
   EXPECT_EQ(RunToIdle(), int(IPC_SC::ESC_FWU_SUCCESS));
   for (int t = 0; t < 3; ++t) EXPECT_EQ(Version(t), QStringLiteral("99.1-1")) << t;
   EXPECT_EQ(system->sim->updater().ui_ready_count(), 1u);
+}
+
+// Sessions of another program (this test program's own copy of the transport), each holding one
+// call on the system's file-manager channels while the system keeps it waiting: both of the
+// channel server's workers are then busy.
+struct Busy_File_Manager {
+  std::unique_ptr<VelmN_Server> server;
+  std::vector<std::unique_ptr<WinVelmN_ConnectionManager>> sessions;
+  std::vector<std::thread> callers;
+  Busy_File_Manager(std::uint32_t address, int count) {
+    server = std::make_unique<VelmN_Server>("adminui:busy", 100, nullptr, nullptr, 60000, 250000);
+    for (int i = 0; i < count; ++i) {
+      auto m = std::make_unique<WinVelmN_ConnectionManager>(VelmN_Peer_Address{address, 0}, false);
+      m->make_connection(nullptr);
+      XRPC_Client_Connection* c = m->get_connection(AT_FILE_MANAGER);
+      callers.emplace_back([c] {
+        try {
+          IPC_UI_Update::UI_Update_client_stub stub(c);
+          IPC_UI_Update::t_client_version v{};
+          char version[] = "9.9.9";
+          v.version = version;
+          stub.CheckClientVersion(&v);
+        } catch (...) {
+        }
+      });
+      sessions.push_back(std::move(m));
+    }
+  }
+  ~Busy_File_Manager() {
+    for (std::thread& t : callers) t.join();
+    sessions.clear();
+    server.reset();
+  }
+};
+
+// "&Finish" confirms and the program drops the connection at once, while the system's workers of
+// the file-manager channels are all busy: the confirmation and the end of its channel reach the
+// system together, and the confirmation is still carried out.
+TEST_F(UpdateWizard, TheConfirmationReachesASystemWhoseChannelWorkersAreBusy) {
+  Open(uwmUpdate);
+  w->show();
+  w->edLocalRPMName->setText(Pack());
+  w->bNext->click();
+  ASSERT_TRUE(WaitFor([&] { return w->bFinished; })) << w->lblDone->text().toStdString();
+  ASSERT_TRUE(TAdminDLLMessageReciever::Instance().Started());
+  system->sim->model().add_fault({IPC_UI_Update::UI_Update::call_CheckClientVersion, SF_SILENCE, 0});
+  {
+    Busy_File_Manager busy(system->sim->address(), 2);
+    struct Release {
+      Velmsim& sim;
+      ~Release() { sim.model().clear_faults(); }  // before the held callers are joined
+    } release_at_end{*system->sim};
+    ASSERT_TRUE(WaitFor([&] { return system->sim->model().held() == 2; }));
+    SystemRestartWatch restart(*system->sim);
+    // Once the end of the upgrade has reached the receiver, which drops the connection and
+    // shows the loss window (a loop of its own), the workers go on.
+    std::uint32_t confirmed_before_release = 0;
+    QTimer release;
+    QObject::connect(&release, &QTimer::timeout, [&] {
+      if (TAdminDLLMessageReciever::Instance().IgnorantMode()) return;
+      confirmed_before_release = system->sim->updater().ui_ready_count();
+      system->sim->model().clear_faults();
+      release.stop();
+    });
+    release.start(5);
+    w->bNext->click();
+    EXPECT_TRUE(restart.back()) << "confirmations " << system->sim->updater().ui_ready_count() << ", update state "
+                                << Store().number("fwu_state", 0);
+    EXPECT_EQ(confirmed_before_release, 0u);  // it waited for a worker
+  }
+  EXPECT_EQ(system->sim->updater().ui_ready_count(), 1u);
+  EXPECT_EQ(RunToIdle(), int(IPC_SC::ESC_FWU_SUCCESS));
 }
 
 // Closed at the last step without "&Finish": the unpacked update is never confirmed, so the

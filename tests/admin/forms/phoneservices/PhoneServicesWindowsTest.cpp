@@ -44,6 +44,7 @@
 #include "IPC_SC_Speaker_Interfaces.h"
 #include "ScreenPicture.h"
 #include "WrapperRemote.h"
+#include "WaitFor.h"
 #include "utc/UTCWrapper.h"
 #include "grid/VedavoGrid.h"
 #include "grid/ErrorList.h"
@@ -55,6 +56,7 @@
 #include "core/Limits.h"
 #include "common/VelmStatedObject.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
@@ -77,6 +79,11 @@
 #include <QTest>
 #include <QPointer>
 
+#include <atomic>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 #include <memory>
 #include <tuple>
 #include <ostream>
@@ -261,6 +268,69 @@ TEST_F(PhoneServicesWindows, ShutdownSendsTheChosenRequestWithItsMode) {
   }
   EXPECT_EQ(control().count("disk_maintenance"), 0);
   EXPECT_EQ(system.sim->system_store().number("rpm_repairs", 0), 0);
+}
+
+// The program sees the loss of the system before the system has finished going down: its loss
+// window, with its own loop, is up before the shutdown is over. The system is still started again
+// once it is down, and the program reconnects.
+TEST_F(PhoneServicesWindows, ShutdownSeenByTheProgramBeforeItIsOver) {
+  struct Loss_Seen : QObject {
+    std::atomic<bool> shown{false};
+    bool eventFilter(QObject* o, QEvent* e) override {
+      if (e->type() == QEvent::Show && qobject_cast<TConnectionLostDlg*>(o)) shown = true;
+      return false;
+    }
+  } loss;
+  QApplication::instance()->installEventFilter(&loss);
+  system.sim->while_down = [&loss] { EXPECT_TRUE(wait_for([&loss] { return loss.shown.load(); }, 30000)); };
+  SystemRestartWatch restart(*system.sim);
+  TdlgShutdown dlg;
+  dlg.rbGracefulStop->setChecked(true);
+  DialogRunner::PushAnswer(QMessageBox::Yes);
+  dlg.btnOKClick();
+  ASSERT_EQ(dlg.result(), QDialog::Accepted);
+  EXPECT_TRUE(dlg.Execute());
+  EXPECT_TRUE(restart.backAfterShutdown());
+  EXPECT_TRUE(loss.shown.load());
+  EXPECT_EQ(system.sim->shutdowns(), 1u);
+  QApplication::instance()->removeEventFilter(&loss);
+}
+
+// A system that cannot serve again after the shutdown (its port taken meanwhile) is reported at
+// once with the reason; the loss window is ended instead of trying on until the test program's
+// limit.
+TEST_F(PhoneServicesWindows, ShutdownWhoseSystemCannotServeAgainIsReported) {
+  struct Blocker {
+    int fd = -1;
+    ~Blocker() { release(); }
+    void release() {
+      if (fd >= 0) ::close(fd);
+      fd = -1;
+    }
+  } port;
+  system.sim->while_down = [this, &port] {
+    const int blocker = port.fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    const int one = 1;
+    ::setsockopt(blocker, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    sockaddr_in sin{};
+    sin.sin_family = AF_INET;
+    sin.sin_addr.s_addr = htonl(system.sim->address());
+    sin.sin_port = htons(VELMSIM_SC_PORT);
+    EXPECT_EQ(::bind(blocker, reinterpret_cast<sockaddr*>(&sin), sizeof sin), 0);
+    EXPECT_EQ(::listen(blocker, 1), 0);
+  };
+  SystemRestartWatch restart(*system.sim);
+  TdlgShutdown dlg;
+  dlg.rbGracefulStop->setChecked(true);
+  DialogRunner::PushAnswer(QMessageBox::Yes);
+  dlg.btnOKClick();
+  ASSERT_EQ(dlg.result(), QDialog::Accepted);
+  EXPECT_TRUE(dlg.Execute());
+  const ::testing::AssertionResult back = restart.backAfterShutdown();
+  EXPECT_FALSE(back);
+  EXPECT_NE(std::string(back.message()).find("starting the system again failed"), std::string::npos) << back.message();
+  EXPECT_EQ(ConnectionLostDlg(), nullptr);
+  port.release();
 }
 
 TEST_F(PhoneServicesWindows, ShutdownOptionsAreSentBeforeTheStop) {
