@@ -145,7 +145,6 @@ TfrmFirewallandnat::TfrmFirewallandnat(QWidget* parent)
   sgFirewall->SetGridOptions(sgFirewall->GridOptions() & ~VelmGrid::TGridOptions(VelmGrid::goEditing | VelmGrid::goRangeSelect));
   sgFirewall->SetAutoSort(false);  // rows in table order, columns in rule order
   sgFirewall->SetQuickSearch(false);
-  sgFirewall->SetHeaderClickable(false);  // the header row is hidden
   sgFirewall->SetAllowSizeFixedCols(false);
   sgFirewall->SetRowHeights(0, 0);
   grid->OnMouseDownCell = [this](Qt::MouseButton b, bool dbl, int x, int y) { sgFirewallMouseDown(b, dbl, x, y); };

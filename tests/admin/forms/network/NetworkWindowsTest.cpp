@@ -1164,6 +1164,35 @@ TEST_F(NetworkWindows, ServiceProtectionMouseAndKeyboard) {
   EXPECT_EQ(w.CellState(3, https), int(SWR::SVCPRT_STATE_DROP));
 }
 
+TEST_F(NetworkWindows, ServiceProtectionFirstRowsTakeClicksAtTheirTop) {
+  // The hidden header row takes no clicks: a press in the top pixels of the first rows selects
+  // the cell there.
+  TfrmFirewallandnat w;
+  Show(w);
+  VelmGrid::TVelmStringGrid* g = w.sgFirewall;
+  for (int row : {0, 1}) {
+    for (int col : {2, 3}) {
+      SelectCell(w, 1, 5);
+      ASSERT_EQ(g->Row(), 5);
+      const QRect r = g->CellRect(col, row);
+      const QPoint at(r.left() + 3, r.top() + 1);
+      QTest::mousePress(g->viewport(), Qt::LeftButton, {}, at);
+      QTest::mouseRelease(g->viewport(), Qt::LeftButton, {}, at);
+      EXPECT_EQ(g->Row(), row) << col << "," << row;
+      EXPECT_EQ(g->Col(), col) << col << "," << row;
+    }
+  }
+  // The column so chosen is the one the pop-up moves.
+  SelectCell(w, 1, 5);
+  const QRect r = g->CellRect(3, 0);
+  QTest::mousePress(g->viewport(), Qt::LeftButton, {}, QPoint(r.left() + 3, r.top() + 2));
+  QTest::mouseRelease(g->viewport(), Qt::LeftButton, {}, QPoint(r.left() + 3, r.top() + 2));
+  const QPoint menuAt = g->CellRect(3, 0).center();
+  EXPECT_EQ(PopUpAndPick(g->viewport(), menuAt, QString()),
+            QStringList({QStringLiteral("Move &Left"), QStringLiteral("Move &Right (off)")}));
+  EXPECT_FALSE(w.IsModified());
+}
+
 TEST_F(NetworkWindows, ServiceProtectionKeepsTheCurrentCellOverARefreshAndAnApply) {
   TfrmFirewallandnat w;
   Show(w);
