@@ -2542,7 +2542,7 @@ TEST_F(NetworkSecurity, RuleGridTakesPictureClicksSpaceNameChoicesAndItsPopUp) {
   // The source name of every rule but the last is chosen from the definitions, over the cell.
   for (int k = 0; k < 20 && g->Col() > name; ++k) QTest::keyClick(g, Qt::Key_Left);
   ASSERT_EQ(g->Col(), name);
-  QTRY_VERIFY(g->CellCombo() && g->CellCombo()->isVisible());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return g->CellCombo() && g->CellCombo()->isVisible(); }));
   QComboBox* list = g->CellCombo();
   EXPECT_TRUE(list->geometry().contains(g->viewport()->mapTo(list->parentWidget(), g->CellRect(name, 2).center())));
   QStringList items;
@@ -2551,7 +2551,8 @@ TEST_F(NetworkSecurity, RuleGridTakesPictureClicksSpaceNameChoicesAndItsPopUp) {
   list->setFocus();
   QTest::keyClick(list, Qt::Key_End);
   QTest::keyClick(list, Qt::Key_Enter);
-  QTRY_COMPARE(w.Rules()[1].SrcNetworkName, QStringLiteral("Untitled2"));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return w.Rules()[1].SrcNetworkName == QStringLiteral("Untitled2"); }));
+  EXPECT_EQ(w.Rules()[1].SrcNetworkName, QStringLiteral("Untitled2"));
   EXPECT_EQ(w.CellText(name, 2), QStringLiteral("Untitled2"));
   ClickCell(g, 3, name);
   EXPECT_EQ(g->Row(), 3);
