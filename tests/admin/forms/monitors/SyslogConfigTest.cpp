@@ -50,6 +50,7 @@
 #include "PopUpMenu.h"
 #include "ScreenPicture.h"
 #include "grid/VelmSortedGrid.h"
+#include "grid/VedavoGrid.h"
 #include "grid/kstrgrid.h"
 #include "GridInput.h"
 #include "common/FindDialog.h"
@@ -1416,9 +1417,14 @@ TEST_F(SyslogConfigSim, SystemServiceStatusesShowTheArchiveAndLdapServers) {
   w.RefreshStatuses();
   EXPECT_EQ(w.edDAStatus->text(), QStringLiteral("Disconnected"));
   EXPECT_EQ(w.edDAServer->text(), QStringLiteral("10.0.0.99"));
-  ASSERT_EQ(w.pvgLDAP->topLevelItemCount(), 1);
-  EXPECT_EQ(w.pvgLDAP->topLevelItem(0)->text(0), QStringLiteral("127.0.0.239:1"));
-  EXPECT_TRUE(w.pvgLDAP->topLevelItem(0)->text(1).startsWith(QStringLiteral("Error ["))) << w.pvgLDAP->topLevelItem(0)->text(1).toStdString();
+  ASSERT_EQ(w.pvgLDAP->DataRowCount(), 1);
+  EXPECT_EQ(w.pvgLDAP->Cells(0, 0).toString(), QStringLiteral("127.0.0.239:1"));
+  EXPECT_TRUE(w.pvgLDAP->Cells(1, 0).toString().startsWith(QStringLiteral("Error ["))) << w.pvgLDAP->Cells(1, 0).toString().toStdString();
+  // Each refresh reads the servers again: a second server appears.
+  system->sim->queries().add_ldap_server("127.0.0.239", 2, 0);
+  w.RefreshStatuses();
+  ASSERT_EQ(w.pvgLDAP->DataRowCount(), 2);
+  EXPECT_EQ(w.pvgLDAP->Cells(0, 1).toString(), QStringLiteral("127.0.0.239:2"));
 }
 
 // ---- UI-test wrappers -------------------------------------------------------------------------
