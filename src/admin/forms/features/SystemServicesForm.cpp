@@ -164,7 +164,7 @@ void TfrmSystemServices::FillGrid(int current) {
   }
   pvgLogins->UpdateRowCount();
   pvgLogins->InvalidateGrid();  // renamed accounts keep their rows
-  if (FEditor.Count() > 0) pvgLogins->SetDataRow(std::min(std::max(current, 0), FEditor.Count() - 1));
+  if (FEditor.Count() > 0) pvgLogins->SetSelectionAndCurrentCell(0, std::min(std::max(current, 0), FEditor.Count() - 1));
   --FSilent;
   UpdateAccountInfoPanel();
   EnDisableControls();
