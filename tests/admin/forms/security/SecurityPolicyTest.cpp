@@ -48,6 +48,7 @@
 #include "forms/security/SPMDb.h"
 #include "forms/security/SPMFile.h"
 #include "forms/security/SPMDialogs.h"
+#include "grid/VedavoGrid.h"
 #include "forms/security/SPMBoundDialog.h"
 #include "forms/security/SPMProtocolDialogs.h"
 #include "forms/security/SPMStatistics.h"
@@ -1947,20 +1948,25 @@ TEST_F(SecurityPolicy, TheSelectDialogsOfferOnlyWhatTheyMayReturn) {
   TdlgSPMSelectIPAddress d;
   EXPECT_EQ(d.IP(), 0u);
   d.SetIfName(QStringLiteral("eth1"));
-  ASSERT_EQ(d.VedavoGrid->rowCount(), 5);
+  ASSERT_EQ(d.VedavoGrid->DataRowCount(), 5);
   const char* names[] = {"Primary", "Secondary", "Tertiary", "4", "5"};
   QStringList shown;
   for (int r = 0; r < 5; ++r) {
-    EXPECT_EQ(d.VedavoGrid->item(r, 0)->text(), QLatin1String(names[r]));
-    shown << d.VedavoGrid->item(r, 1)->text();
+    EXPECT_EQ(d.VedavoGrid->Cells(0, r).toString(), QLatin1String(names[r]));
+    shown << d.VedavoGrid->Cells(1, r).toString();
   }
   shown.sort();
   EXPECT_EQ(shown.first(), QStringLiteral("203.0.113.1"));
   EXPECT_EQ(shown.last(), QStringLiteral("203.0.113.5"));
-  d.VedavoGrid->setCurrentCell(2, 1);
-  EXPECT_EQ(d.IP(), ip(d.VedavoGrid->item(2, 1)->text().toLatin1().constData()));
+  EXPECT_EQ(d.IP(), ip(d.VedavoGrid->Cells(1, 0).toString().toLatin1().constData()));  // the first at first
+  // A click on a row makes its address the one chosen.
+  d.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&d));
+  QTest::mouseClick(d.VedavoGrid->viewport(), Qt::LeftButton, {}, d.VedavoGrid->CellRect(1, d.VedavoGrid->DataRowToGridRow(2)).center());
+  ASSERT_EQ(d.VedavoGrid->DataRow(), 2);
+  EXPECT_EQ(d.IP(), ip(d.VedavoGrid->Cells(1, 2).toString().toLatin1().constData()));
   d.SetIfName(QString());
-  EXPECT_EQ(d.VedavoGrid->rowCount(), 0);
+  EXPECT_EQ(d.VedavoGrid->DataRowCount(), 0);
   EXPECT_EQ(d.IP(), 0u);
 }
 
