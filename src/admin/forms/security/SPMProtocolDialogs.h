@@ -10,8 +10,13 @@
 
 class QComboBox;
 class QTableWidget;
+namespace VelmGrid {
+class TVedavoGrid;
+}
 
 namespace SPM {
+
+class TSPMLinksMediator;
 
 class TdlgSPMProtocol : public TSPMDialog {
   Q_OBJECT
@@ -32,12 +37,14 @@ public:
   void PortDelete();
   void PortsClear();
   void EditServices();
+  // The row of the current link (-1: none).
+  int SelectedPortRow() const;
 
   QComboBox* cbProtocol = nullptr;
   QLineEdit* edProtocolNum = nullptr;
   QPushButton* btServices = nullptr;
   QWidget* DestIPDivider = nullptr;
-  QTableWidget* gPorts = nullptr;
+  VelmGrid::TVedavoGrid* gPorts = nullptr;
   QPushButton* btNew = nullptr;
   QPushButton* btModify = nullptr;
   QPushButton* btDelete = nullptr;
@@ -65,6 +72,7 @@ private:
   void ProtocolNumberTyped();
   void WriteNumbers();
   std::unique_ptr<TFwServiceLinkCollection> FPorts;
+  std::unique_ptr<TSPMLinksMediator> FPortsMediator;
   bool FUpdating = false;
 };
 
@@ -84,16 +92,21 @@ public:
   int RowCount() const;
   void accept() override;
 
-  QTableWidget* VedavoGrid = nullptr;
+  VelmGrid::TVedavoGrid* VedavoGrid = nullptr;
   QPushButton* btnOk = nullptr;
   QPushButton* btnCancel = nullptr;
 
+protected:
+  bool eventFilter(QObject* o, QEvent* e) override;
+
 private:
   void UpdateRows();
+  void RowChosen();
   int FProtocol = -1;
   std::unique_ptr<TFwServiceLinkCollection> FServices;
   TFwServiceItem* FPort = nullptr;
   std::unique_ptr<TFwServiceLinkCollection> FPorts;
+  std::unique_ptr<TSPMLinksMediator> FMediator;
   bool FUpdating = false;
 };
 

@@ -2296,7 +2296,7 @@ TEST_F(SecurityPolicy, TheProtocolDialogChecksItsEntriesAndStoresNothingUntilOK)
   EXPECT_EQ(d.cbProtocol->currentText(), QStringLiteral("UDP (17)"));
   EXPECT_TRUE(d.ServicePortsVisible());
   EXPECT_FALSE(d.pnICMP->isVisible());
-  EXPECT_EQ(d.gPorts->rowCount(), 1);
+  EXPECT_EQ(d.gPorts->DataRowCount(), 1);
   // The protocol and its service ports sit in captioned sections.
   for (auto [name, caption] : {std::pair{"RuleDivider", "Protocol"}, std::pair{"DestIPDivider", "Service Ports"}}) {
     const auto* section = d.findChild<VelmGrid::TVelmDivider*>(QLatin1String(name));
@@ -2377,15 +2377,23 @@ TEST_F(SecurityPolicy, TheProtocolDialogLinksAndEditsTheFirewallServices) {
       ASSERT_NE(s, nullptr);
       EXPECT_EQ(s->RowCount(), 2);  // HTTPS, SSH
       EXPECT_FALSE(s->btnOk->isEnabled());
-      s->VedavoGrid->setCurrentCell(1, 0);
+      // A click on a row chooses its service, on the row that is current at the start too.
+      VelmGrid::TVedavoGrid* g = s->VedavoGrid;
+      ASSERT_EQ(g->DataRow(), 0);
+      QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->CellRect(0, g->DataRowToGridRow(0)).center());
+      ASSERT_NE(s->Port(), nullptr);
+      EXPECT_EQ(s->Port()->Name(), QStringLiteral("HTTPS"));
+      QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->CellRect(0, g->DataRowToGridRow(1)).center());
+      ASSERT_NE(s->Port(), nullptr);
       EXPECT_EQ(s->Port()->Name(), QStringLiteral("SSH"));
+      EXPECT_TRUE(s->btnOk->isEnabled());
       s->btnOk->click();
     });
     d.btNew->click();
     EXPECT_EQ(d.Ports().Count(), 2);
-    EXPECT_EQ(d.gPorts->item(d.gPorts->currentRow(), 0)->text(), QStringLiteral("SSH"));
+    EXPECT_EQ(d.gPorts->Cells(0, d.gPorts->DataRow()).toString(), QStringLiteral("SSH"));
   }
-  EXPECT_EQ(d.gPorts->item(d.gPorts->currentRow(), 1)->text(), QStringLiteral("22"));
+  EXPECT_EQ(d.gPorts->Cells(1, d.gPorts->DataRow()).toString(), QStringLiteral("22"));
   // The grid's Delete key (its menu's action) removes the current link as the button does.
   auto* del = d.gPorts->findChild<QAction*>(QStringLiteral("aPortDelete"));
   ASSERT_NE(del, nullptr);
