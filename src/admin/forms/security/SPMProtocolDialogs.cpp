@@ -5,13 +5,11 @@
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
-#include <QTableWidget>
 #include <QVBoxLayout>
 
 #include <tuple>
@@ -34,18 +32,6 @@ QLineEdit* spmproto_digits(QWidget* parent, const char* name, const QString& tex
   e->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), e));
   if (maxLength > 0) e->setMaxLength(maxLength);
   return e;
-}
-
-QTableWidget* spmproto_grid(QWidget* parent, const char* name) {
-  auto* g = new QTableWidget(0, 2, parent);
-  g->setObjectName(QLatin1String(name));
-  g->setHorizontalHeaderLabels({QStringLiteral("Service"), QStringLiteral("Ports")});
-  g->verticalHeader()->hide();
-  g->setSelectionBehavior(QAbstractItemView::SelectRows);
-  g->setSelectionMode(QAbstractItemView::SingleSelection);
-  g->horizontalHeader()->setStretchLastSection(true);
-  g->setColumnWidth(0, 170);
-  return g;
 }
 
 QHBoxLayout* spmproto_buttons(QWidget* parent, QPushButton*& ok, QPushButton*& cancel) {
@@ -639,13 +625,39 @@ void TdlgSPMSelectFwService::accept() {
 
 // ---- the services of a protocol -----------------------------------------------------------------
 
+// The visible services of the dialog's working copy, a row each (a row's data is its position);
+// both cells are edited in place while editing is allowed.
+class TSPMFwServicesMediator : public VelmGrid::TVedavoGridMediator {
+public:
+  explicit TSPMFwServicesMediator(TdlgSPMFwServices* form) : FForm(form) {}
+  int GetRootChildrenCount(VelmGrid::TVedavoGrid*) override { return FForm->FwServices().VisibleCount(); }
+  void GetRootChild(VelmGrid::TVedavoGrid*, int i, VelmGrid::TVedavoGridRowInfo& info) override { info.Data = IntToRowData(i, -1); }
+  QVariant GetCellValue(VelmGrid::TVedavoGrid*, int tag, VelmGrid::TRowData row, VelmGrid::TGetCellValuePurpose) override {
+    const TFwServiceItem* s = FForm->RowService(RowDataToInt(row, -1));
+    if (!s) return QString();
+    return tag == 0 ? s->Name() : s->Ports().PortsText();
+  }
+  void SetCellValue(VelmGrid::TVedavoGrid*, int tag, VelmGrid::TRowData row, const QVariant& value) override {
+    FForm->CellEdited(RowDataToInt(row, -1), tag, value.toString());
+  }
+  void SetCellEditType(VelmGrid::TVedavoGrid*, int, VelmGrid::TRowData, VelmGrid::TEditType& t) override {
+    if (!FForm->EditAllowed()) t = VelmGrid::TEditType::etNone;
+  }
+
+private:
+  TdlgSPMFwServices* FForm;
+};
+
 TdlgSPMFwServices::TdlgSPMFwServices(QWidget* parent)
-    : TVelmDialog(parent), FFwServices(std::make_unique<TFwServiceCollection>()) {
+    : TVelmDialog(parent),
+      FFwServices(std::make_unique<TFwServiceCollection>()),
+      FMediator(std::make_unique<TSPMFwServicesMediator>(this)) {
   setObjectName(QStringLiteral("dlgSPMFwServices"));
   setWindowTitle(QStringLiteral("Protocol Services"));
   auto* v = new QVBoxLayout(this);
   auto* row = new QHBoxLayout;
-  VedavoGrid = spmproto_grid(this, "VedavoGrid");
+  VedavoGrid = spmproto_link_grid(this, "VedavoGrid", FMediator.get());
+  VedavoGrid->SetSelectionType(VelmGrid::TSelectionType::stOneCell);
   row->addWidget(VedavoGrid, 1);
   auto* cmds = new QVBoxLayout;
   btnNew = new QPushButton(QStringLiteral("&New"), this);
@@ -662,8 +674,7 @@ TdlgSPMFwServices::TdlgSPMFwServices(QWidget* parent)
   connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
   connect(btnNew, &QPushButton::clicked, this, [this] { New(); });
   connect(btnDelete, &QPushButton::clicked, this, [this] { Delete(); });
-  connect(VedavoGrid, &QTableWidget::currentCellChanged, this, [this] { UpdateCommands(); });
-  connect(VedavoGrid, &QTableWidget::cellChanged, this, [this](int r, int c) { CellChanged(r, c); });
+  VedavoGrid->OnCurrentCellChanged = [this](VelmGrid::TVedavoGrid*) { UpdateCommands(); };
   VedavoGrid->setContextMenuPolicy(Qt::ActionsContextMenu);
   for (auto [name, caption, key, button] : {std::tuple{"aNew", "&New", QKeySequence(Qt::Key_Insert), btnNew},
                                             std::tuple{"aDelete", "&Delete", QKeySequence(Qt::Key_Delete), btnDelete}}) {
@@ -681,7 +692,7 @@ TdlgSPMFwServices::TdlgSPMFwServices(QWidget* parent)
   UpdateCommands();
 }
 
-TdlgSPMFwServices::~TdlgSPMFwServices() = default;
+TdlgSPMFwServices::~TdlgSPMFwServices() { VedavoGrid->SetMediator(nullptr); }
 
 void TdlgSPMFwServices::SetEditAllowed(bool v) {
   FEditAllowed = v;
@@ -704,28 +715,14 @@ TFwServiceItem* TdlgSPMFwServices::RowService(int row) const {
 }
 
 void TdlgSPMFwServices::UpdateRows() {
-  FUpdating = true;
-  const int n = FFwServices->VisibleCount();
-  VedavoGrid->setRowCount(n);
-  for (int r = 0; r < n; ++r) {
-    const TFwServiceItem* s = FFwServices->VisibleItem(r);
-    VedavoGrid->setItem(r, 0, new QTableWidgetItem(s->Name()));
-    VedavoGrid->setItem(r, 1, new QTableWidgetItem(s->Ports().PortsText()));
-    for (int c = 0; c < 2; ++c) {
-      Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
-      if (FEditAllowed) f |= Qt::ItemIsEditable;
-      VedavoGrid->item(r, c)->setFlags(f);
-    }
-  }
-  FUpdating = false;
+  const int row = VedavoGrid->DataRow();
+  spmproto_show_links(VedavoGrid, std::min(row, FFwServices->VisibleCount() - 1));
   UpdateCommands();
 }
 
-void TdlgSPMFwServices::CellChanged(int row, int column) {
-  if (FUpdating) return;
+void TdlgSPMFwServices::CellEdited(int row, int column, const QString& text) {
   TFwServiceItem* s = RowService(row);
-  if (!s) return;
-  const QString text = VedavoGrid->item(row, column)->text();
+  if (!s || !FEditAllowed) return;
   if (column == 0) {
     s->SetName(text);
   } else {
@@ -738,10 +735,7 @@ void TdlgSPMFwServices::CellChanged(int row, int column) {
     } catch (const TSPMException&) {
     }
   }
-  // The cell shows what was taken (its own item is still being changed: no rebuild here).
-  FUpdating = true;
-  VedavoGrid->item(row, column)->setText(column == 0 ? s->Name() : s->Ports().PortsText());
-  FUpdating = false;
+  VedavoGrid->InvalidateGrid();  // the cell shows what was taken
 }
 
 void TdlgSPMFwServices::New() {
@@ -753,11 +747,12 @@ void TdlgSPMFwServices::New() {
   s->SetProtocolMode(TFwMatchMode::fwmmPositive);
   s->SetUpdateStatus(TSPMUpdateStatus::usInserted);
   UpdateRows();
-  VedavoGrid->setCurrentCell(VedavoGrid->rowCount() - 1, 0);
+  VedavoGrid->SetSelectionAndCurrentCell(0, VedavoGrid->DataRowCount() - 1);
+  UpdateCommands();
 }
 
 void TdlgSPMFwServices::Delete() {
-  TFwServiceItem* s = RowService(VedavoGrid->currentRow());
+  TFwServiceItem* s = RowService(VedavoGrid->DataRow());
   if (!FEditAllowed || !s) return;
   s->SetUpdateStatus(TSPMUpdateStatus::usDeleted);
   UpdateRows();
@@ -765,13 +760,11 @@ void TdlgSPMFwServices::Delete() {
 
 void TdlgSPMFwServices::UpdateCommands() {
   setWindowTitle(GetFormCaption(QStringLiteral("Protocol Services"), FEditAllowed));
-  const bool row = RowService(VedavoGrid->currentRow()) != nullptr;
+  const bool row = RowService(VedavoGrid->DataRow()) != nullptr;
   btnNew->setEnabled(FEditAllowed);
   btnDelete->setEnabled(FEditAllowed && row);
   btnOk->setEnabled(FEditAllowed);
-  VedavoGrid->setEditTriggers(FEditAllowed ? QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
-                                                 QAbstractItemView::SelectedClicked
-                                           : QAbstractItemView::NoEditTriggers);
+  VedavoGrid->SetOptionOn(VelmGrid::pvgEditing, FEditAllowed);  // cell editing only where allowed
 }
 
 }  // namespace SPM

@@ -9,7 +9,6 @@
 #include "forms/security/SPMProtocols.h"
 
 class QComboBox;
-class QTableWidget;
 namespace VelmGrid {
 class TVedavoGrid;
 }
@@ -17,6 +16,7 @@ class TVedavoGrid;
 namespace SPM {
 
 class TSPMLinksMediator;
+class TSPMFwServicesMediator;
 
 class TdlgSPMProtocol : public TSPMDialog {
   Q_OBJECT
@@ -126,8 +126,10 @@ public:
   void UpdateCommands();
   // The visible service of a row.
   TFwServiceItem* RowService(int row) const;
+  // A cell's new text: a name is taken, ports only when they parse (no message otherwise).
+  void CellEdited(int row, int column, const QString& text);
 
-  QTableWidget* VedavoGrid = nullptr;
+  VelmGrid::TVedavoGrid* VedavoGrid = nullptr;
   QPushButton* btnOk = nullptr;
   QPushButton* btnCancel = nullptr;
   QPushButton* btnNew = nullptr;
@@ -135,11 +137,10 @@ public:
 
 private:
   void UpdateRows();
-  void CellChanged(int row, int column);
   int FProtocol = -1;
   std::unique_ptr<TFwServiceCollection> FFwServices;
+  std::unique_ptr<TSPMFwServicesMediator> FMediator;
   bool FEditAllowed = true;
-  bool FUpdating = false;
 };
 
 }  // namespace SPM

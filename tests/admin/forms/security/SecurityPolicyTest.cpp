@@ -49,6 +49,7 @@
 #include "forms/security/SPMFile.h"
 #include "forms/security/SPMDialogs.h"
 #include "grid/VedavoGrid.h"
+#include "GridInput.h"
 #include "forms/security/SPMBoundDialog.h"
 #include "forms/security/SPMProtocolDialogs.h"
 #include "forms/security/SPMStatistics.h"
@@ -2407,18 +2408,33 @@ TEST_F(SecurityPolicy, TheProtocolDialogLinksAndEditsTheFirewallServices) {
     auto* s = qobject_cast<TdlgSPMFwServices*>(dlg);
     ASSERT_NE(s, nullptr);
     EXPECT_EQ(s->windowTitle(), QStringLiteral("Protocol Services"));
-    ASSERT_EQ(s->VedavoGrid->rowCount(), 2);
+    VelmGrid::TVedavoGrid* g = s->VedavoGrid;
+    ASSERT_EQ(g->DataRowCount(), 2);
     s->btnNew->click();
-    ASSERT_EQ(s->VedavoGrid->rowCount(), 3);
-    EXPECT_EQ(s->VedavoGrid->item(2, 0)->text(), QStringLiteral("New Protocol Service"));
-    s->VedavoGrid->item(2, 0)->setText(QStringLiteral("Alt web"));
-    s->VedavoGrid->item(2, 1)->setText(QStringLiteral("8080-8081"));
-    s->VedavoGrid->item(2, 1)->setText(QStringLiteral("http"));  // does not parse: the ports stay
-    EXPECT_EQ(s->VedavoGrid->item(2, 1)->text(), QStringLiteral("8080-8081"));
-    for (int r = 0; r < s->VedavoGrid->rowCount(); ++r)
-      if (s->VedavoGrid->item(r, 0)->text() == QStringLiteral("SSH")) s->VedavoGrid->setCurrentCell(r, 0);
+    ASSERT_EQ(g->DataRowCount(), 3);
+    EXPECT_EQ(g->DataRow(), 2);  // the new service is current
+    EXPECT_EQ(g->Cells(0, 2).toString(), QStringLiteral("New Protocol Service"));
+    // Typed into the cells: a name is taken; ports only when they parse.
+    auto type = [&](int tag, const char* text) {
+      grid_input::Click(g, tag, g->GetRowData(2));
+      grid_input::Key(g, Qt::Key_F2);
+      ASSERT_TRUE(g->EditorMode());
+      ASSERT_TRUE(g->InplaceEditor());
+      g->InplaceEditor()->selectAll();
+      QTest::keyClicks(g->InplaceEditor(), QLatin1String(text));
+      QTest::keyClick(g->InplaceEditor(), Qt::Key_Return);
+    };
+    type(0, "Alt web");
+    type(1, "8080-8081");
+    type(1, "http");  // does not parse: the ports stay
+    EXPECT_EQ(g->Cells(0, 2).toString(), QStringLiteral("Alt web"));
+    EXPECT_EQ(g->Cells(1, 2).toString(), QStringLiteral("8080-8081"));
+    EXPECT_EQ(s->RowService(2)->Name(), QStringLiteral("Alt web"));
+    for (int r = 0; r < g->DataRowCount(); ++r)
+      if (g->Cells(0, r).toString() == QStringLiteral("SSH")) grid_input::Click(g, 0, g->GetRowData(r));
+    ASSERT_EQ(s->RowService(g->DataRow())->Name(), QStringLiteral("SSH"));
     s->btnDelete->click();
-    EXPECT_EQ(s->VedavoGrid->rowCount(), 2);
+    EXPECT_EQ(g->DataRowCount(), 2);
     s->btnOk->click();
   });
   d.btServices->click();
@@ -2427,6 +2443,31 @@ TEST_F(SecurityPolicy, TheProtocolDialogLinksAndEditsTheFirewallServices) {
   for (int i = 0; i < services.Count(); ++i) names << services.Item(i)->Name();
   EXPECT_EQ(names, QStringList({QStringLiteral("Alt web"), QStringLiteral("HTTPS"), QStringLiteral("SIP")}));
   EXPECT_EQ(d.Ports().Count(), 1);
+  SetSPMFwServices(nullptr);
+}
+
+// Without the right to edit, the services dialog's cells open no editor and its commands are off.
+TEST_F(SecurityPolicy, TheServicesDialogEditsNoCellWithoutTheRight) {
+  TFwServiceCollection services;
+  LoadServices(services);
+  SetSPMFwServices(&services);
+  TdlgSPMFwServices s;
+  s.SetProtocol(6);
+  s.SetEditAllowed(false);
+  s.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&s));
+  VelmGrid::TVedavoGrid* g = s.VedavoGrid;
+  ASSERT_GT(g->DataRowCount(), 0);
+  const QString before = g->Cells(0, 0).toString();
+  grid_input::Click(g, 0, g->GetRowData(0));
+  grid_input::Key(g, Qt::Key_F2);
+  EXPECT_FALSE(g->InplaceEditor() && g->InplaceEditor()->isVisible());
+  QTest::keyClicks(g, QStringLiteral("x"));
+  EXPECT_EQ(g->Cells(0, 0).toString(), before);
+  EXPECT_FALSE(s.btnNew->isEnabled());
+  EXPECT_FALSE(s.btnDelete->isEnabled());
+  EXPECT_FALSE(s.btnOk->isEnabled());
+  EXPECT_TRUE(s.windowTitle().endsWith(QStringLiteral(" (Read Only)")));
   SetSPMFwServices(nullptr);
 }
 
