@@ -1836,6 +1836,12 @@ void TKStringGrid::MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift
   if (!CanEditShow() && FInplaceEdit && FInplaceEdit->isVisible()) HideEditor();
 }
 
+int TKStringGrid::HeaderBand() const {
+  int band = 0;
+  for (int r = 0; r < FFixedRows; ++r) band += GetRowHeights(r);
+  return band;
+}
+
 void TKStringGrid::MouseMove(Qt::KeyboardModifiers shift, int x, int y) {
   const Qt::MouseButtons buttons = QApplication::mouseButtons();
   if (FGridState != TGridState::gsColSizing && FGridState != TGridState::gsColMoving &&

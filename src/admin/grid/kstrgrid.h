@@ -428,7 +428,8 @@ class VELM_ADMINKIT_EXPORT TKStringGrid : public TStringGrid {
   void SetSelectRows(int from, int to, bool selected, bool clearOthers);
   const TKPaintInfo& PaintInfo() const { return FPaintInfo; }
   int HeaderColumnAt(int x) const;
-  int HeaderBand() const { return FFixedRows * FDefaultRowHeight; }
+  // Height of the header rows as drawn (0 while the header row is hidden).
+  int HeaderBand() const;
   bool FixedSizeCursor() const { return FFixedSizeCursor; }
   int LastMouseDownSortIndex() const { return FMDownForSortHeaderIndex; }
   void RequestContextMenu(const QPoint& globalPos, bool fromKeyboard);

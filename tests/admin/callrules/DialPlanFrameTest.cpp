@@ -22,6 +22,7 @@
 #include "forms/callrules/AccountCodesForm.h"
 #include "forms/callrules/DialPlanFrame.h"
 #include "forms/callrules/ExternalDialPlanFrame.h"
+#include "grid/VelmSortedGrid.h"
 
 #include <QLineEdit>
 #include <QTableWidget>
@@ -472,13 +473,16 @@ TEST_F(DialPlanFrame, TheFramesInATestHost) {
   EXPECT_EQ(g->Cells(5, 0).toString(), QStringLiteral("Go To : partners"));
 
   // The plan the edited dial plan routes to is not deleted.
-  for (int r = 0; r < external->Grid()->rowCount(); ++r)
-    if (external->Grid()->item(r, 0)->text() == QLatin1String("partners")) external->Grid()->selectRow(r);
+  host.setCurrentWidget(external);
+  for (int r = 0; r < external->Grid()->RowCount(); ++r)
+    if (external->Grid()->Cells(0, r) == QLatin1String("partners"))
+      QTest::mouseClick(external->Grid()->viewport(), Qt::LeftButton, {}, external->Grid()->CellRect(0, r).center());
+  ASSERT_EQ(external->Grid()->Cells(0, external->Grid()->Row()), QStringLiteral("partners"));
   const int before = SuppressedMessages().size();
   external->aDeleteExternal->trigger();
   ASSERT_EQ(SuppressedMessages().size(), before + 1);
   EXPECT_EQ(SuppressedMessages().back(), QStringLiteral("Delete Error: \"partners\" is used in the dial plan."));
-  EXPECT_EQ(external->Grid()->rowCount(), 1);
+  EXPECT_EQ(external->Grid()->RowCount(), 1);
 
   // Apply: one transaction for both tabs.
   restrictions->findChild<QRadioButton*>(QStringLiteral("rbBindLeastRestr"))->click();

@@ -8,18 +8,20 @@
 #include "core/MessageDlg.h"
 #include "forms/callrules/ExternalDialPlanFrame.h"
 #include "forms/callrules/ExternalDialPlans.h"
+#include "grid/VelmSortedGrid.h"
 #include "kdb/modules/CallRouting.h"
 #include "sim/Sim_Fixture.h"
 #include "uilib/dbmgr/DMC_Exports.h"
 #include "../../sim/SimTestSupport.h"
 #include "../central/CentralTestSupport.h"
+#include "../../support/PopUpMenu.h"
 #include "CallRuleWindowsSupport.h"
 
 #include <QAction>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QTableWidget>
+#include <QTest>
 
 #include <QTemporaryDir>
 
@@ -239,12 +241,18 @@ TEST_F(ExternalPlansOnSystem, AReloadFetchesTheSourceAndAnswersItsSyntaxErrors) 
   EXPECT_NE(errors.find("no source"), std::string::npos);
 }
 
+// A click on a row of the grid, as the user makes it current.
+void ClickRow(VelmGrid::TKStringGrid* g, int row) {
+  QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->CellRect(0, row).center());
+  ASSERT_EQ(g->Row(), row);
+}
+
 TEST_F(ExternalPlansOnSystem, TheFrameListsEditsLoadsViewsAndDeletes) {
   TframeDialPlanExternal f;
   f.resize(640, 240);
   f.Load();
   f.show();
-  EXPECT_EQ(f.Grid()->rowCount(), 0);
+  EXPECT_EQ(f.Grid()->RowCount(), 0);
   QStringList menu;
   for (QAction* a : f.Grid()->actions()) menu << (a->isSeparator() ? QStringLiteral("-") : a->text());
   EXPECT_EQ(menu, (QStringList{QStringLiteral("New"), QStringLiteral("View"), QStringLiteral("Edit"), QStringLiteral("-"),
@@ -267,9 +275,9 @@ TEST_F(ExternalPlansOnSystem, TheFrameListsEditsLoadsViewsAndDeletes) {
     return int(QDialog::Accepted);
   };
   f.aNewExternal->trigger();
-  ASSERT_EQ(f.Grid()->rowCount(), 1);
-  EXPECT_EQ(f.Grid()->item(0, 4)->text(), QStringLiteral("every 5 min"));
-  EXPECT_EQ(f.Grid()->item(0, 2)->text(), QStringLiteral("Never"));
+  ASSERT_EQ(f.Grid()->RowCount(), 1);
+  EXPECT_EQ(f.Grid()->Cells(4, 0), QStringLiteral("every 5 min"));
+  EXPECT_EQ(f.Grid()->Cells(2, 0), QStringLiteral("Never"));
   EXPECT_EQ(changes, 1);
 
   // An uploaded plan: the file names its plan; it has no source.
@@ -290,14 +298,27 @@ TEST_F(ExternalPlansOnSystem, TheFrameListsEditsLoadsViewsAndDeletes) {
   f.ChooseFile = [&] { return good; };
   f.aLoadExternal->trigger();
   EXPECT_EQ(plan("uploaded").first, "9XX = trunk\n1XX = local\n");
-  ASSERT_EQ(f.Grid()->rowCount(), 2);
-  int uploadedRow = f.Grid()->item(0, 0)->text() == QLatin1String("uploaded") ? 0 : 1;
-  f.Grid()->selectRow(uploadedRow);
+  ASSERT_EQ(f.Grid()->RowCount(), 2);
+  int uploadedRow = f.Grid()->Cells(0, 0) == QLatin1String("uploaded") ? 0 : 1;
+  // The pop-up's commands follow the row the right button is pressed on.
+  for (int row : {1 - uploadedRow, uploadedRow}) {
+    const QPoint at = f.Grid()->CellRect(1, row).center();
+    QTest::mousePress(f.Grid()->viewport(), Qt::RightButton, {}, at);
+    QTest::mouseRelease(f.Grid()->viewport(), Qt::RightButton, {}, at);
+    ASSERT_EQ(f.Grid()->Row(), row);
+    const QString sourced = row == uploadedRow ? QStringLiteral(" (off)") : QString();
+    EXPECT_EQ(PopUpAndPick(f.Grid()->viewport(), at, QString()),
+              (QStringList{QStringLiteral("New"), QStringLiteral("View"), QStringLiteral("Edit") + sourced, QString(),
+                           QStringLiteral("Load from file..."), QStringLiteral("Force update") + sourced, QString(),
+                           QStringLiteral("Delete")}))
+        << row;
+  }
+  ClickRow(f.Grid(), uploadedRow);
   EXPECT_TRUE(f.aViewExternal->isEnabled());
   EXPECT_TRUE(f.aDeleteExternal->isEnabled());
   EXPECT_FALSE(f.aEditExternal->isEnabled());
   EXPECT_FALSE(f.aUpdateExternal->isEnabled());
-  EXPECT_NE(f.Grid()->item(uploadedRow, 2)->text(), QStringLiteral("Never"));
+  EXPECT_NE(f.Grid()->Cells(2, uploadedRow), QStringLiteral("Never"));
   f.aViewExternal->trigger();
   ASSERT_NE(f.LastView(), nullptr);
   EXPECT_EQ(f.LastView()->windowTitle(), QStringLiteral("View external dialplan: uploaded"));
@@ -305,16 +326,16 @@ TEST_F(ExternalPlansOnSystem, TheFrameListsEditsLoadsViewsAndDeletes) {
   f.LastView()->close();
 
   // Force update of a plan whose source cannot be reached shows the system's reason.
-  f.Grid()->selectRow(1 - uploadedRow);
+  ClickRow(f.Grid(), 1 - uploadedRow);
   EXPECT_TRUE(f.aUpdateExternal->isEnabled());
   f.aUpdateExternal->trigger();
   EXPECT_TRUE(SuppressedMessages().back().contains(QLatin1String("could not load")));
   callrules_test::compareScreen(&f, QStringLiteral("external-dial-plans"));
 
   // Delete removes the plan from the system and the grid.
-  f.Grid()->selectRow(uploadedRow);
+  ClickRow(f.Grid(), uploadedRow);
   f.aDeleteExternal->trigger();
-  EXPECT_EQ(f.Grid()->rowCount(), 1);
+  EXPECT_EQ(f.Grid()->RowCount(), 1);
 }
 
 }  // namespace

@@ -598,6 +598,57 @@ TEST(KStringGridSort, FixedColumnEdgeDragsWithHeaderClicksOff) {
   EXPECT_EQ(f.grid->VisibleColumns().Items(1)->SortOrder(), TColumnSorting::csNone);
 }
 
+TEST(KStringGridSort, HiddenHeaderRowLeavesItsBandToTheFirstRows) {
+  // A header row of height 0 takes no clicks: a press in the top pixels selects the first data
+  // row, and a press on the current cell there edits it.
+  Form f;
+  TKGridColumn* a = f.AddColumn("a", "A");
+  TKGridColumn* b = f.AddColumn("b", "B");
+  f.Fill({{"2", "x"}, {"1", "z"}, {"3", "y"}});
+  f.grid->SetGridOptions(f.grid->GridOptions() | goEditing);
+  f.grid->SetRowHeights(0, 0);
+  f.Show();
+  int headerClicks = 0;
+  f.grid->OnHeaderClick = [&](QObject*, int) { ++headerClicks; };
+  QWidget* vp = f.grid->viewport();
+  const QRect first = f.grid->CellRect(1, 0);
+  ASSERT_LE(first.top(), 1);
+  for (int y : {first.top() + 1, 9, 17}) {
+    f.grid->SetRow(2);
+    f.grid->SetCol(0);
+    QTest::mouseClick(vp, Qt::LeftButton, {}, QPoint(first.left() + 10, y));
+    EXPECT_EQ(f.grid->Row(), 0) << y;
+    EXPECT_EQ(f.grid->Col(), 1) << y;
+    EXPECT_FALSE(f.grid->EditorMode()) << y;
+  }
+  QTest::mouseClick(vp, Qt::LeftButton, {}, QPoint(first.left() + 10, 5));
+  ASSERT_TRUE(f.grid->EditorMode());
+  EXPECT_EQ(f.grid->InplaceEditor()->text(), "x");
+  QTest::keyClick(f.grid->InplaceEditor(), Qt::Key_Escape);
+  EXPECT_EQ(headerClicks, 0);
+  EXPECT_EQ(a->SortOrder(), TColumnSorting::csNone);
+  EXPECT_EQ(b->SortOrder(), TColumnSorting::csNone);
+  EXPECT_EQ(f.ColumnTexts(0), QStringList({"2", "1", "3"}));
+}
+
+TEST(KStringGridSort, ShownHeaderSortsOverItsWholeHeight) {
+  // The header band is the header row as drawn: its default height or one of its own.
+  for (int height : {-1, 30}) {
+    Form f;
+    TKGridColumn* a = f.AddColumn("a", "A");
+    f.Fill({{"2"}, {"1"}, {"3"}});
+    if (height >= 0) f.grid->SetRowHeights(0, height);
+    f.Show();
+    int headerClicks = 0;
+    f.grid->OnHeaderClick = [&](QObject*, int) { ++headerClicks; };
+    const QRect header = f.grid->TStringGrid::CellRect(0, 0);
+    QTest::mouseClick(f.grid->viewport(), Qt::LeftButton, {}, QPoint(header.center().x(), header.bottom() - 1));
+    EXPECT_EQ(headerClicks, 1) << height;
+    EXPECT_EQ(a->SortOrder(), TColumnSorting::csAsc) << height;
+    EXPECT_EQ(f.ColumnTexts(0), QStringList({"1", "2", "3"})) << height;
+  }
+}
+
 // ---- Filler column
 
 TEST(KStringGridFiller, TakesFreeWidthOrHides) {

@@ -4,6 +4,7 @@
 
 #include "core/MessageDlg.h"
 #include "forms/callrules/ExternalDialPlans.h"
+#include "grid/VelmSortedGrid.h"
 #include "qtvcl/CodePage1252.h"
 
 #include <QAction>
@@ -11,11 +12,9 @@
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QFormLayout>
-#include <QHeaderView>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QTableWidget>
 #include <QVBoxLayout>
 
 #include <cstring>
@@ -81,14 +80,21 @@ TdlgDialplanExternalView::TdlgDialplanExternalView(const QString& name, const QS
 TframeDialPlanExternal::TframeDialPlanExternal(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("frameDialPlanExternal"));
   auto* layout = new QVBoxLayout(this);
-  FGrid = new QTableWidget(0, 5, this);
+  FGrid = new VelmGrid::TVelmStringGrid(this);
   FGrid->setObjectName(QStringLiteral("sgExternal"));
-  FGrid->setHorizontalHeaderLabels({QStringLiteral("Name"), QStringLiteral("Version"), QStringLiteral("Last loaded"),
-                                    QStringLiteral("Source"), QStringLiteral("Update")});
-  FGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
-  FGrid->setSelectionMode(QAbstractItemView::SingleSelection);
-  FGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  FGrid->horizontalHeader()->setStretchLastSection(true);
+  const std::pair<const char*, int> columns[] = {{"Name", 120}, {"Version", 80}, {"Last loaded", 140}, {"Source", 180}, {"Update", 90}};
+  for (const auto& [caption, width] : columns) {
+    VelmGrid::TKGridColumn* c = FGrid->Columns()->Add();
+    c->SetName(QString::fromLatin1(caption).toLower().remove(QLatin1Char(' ')));
+    c->SetCaption(QLatin1String(caption));
+    c->SetWidth(width);
+    c->SetReadOnly(true);
+  }
+  FGrid->SetAutoSort(false);  // plans in the order the system lists them
+  FGrid->SetHeaderClickable(false);
+  FGrid->SetGridOptions((FGrid->GridOptions() | VelmGrid::goRowSelect | VelmGrid::goColSizing) &
+                        ~VelmGrid::TGridOptions(VelmGrid::goEditing | VelmGrid::goRangeSelect));
+  // The right button makes the row under it current before the pop-up of the grid's actions.
   FGrid->setContextMenuPolicy(Qt::ActionsContextMenu);
   layout->addWidget(FGrid, 1);
   auto* refresh = new QPushButton(QStringLiteral("Refresh"), this);
@@ -122,7 +128,8 @@ TframeDialPlanExternal::TframeDialPlanExternal(QWidget* parent) : QWidget(parent
   connect(aDeleteExternal, &QAction::triggered, this, &TframeDialPlanExternal::Delete);
   connect(aRefreshList, &QAction::triggered, this, &TframeDialPlanExternal::Load);
   connect(refresh, &QPushButton::clicked, aRefreshList, &QAction::trigger);
-  connect(FGrid, &QTableWidget::itemSelectionChanged, this, &TframeDialPlanExternal::UpdateActions);
+  // The commands follow the row the grid moves to (its current row changes after this event).
+  FGrid->OnSelectCell = [this](QObject*, int, int row, bool&) { UpdateActions(row); };
   RunAddEdit = [](TdlgDialplanExternalAddEdit& d) { return d.exec(); };
   ChooseFile = [this] {
     return QFileDialog::getOpenFileName(this, QString(), QDir::rootPath(), QStringLiteral("All files (*)"));
@@ -131,39 +138,40 @@ TframeDialPlanExternal::TframeDialPlanExternal(QWidget* parent) : QWidget(parent
 }
 
 void TframeDialPlanExternal::Load() {
-  FGrid->setRowCount(0);
   IPC_DBMgr::TxtDialPlanList list;
   std::memset(static_cast<void*>(&list), 0, sizeof list);
   DMC_getTxtDialPlanList(&list);
+  FGrid->BeginUpdate();
+  FGrid->ClearAll();
+  FPeriods.clear();
+  FGrid->SetRowCount(int(list.Headers.len));
   for (xrpc_uint32_t i = 0; i < list.Headers.len; ++i) {
     const IPC_DBMgr::TxtDialPlanHeader& h = list.Headers.val[i];
-    const int row = FGrid->rowCount();
-    FGrid->insertRow(row);
     const QString cells[] = {text8(h.Name), text8(h.DataVer), ExternalPlanLastLoadedText(h.LastUpdateTS), text8(h.Source),
                              ExternalPlanUpdateText(h.PollPeriod)};
-    for (int c = 0; c < 5; ++c) FGrid->setItem(row, c, new QTableWidgetItem(cells[c]));
-    FGrid->item(row, 0)->setData(Qt::UserRole, h.PollPeriod);
+    for (int c = 0; c < 5; ++c) FGrid->SetCell(c, int(i), cells[c]);
+    FPeriods.push_back(h.PollPeriod);
   }
+  FGrid->EndUpdate();
   IPC_DBMgr::TxtDialPlanList_Free(&list);
   UpdateActions();
 }
 
-QString TframeDialPlanExternal::SelectedName() const {
-  const int row = FGrid->currentRow();
-  return row >= 0 && FGrid->item(row, 0) ? FGrid->item(row, 0)->text() : QString();
+QString TframeDialPlanExternal::RowText(int row, int col) const {
+  return row >= 0 && row < FGrid->RowCount() ? FGrid->Cells(col, row) : QString();
 }
-QString TframeDialPlanExternal::SelectedSource() const {
-  const int row = FGrid->currentRow();
-  return row >= 0 && FGrid->item(row, 3) ? FGrid->item(row, 3)->text() : QString();
-}
+QString TframeDialPlanExternal::SelectedName() const { return RowText(FGrid->Row(), 0); }
+QString TframeDialPlanExternal::SelectedSource() const { return RowText(FGrid->Row(), 3); }
 int TframeDialPlanExternal::SelectedPeriod() const {
-  const int row = FGrid->currentRow();
-  return row >= 0 && FGrid->item(row, 0) ? FGrid->item(row, 0)->data(Qt::UserRole).toInt() : 0;
+  const int row = FGrid->Row();
+  return row >= 0 && row < int(FPeriods.size()) ? FPeriods[std::size_t(row)] : 0;
 }
 
-void TframeDialPlanExternal::UpdateActions() {
-  const bool row = FGrid->currentRow() >= 0 && !FGrid->selectedItems().isEmpty();
-  const bool hasSource = row && !SelectedSource().isEmpty();
+void TframeDialPlanExternal::UpdateActions() { UpdateActions(FGrid->Row()); }
+
+void TframeDialPlanExternal::UpdateActions(int current) {
+  const bool row = current >= 0 && current < FGrid->RowCount();
+  const bool hasSource = row && !RowText(current, 3).isEmpty();
   aNewExternal->setEnabled(true);
   aLoadExternal->setEnabled(true);
   aViewExternal->setEnabled(row);

@@ -7,12 +7,15 @@
 #include <QWidget>
 
 #include <functional>
+#include <vector>
 
 class QAction;
 class QComboBox;
 class QLineEdit;
 class QPlainTextEdit;
-class QTableWidget;
+namespace VelmGrid {
+class TVelmStringGrid;
+}
 
 namespace KDB_CallRouting {
 class TDialPlan;
@@ -48,11 +51,13 @@ class TframeDialPlanExternal : public QWidget {
 public:
   explicit TframeDialPlanExternal(QWidget* parent = nullptr);
   void Load();
-  QTableWidget* Grid() const { return FGrid; }
+  VelmGrid::TVelmStringGrid* Grid() const { return FGrid; }
   // The routing frame's edited plan, consulted before a delete.
   const KDB_CallRouting::TDialPlan* EditedDialplan = nullptr;
   QAction *aNewExternal, *aViewExternal, *aEditExternal, *aLoadExternal, *aUpdateExternal, *aDeleteExternal, *aRefreshList;
   void UpdateActions();
+  // The commands for a current row (-1: none).
+  void UpdateActions(int row);
   // Where dialogs are answered: the add/edit dialog, and the file to load (empty: none chosen).
   std::function<int(TdlgDialplanExternalAddEdit&)> RunAddEdit;
   std::function<QString()> ChooseFile;
@@ -71,6 +76,8 @@ private:
   QString SelectedName() const;
   QString SelectedSource() const;
   int SelectedPeriod() const;
-  QTableWidget* FGrid;
+  QString RowText(int row, int col) const;
+  VelmGrid::TVelmStringGrid* FGrid;
+  std::vector<int> FPeriods;  // each row's update period
   TdlgDialplanExternalView* FLastView = nullptr;
 };

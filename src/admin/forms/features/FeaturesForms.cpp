@@ -99,10 +99,10 @@ public:
   // Finds the account by its name ("Account Name" column).
   bool UTCTableFind() override {
     if (!FForm || P2() != QLatin1String("Account Name")) return false;
-    QTableWidget* g = FForm->pvgLogins;
-    for (int r = 0; r < g->rowCount(); ++r)
-      if (g->item(r, 0) && g->item(r, 0)->text() == P3()) {
-        g->setCurrentCell(r, 0);
+    VelmGrid::TVedavoGrid* g = FForm->pvgLogins;
+    for (int r = 0; r < g->DataRowCount(); ++r)
+      if (g->Cells(0, r).toString() == P3()) {
+        g->SetDataRow(r);
         return true;
       }
     return false;

@@ -8,18 +8,18 @@
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
-#include <QTableWidget>
 #include <QVBoxLayout>
 
 #include "common/VelmAdminStr.h"
 #include "common/VelmIni.h"
 #include "core/Globals.h"
 #include "core/MessageDlg.h"
+#include "grid/VedavoGrid.h"
+#include "grid/VedavoGridColumns.h"
 #include "kdb/modules/GlobalSettings.h"
 #include "core/InternMessages.h"
 #include "qtvcl/DialogRunner.h"
@@ -27,7 +27,24 @@
 
 namespace systemservicesform {
 constexpr int kRightSystemServices = 70;  // artSystemServices
-}
+constexpr int clmnLogin = 0;              // the "Account Name" column's tag
+}  // namespace systemservicesform
+
+// The accounts of the editable copy, a row each in list order; a row's data is its position.
+class TCSTAMediator : public VelmGrid::TVedavoGridMediator {
+public:
+  explicit TCSTAMediator(const TCSTAAccountsEditor* editor) : FEditor(editor) {}
+  int GetRootChildrenCount(VelmGrid::TVedavoGrid*) override { return FEditor->Count(); }
+  void GetRootChild(VelmGrid::TVedavoGrid*, int i, VelmGrid::TVedavoGridRowInfo& info) override { info.Data = IntToRowData(i, -1); }
+  QVariant GetCellValue(VelmGrid::TVedavoGrid*, int tag, VelmGrid::TRowData row, VelmGrid::TGetCellValuePurpose) override {
+    if (tag != systemservicesform::clmnLogin) return QStringLiteral("Sorry, not implemented yet!");
+    const KDB_Settings::TCSTAAccount* a = FEditor->Account(RowDataToInt(row, -1));
+    return a ? a->name : QString();
+  }
+
+private:
+  const TCSTAAccountsEditor* FEditor;
+};
 
 TfrmSystemServices::TfrmSystemServices(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("TfrmSystemServices"));
@@ -38,14 +55,17 @@ TfrmSystemServices::TfrmSystemServices(QWidget* parent) : QWidget(parent) {
   auto* page = new QWidget;
   tabs->addTab(page, QStringLiteral("CSTA"));
 
-  pvgLogins = new QTableWidget(0, 1, page);
+  pvgLogins = new VelmGrid::TVedavoGrid(page);
   pvgLogins->setObjectName(QStringLiteral("pvgLogins"));
-  pvgLogins->setHorizontalHeaderLabels({QStringLiteral("Account Name")});
-  pvgLogins->verticalHeader()->hide();
-  pvgLogins->horizontalHeader()->setStretchLastSection(true);
-  pvgLogins->setSelectionBehavior(QAbstractItemView::SelectRows);
-  pvgLogins->setSelectionMode(QAbstractItemView::SingleSelection);
-  pvgLogins->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  pvgLogins->SetSelectionType(VelmGrid::TSelectionType::stOneRow);
+  {
+    auto* c = new VelmGrid::TVedavoGridColumn(this);
+    c->SetGrid(pvgLogins);
+    c->SetTag(systemservicesform::clmnLogin);
+    c->SetHeaderCaption(QStringLiteral("Account Name"));
+  }
+  pvgLogins->SetOptionOn(VelmGrid::pvgColumnsFillClientArea, true);
+  // The right button makes the row under it current before the pop-up of the grid's actions.
   pvgLogins->setContextMenuPolicy(Qt::ActionsContextMenu);
 
   aAdd = new QAction(QStringLiteral("&Add new account"), this);
@@ -105,8 +125,8 @@ TfrmSystemServices::TfrmSystemServices(QWidget* parent) : QWidget(parent) {
   connect(aAdd, &QAction::triggered, this, [this] { AddExecute(); });
   connect(aRename, &QAction::triggered, this, [this] { RenameExecute(); });
   connect(aRemove, &QAction::triggered, this, [this] { RemoveExecute(); });
-  connect(pvgLogins, &QTableWidget::cellDoubleClicked, this, [this] { RenameExecute(); });
-  connect(pvgLogins, &QTableWidget::currentCellChanged, this, [this] { UpdateAccountInfoPanel(); });
+  pvgLogins->OnDblClickDataCell = [this](VelmGrid::TVedavoGrid*, int, VelmGrid::TRowData, int, int) { RenameExecute(); };
+  pvgLogins->OnCurrentCellChanged = [this](VelmGrid::TVedavoGrid*) { UpdateAccountInfoPanel(); };
   connect(edPassword, &QLineEdit::textEdited, this, [this] { SomethingChanging(); });
   for (QCheckBox* c : {cbAutoRecording, cbOnDemand, cbOnDemand3rd})
     connect(c, &QCheckBox::clicked, this, [this] { SomethingChanging(); });
@@ -117,14 +137,17 @@ TfrmSystemServices::TfrmSystemServices(QWidget* parent) : QWidget(parent) {
   InitLoad();
 }
 
-TfrmSystemServices::~TfrmSystemServices() { SaveFormPlacement(this); }
+TfrmSystemServices::~TfrmSystemServices() {
+  SaveFormPlacement(this);
+  pvgLogins->SetMediator(nullptr);  // the mediator goes before the grid
+}
 
 bool TfrmSystemServices::HasPermissions() const {
   return Globals().CurrLogUsrAdminProfile.CanModify(systemservicesform::kRightSystemServices);
 }
 
 int TfrmSystemServices::CurrentIndex() const {
-  const int r = pvgLogins->currentRow();
+  const int r = pvgLogins->DataRow();
   return r >= 0 && r < FEditor.Count() ? r : -1;
 }
 
@@ -135,10 +158,13 @@ void TfrmSystemServices::InitLoad() {
 
 void TfrmSystemServices::FillGrid(int current) {
   ++FSilent;
-  pvgLogins->setRowCount(FEditor.Count());
-  for (int i = 0; i < FEditor.Count(); ++i)
-    pvgLogins->setItem(i, 0, new QTableWidgetItem(FEditor.Account(i)->name));
-  if (FEditor.Count() > 0) pvgLogins->setCurrentCell(std::min(std::max(current, 0), FEditor.Count() - 1), 0);
+  if (!FMediator) {
+    FMediator = std::make_unique<TCSTAMediator>(&FEditor);
+    pvgLogins->SetMediator(FMediator.get());
+  }
+  pvgLogins->UpdateRowCount();
+  pvgLogins->InvalidateGrid();  // renamed accounts keep their rows
+  if (FEditor.Count() > 0) pvgLogins->SetSelectionAndCurrentCell(0, std::min(std::max(current, 0), FEditor.Count() - 1));
   --FSilent;
   UpdateAccountInfoPanel();
   EnDisableControls();

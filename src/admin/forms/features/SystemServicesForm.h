@@ -3,6 +3,8 @@
 
 #include <QWidget>
 
+#include <memory>
+
 #include "CSTADef.h"
 
 class QAction;
@@ -10,8 +12,11 @@ class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class QTableWidget;
 class QWidget;
+class TCSTAMediator;
+namespace VelmGrid {
+class TVedavoGrid;
+}
 
 class TfrmSystemServices : public QWidget {
   Q_OBJECT
@@ -19,7 +24,7 @@ public:
   explicit TfrmSystemServices(QWidget* parent = nullptr);
   ~TfrmSystemServices() override;
 
-  QTableWidget* pvgLogins = nullptr;
+  VelmGrid::TVedavoGrid* pvgLogins = nullptr;
   QWidget* pnlLoginInfo = nullptr;
   QLineEdit *edPassword = nullptr, *edProfileName = nullptr;
   QLabel* lblProfileName = nullptr;
@@ -51,5 +56,6 @@ private:
   void RemoveExecute();
 
   TCSTAAccountsEditor FEditor;
+  std::unique_ptr<TCSTAMediator> FMediator;
   int FSilent = 0;
 };

@@ -15,6 +15,8 @@
 #include "common/Tools.h"
 #include "common/VelmIni.h"
 #include "grid/PlainGrids.h"
+#include "grid/VedavoGrid.h"
+#include "grid/VedavoGridColumns.h"
 #include "core/DllErrors.h"
 #include "core/InternMessages.h"
 #include "core/MessageDlg.h"
@@ -425,6 +427,25 @@ std::vector<TLDAPConnectStatus> GetLDAPConnectStatus() {
   return r;
 }
 
+// The LDAP servers' statuses, read from the server each time the grid counts its rows; a row's
+// data is its position.
+class TLDAPStatusMediator : public VelmGrid::TVedavoGridMediator {
+public:
+  int GetRootChildrenCount(VelmGrid::TVedavoGrid*) override {
+    Statuses = GetLDAPConnectStatus();
+    return int(Statuses.size());
+  }
+  void GetRootChild(VelmGrid::TVedavoGrid*, int i, VelmGrid::TVedavoGridRowInfo& info) override { info.Data = IntToRowData(i, -1); }
+  QVariant GetCellValue(VelmGrid::TVedavoGrid*, int tag, VelmGrid::TRowData row, VelmGrid::TGetCellValuePurpose) override {
+    const int i = RowDataToInt(row, -1);
+    if (i < 0 || i >= int(Statuses.size())) return QString();
+    return tag == 0 ? Statuses[std::size_t(i)].FullName : Statuses[std::size_t(i)].Status;
+  }
+  std::vector<TLDAPConnectStatus> Statuses;
+};
+
+TdlgSystemServiceStatus::~TdlgSystemServiceStatus() { pvgLDAP->SetMediator(nullptr); }
+
 TdlgSystemServiceStatus::TdlgSystemServiceStatus(QWidget* parent) : TVelmDialog(parent) {
   setObjectName(QStringLiteral("dlgSystemServiceStatus"));
   setWindowTitle(QStringLiteral("System Service Statuses"));
@@ -439,11 +460,18 @@ TdlgSystemServiceStatus::TdlgSystemServiceStatus(QWidget* parent) : TVelmDialog(
   al->addRow(QStringLiteral("Last Login"), edDATime);
   al->addRow(QStringLiteral("Current Status"), edDAStatus);
   pcStatus->addTab(archive, QStringLiteral("Archive Status"));
-  pvgLDAP = new QTreeWidget(pcStatus);
+  pvgLDAP = new VelmGrid::TVedavoGrid(pcStatus);
   pvgLDAP->setObjectName(QStringLiteral("pvgLDAP"));
-  pvgLDAP->setRootIsDecorated(false);
-  pvgLDAP->setHeaderLabels({QStringLiteral("Host"), QStringLiteral("Status")});
-  pvgLDAP->header()->setStretchLastSection(true);
+  const std::pair<const char*, int> columns[] = {{"Host", 180}, {"Status", 220}};
+  for (int i = 0; i < 2; ++i) {
+    auto* c = new VelmGrid::TVedavoGridColumn(this);
+    c->SetGrid(pvgLDAP);
+    c->SetTag(i);
+    c->SetHeaderCaption(QLatin1String(columns[i].first));
+    c->SetWidth(columns[i].second);
+  }
+  pvgLDAP->SetOptionOn(VelmGrid::pvgColumnsFillClientArea, true);
+  FLDAPMediator = std::make_unique<TLDAPStatusMediator>();
   pcStatus->addTab(pvgLDAP, QStringLiteral("LDAP"));
   auto* close = new QPushButton(QStringLiteral("&Close"), this);
   connect(close, &QPushButton::clicked, this, &QDialog::reject);
@@ -460,9 +488,10 @@ void TdlgSystemServiceStatus::RefreshStatuses() {
   edDAServer->setText(s.Server);
   edDATime->setText(QLocale().toString(s.LastConnected, QLocale::ShortFormat) + QStringLiteral(" (Local PC Time)"));
   edDAStatus->setText(DAStatusText(s.Connected));
-  const VelmGrid::TKeepGridPosition keep(pvgLDAP);
-  pvgLDAP->clear();
-  for (const TLDAPConnectStatus& l : GetLDAPConnectStatus()) new QTreeWidgetItem(pvgLDAP, {l.FullName, l.Status});
+  // Recounting the rows reads the LDAP statuses again.
+  if (!pvgLDAP->Mediator()) pvgLDAP->SetMediator(FLDAPMediator.get());
+  else pvgLDAP->UpdateRowCount();
+  pvgLDAP->InvalidateGrid();
 }
 
 void TdlgSystemServiceStatus::showEvent(QShowEvent* e) {

@@ -11,6 +11,7 @@
 #include <QString>
 #include <QWidget>
 
+#include <memory>
 #include <vector>
 
 class QAction;
@@ -20,6 +21,10 @@ class QPushButton;
 class TFindDialog;
 class QTabWidget;
 class QTreeWidget;
+class TLDAPStatusMediator;
+namespace VelmGrid {
+class TVedavoGrid;
+}
 
 // One SIP server or ITSP as the log server reports it.
 struct TITSPStat {
@@ -119,7 +124,8 @@ public:
   explicit TdlgSystemServiceStatus(QWidget* parent = nullptr);
   QTabWidget* pcStatus = nullptr;
   QLineEdit *edDAServer, *edDATime, *edDAStatus;
-  QTreeWidget* pvgLDAP = nullptr;
+  VelmGrid::TVedavoGrid* pvgLDAP = nullptr;
+  ~TdlgSystemServiceStatus() override;
   void RefreshStatuses();
 
 protected:
@@ -128,4 +134,5 @@ protected:
 
 private:
   int FRefreshTimer = 0;
+  std::unique_ptr<TLDAPStatusMediator> FLDAPMediator;
 };

@@ -1,6 +1,7 @@
 #include "SyslogConfig.h"
 #include "core/VelmOptions.h"
 #include "grid/VelmIPAddress.h"
+#include "grid/VelmSortedGrid.h"
 
 #include "GlobalSettings.h"
 #include "common/IPDomainUtils.h"
@@ -39,7 +40,6 @@
 #include <QStyledItemDelegate>
 #include <QTabWidget>
 #include <QTableWidget>
-#include <QTreeWidget>
 #include <QVBoxLayout>
 
 #include <memory>
@@ -326,10 +326,27 @@ TfrmSyslogConfig::TfrmSyslogConfig(QWidget* parent) : QWidget(parent) {
   events->setObjectName(QStringLiteral("tsEvents"));
   const char* const groups[6] = {"System", "Transport", "Users", "Services", "IP", "Routing"};
   for (int g = 0; g < 6; ++g) {
-    auto* grid = new QTreeWidget(events);
-    grid->setRootIsDecorated(false);
-    grid->setHeaderLabels({QStringLiteral("Event"), QStringLiteral("Severity")});
-    grid->setColumnWidth(0, 320);
+    auto* grid = new VelmGrid::TVelmStringGrid(events);
+    grid->setObjectName(QStringLiteral("sgEvents%1").arg(groups[g]));
+    const std::pair<const char*, int> columns[] = {{"Event", 320}, {"Severity", 140}};
+    for (const auto& [caption, width] : columns) {
+      VelmGrid::TKGridColumn* c = grid->Columns()->Add();
+      c->SetName(QString::fromLatin1(caption).toLower());
+      c->SetCaption(QLatin1String(caption));
+      c->SetWidth(width);
+      c->SetReadOnly(true);  // the severity changes through its drop-down only
+    }
+    grid->SetGridOptions(grid->GridOptions() & ~VelmGrid::TGridOptions(VelmGrid::goEditing | VelmGrid::goRangeSelect));
+    grid->Columns()->Items(0)->SetSortOrder(VelmGrid::TColumnSorting::csAsc);
+    // The drop-down stands over the current cell: the cursor leaves it before the rows move.
+    grid->OnBeforeSort = [grid](QObject*) {
+      if (grid->Col() != 0) grid->SetCol(0);
+    };
+    grid->OnAssignComboItems = [](int, int, QStringList& items) { items = SyslogLevelItems(); };
+    grid->OnComboBoxCloseUp = [this, g](QObject*, int, int row, const QString& text) {
+      const int item = SyslogLevelItems().indexOf(text);
+      if (item >= 0) SetEventSeverity(g, row, SyslogItemToLevel(item));
+    };
     EventGrids[std::size_t(g)] = grid;
     events->addTab(grid, QString::fromLatin1(groups[g]));
   }
@@ -465,7 +482,7 @@ void TfrmSyslogConfig::ApplyRights() {
   pcSyslog->widget(0)->setEnabled(edit);
   pcSyslog->widget(2)->setEnabled(edit);
   btDefault->setEnabled(edit);
-  for (QTreeWidget* g : EventGrids) g->setEnabled(edit);
+  for (VelmGrid::TVelmStringGrid* g : EventGrids) g->setEnabled(edit);
   setWindowTitle(GetFormCaption(QStringLiteral("Syslog Configuration"), edit));
   UpdateButtons();
 }
@@ -530,39 +547,42 @@ void TfrmSyslogConfig::Load() {
 }
 
 void TfrmSyslogConfig::FillEventGrids() {
-  const QStringList levels = SyslogLevelItems();
-  for (QTreeWidget* g : EventGrids) g->clear();
+  std::array<std::vector<const TSyslogEvent*>, 6> rows;
   for (int i = 0; i < FEvents.Count(); ++i) {
     const TSyslogEvent& ev = FEvents.Events(i);
-    if (ev.Group < 0 || ev.Group >= 6) continue;
-    QTreeWidget* grid = EventGrids[std::size_t(ev.Group)];
-    auto* item = new QTreeWidgetItem(grid, {ev.Name, SyslogSeverityName(ev.Severity)});
-    item->setData(0, Qt::UserRole, ev.EventID);
+    if (ev.Group >= 0 && ev.Group < 6) rows[std::size_t(ev.Group)].push_back(&ev);
   }
   for (int g = 0; g < 6; ++g) {
-    QTreeWidget* grid = EventGrids[std::size_t(g)];
-    grid->sortItems(0, Qt::AscendingOrder);
-    for (int r = 0; r < grid->topLevelItemCount(); ++r) {
-      auto* box = new QComboBox(grid);
-      box->addItems(levels);
-      const auto* ev = FEvents.EventsByID(grid->topLevelItem(r)->data(0, Qt::UserRole).toInt());
-      box->setCurrentIndex(ev ? SyslogLevelToItem(ev->Severity) : 0);
-      connect(box, &QComboBox::activated, this, [this, g, r](int item) { SetEventSeverity(g, r, SyslogItemToLevel(item)); });
-      grid->setItemWidget(grid->topLevelItem(r), 1, box);
+    VelmGrid::TVelmStringGrid* grid = EventGrids[std::size_t(g)];
+    const std::vector<const TSyslogEvent*>& events = rows[std::size_t(g)];
+    grid->BeginUpdate();
+    grid->ClearAll();
+    grid->SetRowCount(int(events.size()));
+    for (int r = 0; r < int(events.size()); ++r) {
+      grid->SetCell(0, r, events[std::size_t(r)]->Name);
+      grid->SetCell(1, r, SyslogSeverityName(events[std::size_t(r)]->Severity));
+      grid->SetCellOptions(1, r, VelmGrid::voComboBox);
+      grid->SetRowData(r, reinterpret_cast<void*>(std::intptr_t(events[std::size_t(r)]->EventID)));
     }
+    grid->Sort();
+    grid->EndUpdate();
   }
 }
 
+std::int32_t TfrmSyslogConfig::EventIdOfRow(int group, int row) const {
+  if (group < 0 || group >= 6) return -1;
+  const VelmGrid::TVelmStringGrid* grid = EventGrids[std::size_t(group)];
+  if (row < 0 || row >= grid->RowCount()) return -1;
+  return std::int32_t(reinterpret_cast<std::intptr_t>(grid->RowData(row)));
+}
+
 void TfrmSyslogConfig::SetEventSeverity(int group, int row, int severity) {
-  QTreeWidget* grid = EventGrids.at(std::size_t(group));
-  QTreeWidgetItem* item = grid->topLevelItem(row);
-  if (!item) return;
-  TSyslogEvent* ev = FEvents.EventsByID(item->data(0, Qt::UserRole).toInt());
+  if (group < 0 || group >= 6 || row < 0 || row >= EventGrids[std::size_t(group)]->RowCount()) return;
+  TSyslogEvent* ev = FEvents.EventsByID(EventIdOfRow(group, row));
   Q_ASSERT(ev);
   if (!ev || ev->Severity == severity) return;
   ev->Severity = severity;
-  item->setText(1, SyslogSeverityName(severity));
-  if (auto* box = qobject_cast<QComboBox*>(grid->itemWidget(item, 1))) box->setCurrentIndex(SyslogLevelToItem(severity));
+  EventGrids[std::size_t(group)]->SetCell(1, row, SyslogSeverityName(severity));
   SetSettingsChanged(true);
 }
 

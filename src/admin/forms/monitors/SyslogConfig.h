@@ -25,7 +25,9 @@ class QPushButton;
 class QSpinBox;
 class QTabWidget;
 class QTableWidget;
-class QTreeWidget;
+namespace VelmGrid {
+class TVelmStringGrid;
+}
 namespace VelmGrid {
 class TCustomVelmIPAddress;
 }
@@ -93,7 +95,7 @@ public:
   QSpinBox* seRepSec = nullptr;
   QPushButton* btClearLED = nullptr;
   QCheckBox* chbVelmTime = nullptr;
-  std::array<QTreeWidget*, 6> EventGrids{};
+  std::array<VelmGrid::TVelmStringGrid*, 6> EventGrids{};
   QTableWidget* gridSample = nullptr;
   QListWidget* lbColors = nullptr;
   QPushButton* btFontColor = nullptr;
@@ -116,6 +118,8 @@ public:
   void RestoreDefaults(bool severities, bool colors);
   // Sets the severity of the event of a grid row (the drop-down's close).
   void SetEventSeverity(int group, int row, int severity);
+  // The id of the event a row of a group's grid carries (-1 outside the grids).
+  std::int32_t EventIdOfRow(int group, int row) const;
   TSyslogEventList& Events() { return FEvents; }
   unsigned Foreground(int severity) const { return FForeground[std::size_t(severity)]; }
   unsigned Background(int severity) const { return FBackground[std::size_t(severity)]; }

@@ -6,6 +6,7 @@
 #include "core/MessageDlg.h"
 #include "core/SystemController.h"
 #include "core/VelmExceptions.h"
+#include "grid/VelmSortedGrid.h"
 #include "qtvcl/IniFile.h"
 #include "qtvcl/MessageBus.h"
 
@@ -18,7 +19,6 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QLabel>
 #include <QLocale>
 #include <QMenu>
@@ -31,7 +31,6 @@
 #include <QSpinBox>
 #include <QStackedWidget>
 #include <QTimeZone>
-#include <QTreeWidget>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -421,13 +420,16 @@ TfrmSysmonView::TfrmSysmonView(const QString& monitorId, QWidget* parent) : QWid
   auto* stats = new QVBoxLayout(PanelStats);
   stats->setContentsMargins(0, 0, 0, 0);
   auto* stack = new QStackedWidget(PanelStats);
-  gridCT = new QTreeWidget(stack);
+  gridCT = new VelmGrid::TVelmStringGrid(stack);
   gridCT->setObjectName(QStringLiteral("gridCT"));
-  gridCT->setRootIsDecorated(false);
-  gridCT->setColumnCount(2);
-  gridCT->header()->setStretchLastSection(false);
+  for (const char* name : {"sensor", "value"}) {
+    VelmGrid::TKGridColumn* c = gridCT->Columns()->Add();
+    c->SetName(QLatin1String(name));
+    c->SetReadOnly(true);
+  }
+  gridCT->SetGridOptions((gridCT->GridOptions() | VelmGrid::goRowSelect) &
+                         ~VelmGrid::TGridOptions(VelmGrid::goEditing | VelmGrid::goRangeSelect));
   gridCT->installEventFilter(this);
-  gridCT->setContextMenuPolicy(Qt::CustomContextMenu);
   stack->addWidget(gridCT);
 
   PanelSettings = new QWidget(stack);
@@ -509,8 +511,8 @@ TfrmSysmonView::TfrmSysmonView(const QString& monitorId, QWidget* parent) : QWid
   GridPopup = new QMenu(this);
   QAction* clear = GridPopup->addAction(QStringLiteral("Clear Sensor"));
   connect(clear, &QAction::triggered, this, [this] { ClearSelectedSensor(); });
-  connect(gridCT, &QWidget::customContextMenuRequested, this,
-          [this](const QPoint& pos) { GridPopup->popup(gridCT->viewport()->mapToGlobal(pos)); });
+  // The right button makes the row under it the one the pop-up acts on.
+  gridCT->OnContextPopup = [this](QObject*, int x, int y) { GridPopup->exec(QPoint(x, y)); };
   ChartMonitor->OnPopup = [this](const QPoint& pos) { ChartPopup->popup(ChartMonitor->mapToGlobal(pos)); };
   ChartMonitor->OnViewChanged = [this] { ViewChanged(); };
   connect(btLineColor, &QPushButton::clicked, this, [this] { OpenColorDialog(ColorTarget::Sensor); });
@@ -575,7 +577,8 @@ TfrmSysmonView::TfrmSysmonView(const QString& monitorId, QWidget* parent) : QWid
                                                              : ExtractSysMonName(FMonitor.Name));
   lbDescription->setText(FMonitor.Description + QStringLiteral(" for"));
   ChartMonitor->AxisTitle = FMonitor.UnitName;
-  gridCT->setHeaderLabels({FMonitor.ColumnName, FMonitor.UnitName});
+  gridCT->Columns()->Items(0)->SetCaption(FMonitor.ColumnName);
+  gridCT->Columns()->Items(1)->SetCaption(FMonitor.UnitName);
   CreateSensors();
   LoadChart(false);
   ReadAppearance();
@@ -626,7 +629,7 @@ void TfrmSysmonView::CreateSensors() {
   FUpdatingControls = true;
   cbLines->clear();
   FUpdatingControls = false;
-  gridCT->clear();
+  gridCT->ClearAll();
   ChartPopup->clear();
   FAllTicked = true;
   QAction* all = ChartPopup->addAction(QStringLiteral("All"));
@@ -650,7 +653,10 @@ void TfrmSysmonView::CreateSensors() {
     FUpdatingControls = true;
     cbLines->addItem(QIcon(swatch), names[i]);
     FUpdatingControls = false;
-    new QTreeWidgetItem(gridCT, {names[i], QStringLiteral("No data")});
+    const int row = gridCT->RowCount();
+    gridCT->AddRow();
+    gridCT->SetCell(0, row, names[i]);
+    gridCT->SetCell(1, row, QStringLiteral("No data"));
   }
   ChartPopup->addSeparator();
   QAction* copy = ChartPopup->addAction(QStringLiteral("Copy Graph to Clipboard"));
@@ -658,14 +664,14 @@ void TfrmSysmonView::CreateSensors() {
 }
 
 int TfrmSysmonView::SensorRow(const QString& title) const {
-  for (int r = 0; r < gridCT->topLevelItemCount(); ++r)
-    if (gridCT->topLevelItem(r)->text(0).compare(title, Qt::CaseInsensitive) == 0) return r;
+  for (int r = 0; r < gridCT->RowCount(); ++r)
+    if (gridCT->Cells(0, r).compare(title, Qt::CaseInsensitive) == 0) return r;
   return -1;
 }
 
 void TfrmSysmonView::SetSensorValueText(int index, const TSensorDataEx& v) {
   const int row = SensorRow(FSensors[std::size_t(index)].Title);
-  if (row >= 0) gridCT->topLevelItem(row)->setText(1, SensorDataExToStr(v));
+  if (row >= 0) gridCT->SetCell(1, row, SensorDataExToStr(v));
 }
 
 void TfrmSysmonView::LoadChart(bool strict) {
@@ -835,11 +841,11 @@ void TfrmSysmonView::ShowSensorSettings(int index) {
 }
 
 void TfrmSysmonView::ClearSelectedSensor() {
-  QTreeWidgetItem* row = gridCT->currentItem();
-  if (!row) return;
+  const int row = gridCT->Row();
+  if (row < 0) return;
   int index = -1;
   for (int i = 0; i < SensorCount(); ++i)
-    if (FSensors[std::size_t(i)].Title.compare(row->text(0), Qt::CaseInsensitive) == 0) index = i;
+    if (FSensors[std::size_t(i)].Title.compare(gridCT->Cells(0, row), Qt::CaseInsensitive) == 0) index = i;
   if (index < 0) return;
   if (VelmMessageDlg(QStringLiteral("Are you sure you want to clear Sensor '%1'?").arg(FSensors[std::size_t(index)].Title),
                      mtConfirmation, mbYes | mbNo, 0) != mrYes)
@@ -979,11 +985,10 @@ void TfrmSysmonView::ShowMore(bool more) {
 }
 
 void TfrmSysmonView::SizeGridColumns() {
-  const int columns = std::max(1, gridCT->columnCount());
+  const int columns = std::max(1, gridCT->VisibleColumns().Count());
   const int usable = gridCT->width() - gridCT->verticalScrollBar()->sizeHint().width() - 2 * gridCT->frameWidth();
   const int u = std::max(10, usable / (columns + 2));
-  gridCT->setColumnWidth(0, 3 * u);
-  for (int c = 1; c < columns; ++c) gridCT->setColumnWidth(c, u);
+  for (int c = 0; c < gridCT->VisibleColumns().Count(); ++c) gridCT->VisibleColumns().Items(c)->SetWidth(c == 0 ? 3 * u : u);
 }
 
 bool TfrmSysmonView::eventFilter(QObject* watched, QEvent* e) {

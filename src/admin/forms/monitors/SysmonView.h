@@ -23,7 +23,9 @@ class QPaintDevice;
 class QPushButton;
 class QScrollBar;
 class QSpinBox;
-class QTreeWidget;
+namespace VelmGrid {
+class TVelmStringGrid;
+}
 class QWidget;
 
 // The chart: lines with gaps, a value axis, a time axis, the legend and the status line.
@@ -109,7 +111,7 @@ public:
   TSysMonChart* ChartMonitor = nullptr;
   QLabel* lbLoading = nullptr;
   QWidget* PanelStats = nullptr;
-  QTreeWidget* gridCT = nullptr;
+  VelmGrid::TVelmStringGrid* gridCT = nullptr;
   QWidget* PanelSettings = nullptr;
   QPushButton* btSettings = nullptr;
   QComboBox* cbLines = nullptr;

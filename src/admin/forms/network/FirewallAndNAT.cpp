@@ -12,6 +12,7 @@
 #include "core/VelmExceptions.h"
 #include "forms/network/FirewallTableEdit.h"
 #include "forms/network/ServiceProtection.h"
+#include "forms/network/SvcPrtGrid.h"
 #include "qtvcl/MessageBus.h"
 #include "uilib/router/SWR_Exports.h"
 
@@ -77,34 +78,6 @@ const QPixmap& Picture(bool permit) {
   return permit ? permit_pic : deny_pic;
 }
 
-// Encodes a cell's state as the grid's per-cell object (none: no state).
-void* StateObject(int state) { return state < 0 ? nullptr : reinterpret_cast<void*>(std::intptr_t(state) + 1); }
-int ObjectState(const void* object) { return object ? int(reinterpret_cast<std::intptr_t>(object) - 1) : -1; }
-
-// The service-protection grid: the window's handlers for the mouse buttons (after the grid's own
-// handling, the double click told apart) and for typed characters (before it).
-class TSvcPrtGrid : public VelmGrid::TVelmStringGrid {
-public:
-  using TVelmStringGrid::TVelmStringGrid;
-  std::function<void(Qt::MouseButton button, bool doubleClick, int x, int y)> OnMouseDownCell;
-  std::function<void(Qt::MouseButton button, int x, int y)> OnMouseUpCell;
-  std::function<void(QChar& key)> OnKeyPressCell;
-  void MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y) override {
-    const bool dbl = FDoubleClickPending;
-    TVelmStringGrid::MouseDown(button, shift, x, y);
-    if (OnMouseDownCell) OnMouseDownCell(button, dbl, x, y);
-  }
-  void MouseUp(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y) override {
-    TVelmStringGrid::MouseUp(button, shift, x, y);
-    if (OnMouseUpCell) OnMouseUpCell(button, x, y);
-  }
-  void KeyPress(QChar& key) override {
-    if (OnKeyPressCell) OnKeyPressCell(key);
-    if (key.isNull()) return;
-    TVelmStringGrid::KeyPress(key);
-  }
-};
-
 QString Text(const char* p) { return QString::fromUtf8(p ? p : ""); }
 
 }  // namespace fwandnat
@@ -145,7 +118,6 @@ TfrmFirewallandnat::TfrmFirewallandnat(QWidget* parent)
   sgFirewall->SetGridOptions(sgFirewall->GridOptions() & ~VelmGrid::TGridOptions(VelmGrid::goEditing | VelmGrid::goRangeSelect));
   sgFirewall->SetAutoSort(false);  // rows in table order, columns in rule order
   sgFirewall->SetQuickSearch(false);
-  sgFirewall->SetHeaderClickable(false);  // the header row is hidden
   sgFirewall->SetAllowSizeFixedCols(false);
   sgFirewall->SetRowHeights(0, 0);
   grid->OnMouseDownCell = [this](Qt::MouseButton b, bool dbl, int x, int y) { sgFirewallMouseDown(b, dbl, x, y); };
@@ -447,11 +419,11 @@ bool InGrid(const VelmGrid::TKStringGrid* g, int col, int row) {
 
 int TfrmFirewallandnat::CellState(int col, int row) const {
   if (!fwandnat::InGrid(sgFirewall, col, row)) return -1;
-  return fwandnat::ObjectState(sgFirewall->Objects(col, row + 1));
+  return SvcPrtObjectState(sgFirewall->Objects(col, row + 1));
 }
 
 void TfrmFirewallandnat::SetCellState(int col, int row, int state) {
-  sgFirewall->SetObjects(col, row + 1, fwandnat::StateObject(state));
+  sgFirewall->SetObjects(col, row + 1, SvcPrtStateObject(state));
 }
 
 bool TfrmFirewallandnat::CellReadOnly(int col, int row) const {
@@ -747,10 +719,7 @@ void TfrmFirewallandnat::sgFirewallMouseDown(Qt::MouseButton button, bool double
   const VelmGrid::TGridCoord c = sgFirewall->MouseCoord(x, y);
   if (!fwandnat::InGrid(sgFirewall, c.X, c.Y)) return;
   // Only a press on the band of the picture counts.
-  const QRect r = sgFirewall->CellRect(c.X, c.Y);
-  const int w = imgPermit->pixmap().width();
-  const int left = r.left() + (r.width() - w) / 2;
-  if (x < left || x >= left + w) return;
+  if (!InPictureBand(sgFirewall->CellRect(c.X, c.Y), imgPermit->pixmap().width(), x)) return;
   FClickedCol = c.X;
   FClickedRow = c.Y;
 }

@@ -9,8 +9,9 @@
 #include "core/VelmExceptions.h"
 #include "forms/network/InterfaceInfo.h"
 #include "forms/network/ServiceProtection.h"
-#include "grid/PlainGrids.h"
+#include "forms/network/SvcPrtGrid.h"
 #include "grid/VelmIPAddress.h"
+#include "grid/VelmSortedGrid.h"
 #include "qtvcl/MessageBus.h"
 #include "uilib/router/SWR_Exports.h"
 
@@ -18,21 +19,15 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
-#include <QComboBox>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QHeaderView>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QStyledItemDelegate>
 #include <QTabWidget>
-#include <QTableWidget>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -41,29 +36,39 @@
 namespace netsec {
 
 constexpr int kRightFirewallAndNAT = 25;
-constexpr int kStateRole = Qt::UserRole + 11;
-constexpr int kReadOnlyRole = Qt::UserRole + 12;
 constexpr int kPicture = 16;
 const char* const kReadError = "Error occured while reading interface info\r\nErorr:\"%1\"";
 
 QString Text(const char* p) { return QString::fromUtf8(p ? p : ""); }
 
-QTableWidget* Grid(QWidget* parent, const QStringList& header, const char* name) {
-  auto* g = new QTableWidget(0, int(header.size()), parent);
+// A list grid: read-only columns of the captions and widths given (the last column takes the
+// width the others leave), rows in list order, whole-row selection.
+VelmGrid::TVelmStringGrid* Grid(QWidget* parent, const std::vector<std::pair<QString, int>>& columns, const char* name,
+                                bool rowSelect = true) {
+  auto* g = new VelmGrid::TVelmStringGrid(parent);
   g->setObjectName(QLatin1String(name));
-  g->setHorizontalHeaderLabels(header);
-  g->verticalHeader()->hide();
-  g->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  g->setSelectionBehavior(QAbstractItemView::SelectRows);
-  g->setSelectionMode(QAbstractItemView::SingleSelection);
-  g->horizontalHeader()->setStretchLastSection(true);
+  for (int i = 0; i < int(columns.size()); ++i) {
+    VelmGrid::TKGridColumn* c = g->Columns()->Add();
+    c->SetName(QStringLiteral("col%1").arg(i));
+    c->SetCaption(columns[std::size_t(i)].first);
+    c->SetReadOnly(true);
+    c->SetWidth(columns[std::size_t(i)].second);
+  }
+  g->SetAutoSort(false);
+  g->SetHeaderClickable(false);
+  VelmGrid::TGridOptions o = (g->GridOptions() | VelmGrid::goColSizing) & ~VelmGrid::TGridOptions(VelmGrid::goEditing | VelmGrid::goRangeSelect);
+  g->SetGridOptions(rowSelect ? o | VelmGrid::goRowSelect : o & ~VelmGrid::TGridOptions(VelmGrid::goRowSelect));
   return g;
 }
 
-void SetText(QTableWidget* g, int r, int c, const QString& t) {
-  QTableWidgetItem* it = g->item(r, c);
-  if (!it) g->setItem(r, c, it = new QTableWidgetItem);
-  it->setText(t);
+// Fills a grid with rows of texts (one list per row), replacing what it showed.
+void Fill(VelmGrid::TVelmStringGrid* g, const std::vector<QStringList>& rows) {
+  g->BeginUpdate();
+  g->ClearAll();
+  g->SetRowCount(int(rows.size()));
+  for (int r = 0; r < int(rows.size()); ++r)
+    for (int c = 0; c < rows[std::size_t(r)].size(); ++c) g->SetCell(c, r, rows[std::size_t(r)].at(c));
+  g->EndUpdate();
 }
 
 QString AddrText(std::uint32_t a, int nml) {
@@ -100,28 +105,6 @@ QPixmap StatePicture(int state, int size = kPicture) {
   }
   return p;
 }
-
-class RuleCellDelegate : public QStyledItemDelegate {
-public:
-  explicit RuleCellDelegate(TfrmFirewallandnat2* owner) : QStyledItemDelegate(owner), FOwner(owner) {}
-  void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
-    if (!FOwner->IsServiceCell(index.column(), index.row())) {
-      QStyledItemDelegate::paint(p, option, index);
-      return;
-    }
-    p->fillRect(option.rect, index.data(Qt::BackgroundRole).value<QBrush>());
-    if (option.state & QStyle::State_Selected) p->fillRect(option.rect.adjusted(1, 1, -1, -1), QColor(0, 0, 0, 24));
-    const QVariant v = index.data(kStateRole);
-    const int s = v.isValid() ? v.toInt() : -1;
-    if (s != SWR::SVCPRT_STATE_ALLOW && s != SWR::SVCPRT_STATE_DROP && s != SWR::SVCPRT_STATE_RETURN) return;
-    const int size = PictureSize(FOwner->sgFirewall);
-    const QPixmap pic = StatePicture(s, size);
-    p->drawPixmap(option.rect.center().x() - size / 2 + 1, option.rect.center().y() - size / 2 + 1, pic);
-  }
-
-private:
-  TfrmFirewallandnat2* FOwner;
-};
 
 // The rule commands follow the selected rule and the rules there are.
 void UpdateRuleCommands(TfrmFirewallandnat2& w) {
@@ -337,17 +320,18 @@ TfrmFirewallandnat2::TfrmFirewallandnat2(QWidget* parent)
   auto* lv = new QHBoxLayout(tsLists);
   auto* white = new QGroupBox(QStringLiteral("Whitelist"), tsLists);
   auto* wv = new QVBoxLayout(white);
-  sgAutoWhiteList = Grid(white, {QStringLiteral("Network address"), QStringLiteral("Type")}, "sgAutoWhiteList");
+  sgAutoWhiteList = Grid(white, {{QStringLiteral("Network address"), 104}, {QStringLiteral("Type"), 50}}, "sgAutoWhiteList");
   cbShowdynamic = new QCheckBox(QStringLiteral("Show dynamic"), white);
   wv->addWidget(sgAutoWhiteList);
   wv->addWidget(cbShowdynamic);
   auto* black = new QGroupBox(QStringLiteral("Blacklist"), tsLists);
   auto* bv = new QVBoxLayout(black);
-  sgBlackList = Grid(black, {QStringLiteral("Network address")}, "sgBlackList");
+  sgBlackList = Grid(black, {{QStringLiteral("Network address"), 104}}, "sgBlackList");
   bv->addWidget(sgBlackList);
   auto* bans = new QGroupBox(QStringLiteral("Banned"), tsLists);
   auto* nv = new QVBoxLayout(bans);
-  sgBanList = Grid(bans, {QStringLiteral("Network address"), QStringLiteral("Issue"), QStringLiteral("Status")}, "sgBanList");
+  sgBanList = Grid(bans, {{QStringLiteral("Network address"), 110}, {QStringLiteral("Issue"), 110}, {QStringLiteral("Status"), 120}},
+                   "sgBanList");
   nv->addWidget(sgBanList);
   lv->addWidget(white, 1);
   lv->addWidget(black, 1);
@@ -355,15 +339,31 @@ TfrmFirewallandnat2::TfrmFirewallandnat2(QWidget* parent)
 
   tsServiceProtection = new QWidget(pgPages);
   auto* sv = new QVBoxLayout(tsServiceProtection);
-  sgFirewall = new QTableWidget(tsServiceProtection);
+  auto* rules = new TSvcPrtGrid(tsServiceProtection);
+  sgFirewall = rules;
   sgFirewall->setObjectName(QStringLiteral("sgFirewall"));
-  sgFirewall->horizontalHeader()->hide();
-  sgFirewall->verticalHeader()->hide();
-  sgFirewall->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  sgFirewall->setSelectionMode(QAbstractItemView::SingleSelection);
-  sgFirewall->setItemDelegate(new RuleCellDelegate(this));
-  sgFirewall->viewport()->installEventFilter(this);
-  sgFirewall->installEventFilter(this);
+  sgFirewall->SetGridOptions(sgFirewall->GridOptions() & ~VelmGrid::TGridOptions(VelmGrid::goEditing | VelmGrid::goRangeSelect));
+  sgFirewall->SetAutoSort(false);  // rules in the order they are checked
+  sgFirewall->SetQuickSearch(false);
+  sgFirewall->SetAllowSizeFixedCols(false);
+  sgFirewall->SetFixedCols(1);
+  sgFirewall->SetRowHeights(0, 0);  // the title row serves as the header
+  rules->OnMouseDownCell = [this](Qt::MouseButton b, bool dbl, int x, int y) { sgFirewallMouseDown(b, dbl, x, y); };
+  rules->OnMouseUpCell = [this](Qt::MouseButton b, int x, int y) { sgFirewallMouseUp(b, x, y); };
+  rules->OnKeyPressCell = [this](QChar& key) { sgFirewallKeyPress(key); };
+  sgFirewall->OnDrawCell = [this](QObject*, int col, int row, const QRect& rect, VelmGrid::TGridDrawState state) {
+    sgFirewallDrawCell(col, row, rect, state);
+  };
+  sgFirewall->OnGetCellProps = [this](QObject*, int col, int row, VelmGrid::TKCellProperties& props) {
+    sgFirewallGetCellProps(col, row, props);
+  };
+  sgFirewall->OnAssignComboItems = [this](int, int, QStringList& items) {
+    items.clear();
+    for (const TSvcPrtNet& n : FNets) items << n.Name;
+  };
+  sgFirewall->OnComboBoxCloseUp = [this](QObject*, int, int row, const QString& name) {
+    if (!FFilling) ChangeName(row, name);
+  };
   auto* ruleRow = new QHBoxLayout;
   ruleRow->addWidget(sgFirewall, 1);
   auto* rb = new QVBoxLayout;
@@ -399,7 +399,10 @@ TfrmFirewallandnat2::TfrmFirewallandnat2(QWidget* parent)
   auto* dv = new QHBoxLayout(tsDefinitions);
   auto* names = new QGroupBox(QStringLiteral("Network definition lists"), tsDefinitions);
   auto* nl = new QVBoxLayout(names);
-  sgListsNames = Grid(names, {QStringLiteral("List name")}, "sgListsNames");
+  sgListsNames = Grid(names, {{QStringLiteral("List name"), 120}}, "sgListsNames", false);
+  sgListsNames->Columns()->Items(0)->SetReadOnly(false);
+  sgListsNames->Columns()->Items(0)->SetMaxLength(31);
+  sgListsNames->SetGridOptions(sgListsNames->GridOptions() | VelmGrid::goEditing);
   nl->addWidget(sgListsNames);
   auto* nb = new QHBoxLayout;
   btnNewList = new QPushButton(QStringLiteral("New"), names);
@@ -411,7 +414,7 @@ TfrmFirewallandnat2::TfrmFirewallandnat2(QWidget* parent)
   auto* objects = new QWidget(tsDefinitions);
   auto* ol = new QVBoxLayout(objects);
   lblListName = new QLabel(QStringLiteral("List name"), objects);
-  sgListObjects = Grid(objects, {QStringLiteral("Network address"), QStringLiteral("NML"), QStringLiteral("Network mask")},
+  sgListObjects = Grid(objects, {{QStringLiteral("Network address"), 120}, {QStringLiteral("NML"), 50}, {QStringLiteral("Network mask"), 120}},
                        "sgListObjects");
   ol->addWidget(lblListName);
   ol->addWidget(sgListObjects);
@@ -447,15 +450,14 @@ TfrmFirewallandnat2::TfrmFirewallandnat2(QWidget* parent)
   actServiceRight = new QAction(QStringLiteral("Move &Down"), this);
   auto* ruleMenu = new QMenu(this);
   ruleMenu->addActions({actServiceLeft, actServiceRight});
-  sgFirewall->setContextMenuPolicy(Qt::CustomContextMenu);
-  connect(sgFirewall, &QWidget::customContextMenuRequested, this, [this, ruleMenu](const QPoint& p) {
+  sgFirewall->OnContextPopup = [this, ruleMenu](QObject*, int x, int y) {
     netsec::UpdateRuleCommands(*this);
-    ruleMenu->popup(sgFirewall->viewport()->mapToGlobal(p));
-  });
-  connect(sgFirewall, &QTableWidget::currentCellChanged, this, [this](int row) {
+    ruleMenu->exec(QPoint(x, y));
+  };
+  sgFirewall->OnSelectCell = [this](QObject*, int, int row, bool&) {
     SelectRule(row);
     netsec::UpdateRuleCommands(*this);
-  });
+  };
   connect(btnAddRule, &QPushButton::clicked, this, [this] { btnAddRuleClick(); });
   connect(btnRemoveRule, &QPushButton::clicked, this, [this] { actRemoveExecute(); });
   connect(btnMoveUp, &QPushButton::clicked, this, [this] { actMoveUpExecute(); });
@@ -464,14 +466,13 @@ TfrmFirewallandnat2::TfrmFirewallandnat2(QWidget* parent)
   connect(actServiceLeft, &QAction::triggered, this, [this] { actMoveUpExecute(); });
   connect(actServiceRight, &QAction::triggered, this, [this] { actMoveDownExecute(); });
 
-  auto listMenu = [this](QTableWidget* g, std::function<void(QMenu*, int)> fill) {
-    g->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(g, &QWidget::customContextMenuRequested, this, [this, g, fill](const QPoint& p) {
-      auto* m = new QMenu(this);
-      m->setAttribute(Qt::WA_DeleteOnClose);
-      fill(m, g->currentRow());
-      m->popup(g->viewport()->mapToGlobal(p));
-    });
+  // A list's pop-up acts on the row it was asked for over (the right button makes it current).
+  auto listMenu = [this](VelmGrid::TVelmStringGrid* g, std::function<void(QMenu*, int)> fill) {
+    g->OnContextPopup = [this, g, fill](QObject*, int x, int y) {
+      QMenu m(this);
+      fill(&m, g->Row());
+      m.exec(QPoint(x, y));
+    };
   };
   listMenu(sgAutoWhiteList, [this](QMenu* m, int row) {
     const bool editable = HasPermissions();
@@ -496,10 +497,17 @@ TfrmFirewallandnat2::TfrmFirewallandnat2(QWidget* parent)
     m->addAction(QStringLiteral("Move to blacklist"), this, [this, row] { BanMoveToBlack(row); })->setEnabled(any);
   });
   connect(cbShowdynamic, &QCheckBox::toggled, this, [this] { LoadLists(); });
-  connect(sgListsNames, &QTableWidget::currentCellChanged, this, [this](int row) { UpdateNetworkObjects(row); });
-  connect(sgListsNames, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* it) {
-    if (!FFilling) RenameList(it->row(), it->text());
-  });
+  sgListsNames->OnSelectCell = [this](QObject*, int, int row, bool&) {
+    if (!FFilling) UpdateNetworkObjects(row);
+  };
+  sgListsNames->OnSetEditTextK = [this](QObject*, int, int row, QString& name) {
+    if (FFilling) return;
+    RenameList(row, name);
+    name = name.left(31);
+  };
+  // The last column of a list takes the width the others leave.
+  for (VelmGrid::TVelmStringGrid* g : {sgAutoWhiteList, sgBlackList, sgBanList, sgListsNames, sgListObjects})
+    g->viewport()->installEventFilter(this);
   connect(btnNewList, &QPushButton::clicked, this, [this] { btnNewListClick(); });
   connect(btnRemoveList, &QPushButton::clicked, this, [this] { btnRemoveListClick(); });
   connect(btnAddField, &QPushButton::clicked, this, [this] { btnAddFieldClick(); });
@@ -591,18 +599,18 @@ void TfrmFirewallandnat2::LoadLists() {
     FWhite = manual;
     FWhite.insert(FWhite.end(), stat.begin(), stat.end());
     if (cbShowdynamic->isChecked()) FWhite.insert(FWhite.end(), dyn.begin(), dyn.end());
-    sgAutoWhiteList->setRowCount(int(FWhite.size()));
-    for (int r = 0; r < int(FWhite.size()); ++r) {
-      const ListItem& x = FWhite[std::size_t(r)];
-      SetText(sgAutoWhiteList, r, 0, AddrText(x.addr, x.nml));
-      SetText(sgAutoWhiteList, r, 1,
-              x.type == SWR::NetworksListWhiteManual   ? QStringLiteral("Manual")
-              : x.type == SWR::NetworksListWhiteAutoStatic ? QStringLiteral("Static")
-                                                           : QStringLiteral("Dynamic"));
-    }
+    std::vector<QStringList> rows;
+    for (const ListItem& x : FWhite)
+      rows.push_back({AddrText(x.addr, x.nml), x.type == SWR::NetworksListWhiteManual       ? QStringLiteral("Manual")
+                                               : x.type == SWR::NetworksListWhiteAutoStatic ? QStringLiteral("Static")
+                                                                                            : QStringLiteral("Dynamic")});
+    Fill(sgAutoWhiteList, rows);
+    FitLastColumn(sgAutoWhiteList, 3);
     fetch(SWR::NetworksListBlackManual, FBlack);
-    sgBlackList->setRowCount(int(FBlack.size()));
-    for (int r = 0; r < int(FBlack.size()); ++r) SetText(sgBlackList, r, 0, AddrText(FBlack[std::size_t(r)].addr, FBlack[std::size_t(r)].nml));
+    rows.clear();
+    for (const ListItem& x : FBlack) rows.push_back({AddrText(x.addr, x.nml)});
+    Fill(sgBlackList, rows);
+    FitLastColumn(sgBlackList, 3);
     SWR::BansListResult b{};
     try {
       SWR_GetBansList(&b);
@@ -614,13 +622,12 @@ void TfrmFirewallandnat2::LoadLists() {
       FBans.push_back({std::uint32_t(b.list.val[k].ip), std::uint16_t(b.list.val[k].port), int(b.list.val[k].issue),
                        std::int32_t(b.list.val[k].banned)});
     SWR::BansListResult_Free(&b);
-    sgBanList->setRowCount(int(FBans.size()));
-    for (int r = 0; r < int(FBans.size()); ++r) {
-      const BanItem& x = FBans[std::size_t(r)];
-      SetText(sgBanList, r, 0, NumIpAddrToString(x.ip) + (x.port ? QStringLiteral(":%1").arg(x.port) : QString()));
-      SetText(sgBanList, r, 1, GetBanIssueText(x.issue));
-      SetText(sgBanList, r, 2, GetBanType(x.banned));
-    }
+    rows.clear();
+    for (const BanItem& x : FBans)
+      rows.push_back({NumIpAddrToString(x.ip) + (x.port ? QStringLiteral(":%1").arg(x.port) : QString()), GetBanIssueText(x.issue),
+                      GetBanType(x.banned)});
+    Fill(sgBanList, rows);
+    FitLastColumn(sgBanList, 3);
   } catch (const EVelmError& e) {
     ShowErrorDlg(QString::fromLatin1(kReadError).arg(e.Message()));
   }
@@ -783,21 +790,38 @@ bool TfrmFirewallandnat2::IsServiceCell(int col, int row) const {
   return d && d->type == SWR::SVCPRT_COLUMN_TYPE_SERVICE;
 }
 
-int TfrmFirewallandnat2::CellState(int col, int row) const {
-  const QTableWidgetItem* it = sgFirewall->item(row, col);
-  return it && it->data(netsec::kStateRole).isValid() ? it->data(netsec::kStateRole).toInt() : -1;
+namespace netsec {
+
+bool InGrid(const VelmGrid::TKStringGrid* g, int col, int row) {
+  return col >= 0 && row >= 0 && col < g->VisibleColumns().Count() && row < g->RowCount();
 }
 
+}  // namespace netsec
+
+int TfrmFirewallandnat2::CellState(int col, int row) const {
+  return netsec::InGrid(sgFirewall, col, row) ? SvcPrtObjectState(sgFirewall->Objects(col, row + 1)) : -1;
+}
+
+void TfrmFirewallandnat2::SetCellState(int col, int row, int state) { sgFirewall->SetObjects(col, row + 1, SvcPrtStateObject(state)); }
+
 bool TfrmFirewallandnat2::CellReadOnly(int col, int row) const {
-  const QTableWidgetItem* it = sgFirewall->item(row, col);
-  return it && it->data(netsec::kReadOnlyRole).toBool();
+  return netsec::InGrid(sgFirewall, col, row) && (sgFirewall->CellOptions(col, row) & VelmGrid::voReadOnly);
+}
+
+void TfrmFirewallandnat2::SetCellReadOnly(int col, int row, bool readOnly) {
+  const VelmGrid::TValueOptions o = sgFirewall->CellOptions(col, row);
+  sgFirewall->SetCellOptions(col, row, readOnly ? VelmGrid::TValueOptions(o | VelmGrid::voReadOnly)
+                                                : VelmGrid::TValueOptions(o & ~VelmGrid::voReadOnly));
 }
 
 QString TfrmFirewallandnat2::CellText(int col, int row) const {
-  if (QWidget* w = sgFirewall->cellWidget(row, col))
-    if (auto* c = qobject_cast<QComboBox*>(w)) return c->currentText();
-  const QTableWidgetItem* it = sgFirewall->item(row, col);
-  return it ? it->text() : QString();
+  return netsec::InGrid(sgFirewall, col, row) ? sgFirewall->GetCell(col, row) : QString();
+}
+
+void TfrmFirewallandnat2::SetCell(int col, int row, const QString& text, int state, bool readOnly) {
+  sgFirewall->SetCell(col, row, text);
+  SetCellState(col, row, state);
+  SetCellReadOnly(col, row, readOnly);
 }
 
 void TfrmFirewallandnat2::ReloadFirewallTable() {
@@ -853,11 +877,13 @@ void TfrmFirewallandnat2::ReloadFirewallTable() {
 
 void TfrmFirewallandnat2::ReloadFirewallTable2() {
   using namespace netsec;
-  const VelmGrid::TKeepGridPosition keep(sgFirewall);  // the cell the user was on stays current
+  // The cell the user was on stays current, and the view where it was.
+  const int keepCol = sgFirewall->Col(), keepRow = sgFirewall->Row();
+  const int keepTop = sgFirewall->TopRow(), keepLeft = sgFirewall->LeftCol();
   FFilling = true;
-  sgFirewall->clear();
-  sgFirewall->setRowCount(0);
-  sgFirewall->setColumnCount(0);
+  sgFirewall->BeginUpdate();
+  sgFirewall->ClearAll();
+  sgFirewall->Columns()->Clear();
   FColumnDefs.clear();
   if (Ft_svcprt_table->err == SWR::SVCPRT_OK && Ft_svcprt_table->columns.len > 0) {
     FColumnDefs.push_back(-1);
@@ -868,20 +894,19 @@ void TfrmFirewallandnat2::ReloadFirewallTable2() {
           c.type == SWR::SVCPRT_COLUMN_TYPE_SERVICE || c.type == SWR::SVCPRT_COLUMN_TYPE_SNAME)
         FColumnDefs.push_back(int(k));
     }
-    sgFirewall->setColumnCount(int(FColumnDefs.size()));
-    sgFirewall->setRowCount(1 + int(FRules.size()));
-    auto cell = [this](int r, int c, const QString& t, int state, bool ro) {
-      auto* it = new QTableWidgetItem(t);
-      if (state >= 0) it->setData(kStateRole, state);
-      it->setData(kReadOnlyRole, ro);
-      sgFirewall->setItem(r, c, it);
-    };
-    cell(0, 0, QString(), -1, true);
-    for (int c = 1; c < int(FColumnDefs.size()); ++c) cell(0, c, Text(ColumnDef(c)->title), -1, true);
+    for (int c = 0; c < int(FColumnDefs.size()); ++c) {
+      VelmGrid::TKGridColumn* column = sgFirewall->Columns()->Add();
+      column->SetName(QStringLiteral("col%1").arg(c));
+      column->SetReadOnly(true);
+      if (c > 0) column->SetCaption(Text(ColumnDef(c)->title));
+    }
+    sgFirewall->SetRowCount(1 + int(FRules.size()));
+    SetCell(0, 0, QString(), -1, true);
+    for (int c = 1; c < int(FColumnDefs.size()); ++c) SetCell(c, 0, Text(ColumnDef(c)->title), -1, true);
     for (int i = 0; i < int(FRules.size()); ++i) {
       TSvcPrtRule& r = FRules[std::size_t(i)];
       const int row = i + 1;
-      cell(row, 0, QString::number(row), -1, true);
+      SetCell(0, row, QString::number(row), -1, true);
       for (int c = 1; c < int(FColumnDefs.size()); ++c) {
         const SWR::t_svcprt_column* d = ColumnDef(c);
         QString t;
@@ -895,37 +920,44 @@ void TfrmFirewallandnat2::ReloadFirewallTable2() {
           default:
             if (int* s = r.State(d->id)) state = *s;
         }
-        cell(row, c, t, state, false);
+        SetCell(c, row, t, state, false);
         // The source network of every rule but the last is chosen from the definitions.
-        if (d->type == SWR::SVCPRT_COLUMN_TYPE_SNAME && row < int(FRules.size())) {
-          auto* combo = new QComboBox;
-          for (const TSvcPrtNet& n : FNets) combo->addItem(n.Name);
-          combo->setCurrentIndex(combo->findText(t));
-          combo->setEnabled(HasPermissions());
-          connect(combo, &QComboBox::currentTextChanged, this, [this, row](const QString& name) {
-            if (!FFilling) ChangeName(row, name);
-          });
-          sgFirewall->setCellWidget(row, c, combo);
-        }
+        if (d->type == SWR::SVCPRT_COLUMN_TYPE_SNAME && row < int(FRules.size()) && HasPermissions())
+          sgFirewall->SetCellOptions(c, row, VelmGrid::voComboBox);
       }
     }
+    sgFirewall->SetFixedCols(1);
+    sgFirewall->SetRowHeights(0, 0);  // the title row serves as the header
   }
   FFilling = false;
   LoadDependencies();
   const QFontMetrics fm(sgFirewall->font());
-  for (int c = 0; c < sgFirewall->columnCount(); ++c) {
-    int w = 0;
-    for (int r = 0; r < sgFirewall->rowCount(); ++r) w = std::max(w, fm.horizontalAdvance(CellText(c, r)) + 40);
-    sgFirewall->setColumnWidth(c, std::max(w, IsServiceCell(c, 1) ? netsec::PictureSize(sgFirewall) + 40 : 0));
+  QFont boldFont = sgFirewall->font();
+  boldFont.setBold(true);
+  const QFontMetrics bold(boldFont);
+  for (int c = 0; c < sgFirewall->VisibleColumns().Count(); ++c) {
+    VelmGrid::TKGridColumn* column = sgFirewall->VisibleColumns().Items(c);
+    int w = bold.horizontalAdvance(column->Caption()) + 40;
+    for (int r = 0; r < sgFirewall->RowCount(); ++r) w = std::max(w, (r == 0 ? bold : fm).horizontalAdvance(CellText(c, r)) + 40);
+    column->SetWidth(std::max(w, IsServiceCell(c, 1) ? PictureSize(sgFirewall) + 40 : 0));
   }
-  sgFirewall->setEnabled(sgFirewall->rowCount() > 0);
+  const int cols = sgFirewall->VisibleColumns().Count();
+  if (keepRow >= 0 && keepRow < sgFirewall->RowCount() && keepCol >= sgFirewall->FixedCols() && keepCol < cols) {
+    sgFirewall->SetCol(keepCol);
+    sgFirewall->SetRow(keepRow);
+    sgFirewall->SetLeftCol(std::min(std::max(keepLeft, sgFirewall->FixedCols()), cols - 1));
+    sgFirewall->SetTopRow(std::min(keepTop, sgFirewall->RowCount() - 1));
+  }
+  sgFirewall->EndUpdate();
+  sgFirewall->setEnabled(sgFirewall->RowCount() > 0);
   netsec::UpdateRuleCommands(*this);
 }
 
 void TfrmFirewallandnat2::LoadDependencies() {
-  FFilling = true;
   for (int i = 0; i < int(FRules.size()); ++i) {
     TSvcPrtRule& r = FRules[std::size_t(i)];
+    const int row = i + 1;
+    if (row >= sgFirewall->RowCount()) break;
     for (int c = 1; c < int(FColumnDefs.size()); ++c) {
       const SWR::t_svcprt_column* d = ColumnDef(c);
       for (std::uint32_t k = 0; k < d->deps.len; ++k) {
@@ -937,44 +969,84 @@ void TfrmFirewallandnat2::LoadDependencies() {
         else if (*on == SWR::SVCPRT_STATE_DROP) taken = dep.drop;
         else if (*on == SWR::SVCPRT_STATE_REJECT) taken = dep.reject;
         else continue;
-        QTableWidgetItem* it = sgFirewall->item(i + 1, c);
-        if (!it) continue;
-        it->setData(netsec::kReadOnlyRole, false);
+        SetCellReadOnly(c, row, false);
         if (taken == SWR::SVCPRT_STATE_ALLOW) {
           if (int* own = r.State(d->id)) *own = SWR::SVCPRT_STATE_ALLOW;
-          it->setData(netsec::kStateRole, int(SWR::SVCPRT_STATE_ALLOW));
+          SetCellState(c, row, SWR::SVCPRT_STATE_ALLOW);
           QString title = QString::number(int(SWR::SVCPRT_STATE_ALLOW));
           for (const auto& [s, t] : FStateTitles)
             if (s == SWR::SVCPRT_STATE_ALLOW) {
               title = t;
               break;
             }
-          it->setText(title);
-          it->setData(netsec::kReadOnlyRole, true);
+          sgFirewall->SetCell(c, row, title);
+          SetCellReadOnly(c, row, true);
           break;
         }
       }
     }
   }
-  FFilling = false;
-  PaintCells();
+  sgFirewall->InvalidateGrid();
 }
 
-void TfrmFirewallandnat2::PaintCells() {
-  const QColor face = palette().color(QPalette::Button);
-  QFont bold = sgFirewall->font();
-  bold.setBold(true);
-  for (int r = 0; r < sgFirewall->rowCount(); ++r)
-    for (int c = 0; c < sgFirewall->columnCount(); ++c) {
-      QTableWidgetItem* it = sgFirewall->item(r, c);
-      if (!it) continue;
-      const bool title = r == 0;
-      it->setBackground(title || c == 0 || it->data(netsec::kReadOnlyRole).toBool() ? face : QColor(Qt::white));
-      it->setFont(title ? bold : sgFirewall->font());
-      it->setTextAlignment(Qt::AlignCenter);
-      it->setFlags(Qt::ItemIsEnabled | (title ? Qt::NoItemFlags : Qt::ItemIsSelectable));
+void TfrmFirewallandnat2::sgFirewallGetCellProps(int col, int row, VelmGrid::TKCellProperties& props) {
+  // The title row, and a grid of titles alone, bold on the button face.
+  if (row == 0 || sgFirewall->RowCount() <= 1) {
+    props.Color = VelmGrid::clBtnFace;
+    props.Font->Font = sgFirewall->font();
+    props.Font->Font.setBold(true);
+    props.Font->Color = VelmGrid::clWindowText;
+  } else {
+    props.Color = CellReadOnly(col, row) || col < sgFirewall->FixedCols() ? VelmGrid::clBtnFace : VelmGrid::clWhite;
+  }
+  if (!IsServiceCell(col, row)) props.Alignment = VelmGrid::TAlignment::taCenter;
+}
+
+void TfrmFirewallandnat2::sgFirewallDrawCell(int col, int row, const QRect& rect, int state) {
+  QPainter* p = sgFirewall->Canvas();
+  if (!p || (state & VelmGrid::gdFixed)) return;
+  if (IsServiceCell(col, row)) {
+    const int s = CellState(col, row);
+    if (s == SWR::SVCPRT_STATE_ALLOW || s == SWR::SVCPRT_STATE_DROP || s == SWR::SVCPRT_STATE_RETURN) {
+      const int size = netsec::PictureSize(sgFirewall);
+      p->fillRect(rect, QColor::fromRgb(CellReadOnly(col, row) ? VelmGrid::clBtnFace : VelmGrid::clWhite));
+      p->drawPixmap(rect.left() + (rect.width() - size) / 2, rect.top() + (rect.height() - size) / 2, netsec::StatePicture(s, size));
     }
-  sgFirewall->viewport()->update();
+  }
+  // The current cell of the focused grid, framed as the platform's grids frame it.
+  if (state & VelmGrid::gdFocused) {
+    p->save();
+    p->setPen(QPen(QColor(Qt::black), 1, Qt::DotLine));
+    p->setBrush(Qt::NoBrush);
+    p->drawRect(rect.adjusted(0, 0, -1, -1));
+    p->restore();
+  }
+}
+
+void TfrmFirewallandnat2::sgFirewallMouseDown(Qt::MouseButton button, bool doubleClick, int x, int y) {
+  FClickedCol = FClickedRow = -1;
+  if (button != Qt::LeftButton || doubleClick) return;
+  const VelmGrid::TGridCoord c = sgFirewall->MouseCoord(x, y);
+  if (!netsec::InGrid(sgFirewall, c.X, c.Y)) return;
+  // Only a press on the band of the picture counts.
+  if (!InPictureBand(sgFirewall->CellRect(c.X, c.Y), netsec::PictureSize(sgFirewall), x)) return;
+  FClickedCol = c.X;
+  FClickedRow = c.Y;
+}
+
+void TfrmFirewallandnat2::sgFirewallMouseUp(Qt::MouseButton button, int x, int y) {
+  if (button != Qt::LeftButton) return;
+  const int col = FClickedCol, row = FClickedRow;
+  FClickedCol = FClickedRow = -1;
+  if (col < 0 || row < 0) return;
+  const VelmGrid::TGridCoord c = sgFirewall->MouseCoord(x, y);
+  if (c.X == col && c.Y == row) ChangeState(col, row);
+}
+
+void TfrmFirewallandnat2::sgFirewallKeyPress(QChar& key) {
+  if (key != QLatin1Char(' ')) return;
+  ChangeState(sgFirewall->Col(), sgFirewall->Row());
+  key = QChar();
 }
 
 void TfrmFirewallandnat2::ChangeState(int col, int row) {
@@ -989,7 +1061,7 @@ void TfrmFirewallandnat2::ChangeState(int col, int row) {
   else if (*s == SWR::SVCPRT_STATE_RETURN) next = SWR::SVCPRT_STATE_DROP;
   else return;
   *s = next;
-  sgFirewall->item(row, col)->setData(netsec::kStateRole, next);
+  SetCellState(col, row, next);
   LoadDependencies();
   SetIsModified(true);
 }
@@ -1039,7 +1111,8 @@ void TfrmFirewallandnat2::actMoveUpExecute() {
   const int row = FServiceProtectionSelectedRow;
   std::swap(FRules[std::size_t(row - 1)], FRules[std::size_t(row - 2)]);
   ReloadFirewallTable2();
-  sgFirewall->setCurrentCell(row - 1, 1);
+  sgFirewall->SetCol(1);
+  sgFirewall->SetRow(row - 1);
   SetIsModified(true);
 }
 
@@ -1048,7 +1121,8 @@ void TfrmFirewallandnat2::actMoveDownExecute() {
   const int row = FServiceProtectionSelectedRow;
   std::swap(FRules[std::size_t(row - 1)], FRules[std::size_t(row)]);
   ReloadFirewallTable2();
-  sgFirewall->setCurrentCell(row + 1, 1);
+  sgFirewall->SetCol(1);
+  sgFirewall->SetRow(row + 1);
   SetIsModified(true);
 }
 
@@ -1056,61 +1130,56 @@ void TfrmFirewallandnat2::actMoveDownExecute() {
 
 void TfrmFirewallandnat2::FillDefinitions() {
   FFilling = true;
-  sgListsNames->setRowCount(int(FNets.size()));
-  for (int i = 0; i < int(FNets.size()); ++i) {
-    auto* it = new QTableWidgetItem(FNets[std::size_t(i)].Name);
-    it->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
-    sgListsNames->setItem(i, 0, it);
-  }
+  std::vector<QStringList> rows;
+  for (const TSvcPrtNet& n : FNets) rows.push_back({n.Name});
+  netsec::Fill(sgListsNames, rows);
+  for (int i = 0; i < sgListsNames->RowCount(); ++i) sgListsNames->SetCellOptions(0, i, VelmGrid::voReadOnly);
+  if (!FNets.empty()) sgListsNames->SetRow(0);
   FFilling = false;
-  if (!FNets.empty()) sgListsNames->setCurrentCell(0, 0);
-  UpdateNetworkObjects(sgListsNames->currentRow());
+  FitLastColumn(sgListsNames, 1);
+  UpdateNetworkObjects(SelectedList());
   sgListsNames->setEnabled(!FNets.empty());
 }
 
-int TfrmFirewallandnat2::SelectedList() const { return sgListsNames->currentRow(); }
+int TfrmFirewallandnat2::SelectedList() const { return sgListsNames->Row(); }
 
 bool TfrmFirewallandnat2::isListInUse(const QString& name) const {
   return std::any_of(FRules.begin(), FRules.end(), [&](const TSvcPrtRule& r) { return r.SrcNetworkName == name; });
 }
 
 void TfrmFirewallandnat2::UpdateNetworkObjects(int row) {
-  sgListObjects->setRowCount(0);
   if (row < 0 || row >= int(FNets.size())) {
+    netsec::Fill(sgListObjects, {});
     btnRemoveList->setEnabled(false);
     btnRemoveField->setEnabled(false);
     return;
   }
   const TSvcPrtNet& n = FNets[std::size_t(row)];
   lblListName->setText(n.Name);
-  sgListObjects->setRowCount(int(n.Subnets.size()));
-  for (int k = 0; k < n.Subnets.size(); ++k) {
-    const QStringList parts = n.Subnets.at(k).split(QLatin1Char('/'));
+  std::vector<QStringList> rows;
+  for (const QString& subnet : n.Subnets) {
+    const QStringList parts = subnet.split(QLatin1Char('/'));
     const QString nml = parts.value(1);
-    netsec::SetText(sgListObjects, k, 0, parts.value(0));
-    netsec::SetText(sgListObjects, k, 1, nml == QStringLiteral("32") ? QString() : nml);
-    netsec::SetText(sgListObjects, k, 2, nml == QStringLiteral("32") ? QString() : NumIpAddrToString(NML2SubnetMask(nml.toInt())));
+    const bool host = nml == QStringLiteral("32");
+    rows.push_back({parts.value(0), host ? QString() : nml, host ? QString() : NumIpAddrToString(NML2SubnetMask(nml.toInt()))});
   }
+  netsec::Fill(sgListObjects, rows);
+  FitLastColumn(sgListObjects, 3);
   const bool editable = HasPermissions();
   btnRemoveField->setEnabled(editable && !n.Subnets.isEmpty());
   btnAddField->setEnabled(editable);
   btnRemoveList->setEnabled(editable && row > 0);
-  // Renaming in place only where no rule uses the definition.
-  if (QTableWidgetItem* it = sgListsNames->item(row, 0)) {
-    FFilling = true;
-    const bool rename = editable && row > 0 && !isListInUse(n.Name);
-    it->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | (rename ? Qt::ItemIsEditable : Qt::NoItemFlags));
-    sgListsNames->setEditTriggers(rename ? QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
-                                         : QAbstractItemView::NoEditTriggers);
-    FFilling = false;
-  }
+  // Renaming in place only on this definition, and only where no rule uses it.
+  const bool rename = editable && row > 0 && !isListInUse(n.Name);
+  for (int i = 0; i < sgListsNames->RowCount(); ++i)
+    sgListsNames->SetCellOptions(0, i, i == row && rename ? VelmGrid::TValueOptions(0) : VelmGrid::TValueOptions(VelmGrid::voReadOnly));
 }
 
 void TfrmFirewallandnat2::btnNewListClick() {
   if (!HasPermissions()) return;
   FNets.push_back({QStringLiteral("Untitled%1").arg(FNets.size() + 1), {}});
   FillDefinitions();
-  sgListsNames->setCurrentCell(int(FNets.size()) - 1, 0);
+  sgListsNames->SetRow(int(FNets.size()) - 1);
   SetIsModified(true);
 }
 
@@ -1123,7 +1192,7 @@ void TfrmFirewallandnat2::btnRemoveListClick() {
   }
   FNets.erase(FNets.begin() + row);
   FillDefinitions();
-  sgListsNames->setCurrentCell(std::min(row, int(FNets.size()) - 1), 0);
+  sgListsNames->SetRow(std::min(row, int(FNets.size()) - 1));
   SetIsModified(true);
 }
 
@@ -1132,7 +1201,7 @@ void TfrmFirewallandnat2::RenameList(int row, const QString& name) {
   const QString cut = name.left(31);
   if (cut != name) {
     FFilling = true;
-    sgListsNames->item(row, 0)->setText(cut);
+    sgListsNames->SetCell(0, row, cut);
     FFilling = false;
   }
   FNets[std::size_t(row)].Name = cut;
@@ -1153,7 +1222,7 @@ void TfrmFirewallandnat2::btnAddFieldClick() {
 
 void TfrmFirewallandnat2::btnRemoveFieldClick() {
   const int row = SelectedList();
-  const int obj = sgListObjects->currentRow();
+  const int obj = sgListObjects->Row();
   if (!HasPermissions() || row < 0 || row >= int(FNets.size()) || obj < 0 || obj >= FNets[std::size_t(row)].Subnets.size()) return;
   FNets[std::size_t(row)].Subnets.removeAt(obj);
   UpdateNetworkObjects(row);
@@ -1229,9 +1298,23 @@ void TfrmFirewallandnat2::showEvent(QShowEvent* e) {
   ReadActivePageTab(pgPages);
 }
 
+void TfrmFirewallandnat2::FitLastColumn(VelmGrid::TVelmStringGrid* g, int less) {
+  const VelmGrid::TKGridColumnList& shown = g->VisibleColumns();
+  const int n = shown.Count();
+  if (n == 0) return;
+  const int lw = g->GridLineWidth();
+  int used = 0;
+  for (int c = 0; c < n - 1; ++c) used += shown.Items(c)->Width() + lw;
+  // The viewport leaves out a shown vertical scroll bar.
+  const int w = std::max(20, g->viewport()->width() - used - lw - less);
+  if (shown.Items(n - 1)->Width() != w) shown.Items(n - 1)->SetWidth(w);
+}
+
 bool TfrmFirewallandnat2::eventFilter(QObject* o, QEvent* e) {
-  if (o == sgFirewall || o == sgFirewall->viewport()) {
-    if (FPictureClicks.Filter(sgFirewall, o, e, netsec::PictureSize(sgFirewall), [this](int col, int row) { ChangeState(col, row); })) return true;
+  if (e->type() == QEvent::Resize) {
+    for (auto [g, less] : {std::pair{sgAutoWhiteList, 3}, std::pair{sgBlackList, 3}, std::pair{sgBanList, 3},
+                           std::pair{sgListsNames, 1}, std::pair{sgListObjects, 3}})
+      if (o == g->viewport()) FitLastColumn(g, less);
   }
   return QWidget::eventFilter(o, e);
 }

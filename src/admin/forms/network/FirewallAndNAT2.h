@@ -5,7 +5,6 @@
 #pragma once
 
 #include "core/MessageDlg.h"
-#include "forms/network/PictureCellClicks.h"
 
 #include <QString>
 #include <QStringList>
@@ -22,10 +21,13 @@ class QCheckBox;
 struct TIfIPAddress;
 class QLabel;
 class QPushButton;
+class QRect;
 class QRadioButton;
 class QTabWidget;
-class QTableWidget;
+class TSvcPrtGrid;
 namespace VelmGrid {
+class TVelmStringGrid;
+struct TKCellProperties;
 class TCustomVelmIPAddress;
 class TCustomVelmIPMask;
 }  // namespace VelmGrid
@@ -101,13 +103,13 @@ public:
   QWidget* tsLists = nullptr;
   QWidget* tsServiceProtection = nullptr;
   QWidget* tsDefinitions = nullptr;
-  QTableWidget* sgAutoWhiteList = nullptr;
+  VelmGrid::TVelmStringGrid* sgAutoWhiteList = nullptr;
   QCheckBox* cbShowdynamic = nullptr;
-  QTableWidget* sgBlackList = nullptr;
-  QTableWidget* sgBanList = nullptr;
-  QTableWidget* sgFirewall = nullptr;
-  QTableWidget* sgListsNames = nullptr;
-  QTableWidget* sgListObjects = nullptr;
+  VelmGrid::TVelmStringGrid* sgBlackList = nullptr;
+  VelmGrid::TVelmStringGrid* sgBanList = nullptr;
+  VelmGrid::TVelmStringGrid* sgFirewall = nullptr;
+  VelmGrid::TVelmStringGrid* sgListsNames = nullptr;
+  VelmGrid::TVelmStringGrid* sgListObjects = nullptr;
   QLabel* lblListName = nullptr;
   QPushButton* btnAddRule = nullptr;
   QPushButton* btnRemoveRule = nullptr;
@@ -199,7 +201,17 @@ private:
   void SetPermissions();
   void FreeRecords();
   void ReadOptions();
-  void PaintCells();
+  void SetCell(int col, int row, const QString& text, int state, bool readOnly);
+  void SetCellState(int col, int row, int state);
+  void SetCellReadOnly(int col, int row, bool readOnly);
+  void sgFirewallDrawCell(int col, int row, const QRect& rect, int state);
+  void sgFirewallGetCellProps(int col, int row, VelmGrid::TKCellProperties& props);
+  void sgFirewallMouseDown(Qt::MouseButton button, bool doubleClick, int x, int y);
+  void sgFirewallMouseUp(Qt::MouseButton button, int x, int y);
+  void sgFirewallKeyPress(QChar& key);
+  // Widens a grid's last column to the client width the others leave, less `less` pixels and a
+  // shown vertical scroll bar; at least 20.
+  void FitLastColumn(VelmGrid::TVelmStringGrid* g, int less);
   int RunDialog(TdlgAddEditIPAddress2* d);
   bool AskObject(const QString& caption, bool network, std::uint32_t addr, int nml, std::uint32_t& outAddr, int& outNml,
                  bool editing = false);
@@ -213,7 +225,8 @@ private:
   std::vector<ListItem> FWhite;
   std::vector<ListItem> FBlack;
   std::vector<BanItem> FBans;
-  TPictureCellClicks FPictureClicks;
+  int FClickedCol = -1;  // the rule-grid cell pressed on its state picture
+  int FClickedRow = -1;
   QString FOriginalCaption;
   int FTimerCounter = 0;
   bool FTimerEnabled = true;

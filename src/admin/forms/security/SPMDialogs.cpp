@@ -24,6 +24,8 @@
 #include "uilib/router/SWR_Exports.h"
 #include "grid/IPAddressEditors.h"
 #include "grid/VelmSpin.h"
+#include "grid/VedavoGrid.h"
+#include "grid/VedavoGridColumns.h"
 
 namespace SPM {
 
@@ -331,19 +333,42 @@ void TdlgSPMSelect::UpdateCommands() {
 
 // ---- interface addresses ----------------------------------------------------------------------
 
+// The interface's addresses in list order, a row each; a row's data is its position.
+class TSPMSelectIPAddressMediator : public VelmGrid::TVedavoGridMediator {
+public:
+  explicit TSPMSelectIPAddressMediator(TdlgSPMSelectIPAddress* form) : FForm(form) {}
+  int GetRootChildrenCount(VelmGrid::TVedavoGrid*) override { return FForm->AddressCount(); }
+  void GetRootChild(VelmGrid::TVedavoGrid*, int i, VelmGrid::TVedavoGridRowInfo& info) override { info.Data = IntToRowData(i, -1); }
+  QVariant GetCellValue(VelmGrid::TVedavoGrid*, int tag, VelmGrid::TRowData row, VelmGrid::TGetCellValuePurpose) override {
+    const int i = RowDataToInt(row, -1);
+    if (i < 0 || i >= FForm->AddressCount()) return QString();
+    return tag == 0 ? TdlgSPMSelectIPAddress::AddressName(i) : NumIpAddrToString(FForm->AddressAt(i));
+  }
+
+private:
+  TdlgSPMSelectIPAddress* FForm;
+};
+
 TdlgSPMSelectIPAddress::TdlgSPMSelectIPAddress(QWidget* parent)
-    : TVelmDialog(parent), FIfIpInfo(std::make_unique<SWR::IfIpInfo>()) {
+    : TVelmDialog(parent), FIfIpInfo(std::make_unique<SWR::IfIpInfo>()),
+      FMediator(std::make_unique<TSPMSelectIPAddressMediator>(this)) {
   setObjectName(QStringLiteral("dlgSPMSelectIPAddress"));
   setWindowTitle(QStringLiteral("Select IP Address"));
   auto* v = new QVBoxLayout(this);
-  VedavoGrid = new QTableWidget(0, 2, this);
+  VedavoGrid = new VelmGrid::TVedavoGrid(this);
   VedavoGrid->setObjectName(QStringLiteral("VedavoGrid"));
-  VedavoGrid->setHorizontalHeaderLabels({QString(), QStringLiteral("IP")});
-  VedavoGrid->verticalHeader()->hide();
-  VedavoGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  VedavoGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
-  VedavoGrid->setSelectionMode(QAbstractItemView::SingleSelection);
-  VedavoGrid->horizontalHeader()->setStretchLastSection(true);
+  VedavoGrid->SetSelectionType(VelmGrid::TSelectionType::stOneRow);
+  const std::pair<const char*, const char*> columns[] = {{"VedavoGrid_Column_Name", ""}, {"VedavoGrid_Column_IP", "IP"}};
+  for (int i = 0; i < 2; ++i) {
+    auto* c = new VelmGrid::TVedavoGridColumn(this);
+    c->setObjectName(QLatin1String(columns[i].first));
+    c->SetGrid(VedavoGrid);
+    c->SetTag(i);
+    c->SetHeaderCaption(QLatin1String(columns[i].second));
+    c->SetWidth(i == 0 ? 90 : 150);
+  }
+  VedavoGrid->SetOptionOn(VelmGrid::pvgColumnsFillClientArea, true);
+  VedavoGrid->SetMediator(FMediator.get());
   v->addWidget(VedavoGrid);
   auto* bottom = new QHBoxLayout;
   bottom->addStretch();
@@ -361,7 +386,19 @@ TdlgSPMSelectIPAddress::TdlgSPMSelectIPAddress(QWidget* parent)
   resize(280, 240);
 }
 
-TdlgSPMSelectIPAddress::~TdlgSPMSelectIPAddress() { FreeInfo(); }
+TdlgSPMSelectIPAddress::~TdlgSPMSelectIPAddress() {
+  VedavoGrid->SetMediator(nullptr);
+  FreeInfo();
+}
+
+QString TdlgSPMSelectIPAddress::AddressName(int index) {
+  static const char* const kNames[] = {"Primary", "Secondary", "Tertiary"};
+  return index >= 0 && index < 3 ? QString::fromLatin1(kNames[index]) : QString::number(index + 1);
+}
+
+std::uint32_t TdlgSPMSelectIPAddress::AddressAt(int index) const {
+  return index >= 0 && index < AddressCount() ? FIfIpInfo->addrs.val[index].addr : 0;
+}
 
 void TdlgSPMSelectIPAddress::FreeInfo() {
   SWR::IfIpInfo_Free(FIfIpInfo.get());
@@ -383,20 +420,12 @@ void TdlgSPMSelectIPAddress::SetIfName(const QString& name) {
       ShowDLLException(e);
     }
   }
-  static const char* const kNames[] = {"Primary", "Secondary", "Tertiary"};
-  const int count = AddressCount();
-  VedavoGrid->setRowCount(count);
-  for (int r = 0; r < count; ++r) {
-    VedavoGrid->setItem(r, 0, new QTableWidgetItem(r < 3 ? QString::fromLatin1(kNames[r]) : QString::number(r + 1)));
-    VedavoGrid->setItem(r, 1, new QTableWidgetItem(NumIpAddrToString(FIfIpInfo->addrs.val[r].addr)));
-  }
-  if (count > 0) VedavoGrid->setCurrentCell(0, 1);
+  VedavoGrid->UpdateRowCount();
+  VedavoGrid->InvalidateGrid();
+  if (AddressCount() > 0) VedavoGrid->SetSelectionAndCurrentCell(1, 0);
 }
 
-std::uint32_t TdlgSPMSelectIPAddress::IP() const {
-  const int r = VedavoGrid->currentRow();
-  return r >= 0 && r < AddressCount() ? FIfIpInfo->addrs.val[r].addr : 0;
-}
+std::uint32_t TdlgSPMSelectIPAddress::IP() const { return AddressCount() > 0 ? AddressAt(VedavoGrid->DataRow()) : 0; }
 
 TSPMDialog* CreateSPMDialog(TSPMNode* node, QWidget* owner) {
   if (!node) return nullptr;

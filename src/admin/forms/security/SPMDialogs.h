@@ -21,6 +21,7 @@ class QWidget;
 
 namespace VelmGrid {
 class TIPAddressEdit;
+class TVedavoGrid;
 class TVelmSpinEdit;
 }  // namespace VelmGrid
 
@@ -31,6 +32,7 @@ struct IfIpInfo;
 namespace SPM {
 
 class TSPMGarden;
+class TSPMSelectIPAddressMediator;
 
 class TSPMDialog : public TVelmDialog {
   Q_OBJECT
@@ -187,7 +189,11 @@ public:
   std::uint32_t IP() const;
   int AddressCount() const;
 
-  QTableWidget* VedavoGrid = nullptr;
+  // The address of a position in the list ("Primary", "Secondary", "Tertiary", then numbers).
+  static QString AddressName(int index);
+  std::uint32_t AddressAt(int index) const;
+
+  VelmGrid::TVedavoGrid* VedavoGrid = nullptr;
   QPushButton* btnOk = nullptr;
   QPushButton* btnCancel = nullptr;
 
@@ -195,6 +201,7 @@ private:
   void FreeInfo();
   QString FIfName;
   std::unique_ptr<SWR::IfIpInfo> FIfIpInfo;
+  std::unique_ptr<TSPMSelectIPAddressMediator> FMediator;  // created before the grid
 };
 
 // The dialog of the node's kind (null for kinds without one of these dialogs).

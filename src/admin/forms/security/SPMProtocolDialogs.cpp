@@ -5,12 +5,11 @@
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
-#include <QTableWidget>
 #include <QVBoxLayout>
 
 #include <tuple>
@@ -18,6 +17,8 @@
 #include "common/VelmAdminStr.h"
 #include "forms/network/FWCommon.h"
 #include "grid/DisplayControls.h"
+#include "grid/VedavoGrid.h"
+#include "grid/VedavoGridColumns.h"
 #include "forms/network/FirewallRulesDef.h"
 #include "forms/security/SecurityPolicyManager.h"
 
@@ -31,18 +32,6 @@ QLineEdit* spmproto_digits(QWidget* parent, const char* name, const QString& tex
   e->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), e));
   if (maxLength > 0) e->setMaxLength(maxLength);
   return e;
-}
-
-QTableWidget* spmproto_grid(QWidget* parent, const char* name) {
-  auto* g = new QTableWidget(0, 2, parent);
-  g->setObjectName(QLatin1String(name));
-  g->setHorizontalHeaderLabels({QStringLiteral("Service"), QStringLiteral("Ports")});
-  g->verticalHeader()->hide();
-  g->setSelectionBehavior(QAbstractItemView::SelectRows);
-  g->setSelectionMode(QAbstractItemView::SingleSelection);
-  g->horizontalHeader()->setStretchLastSection(true);
-  g->setColumnWidth(0, 170);
-  return g;
 }
 
 QHBoxLayout* spmproto_buttons(QWidget* parent, QPushButton*& ok, QPushButton*& cancel) {
@@ -82,22 +71,59 @@ bool spmproto_service_offered(const TFirewallServiceRecord& s, int protocol) {
   }
 }
 
-void spmproto_link_rows(QTableWidget* g, const TFwServiceLinkCollection& links) {
-  g->setRowCount(links.Count());
-  for (int r = 0; r < links.Count(); ++r) {
-    const TFwServiceItem* s = links.Item(r);
-    g->setItem(r, 0, new QTableWidgetItem(s ? s->Name() : QString()));
-    g->setItem(r, 1, new QTableWidgetItem(s ? s->Ports().PortsText() : QString()));
-    for (int c = 0; c < 2; ++c) g->item(r, c)->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+// A grid of service links: "Service" (tag 0) and "Ports" (tag 1), one row selected at a time.
+VelmGrid::TVedavoGrid* spmproto_link_grid(QWidget* parent, const char* name, VelmGrid::TVedavoGridMediator* mediator) {
+  auto* g = new VelmGrid::TVedavoGrid(parent);
+  g->setObjectName(QLatin1String(name));
+  g->SetSelectionType(VelmGrid::TSelectionType::stOneRow);
+  const std::pair<const char*, int> columns[] = {{"Service", 170}, {"Ports", 140}};
+  for (int i = 0; i < 2; ++i) {
+    auto* c = new VelmGrid::TVedavoGridColumn(g);
+    c->setObjectName(QLatin1String(name) + QStringLiteral("_Column_") + QLatin1String(columns[i].first));
+    c->SetGrid(g);
+    c->SetTag(i);
+    c->SetHeaderCaption(QLatin1String(columns[i].first));
+    c->SetWidth(columns[i].second);
   }
+  g->SetOptionOn(VelmGrid::pvgColumnsFillClientArea, true);
+  g->SetMediator(mediator);
+  return g;
+}
+
+// Re-reads a link grid's rows; the row `select` (-1: none) becomes the selected one.
+void spmproto_show_links(VelmGrid::TVedavoGrid* g, int select) {
+  g->UpdateRowCount();
+  g->InvalidateGrid();
+  g->ClearSelection();
+  if (select >= 0 && select < g->DataRowCount()) g->SetSelectionAndCurrentCell(0, select);
 }
 
 }  // namespace
 
+// The links of a collection, a row each in order (a row's data is its position): the service's
+// name and its ports text; a link without a service shows nothing.
+class TSPMLinksMediator : public VelmGrid::TVedavoGridMediator {
+public:
+  explicit TSPMLinksMediator(const TFwServiceLinkCollection* links) : FLinks(links) {}
+  int GetRootChildrenCount(VelmGrid::TVedavoGrid*) override { return FLinks->Count(); }
+  void GetRootChild(VelmGrid::TVedavoGrid*, int i, VelmGrid::TVedavoGridRowInfo& info) override { info.Data = IntToRowData(i, -1); }
+  QVariant GetCellValue(VelmGrid::TVedavoGrid*, int tag, VelmGrid::TRowData row, VelmGrid::TGetCellValuePurpose) override {
+    const int i = RowDataToInt(row, -1);
+    const TFwServiceItem* s = i >= 0 && i < FLinks->Count() ? FLinks->Item(i) : nullptr;
+    if (!s) return QString();
+    return tag == 0 ? s->Name() : s->Ports().PortsText();
+  }
+
+private:
+  const TFwServiceLinkCollection* FLinks;
+};
+
 // ---- protocol dialog ----------------------------------------------------------------------------
 
 TdlgSPMProtocol::TdlgSPMProtocol(QWidget* parent)
-    : TSPMDialog(parent), FPorts(std::make_unique<TFwServiceLinkCollection>()) {
+    : TSPMDialog(parent),
+      FPorts(std::make_unique<TFwServiceLinkCollection>()),
+      FPortsMediator(std::make_unique<TSPMLinksMediator>(FPorts.get())) {
   setObjectName(QStringLiteral("dlgSPMProtocol"));
   setWindowTitle(QStringLiteral("Protocol"));
   FPorts->OnModifiedChange = [this] { PortsUpdate(); };
@@ -129,8 +155,7 @@ TdlgSPMProtocol::TdlgSPMProtocol(QWidget* parent)
   auto* ports = new QVBoxLayout(DestIPDivider);
   ports->setContentsMargins(12, 22, 6, 2);
   auto* portsRow = new QHBoxLayout;
-  gPorts = spmproto_grid(DestIPDivider, "gPorts");
-  gPorts->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  gPorts = spmproto_link_grid(DestIPDivider, "gPorts", FPortsMediator.get());
   gPorts->setFixedHeight(110);
   portsRow->addWidget(gPorts, 1);
   auto* cmds = new QVBoxLayout;
@@ -218,8 +243,11 @@ TdlgSPMProtocol::TdlgSPMProtocol(QWidget* parent)
     if (s.PortLow >= 0) edDestPortLow->setText(QString::number(s.PortLow));
     if (s.PortHigh >= 0) edDestPortHigh->setText(QString::number(s.PortHigh));
   });
-  connect(gPorts, &QTableWidget::currentCellChanged, this, [this] { UpdateControls(); });
-  // The grid's menu and keys: Insert, Enter, Delete and Clear as the buttons.
+  gPorts->OnCurrentCellChanged = [this](VelmGrid::TVedavoGrid*) {
+    if (!FUpdating) UpdateControls();
+  };
+  // The grid's menu and keys: Insert, Enter, Delete and Clear as the buttons (the right button
+  // makes its row current first).
   gPorts->setContextMenuPolicy(Qt::ActionsContextMenu);
   const struct {
     const char* name;
@@ -253,7 +281,10 @@ TdlgSPMProtocol::TdlgSPMProtocol(QWidget* parent)
   setFixedWidth(500);
 }
 
-TdlgSPMProtocol::~TdlgSPMProtocol() { FPorts->OnModifiedChange = nullptr; }
+TdlgSPMProtocol::~TdlgSPMProtocol() {
+  FPorts->OnModifiedChange = nullptr;
+  gPorts->SetMediator(nullptr);
+}
 
 bool TdlgSPMProtocol::PortsAreRelevant() const {
   const int p = ProtocolNumber();
@@ -331,7 +362,7 @@ void TdlgSPMProtocol::UpdateControls() {
   DestIPDivider->setVisible(relevant);
   btServices->setVisible(relevant);
   btServices->setEnabled(relevant);
-  const bool row = gPorts->currentRow() >= 0 && gPorts->currentRow() < FPorts->Count();
+  const bool row = SelectedPortRow() >= 0;
   btNew->setEnabled(e && relevant);
   btModify->setEnabled(e && relevant && row);
   btDelete->setEnabled(e && relevant && row);
@@ -386,10 +417,17 @@ void TdlgSPMProtocol::InternalReadNodeRec() {
   UpdateControls();
 }
 
+int TdlgSPMProtocol::SelectedPortRow() const {
+  const int row = gPorts->DataRow();  // a one-row grid's current row is its selected one
+  return row >= 0 && row < FPorts->Count() ? row : -1;
+}
+
 void TdlgSPMProtocol::PortsUpdate() {
-  const int row = gPorts->currentRow();
-  spmproto_link_rows(gPorts, *FPorts);
-  if (row >= 0 && row < FPorts->Count()) gPorts->setCurrentCell(row, 0);
+  const int row = SelectedPortRow();
+  const bool was = FUpdating;
+  FUpdating = true;
+  spmproto_show_links(gPorts, row >= 0 && row < FPorts->Count() ? row : -1);
+  FUpdating = was;
   UpdateControls();
 }
 
@@ -404,13 +442,14 @@ void TdlgSPMProtocol::PortNew() {
   }
   PortsUpdate();
   for (int i = 0; i < FPorts->Count(); ++i)
-    if (FPorts->Item(i) == s) gPorts->setCurrentCell(i, 0);
+    if (FPorts->Item(i) == s) gPorts->SetSelectionAndCurrentCell(0, i);
+  UpdateControls();
   gPorts->setFocus();
 }
 
 void TdlgSPMProtocol::PortDelete() {
-  const int row = gPorts->currentRow();
-  if (row < 0 || row >= FPorts->Count()) return;
+  const int row = SelectedPortRow();
+  if (row < 0) return;
   FPorts->Remove(FPorts->Item(row));
   PortsUpdate();
   gPorts->setFocus();
@@ -507,29 +546,43 @@ void TdlgSPMProtocol::InternalWriteNodeRec() {
 TdlgSPMSelectFwService::TdlgSPMSelectFwService(QWidget* parent)
     : TVelmDialog(parent),
       FServices(std::make_unique<TFwServiceLinkCollection>()),
-      FPorts(std::make_unique<TFwServiceLinkCollection>()) {
+      FPorts(std::make_unique<TFwServiceLinkCollection>()),
+      FMediator(std::make_unique<TSPMLinksMediator>(FServices.get())) {
   setObjectName(QStringLiteral("dlgSPMSelectFwService"));
   setWindowTitle(QStringLiteral("Select Protocol Service"));
   auto* v = new QVBoxLayout(this);
-  VedavoGrid = spmproto_grid(this, "VedavoGrid");
-  VedavoGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  VedavoGrid = spmproto_link_grid(this, "VedavoGrid", FMediator.get());
   v->addWidget(VedavoGrid);
   v->addLayout(spmproto_buttons(this, btnOk, btnCancel));
   connect(btnOk, &QPushButton::clicked, this, &QDialog::accept);
   connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
-  connect(VedavoGrid, &QTableWidget::currentCellChanged, this, [this](int row) {
-    if (FUpdating) return;
-    FPort = row >= 0 && row < FServices->Count() ? FServices->Item(row) : nullptr;
-    btnOk->setEnabled(FPort != nullptr);
-  });
-  connect(VedavoGrid, &QTableWidget::cellDoubleClicked, this, [this] { accept(); });
+  // Moving to a row, or a click on one (the current one too), chooses its service.
+  VedavoGrid->OnCurrentCellChanged = [this](VelmGrid::TVedavoGrid*) { RowChosen(); };
+  VedavoGrid->viewport()->installEventFilter(this);
+  VedavoGrid->OnDblClickDataCell = [this](VelmGrid::TVedavoGrid*, int, VelmGrid::TRowData, int, int) { accept(); };
   btnOk->setEnabled(false);
   resize(340, 300);
 }
 
-TdlgSPMSelectFwService::~TdlgSPMSelectFwService() = default;
+TdlgSPMSelectFwService::~TdlgSPMSelectFwService() { VedavoGrid->SetMediator(nullptr); }
 
-int TdlgSPMSelectFwService::RowCount() const { return VedavoGrid->rowCount(); }
+int TdlgSPMSelectFwService::RowCount() const { return VedavoGrid->DataRowCount(); }
+
+bool TdlgSPMSelectFwService::eventFilter(QObject* o, QEvent* e) {
+  if (o == VedavoGrid->viewport() && e->type() == QEvent::MouseButtonRelease &&
+      static_cast<QMouseEvent*>(e)->button() == Qt::LeftButton) {
+    const QPoint p = static_cast<QMouseEvent*>(e)->position().toPoint();
+    if (VedavoGrid->GridRowToDataRow(VedavoGrid->MouseCoord(p.x(), p.y()).Y) >= 0) RowChosen();
+  }
+  return TVelmDialog::eventFilter(o, e);
+}
+
+void TdlgSPMSelectFwService::RowChosen() {
+  if (FUpdating) return;
+  const int row = VedavoGrid->DataRow();
+  FPort = row >= 0 && row < FServices->Count() ? FServices->Item(row) : nullptr;
+  btnOk->setEnabled(FPort != nullptr);
+}
 
 void TdlgSPMSelectFwService::SetProtocol(int protocol) {
   if (protocol == FProtocol) return;
@@ -549,10 +602,10 @@ void TdlgSPMSelectFwService::SetProtocol(int protocol) {
 
 void TdlgSPMSelectFwService::UpdateRows() {
   FUpdating = true;
-  spmproto_link_rows(VedavoGrid, *FServices);
-  VedavoGrid->setCurrentCell(-1, -1);
+  int chosen = -1;
   for (int i = 0; i < FServices->Count(); ++i)
-    if (FServices->Item(i) == FPort) VedavoGrid->setCurrentCell(i, 0);
+    if (FServices->Item(i) == FPort) chosen = i;
+  spmproto_show_links(VedavoGrid, chosen);
   FUpdating = false;
   btnOk->setEnabled(FPort != nullptr && FServices->Contains(FPort));
 }
@@ -572,13 +625,39 @@ void TdlgSPMSelectFwService::accept() {
 
 // ---- the services of a protocol -----------------------------------------------------------------
 
+// The visible services of the dialog's working copy, a row each (a row's data is its position);
+// both cells are edited in place while editing is allowed.
+class TSPMFwServicesMediator : public VelmGrid::TVedavoGridMediator {
+public:
+  explicit TSPMFwServicesMediator(TdlgSPMFwServices* form) : FForm(form) {}
+  int GetRootChildrenCount(VelmGrid::TVedavoGrid*) override { return FForm->FwServices().VisibleCount(); }
+  void GetRootChild(VelmGrid::TVedavoGrid*, int i, VelmGrid::TVedavoGridRowInfo& info) override { info.Data = IntToRowData(i, -1); }
+  QVariant GetCellValue(VelmGrid::TVedavoGrid*, int tag, VelmGrid::TRowData row, VelmGrid::TGetCellValuePurpose) override {
+    const TFwServiceItem* s = FForm->RowService(RowDataToInt(row, -1));
+    if (!s) return QString();
+    return tag == 0 ? s->Name() : s->Ports().PortsText();
+  }
+  void SetCellValue(VelmGrid::TVedavoGrid*, int tag, VelmGrid::TRowData row, const QVariant& value) override {
+    FForm->CellEdited(RowDataToInt(row, -1), tag, value.toString());
+  }
+  void SetCellEditType(VelmGrid::TVedavoGrid*, int, VelmGrid::TRowData, VelmGrid::TEditType& t) override {
+    if (!FForm->EditAllowed()) t = VelmGrid::TEditType::etNone;
+  }
+
+private:
+  TdlgSPMFwServices* FForm;
+};
+
 TdlgSPMFwServices::TdlgSPMFwServices(QWidget* parent)
-    : TVelmDialog(parent), FFwServices(std::make_unique<TFwServiceCollection>()) {
+    : TVelmDialog(parent),
+      FFwServices(std::make_unique<TFwServiceCollection>()),
+      FMediator(std::make_unique<TSPMFwServicesMediator>(this)) {
   setObjectName(QStringLiteral("dlgSPMFwServices"));
   setWindowTitle(QStringLiteral("Protocol Services"));
   auto* v = new QVBoxLayout(this);
   auto* row = new QHBoxLayout;
-  VedavoGrid = spmproto_grid(this, "VedavoGrid");
+  VedavoGrid = spmproto_link_grid(this, "VedavoGrid", FMediator.get());
+  VedavoGrid->SetSelectionType(VelmGrid::TSelectionType::stOneCell);
   row->addWidget(VedavoGrid, 1);
   auto* cmds = new QVBoxLayout;
   btnNew = new QPushButton(QStringLiteral("&New"), this);
@@ -595,8 +674,7 @@ TdlgSPMFwServices::TdlgSPMFwServices(QWidget* parent)
   connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
   connect(btnNew, &QPushButton::clicked, this, [this] { New(); });
   connect(btnDelete, &QPushButton::clicked, this, [this] { Delete(); });
-  connect(VedavoGrid, &QTableWidget::currentCellChanged, this, [this] { UpdateCommands(); });
-  connect(VedavoGrid, &QTableWidget::cellChanged, this, [this](int r, int c) { CellChanged(r, c); });
+  VedavoGrid->OnCurrentCellChanged = [this](VelmGrid::TVedavoGrid*) { UpdateCommands(); };
   VedavoGrid->setContextMenuPolicy(Qt::ActionsContextMenu);
   for (auto [name, caption, key, button] : {std::tuple{"aNew", "&New", QKeySequence(Qt::Key_Insert), btnNew},
                                             std::tuple{"aDelete", "&Delete", QKeySequence(Qt::Key_Delete), btnDelete}}) {
@@ -614,7 +692,7 @@ TdlgSPMFwServices::TdlgSPMFwServices(QWidget* parent)
   UpdateCommands();
 }
 
-TdlgSPMFwServices::~TdlgSPMFwServices() = default;
+TdlgSPMFwServices::~TdlgSPMFwServices() { VedavoGrid->SetMediator(nullptr); }
 
 void TdlgSPMFwServices::SetEditAllowed(bool v) {
   FEditAllowed = v;
@@ -637,28 +715,14 @@ TFwServiceItem* TdlgSPMFwServices::RowService(int row) const {
 }
 
 void TdlgSPMFwServices::UpdateRows() {
-  FUpdating = true;
-  const int n = FFwServices->VisibleCount();
-  VedavoGrid->setRowCount(n);
-  for (int r = 0; r < n; ++r) {
-    const TFwServiceItem* s = FFwServices->VisibleItem(r);
-    VedavoGrid->setItem(r, 0, new QTableWidgetItem(s->Name()));
-    VedavoGrid->setItem(r, 1, new QTableWidgetItem(s->Ports().PortsText()));
-    for (int c = 0; c < 2; ++c) {
-      Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
-      if (FEditAllowed) f |= Qt::ItemIsEditable;
-      VedavoGrid->item(r, c)->setFlags(f);
-    }
-  }
-  FUpdating = false;
+  const int row = VedavoGrid->DataRow();
+  spmproto_show_links(VedavoGrid, std::min(row, FFwServices->VisibleCount() - 1));
   UpdateCommands();
 }
 
-void TdlgSPMFwServices::CellChanged(int row, int column) {
-  if (FUpdating) return;
+void TdlgSPMFwServices::CellEdited(int row, int column, const QString& text) {
   TFwServiceItem* s = RowService(row);
-  if (!s) return;
-  const QString text = VedavoGrid->item(row, column)->text();
+  if (!s || !FEditAllowed) return;
   if (column == 0) {
     s->SetName(text);
   } else {
@@ -671,10 +735,7 @@ void TdlgSPMFwServices::CellChanged(int row, int column) {
     } catch (const TSPMException&) {
     }
   }
-  // The cell shows what was taken (its own item is still being changed: no rebuild here).
-  FUpdating = true;
-  VedavoGrid->item(row, column)->setText(column == 0 ? s->Name() : s->Ports().PortsText());
-  FUpdating = false;
+  VedavoGrid->InvalidateGrid();  // the cell shows what was taken
 }
 
 void TdlgSPMFwServices::New() {
@@ -686,11 +747,12 @@ void TdlgSPMFwServices::New() {
   s->SetProtocolMode(TFwMatchMode::fwmmPositive);
   s->SetUpdateStatus(TSPMUpdateStatus::usInserted);
   UpdateRows();
-  VedavoGrid->setCurrentCell(VedavoGrid->rowCount() - 1, 0);
+  VedavoGrid->SetSelectionAndCurrentCell(0, VedavoGrid->DataRowCount() - 1);
+  UpdateCommands();
 }
 
 void TdlgSPMFwServices::Delete() {
-  TFwServiceItem* s = RowService(VedavoGrid->currentRow());
+  TFwServiceItem* s = RowService(VedavoGrid->DataRow());
   if (!FEditAllowed || !s) return;
   s->SetUpdateStatus(TSPMUpdateStatus::usDeleted);
   UpdateRows();
@@ -698,13 +760,11 @@ void TdlgSPMFwServices::Delete() {
 
 void TdlgSPMFwServices::UpdateCommands() {
   setWindowTitle(GetFormCaption(QStringLiteral("Protocol Services"), FEditAllowed));
-  const bool row = RowService(VedavoGrid->currentRow()) != nullptr;
+  const bool row = RowService(VedavoGrid->DataRow()) != nullptr;
   btnNew->setEnabled(FEditAllowed);
   btnDelete->setEnabled(FEditAllowed && row);
   btnOk->setEnabled(FEditAllowed);
-  VedavoGrid->setEditTriggers(FEditAllowed ? QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
-                                                 QAbstractItemView::SelectedClicked
-                                           : QAbstractItemView::NoEditTriggers);
+  VedavoGrid->SetOptionOn(VelmGrid::pvgEditing, FEditAllowed);  // cell editing only where allowed
 }
 
 }  // namespace SPM

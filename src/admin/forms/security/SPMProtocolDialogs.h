@@ -9,9 +9,14 @@
 #include "forms/security/SPMProtocols.h"
 
 class QComboBox;
-class QTableWidget;
+namespace VelmGrid {
+class TVedavoGrid;
+}
 
 namespace SPM {
+
+class TSPMLinksMediator;
+class TSPMFwServicesMediator;
 
 class TdlgSPMProtocol : public TSPMDialog {
   Q_OBJECT
@@ -32,12 +37,14 @@ public:
   void PortDelete();
   void PortsClear();
   void EditServices();
+  // The row of the current link (-1: none).
+  int SelectedPortRow() const;
 
   QComboBox* cbProtocol = nullptr;
   QLineEdit* edProtocolNum = nullptr;
   QPushButton* btServices = nullptr;
   QWidget* DestIPDivider = nullptr;
-  QTableWidget* gPorts = nullptr;
+  VelmGrid::TVedavoGrid* gPorts = nullptr;
   QPushButton* btNew = nullptr;
   QPushButton* btModify = nullptr;
   QPushButton* btDelete = nullptr;
@@ -65,6 +72,7 @@ private:
   void ProtocolNumberTyped();
   void WriteNumbers();
   std::unique_ptr<TFwServiceLinkCollection> FPorts;
+  std::unique_ptr<TSPMLinksMediator> FPortsMediator;
   bool FUpdating = false;
 };
 
@@ -84,16 +92,21 @@ public:
   int RowCount() const;
   void accept() override;
 
-  QTableWidget* VedavoGrid = nullptr;
+  VelmGrid::TVedavoGrid* VedavoGrid = nullptr;
   QPushButton* btnOk = nullptr;
   QPushButton* btnCancel = nullptr;
 
+protected:
+  bool eventFilter(QObject* o, QEvent* e) override;
+
 private:
   void UpdateRows();
+  void RowChosen();
   int FProtocol = -1;
   std::unique_ptr<TFwServiceLinkCollection> FServices;
   TFwServiceItem* FPort = nullptr;
   std::unique_ptr<TFwServiceLinkCollection> FPorts;
+  std::unique_ptr<TSPMLinksMediator> FMediator;
   bool FUpdating = false;
 };
 
@@ -113,8 +126,10 @@ public:
   void UpdateCommands();
   // The visible service of a row.
   TFwServiceItem* RowService(int row) const;
+  // A cell's new text: a name is taken, ports only when they parse (no message otherwise).
+  void CellEdited(int row, int column, const QString& text);
 
-  QTableWidget* VedavoGrid = nullptr;
+  VelmGrid::TVedavoGrid* VedavoGrid = nullptr;
   QPushButton* btnOk = nullptr;
   QPushButton* btnCancel = nullptr;
   QPushButton* btnNew = nullptr;
@@ -122,11 +137,10 @@ public:
 
 private:
   void UpdateRows();
-  void CellChanged(int row, int column);
   int FProtocol = -1;
   std::unique_ptr<TFwServiceCollection> FFwServices;
+  std::unique_ptr<TSPMFwServicesMediator> FMediator;
   bool FEditAllowed = true;
-  bool FUpdating = false;
 };
 
 }  // namespace SPM

@@ -6,7 +6,9 @@
 
 #include "CSTADef.h"
 #include "ScreenPicture.h"
+#include "PopUpMenu.h"
 #include "SystemServicesForm.h"
+#include "grid/VedavoGrid.h"
 #include "core/Globals.h"
 #include "core/InternMessages.h"
 #include "core/WindowRegistry.h"
@@ -140,7 +142,7 @@ TEST_F(CSTAAccounts, TheWindowAddsEditsAndStoresAccounts) {
   TfrmSystemServices w;
   w.resize(560, 340);
   w.show();
-  ASSERT_EQ(w.pvgLogins->rowCount(), 1);
+  ASSERT_EQ(w.pvgLogins->DataRowCount(), 1);
   EXPECT_EQ(w.btnCancel->text(), QStringLiteral("&Close"));
   EXPECT_FALSE(w.btnApply->isEnabled());
   EXPECT_TRUE(w.cbOnDemand->isChecked());
@@ -153,7 +155,7 @@ TEST_F(CSTAAccounts, TheWindowAddsEditsAndStoresAccounts) {
   EXPECT_EQ(q("Add")->UTCCommand(), 0);
   EXPECT_EQ(SuppressedMessages().last(), QStringLiteral("Account name already exitsts.\r\nPlease, try another one."));
   EXPECT_EQ(SuppressedMessageCaptions().last(), w.windowTitle());
-  ASSERT_EQ(w.pvgLogins->rowCount(), 2);
+  ASSERT_EQ(w.pvgLogins->DataRowCount(), 2);
   EXPECT_EQ(w.CurrentIndex(), 1);
   w.edPassword->setText(QStringLiteral("pw1"));
   emit w.edPassword->textEdited(QStringLiteral("pw1"));
@@ -172,7 +174,7 @@ TEST_F(CSTAAccounts, TheWindowAddsEditsAndStoresAccounts) {
   // Delete the first account through the wrapper; the selection moves to the remaining one.
   ASSERT_TRUE(q("", QStringLiteral("Account Name"), QStringLiteral("crm-connector"))->UTCTableFind());
   EXPECT_EQ(q("Delete")->UTCCommand(), 0);
-  ASSERT_EQ(w.pvgLogins->rowCount(), 1);
+  ASSERT_EQ(w.pvgLogins->DataRowCount(), 1);
   EXPECT_EQ(w.edPassword->text(), QStringLiteral("pw1"));
   // The profile name and its label stay disabled.
   EXPECT_FALSE(w.edProfileName->isEnabled());
@@ -181,7 +183,7 @@ TEST_F(CSTAAccounts, TheWindowAddsEditsAndStoresAccounts) {
   QTest::mouseClick(w.btnCancel, Qt::LeftButton);
   EXPECT_EQ(SuppressedMessages().last(), QStringLiteral("The changes you made will be lost.\r\nContinue?"));
   EXPECT_EQ(SuppressedMessageCaptions().last(), w.windowTitle());
-  EXPECT_EQ(w.pvgLogins->rowCount(), 2);
+  EXPECT_EQ(w.pvgLogins->DataRowCount(), 2);
 }
 
 TEST_F(CSTAAccounts, WithoutTheRightEverythingIsDisabled) {
@@ -196,6 +198,39 @@ TEST_F(CSTAAccounts, WithoutTheRightEverythingIsDisabled) {
   NotifyAllFormsSend(VELM_ADMIN_RELOGIN, 0, 0);
   EXPECT_TRUE(w.aAdd->isEnabled());
   EXPECT_TRUE(w.aRemove->isEnabled());
+}
+
+// The mouse on the accounts grid: the right button makes its row current before the pop-up of the
+// three actions, a double click on an account renames it.
+TEST_F(CSTAAccounts, ThePopUpActsOnTheRightButtonsRowAndADoubleClickRenames) {
+  Globals().CurrLogUsrAdminProfile.Access.fill(aatYes);
+  TfrmSystemServices w;
+  w.resize(560, 340);
+  w.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+  VelmGrid::TVedavoGrid* g = w.pvgLogins;
+  AnswerName(QStringLiteral("second"));
+  w.aAdd->trigger();
+  ASSERT_EQ(g->DataRowCount(), 2);
+  ASSERT_EQ(w.CurrentIndex(), 1);
+  const QString first = g->Cells(0, 0).toString();
+  const QPoint row0 = g->CellRect(0, g->DataRowToGridRow(0)).center();
+  QTest::mousePress(g->viewport(), Qt::RightButton, {}, row0);
+  QTest::mouseRelease(g->viewport(), Qt::RightButton, {}, row0);
+  ASSERT_EQ(w.CurrentIndex(), 0);
+  AnswerName(first + QStringLiteral("-2"));
+  EXPECT_EQ(PopUpAndPick(g->viewport(), row0, QStringLiteral("&Rename")),
+            QStringList({QStringLiteral("&Add new account"), QStringLiteral("&Rename"), QStringLiteral("&Delete")}));
+  EXPECT_EQ(w.Editor().Account(0)->name, first + QStringLiteral("-2"));
+  EXPECT_EQ(g->Cells(0, 0).toString(), first + QStringLiteral("-2"));
+  EXPECT_EQ(w.Editor().Account(1)->name, QStringLiteral("second"));
+  // A double click renames the account under it.
+  AnswerName(QStringLiteral("second-2"));
+  QTest::mouseDClick(g->viewport(), Qt::LeftButton, {}, g->CellRect(0, g->DataRowToGridRow(1)).center());
+  EXPECT_EQ(w.CurrentIndex(), 1);
+  EXPECT_EQ(w.Editor().Account(1)->name, QStringLiteral("second-2"));
+  EXPECT_EQ(g->Cells(0, 1).toString(), QStringLiteral("second-2"));
+  EXPECT_EQ(w.btnCancel->text(), QStringLiteral("&Cancel"));
 }
 
 // The grid's keys as a user presses them: Insert adds (up to 32, then the limit box under the
@@ -222,11 +257,11 @@ TEST_F(CSTAAccounts, TheGridKeysAddRenameAndDeleteAccounts) {
     QTest::keyClick(w.pvgLogins, key);
     QApplication::processEvents();
   };
-  ASSERT_EQ(w.pvgLogins->rowCount(), 1);
+  ASSERT_EQ(w.pvgLogins->DataRowCount(), 1);
   AnswerName(QStringLiteral("dialer"));
   press(Qt::Key_Insert);
-  ASSERT_EQ(w.pvgLogins->rowCount(), 2);
-  EXPECT_EQ(w.pvgLogins->item(1, 0)->text(), QStringLiteral("dialer"));
+  ASSERT_EQ(w.pvgLogins->DataRowCount(), 2);
+  EXPECT_EQ(w.pvgLogins->Cells(0, 1).toString(), QStringLiteral("dialer"));
   EXPECT_EQ(w.CurrentIndex(), 1);
   EXPECT_TRUE(w.pnlLoginInfo->isEnabled());
 
@@ -239,25 +274,26 @@ TEST_F(CSTAAccounts, TheGridKeysAddRenameAndDeleteAccounts) {
 
   AnswerName(QStringLiteral("dialer-2"));
   press(Qt::Key_F2);
-  EXPECT_EQ(w.pvgLogins->item(1, 0)->text(), QStringLiteral("dialer-2"));
+  EXPECT_EQ(w.pvgLogins->Cells(0, 1).toString(), QStringLiteral("dialer-2"));
 
   // Up to 32 accounts; the 33rd is refused with the limit and no name is asked.
-  for (int n = w.pvgLogins->rowCount(); n < kMaxCSTAAccounts; ++n) {
+  for (int n = w.pvgLogins->DataRowCount(); n < kMaxCSTAAccounts; ++n) {
     AnswerName(QStringLiteral("acct%1").arg(n));
     press(Qt::Key_Insert);
   }
-  ASSERT_EQ(w.pvgLogins->rowCount(), 32);
+  ASSERT_EQ(w.pvgLogins->DataRowCount(), 32);
   press(Qt::Key_Insert);
-  EXPECT_EQ(w.pvgLogins->rowCount(), 32);
+  EXPECT_EQ(w.pvgLogins->DataRowCount(), 32);
   EXPECT_EQ(SuppressedMessages().last(), QStringLiteral("You have exceeded the maximum number of accounts. (32)"));
   EXPECT_EQ(SuppressedMessageCaptions().last(), w.windowTitle());
 
   // Delete removes the current account without a question; the selection moves on.
+  ASSERT_EQ(w.pvgLogins->DataRow(), 31);
   for (int n = 31; n >= 2; --n) {
-    w.pvgLogins->setCurrentCell(n, 0);
     press(Qt::Key_Delete);
+    ASSERT_EQ(w.pvgLogins->DataRow(), n - 1);
   }
-  ASSERT_EQ(w.pvgLogins->rowCount(), 2);
+  ASSERT_EQ(w.pvgLogins->DataRowCount(), 2);
   EXPECT_EQ(w.edPassword->text(), QStringLiteral("Typed-1"));
   QTest::mouseClick(w.btnApply, Qt::LeftButton);
   EXPECT_EQ(w.btnCancel->text(), QStringLiteral("&Close"));
@@ -270,11 +306,11 @@ TEST_F(CSTAAccounts, TheGridKeysAddRenameAndDeleteAccounts) {
   EXPECT_TRUE(stored->account->GetItem(1)->on_demand_3rd_party);
 
   // With no account left the details are disabled and the keys that need one do nothing.
-  w.pvgLogins->setCurrentCell(1, 0);
+  ASSERT_EQ(w.pvgLogins->DataRow(), 1);
   press(Qt::Key_Delete);
-  w.pvgLogins->setCurrentCell(0, 0);
+  ASSERT_EQ(w.pvgLogins->DataRow(), 0);
   press(Qt::Key_Delete);
-  EXPECT_EQ(w.pvgLogins->rowCount(), 0);
+  EXPECT_EQ(w.pvgLogins->DataRowCount(), 0);
   EXPECT_FALSE(w.pnlLoginInfo->isEnabled());
   EXPECT_FALSE(w.aRename->isEnabled());
   EXPECT_FALSE(w.aRemove->isEnabled());

@@ -50,6 +50,7 @@
 #include "PopUpMenu.h"
 #include "ScreenPicture.h"
 #include "grid/VelmSortedGrid.h"
+#include "grid/VedavoGrid.h"
 #include "grid/kstrgrid.h"
 #include "GridInput.h"
 #include "common/FindDialog.h"
@@ -175,12 +176,12 @@ TEST_F(SyslogConfigSim, ApplyStoresLevelsByTheirSeverityAndAnInvalidIPIsRefused)
 
 TEST_F(SyslogConfigSim, SeveritiesGoToTheLogServerAndADiscardReloadsThem) {
   TfrmSyslogConfig w;
-  QTreeWidget* grid = nullptr;
-  for (QTreeWidget* g : w.EventGrids)
-    if (g->topLevelItemCount() > 0) grid = g;
+  VelmGrid::TVelmStringGrid* grid = nullptr;
+  for (VelmGrid::TVelmStringGrid* g : w.EventGrids)
+    if (g->RowCount() > 0) grid = g;
   ASSERT_TRUE(grid);
   const int group = int(std::find(w.EventGrids.begin(), w.EventGrids.end(), grid) - w.EventGrids.begin());
-  const std::int32_t id = grid->topLevelItem(0)->data(0, Qt::UserRole).toInt();
+  const std::int32_t id = w.EventIdOfRow(group, 0);
   const int before = w.Events().EventsByID(id)->Severity;
   const int changed = (before + 3) % 8;
   w.SetEventSeverity(group, 0, changed);
@@ -387,6 +388,56 @@ TEST_F(SyslogConfigSim, ColourDialogsAndTheSoundButtons) {
 // Through the window's own controls: an event's severity is chosen with the keys of its row's
 // drop-down and stored by the "&Apply" button; "&Default" opens its dialog with the box of the
 // page shown ticked and restores what is ticked on OK; "&Browse..." takes only a wave file.
+TEST_F(SyslogConfigSim, EventGridsSortAndEachRowKeepsItsEvent) {
+  TfrmSyslogConfig w;
+  w.resize(860, 520);
+  w.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+  QTabBar* pages = w.pcSyslog->tabBar();
+  QTest::mouseClick(pages, Qt::LeftButton, {}, pages->tabRect(1).center());
+  auto* groups = qobject_cast<QTabWidget*>(w.pcSyslog->widget(1));
+  ASSERT_TRUE(groups);
+  int group = 0;
+  while (group < 6 && w.EventGrids[std::size_t(group)]->RowCount() < 2) ++group;
+  ASSERT_LT(group, 6);
+  VelmGrid::TVelmStringGrid* grid = w.EventGrids[std::size_t(group)];
+  QTest::mouseClick(groups->tabBar(), Qt::LeftButton, {}, groups->tabBar()->tabRect(group).center());
+  auto column = [&](int c) {
+    QStringList out;
+    for (int r = 0; r < grid->RowCount(); ++r) out << grid->Cells(c, r);
+    return out;
+  };
+  // Opened sorted by name; each row carries the event it shows.
+  QStringList names = column(0);
+  QStringList sorted = names;
+  std::sort(sorted.begin(), sorted.end(), [](const QString& a, const QString& b) { return VelmGrid::CompareTextAscii(a, b) < 0; });
+  EXPECT_EQ(names, sorted);
+  for (int r = 0; r < grid->RowCount(); ++r) EXPECT_EQ(w.Events().EventsByID(w.EventIdOfRow(group, r))->Name, grid->Cells(0, r));
+  // A click on the "Severity" header sorts by it, then descending; the rows keep their events.
+  const QPoint header = grid->TStringGrid::CellRect(1, 0).center();
+  QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, header);
+  QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, header);
+  EXPECT_EQ(grid->Columns()->Items(1)->SortOrder(), VelmGrid::TColumnSorting::csDsc);
+  for (int r = 0; r + 1 < grid->RowCount(); ++r)
+    EXPECT_GE(VelmGrid::CompareTextAscii(grid->Cells(1, r), grid->Cells(1, r + 1)), 0) << r;
+  for (int r = 0; r < grid->RowCount(); ++r) EXPECT_EQ(w.Events().EventsByID(w.EventIdOfRow(group, r))->Name, grid->Cells(0, r));
+  // A severity chosen in a row goes to the event shown there.
+  const int last = std::min(3, grid->RowCount() - 1);
+  const std::int32_t id = w.EventIdOfRow(group, last);
+  const int before = w.Events().EventsByID(id)->Severity;
+  QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->CellRect(1, last).center());
+  ASSERT_EQ(grid->Row(), last);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return grid->CellCombo() && grid->CellCombo()->isVisible(); }));
+  // Typing a severity's name picks it (the arrow keys move the grid).
+  const int chosen = before > 0 ? before - 1 : before + 1;
+  grid->CellCombo()->setFocus();
+  QTest::keyClicks(grid->CellCombo(), SyslogSeverityName(chosen));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return w.Events().EventsByID(id)->Severity == chosen; }));
+  EXPECT_EQ(w.Events().EventsByID(id)->Severity, chosen);
+  EXPECT_TRUE(w.SettingsChanged());
+  w.CloseCancelClick();  // discard
+}
+
 TEST_F(SyslogConfigSim, DropDownsDefaultsAndTheSoundFileThroughTheControls) {
   TfrmSyslogConfig w;
   w.resize(860, 520);
@@ -397,26 +448,35 @@ TEST_F(SyslogConfigSim, DropDownsDefaultsAndTheSoundFileThroughTheControls) {
   QTest::mouseClick(pages, Qt::LeftButton, {}, pages->tabRect(1).center());
   ASSERT_EQ(w.pcSyslog->currentIndex(), 1);
   int group = 0;
-  while (group < 6 && w.EventGrids[std::size_t(group)]->topLevelItemCount() == 0) ++group;
+  while (group < 6 && w.EventGrids[std::size_t(group)]->RowCount() == 0) ++group;
   ASSERT_LT(group, 6);
-  QTreeWidget* grid = w.EventGrids[std::size_t(group)];
+  VelmGrid::TVelmStringGrid* grid = w.EventGrids[std::size_t(group)];
   auto* groups = qobject_cast<QTabWidget*>(w.pcSyslog->widget(1));
   ASSERT_TRUE(groups);
   QTest::mouseClick(groups->tabBar(), Qt::LeftButton, {}, groups->tabBar()->tabRect(group).center());
   ASSERT_EQ(groups->currentWidget(), grid);
-  const std::int32_t id = grid->topLevelItem(0)->data(0, Qt::UserRole).toInt();
+  const std::int32_t id = w.EventIdOfRow(group, 0);
   const int before = w.Events().EventsByID(id)->Severity;
   const int factory = w.Events().EventsByID(id)->DefaultSeverity;
-  // Down goes towards "Emergency" (severity 0), Up towards "Debug" (7).
+  // A neighbouring severity that is not the factory one.
   const bool down = before > 0 && before - 1 != factory;
   const int chosen = down ? before - 1 : before + 1;
   ASSERT_NE(chosen, factory);
-  auto* box = qobject_cast<QComboBox*>(grid->itemWidget(grid->topLevelItem(0), 1));
-  ASSERT_TRUE(box);
+  // A click on the severity cell shows its drop-down over it; typing a name chooses there (the
+  // arrow keys move the grid).
+  QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->CellRect(1, 0).center());
+  ASSERT_EQ(grid->Row(), 0);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return grid->CellCombo() && grid->CellCombo()->isVisible(); }));
+  QComboBox* box = grid->CellCombo();
+  EXPECT_EQ(box->currentText(), SyslogSeverityName(before));
+  QStringList items;
+  for (int i = 0; i < box->count(); ++i) items << box->itemText(i);
+  EXPECT_EQ(items, SyslogLevelItems());
   box->setFocus();
-  QTest::keyClick(box, down ? Qt::Key_Down : Qt::Key_Up);
+  QTest::keyClicks(box, SyslogSeverityName(chosen));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return w.Events().EventsByID(id)->Severity == chosen; }));
   EXPECT_EQ(w.Events().EventsByID(id)->Severity, chosen);
-  EXPECT_EQ(grid->topLevelItem(0)->text(1), SyslogSeverityName(chosen));
+  EXPECT_EQ(grid->Cells(1, 0), SyslogSeverityName(chosen));
   ASSERT_TRUE(w.btnApply->isEnabled());
   EXPECT_EQ(w.btnCloseCancel->text(), QStringLiteral("&Cancel"));
   QTest::mouseClick(w.btnApply, Qt::LeftButton);
@@ -445,7 +505,7 @@ TEST_F(SyslogConfigSim, DropDownsDefaultsAndTheSoundFileThroughTheControls) {
   QTest::mouseClick(w.btDefault, Qt::LeftButton);
   EXPECT_TRUE(seen);
   EXPECT_EQ(w.Events().EventsByID(id)->Severity, factory);
-  EXPECT_EQ(grid->topLevelItem(0)->text(1), SyslogSeverityName(factory));
+  EXPECT_EQ(grid->Cells(1, 0), SyslogSeverityName(factory));
   EXPECT_TRUE(w.btnApply->isEnabled());
   QTest::mouseClick(w.btnApply, Qt::LeftButton);
   {
@@ -1359,9 +1419,14 @@ TEST_F(SyslogConfigSim, SystemServiceStatusesShowTheArchiveAndLdapServers) {
   w.RefreshStatuses();
   EXPECT_EQ(w.edDAStatus->text(), QStringLiteral("Disconnected"));
   EXPECT_EQ(w.edDAServer->text(), QStringLiteral("10.0.0.99"));
-  ASSERT_EQ(w.pvgLDAP->topLevelItemCount(), 1);
-  EXPECT_EQ(w.pvgLDAP->topLevelItem(0)->text(0), QStringLiteral("127.0.0.239:1"));
-  EXPECT_TRUE(w.pvgLDAP->topLevelItem(0)->text(1).startsWith(QStringLiteral("Error ["))) << w.pvgLDAP->topLevelItem(0)->text(1).toStdString();
+  ASSERT_EQ(w.pvgLDAP->DataRowCount(), 1);
+  EXPECT_EQ(w.pvgLDAP->Cells(0, 0).toString(), QStringLiteral("127.0.0.239:1"));
+  EXPECT_TRUE(w.pvgLDAP->Cells(1, 0).toString().startsWith(QStringLiteral("Error ["))) << w.pvgLDAP->Cells(1, 0).toString().toStdString();
+  // Each refresh reads the servers again: a second server appears.
+  system->sim->queries().add_ldap_server("127.0.0.239", 2, 0);
+  w.RefreshStatuses();
+  ASSERT_EQ(w.pvgLDAP->DataRowCount(), 2);
+  EXPECT_EQ(w.pvgLDAP->Cells(0, 1).toString(), QStringLiteral("127.0.0.239:2"));
 }
 
 // ---- UI-test wrappers -------------------------------------------------------------------------

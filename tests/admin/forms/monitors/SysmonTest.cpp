@@ -35,6 +35,8 @@
 #include "CoreLogin.h"
 #include "CoreTestEnvironment.h"
 #include "ScreenPicture.h"
+#include "PopUpMenu.h"
+#include "grid/VelmSortedGrid.h"
 #include "AssertReports.h"
 
 #include <QAction>
@@ -353,7 +355,7 @@ TEST_F(SysmonSim, WindowChartsTheHourFollowsTicksAndClearsASensor) {
   EXPECT_EQ(w->CurrentTimeStep(), 10);
   for (int i = 0; i < 2; ++i) EXPECT_LE(int(w->SensorData(i).Points.size()), 360);
   EXPECT_GE(w->SensorData(0).Points.size(), 300u);
-  EXPECT_NE(w->gridCT->topLevelItem(0)->text(1), QStringLiteral("No data"));
+  EXPECT_NE(w->gridCT->Cells(1, 0), QStringLiteral("No data"));
 
   // A period chosen in the list reloads the chart, traced to the debugger output.
   {
@@ -384,7 +386,7 @@ TEST_F(SysmonSim, WindowChartsTheHourFollowsTicksAndClearsASensor) {
   EXPECT_EQ(w->SensorData(1).Points.size(), std::min<std::size_t>(before + 1, 360));
   EXPECT_FALSE(w->SensorData(0).Points.back().Gap);
   EXPECT_DOUBLE_EQ(w->SensorData(0).Points.back().Y, 42.0);
-  EXPECT_EQ(w->gridCT->topLevelItem(0)->text(1), QStringLiteral("42"));
+  EXPECT_EQ(w->gridCT->Cells(1, 0), QStringLiteral("42"));
   EXPECT_TRUE(w->SensorData(1).Points.back().Gap);
   for (int k = 0; k < 60; ++k) w->RefreshChart();
   EXPECT_EQ(w->SensorData(0).Points.size(), 360u);
@@ -398,9 +400,24 @@ TEST_F(SysmonSim, WindowChartsTheHourFollowsTicksAndClearsASensor) {
   EXPECT_TRUE(w->AllSensorsTicked());
   EXPECT_TRUE(w->SensorSelected(0) && w->SensorSelected(1));
 
-  // Clear Sensor asks first (answered Yes in UI-test mode) and empties the history.
-  w->gridCT->setCurrentItem(w->gridCT->topLevelItem(1));
-  w->ClearSelectedSensor();
+  // Clear Sensor, from the values grid's pop-up over a sensor's row, asks first (answered Yes in
+  // UI-test mode) and empties that sensor's history.
+  w->resize(700, 520);
+  w->show();
+  w->btMore->click();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+  screenpicture::Settle(20);
+  VelmGrid::TVelmStringGrid* values = w->gridCT;
+  ASSERT_TRUE(values->isVisible());
+  int failed = -1;
+  for (int r = 0; r < values->RowCount(); ++r)
+    if (values->Cells(0, r) == QLatin1String("Failed")) failed = r;
+  ASSERT_GE(failed, 0);
+  const QPoint at = values->CellRect(0, failed).center();
+  QTest::mousePress(values->viewport(), Qt::RightButton, {}, at);
+  QTest::mouseRelease(values->viewport(), Qt::RightButton, {}, at);
+  ASSERT_EQ(values->Row(), failed);
+  EXPECT_EQ(PopUpAndPick(values->viewport(), at, QStringLiteral("Clear Sensor")), QStringList{QStringLiteral("Clear Sensor")});
   EXPECT_TRUE(SuppressedMessages().last().contains(QStringLiteral("clear Sensor 'Failed'")));
   EXPECT_EQ(system->sim->monitor().value_count(kMonitor.toStdString(), "Failed"), 0);
   EXPECT_GT(system->sim->monitor().value_count(kMonitor.toStdString(), "Active"), 0);
@@ -540,7 +557,7 @@ TEST_F(SysmonSim, MoreLessValuesColumnsAndTheStatusLine) {
   EXPECT_EQ(w->minimumHeight(), 500 + (grown - 520));
   // The first values column three units, the unit column one.
   screenpicture::Settle(20);
-  EXPECT_NEAR(w->gridCT->columnWidth(0), 3 * w->gridCT->columnWidth(1), 3);
+  EXPECT_NEAR(w->gridCT->Columns()->Items(0)->Width(), 3 * w->gridCT->Columns()->Items(1)->Width(), 3);
   w->btMore->click();
   EXPECT_FALSE(w->PanelStats->isVisible());
   EXPECT_EQ(w->height(), 520);

@@ -123,6 +123,10 @@ void ClickCell(QTableWidget* g, int row, int col) {
   QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->visualRect(g->model()->index(row, col)).center());
 }
 
+void ClickCell(VelmGrid::TKStringGrid* g, int row, int col) {
+  QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->CellRect(col, row).center());
+}
+
 void ClickTab(QTabWidget* t, int page) {
   QTest::mouseClick(t->tabBar(), Qt::LeftButton, {}, t->tabBar()->tabRect(page).center());
   ASSERT_EQ(t->currentIndex(), page);
@@ -1162,6 +1166,35 @@ TEST_F(NetworkWindows, ServiceProtectionMouseAndKeyboard) {
   // Other characters change nothing.
   QTest::keyClick(w.sgFirewall, Qt::Key_A);
   EXPECT_EQ(w.CellState(3, https), int(SWR::SVCPRT_STATE_DROP));
+}
+
+TEST_F(NetworkWindows, ServiceProtectionFirstRowsTakeClicksAtTheirTop) {
+  // The hidden header row takes no clicks: a press in the top pixels of the first rows selects
+  // the cell there.
+  TfrmFirewallandnat w;
+  Show(w);
+  VelmGrid::TVelmStringGrid* g = w.sgFirewall;
+  for (int row : {0, 1}) {
+    for (int col : {2, 3}) {
+      SelectCell(w, 1, 5);
+      ASSERT_EQ(g->Row(), 5);
+      const QRect r = g->CellRect(col, row);
+      const QPoint at(r.left() + 3, r.top() + 1);
+      QTest::mousePress(g->viewport(), Qt::LeftButton, {}, at);
+      QTest::mouseRelease(g->viewport(), Qt::LeftButton, {}, at);
+      EXPECT_EQ(g->Row(), row) << col << "," << row;
+      EXPECT_EQ(g->Col(), col) << col << "," << row;
+    }
+  }
+  // The column so chosen is the one the pop-up moves.
+  SelectCell(w, 1, 5);
+  const QRect r = g->CellRect(3, 0);
+  QTest::mousePress(g->viewport(), Qt::LeftButton, {}, QPoint(r.left() + 3, r.top() + 2));
+  QTest::mouseRelease(g->viewport(), Qt::LeftButton, {}, QPoint(r.left() + 3, r.top() + 2));
+  const QPoint menuAt = g->CellRect(3, 0).center();
+  EXPECT_EQ(PopUpAndPick(g->viewport(), menuAt, QString()),
+            QStringList({QStringLiteral("Move &Left"), QStringLiteral("Move &Right (off)")}));
+  EXPECT_FALSE(w.IsModified());
 }
 
 TEST_F(NetworkWindows, ServiceProtectionKeepsTheCurrentCellOverARefreshAndAnApply) {
@@ -2294,15 +2327,15 @@ TEST_F(NetworkSecurity, ListsAndBansChangeAtOnce) {
     TfrmFirewallandnat2 w;
     w.show();
     EXPECT_EQ(w.pgPages->currentIndex(), 2);
-    ASSERT_EQ(w.sgBanList->rowCount(), 1);
-    EXPECT_EQ(w.sgBanList->item(0, 0)->text(), QStringLiteral("10.9.8.7:5060"));  // the SIP port
-    EXPECT_EQ(w.sgBanList->item(0, 1)->text(), QStringLiteral("SIP attack"));
-    EXPECT_EQ(w.sgBanList->item(0, 2)->text(), QStringLiteral("Ban expires in1day 1h"));
+    ASSERT_EQ(w.sgBanList->RowCount(), 1);
+    EXPECT_EQ(w.sgBanList->Cells(0, 0), QStringLiteral("10.9.8.7:5060"));  // the SIP port
+    EXPECT_EQ(w.sgBanList->Cells(1, 0), QStringLiteral("SIP attack"));
+    EXPECT_EQ(w.sgBanList->Cells(2, 0), QStringLiteral("Ban expires in1day 1h"));
     // Moved to the blacklist: blacklisted first, then the ban is lifted.
     w.BanMoveToBlack(0);
-    EXPECT_EQ(w.sgBanList->rowCount(), 0);
-    ASSERT_EQ(w.sgBlackList->rowCount(), 1);
-    EXPECT_EQ(w.sgBlackList->item(0, 0)->text(), QStringLiteral("10.9.8.7"));
+    EXPECT_EQ(w.sgBanList->RowCount(), 0);
+    ASSERT_EQ(w.sgBlackList->RowCount(), 1);
+    EXPECT_EQ(w.sgBlackList->Cells(0, 0), QStringLiteral("10.9.8.7"));
 
     // A small blacklisted network (a /30) is sent and stored as it stands.
     struct Entry {
@@ -2324,28 +2357,28 @@ TEST_F(NetworkSecurity, ListsAndBansChangeAtOnce) {
     NewMessages();
     w.BlackAdd();
     EXPECT_TRUE(NewMessages().isEmpty());
-    ASSERT_EQ(w.sgBlackList->rowCount(), 2);
+    ASSERT_EQ(w.sgBlackList->RowCount(), 2);
     int small = -1;
     for (int r = 0; r < 2; ++r)
-      if (w.sgBlackList->item(r, 0)->text() == QStringLiteral("10.1.1.0/30")) small = r;
+      if (w.sgBlackList->Cells(0, r) == QStringLiteral("10.1.1.0/30")) small = r;
     ASSERT_GE(small, 0);
     EXPECT_EQ(NetworksList(SWR::NetworksListBlackManual).size(), 2u);
     w.BlackDelete(small);
-    ASSERT_EQ(w.sgBlackList->rowCount(), 1);
+    ASSERT_EQ(w.sgBlackList->RowCount(), 1);
     // Editing adds the new item before the old one goes.
     entry = {true, 0x0A010000u, 24};
     w.BlackEdit(0);
-    ASSERT_EQ(w.sgBlackList->rowCount(), 1);
-    EXPECT_EQ(w.sgBlackList->item(0, 0)->text(), QStringLiteral("10.1.0.0/24"));
+    ASSERT_EQ(w.sgBlackList->RowCount(), 1);
+    EXPECT_EQ(w.sgBlackList->Cells(0, 0), QStringLiteral("10.1.0.0/24"));
     // The whitelist keeps a /30.
     entry = {false, 0x0A020304u, 0};
     w.WhiteAdd();
-    ASSERT_EQ(w.sgAutoWhiteList->rowCount(), 1);
-    EXPECT_EQ(w.sgAutoWhiteList->item(0, 1)->text(), QStringLiteral("Manual"));
+    ASSERT_EQ(w.sgAutoWhiteList->RowCount(), 1);
+    EXPECT_EQ(w.sgAutoWhiteList->Cells(1, 0), QStringLiteral("Manual"));
     EXPECT_TRUE(w.WhiteRowIsManual(0));
     entry = {true, 0x0A020304u, 30};
     w.WhiteEdit(0);
-    EXPECT_EQ(w.sgAutoWhiteList->item(0, 0)->text(), QStringLiteral("10.2.3.4/30"));
+    EXPECT_EQ(w.sgAutoWhiteList->Cells(0, 0), QStringLiteral("10.2.3.4/30"));
   }
   Relogin("viewer");
   EXPECT_EQ(NetworksList(SWR::NetworksListBlackManual), (std::vector<std::pair<std::uint32_t, int>>{{0x0A010000u, 24}}));
@@ -2363,7 +2396,7 @@ TEST_F(NetworkSecurity, RulesAndDefinitionsSentWithTheTrial) {
     TfrmFirewallandnat2 w;
     w.show();
     ASSERT_EQ(w.Rules().size(), 2u);
-    ASSERT_EQ(w.sgFirewall->rowCount(), 3);  // titles and two rules
+    ASSERT_EQ(w.sgFirewall->RowCount(), 3);  // titles and two rules
     const int ssh = w.ColumnOfId(14);
     ASSERT_GT(ssh, 0);
     EXPECT_EQ(w.CellText(ssh, 0), QStringLiteral("SSH"));
@@ -2442,18 +2475,146 @@ TEST_F(NetworkSecurity, RuleCommandsFollowTheSelectedRule) {
   EXPECT_EQ(commands(), (C{false, false, false}));
   // Rule, expected Remove, Move Up, Move Down: the last rule neither goes nor moves.
   for (auto [row, expected] : {std::pair{1, C{true, false, true}}, std::pair{2, C{true, true, false}}, std::pair{3, C{false, false, false}}}) {
-    ClickCell(w.sgFirewall, row, 0);
+    ClickCell(w.sgFirewall, row, 1);
     EXPECT_EQ(commands(), expected) << row;
     EXPECT_EQ(w.actServiceLeft->isEnabled(), std::get<1>(expected)) << row;
     EXPECT_EQ(w.actServiceRight->isEnabled(), std::get<2>(expected)) << row;
   }
-  ClickCell(w.sgFirewall, 1, 0);
+  ClickCell(w.sgFirewall, 1, 1);
   QTest::mouseClick(w.btnMoveDown, Qt::LeftButton);
-  EXPECT_EQ(w.sgFirewall->currentRow(), 2);
+  EXPECT_EQ(w.sgFirewall->Row(), 2);
   EXPECT_EQ(commands(), (C{true, true, false}));
   QTest::mouseClick(w.btnRemoveRule, Qt::LeftButton);
   EXPECT_EQ(w.Rules().size(), 2u);
   EXPECT_EQ(commands(), (C{false, false, false}));
+}
+
+// A press and a release on the rule grid's viewport.
+void PressRelease(VelmGrid::TKStringGrid* g, const QPoint& down, const QPoint& up) {
+  QTest::mousePress(g->viewport(), Qt::LeftButton, {}, down);
+  QTest::mouseRelease(g->viewport(), Qt::LeftButton, {}, up);
+}
+
+TEST_F(NetworkSecurity, RuleGridTakesPictureClicksSpaceNameChoicesAndItsPopUp) {
+  TfrmFirewallandnat2 w;
+  w.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+  // A second definition to choose from, and a third rule on top (the system's first is rule 2).
+  ClickTab(w.pgPages, 2);
+  QTest::mouseClick(w.btnNewList, Qt::LeftButton);
+  ASSERT_EQ(w.Nets().size(), 2u);
+  ClickTab(w.pgPages, 1);
+  QTest::mouseClick(w.btnAddRule, Qt::LeftButton);
+  VelmGrid::TVelmStringGrid* g = w.sgFirewall;
+  ASSERT_EQ(w.Rules().size(), 3u);
+  const int ssh = w.ColumnOfId(14), cdr = w.ColumnOfId(15), rtp = w.ColumnOfId(12), name = w.ColumnOfId(5);
+  ASSERT_GT(ssh, 0);
+  ASSERT_GT(cdr, 0);
+  ASSERT_EQ(w.CellState(ssh, 2), int(SWR::SVCPRT_STATE_ALLOW));
+  // The arrow keys bring the service columns into view.
+  ClickCell(g, 2, 1);
+  for (int k = 0; k < 20 && g->Col() < cdr; ++k) QTest::keyClick(g, Qt::Key_Right);
+  ASSERT_EQ(g->Col(), cdr);
+  const QRect cell = g->CellRect(ssh, 2);
+  ASSERT_TRUE(g->viewport()->rect().contains(cell));
+  // On the picture: permit becomes pass to the next rule (not the last rule).
+  PressRelease(g, cell.center(), cell.center());
+  EXPECT_EQ(w.CellState(ssh, 2), int(SWR::SVCPRT_STATE_RETURN));
+  // Released over another cell, or pressed beside the picture: nothing changes.
+  const int cdrBefore = w.CellState(cdr, 2);
+  PressRelease(g, cell.center(), g->CellRect(cdr, 2).center());
+  PressRelease(g, QPoint(cell.left() + 3, cell.center().y()), QPoint(cell.left() + 3, cell.center().y()));
+  EXPECT_EQ(w.CellState(ssh, 2), int(SWR::SVCPRT_STATE_RETURN));
+  EXPECT_EQ(w.CellState(cdr, 2), cdrBefore);
+  // Space changes the current cell.
+  ASSERT_EQ(g->Col(), ssh);
+  ASSERT_EQ(g->Row(), 2);
+  QTest::keyClick(g, Qt::Key_Space);
+  EXPECT_EQ(w.CellState(ssh, 2), int(SWR::SVCPRT_STATE_DROP));
+  // A locked cell (RTP follows SIP where SIP is permitted) stays.
+  ASSERT_TRUE(w.CellReadOnly(rtp, 2));
+  const int rtpBefore = w.CellState(rtp, 2);
+  PressRelease(g, g->CellRect(rtp, 2).center(), g->CellRect(rtp, 2).center());
+  QTest::keyClick(g, Qt::Key_Space);
+  EXPECT_EQ(w.CellState(rtp, 2), rtpBefore);
+  EXPECT_TRUE(w.IsModified());
+
+  // The source name of every rule but the last is chosen from the definitions, over the cell.
+  for (int k = 0; k < 20 && g->Col() > name; ++k) QTest::keyClick(g, Qt::Key_Left);
+  ASSERT_EQ(g->Col(), name);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return g->CellCombo() && g->CellCombo()->isVisible(); }));
+  QComboBox* list = g->CellCombo();
+  EXPECT_TRUE(list->geometry().contains(g->viewport()->mapTo(list->parentWidget(), g->CellRect(name, 2).center())));
+  QStringList items;
+  for (int i = 0; i < list->count(); ++i) items << list->itemText(i);
+  EXPECT_EQ(items, QStringList({w.Nets()[0].Name, QStringLiteral("Untitled2")}));
+  list->setFocus();
+  QTest::keyClick(list, Qt::Key_End);
+  QTest::keyClick(list, Qt::Key_Enter);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return w.Rules()[1].SrcNetworkName == QStringLiteral("Untitled2"); }));
+  EXPECT_EQ(w.Rules()[1].SrcNetworkName, QStringLiteral("Untitled2"));
+  EXPECT_EQ(w.CellText(name, 2), QStringLiteral("Untitled2"));
+  ClickCell(g, 3, name);
+  EXPECT_EQ(g->Row(), 3);
+  screenpicture::Settle(50);
+  EXPECT_FALSE(list->isVisible());  // the last rule's name is not chosen
+
+  // The pop-up moves the rule it was asked for over.
+  const QPoint second = g->CellRect(name, 2).center();
+  QTest::mousePress(g->viewport(), Qt::RightButton, {}, second);
+  QTest::mouseRelease(g->viewport(), Qt::RightButton, {}, second);
+  ASSERT_EQ(g->Row(), 2);
+  EXPECT_EQ(PopUpAndPick(g->viewport(), second, QStringLiteral("Move &Up")),
+            QStringList({QStringLiteral("Move &Up"), QStringLiteral("Move &Down (off)")}));
+  ASSERT_EQ(w.Rules().size(), 3u);
+  EXPECT_EQ(w.Rules()[0].SrcNetworkName, QStringLiteral("Untitled2"));
+  EXPECT_EQ(w.CellText(name, 1), QStringLiteral("Untitled2"));
+  EXPECT_EQ(w.CellState(ssh, 1), int(SWR::SVCPRT_STATE_DROP));
+  EXPECT_EQ(g->Row(), 1);
+}
+
+TEST_F(NetworkSecurity, DefinitionsAreRenamedInPlaceWhereNoRuleUsesThem) {
+  TfrmFirewallandnat2 w;
+  w.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+  ClickTab(w.pgPages, 2);
+  VelmGrid::TVelmStringGrid* g = w.sgListsNames;
+  QTest::mouseClick(w.btnNewList, Qt::LeftButton);
+  ASSERT_EQ(w.Nets().size(), 2u);
+  ASSERT_EQ(g->Row(), 1);
+  EXPECT_EQ(w.lblListName->text(), QStringLiteral("Untitled2"));
+  // A click on the current definition edits its name; the name is at most 31 characters.
+  ClickCell(g, 1, 0);
+  ASSERT_TRUE(g->EditorMode());
+  QLineEdit* ed = g->InplaceEditor();
+  QTest::keyClick(ed, Qt::Key_A, Qt::ControlModifier);
+  QTest::keyClicks(ed, QString(40, QLatin1Char('o')));
+  QTest::keyClick(ed, Qt::Key_Return);
+  EXPECT_FALSE(g->EditorMode());
+  EXPECT_EQ(w.Nets()[1].Name, QString(31, QLatin1Char('o')));
+  EXPECT_EQ(g->Cells(0, 1), QString(31, QLatin1Char('o')));
+  EXPECT_EQ(w.lblListName->text(), QString(31, QLatin1Char('o')));
+  EXPECT_TRUE(w.IsModified());
+  // The first definition is never renamed; selecting it shows its objects.
+  ClickCell(g, 0, 0);
+  ASSERT_EQ(g->Row(), 0);
+  EXPECT_EQ(w.lblListName->text(), w.Nets()[0].Name);
+  EXPECT_EQ(w.sgListObjects->RowCount(), w.Nets()[0].Subnets.size());
+  EXPECT_FALSE(w.btnRemoveList->isEnabled());
+  auto editing = [g] { return g->InplaceEditor() && g->InplaceEditor()->isVisible(); };
+  ClickCell(g, 0, 0);
+  QTest::keyClick(g, Qt::Key_X);
+  EXPECT_FALSE(editing());
+  EXPECT_EQ(w.Nets()[0].Name, g->Cells(0, 0));
+  // A definition a rule uses keeps its name.
+  w.ChangeName(1, QString(31, QLatin1Char('o')));
+  ClickCell(g, 1, 0);
+  ASSERT_EQ(g->Row(), 1);
+  EXPECT_TRUE(w.btnRemoveList->isEnabled());
+  ClickCell(g, 1, 0);
+  QTest::keyClick(g, Qt::Key_X);
+  EXPECT_FALSE(editing());
+  EXPECT_EQ(w.Nets()[1].Name, QString(31, QLatin1Char('o')));
 }
 
 TEST_F(NetworkSecurity, TheSelectedRuleStaysSelectedOverARefresh) {
@@ -2461,10 +2622,10 @@ TEST_F(NetworkSecurity, TheSelectedRuleStaysSelectedOverARefresh) {
   w.show();
   ClickTab(w.pgPages, 1);
   ASSERT_EQ(w.Rules().size(), 2u);
-  ClickCell(w.sgFirewall, 1, 0);
+  ClickCell(w.sgFirewall, 1, 1);
   ASSERT_TRUE(w.btnRemoveRule->isEnabled());
   QTest::mouseClick(w.btnRefresh, Qt::LeftButton);
-  EXPECT_EQ(w.sgFirewall->currentRow(), 1);
+  EXPECT_EQ(w.sgFirewall->Row(), 1);
   EXPECT_TRUE(w.btnRemoveRule->isEnabled());  // the commands follow the rule still selected
 }
 
@@ -2490,10 +2651,10 @@ TEST_F(NetworkSecurity, OkWithTheReactorOnAndAfterFailures) {
   // A refused commit: the grid shows what the system holds, and the window stays modified.
   swr.set_service_protection_busy(true);
   QTest::mouseClick(w.btnAddRule, Qt::LeftButton);
-  ASSERT_EQ(w.sgFirewall->rowCount(), 4);
+  ASSERT_EQ(w.sgFirewall->RowCount(), 4);
   QTest::mouseClick(w.btOK, Qt::LeftButton);
   EXPECT_FALSE(NewMessages().isEmpty());
-  EXPECT_EQ(w.sgFirewall->rowCount(), 3);
+  EXPECT_EQ(w.sgFirewall->RowCount(), 3);
   EXPECT_EQ(w.Rules().size(), 2u);
   EXPECT_TRUE(w.IsModified());
   EXPECT_TRUE(w.btOK->isEnabled());
@@ -2572,25 +2733,12 @@ TEST_F(NetworkSecurity, InterfaceSpeedIsOneModeCallOnTheseSystems) {
 }
 
 // Right-clicks a grid row and picks a command of its pop-up by its text.
-void PickFromPopup(QTableWidget* g, int row, const QString& command) {
-  ClickCell(g, row, 0);
-  bool picked = false;
-  QTimer::singleShot(0, [&] {
-    if (auto* m = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
-      for (QAction* a : m->actions())
-        if (a->text() == command && a->isEnabled()) {
-          m->setActiveAction(a);
-          QTest::keyClick(m, Qt::Key_Return);
-          picked = true;
-          return;
-        }
-      m->close();
-    }
-  });
-  const QPoint at = g->visualRect(g->model()->index(row, 0)).center();
-  QContextMenuEvent e(QContextMenuEvent::Mouse, at, g->viewport()->mapToGlobal(at));
-  QApplication::sendEvent(g->viewport(), &e);
-  EXPECT_TRUE(WaitUntil([&] { return picked; }, 2000)) << command.toStdString();
+void PickFromPopup(VelmGrid::TKStringGrid* g, int row, const QString& command) {
+  const QPoint at = g->CellRect(0, row).center();
+  QTest::mousePress(g->viewport(), Qt::RightButton, {}, at);
+  QTest::mouseRelease(g->viewport(), Qt::RightButton, {}, at);
+  ASSERT_EQ(g->Row(), row);
+  EXPECT_TRUE(PopUpAndPick(g->viewport(), at, command).contains(command)) << command.toStdString();
   screenpicture::Settle(20);
 }
 
@@ -2616,7 +2764,7 @@ TEST_F(NetworkSecurity, AnEditedBlacklistNetworkNarrowerThan28IsSentAsItsAddress
   };
   PickFromPopup(w.sgBlackList, 0, QStringLiteral("Edit"));
   EXPECT_EQ(NetworksList(SWR::NetworksListBlackManual), (std::vector<std::pair<std::uint32_t, int>>{{0x0A010100u, 32}}));
-  EXPECT_EQ(w.sgBlackList->item(0, 0)->text(), QStringLiteral("10.1.1.0"));
+  EXPECT_EQ(w.sgBlackList->Cells(0, 0), QStringLiteral("10.1.1.0"));
   PickFromPopup(w.sgAutoWhiteList, 0, QStringLiteral("Edit"));
   EXPECT_EQ(NetworksList(SWR::NetworksListWhiteManual), (std::vector<std::pair<std::uint32_t, int>>{{0x0A010100u, 30}}));
   // A prefix of 28 stays in the blacklist.

@@ -48,6 +48,8 @@
 #include "forms/security/SPMDb.h"
 #include "forms/security/SPMFile.h"
 #include "forms/security/SPMDialogs.h"
+#include "grid/VedavoGrid.h"
+#include "GridInput.h"
 #include "forms/security/SPMBoundDialog.h"
 #include "forms/security/SPMProtocolDialogs.h"
 #include "forms/security/SPMStatistics.h"
@@ -1947,20 +1949,25 @@ TEST_F(SecurityPolicy, TheSelectDialogsOfferOnlyWhatTheyMayReturn) {
   TdlgSPMSelectIPAddress d;
   EXPECT_EQ(d.IP(), 0u);
   d.SetIfName(QStringLiteral("eth1"));
-  ASSERT_EQ(d.VedavoGrid->rowCount(), 5);
+  ASSERT_EQ(d.VedavoGrid->DataRowCount(), 5);
   const char* names[] = {"Primary", "Secondary", "Tertiary", "4", "5"};
   QStringList shown;
   for (int r = 0; r < 5; ++r) {
-    EXPECT_EQ(d.VedavoGrid->item(r, 0)->text(), QLatin1String(names[r]));
-    shown << d.VedavoGrid->item(r, 1)->text();
+    EXPECT_EQ(d.VedavoGrid->Cells(0, r).toString(), QLatin1String(names[r]));
+    shown << d.VedavoGrid->Cells(1, r).toString();
   }
   shown.sort();
   EXPECT_EQ(shown.first(), QStringLiteral("203.0.113.1"));
   EXPECT_EQ(shown.last(), QStringLiteral("203.0.113.5"));
-  d.VedavoGrid->setCurrentCell(2, 1);
-  EXPECT_EQ(d.IP(), ip(d.VedavoGrid->item(2, 1)->text().toLatin1().constData()));
+  EXPECT_EQ(d.IP(), ip(d.VedavoGrid->Cells(1, 0).toString().toLatin1().constData()));  // the first at first
+  // A click on a row makes its address the one chosen.
+  d.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&d));
+  QTest::mouseClick(d.VedavoGrid->viewport(), Qt::LeftButton, {}, d.VedavoGrid->CellRect(1, d.VedavoGrid->DataRowToGridRow(2)).center());
+  ASSERT_EQ(d.VedavoGrid->DataRow(), 2);
+  EXPECT_EQ(d.IP(), ip(d.VedavoGrid->Cells(1, 2).toString().toLatin1().constData()));
   d.SetIfName(QString());
-  EXPECT_EQ(d.VedavoGrid->rowCount(), 0);
+  EXPECT_EQ(d.VedavoGrid->DataRowCount(), 0);
   EXPECT_EQ(d.IP(), 0u);
 }
 
@@ -2290,7 +2297,7 @@ TEST_F(SecurityPolicy, TheProtocolDialogChecksItsEntriesAndStoresNothingUntilOK)
   EXPECT_EQ(d.cbProtocol->currentText(), QStringLiteral("UDP (17)"));
   EXPECT_TRUE(d.ServicePortsVisible());
   EXPECT_FALSE(d.pnICMP->isVisible());
-  EXPECT_EQ(d.gPorts->rowCount(), 1);
+  EXPECT_EQ(d.gPorts->DataRowCount(), 1);
   // The protocol and its service ports sit in captioned sections.
   for (auto [name, caption] : {std::pair{"RuleDivider", "Protocol"}, std::pair{"DestIPDivider", "Service Ports"}}) {
     const auto* section = d.findChild<VelmGrid::TVelmDivider*>(QLatin1String(name));
@@ -2371,15 +2378,23 @@ TEST_F(SecurityPolicy, TheProtocolDialogLinksAndEditsTheFirewallServices) {
       ASSERT_NE(s, nullptr);
       EXPECT_EQ(s->RowCount(), 2);  // HTTPS, SSH
       EXPECT_FALSE(s->btnOk->isEnabled());
-      s->VedavoGrid->setCurrentCell(1, 0);
+      // A click on a row chooses its service, on the row that is current at the start too.
+      VelmGrid::TVedavoGrid* g = s->VedavoGrid;
+      ASSERT_EQ(g->DataRow(), 0);
+      QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->CellRect(0, g->DataRowToGridRow(0)).center());
+      ASSERT_NE(s->Port(), nullptr);
+      EXPECT_EQ(s->Port()->Name(), QStringLiteral("HTTPS"));
+      QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->CellRect(0, g->DataRowToGridRow(1)).center());
+      ASSERT_NE(s->Port(), nullptr);
       EXPECT_EQ(s->Port()->Name(), QStringLiteral("SSH"));
+      EXPECT_TRUE(s->btnOk->isEnabled());
       s->btnOk->click();
     });
     d.btNew->click();
     EXPECT_EQ(d.Ports().Count(), 2);
-    EXPECT_EQ(d.gPorts->item(d.gPorts->currentRow(), 0)->text(), QStringLiteral("SSH"));
+    EXPECT_EQ(d.gPorts->Cells(0, d.gPorts->DataRow()).toString(), QStringLiteral("SSH"));
   }
-  EXPECT_EQ(d.gPorts->item(d.gPorts->currentRow(), 1)->text(), QStringLiteral("22"));
+  EXPECT_EQ(d.gPorts->Cells(1, d.gPorts->DataRow()).toString(), QStringLiteral("22"));
   // The grid's Delete key (its menu's action) removes the current link as the button does.
   auto* del = d.gPorts->findChild<QAction*>(QStringLiteral("aPortDelete"));
   ASSERT_NE(del, nullptr);
@@ -2393,18 +2408,33 @@ TEST_F(SecurityPolicy, TheProtocolDialogLinksAndEditsTheFirewallServices) {
     auto* s = qobject_cast<TdlgSPMFwServices*>(dlg);
     ASSERT_NE(s, nullptr);
     EXPECT_EQ(s->windowTitle(), QStringLiteral("Protocol Services"));
-    ASSERT_EQ(s->VedavoGrid->rowCount(), 2);
+    VelmGrid::TVedavoGrid* g = s->VedavoGrid;
+    ASSERT_EQ(g->DataRowCount(), 2);
     s->btnNew->click();
-    ASSERT_EQ(s->VedavoGrid->rowCount(), 3);
-    EXPECT_EQ(s->VedavoGrid->item(2, 0)->text(), QStringLiteral("New Protocol Service"));
-    s->VedavoGrid->item(2, 0)->setText(QStringLiteral("Alt web"));
-    s->VedavoGrid->item(2, 1)->setText(QStringLiteral("8080-8081"));
-    s->VedavoGrid->item(2, 1)->setText(QStringLiteral("http"));  // does not parse: the ports stay
-    EXPECT_EQ(s->VedavoGrid->item(2, 1)->text(), QStringLiteral("8080-8081"));
-    for (int r = 0; r < s->VedavoGrid->rowCount(); ++r)
-      if (s->VedavoGrid->item(r, 0)->text() == QStringLiteral("SSH")) s->VedavoGrid->setCurrentCell(r, 0);
+    ASSERT_EQ(g->DataRowCount(), 3);
+    EXPECT_EQ(g->DataRow(), 2);  // the new service is current
+    EXPECT_EQ(g->Cells(0, 2).toString(), QStringLiteral("New Protocol Service"));
+    // Typed into the cells: a name is taken; ports only when they parse.
+    auto type = [&](int tag, const char* text) {
+      grid_input::Click(g, tag, g->GetRowData(2));
+      grid_input::Key(g, Qt::Key_F2);
+      ASSERT_TRUE(g->EditorMode());
+      ASSERT_TRUE(g->InplaceEditor());
+      g->InplaceEditor()->selectAll();
+      QTest::keyClicks(g->InplaceEditor(), QLatin1String(text));
+      QTest::keyClick(g->InplaceEditor(), Qt::Key_Return);
+    };
+    type(0, "Alt web");
+    type(1, "8080-8081");
+    type(1, "http");  // does not parse: the ports stay
+    EXPECT_EQ(g->Cells(0, 2).toString(), QStringLiteral("Alt web"));
+    EXPECT_EQ(g->Cells(1, 2).toString(), QStringLiteral("8080-8081"));
+    EXPECT_EQ(s->RowService(2)->Name(), QStringLiteral("Alt web"));
+    for (int r = 0; r < g->DataRowCount(); ++r)
+      if (g->Cells(0, r).toString() == QStringLiteral("SSH")) grid_input::Click(g, 0, g->GetRowData(r));
+    ASSERT_EQ(s->RowService(g->DataRow())->Name(), QStringLiteral("SSH"));
     s->btnDelete->click();
-    EXPECT_EQ(s->VedavoGrid->rowCount(), 2);
+    EXPECT_EQ(g->DataRowCount(), 2);
     s->btnOk->click();
   });
   d.btServices->click();
@@ -2413,6 +2443,31 @@ TEST_F(SecurityPolicy, TheProtocolDialogLinksAndEditsTheFirewallServices) {
   for (int i = 0; i < services.Count(); ++i) names << services.Item(i)->Name();
   EXPECT_EQ(names, QStringList({QStringLiteral("Alt web"), QStringLiteral("HTTPS"), QStringLiteral("SIP")}));
   EXPECT_EQ(d.Ports().Count(), 1);
+  SetSPMFwServices(nullptr);
+}
+
+// Without the right to edit, the services dialog's cells open no editor and its commands are off.
+TEST_F(SecurityPolicy, TheServicesDialogEditsNoCellWithoutTheRight) {
+  TFwServiceCollection services;
+  LoadServices(services);
+  SetSPMFwServices(&services);
+  TdlgSPMFwServices s;
+  s.SetProtocol(6);
+  s.SetEditAllowed(false);
+  s.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&s));
+  VelmGrid::TVedavoGrid* g = s.VedavoGrid;
+  ASSERT_GT(g->DataRowCount(), 0);
+  const QString before = g->Cells(0, 0).toString();
+  grid_input::Click(g, 0, g->GetRowData(0));
+  grid_input::Key(g, Qt::Key_F2);
+  EXPECT_FALSE(g->InplaceEditor() && g->InplaceEditor()->isVisible());
+  QTest::keyClicks(g, QStringLiteral("x"));
+  EXPECT_EQ(g->Cells(0, 0).toString(), before);
+  EXPECT_FALSE(s.btnNew->isEnabled());
+  EXPECT_FALSE(s.btnDelete->isEnabled());
+  EXPECT_FALSE(s.btnOk->isEnabled());
+  EXPECT_TRUE(s.windowTitle().endsWith(QStringLiteral(" (Read Only)")));
   SetSPMFwServices(nullptr);
 }
 
