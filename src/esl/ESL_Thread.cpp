@@ -135,8 +135,10 @@ void* ESL_Thread::thread_proc(void* arg) {
   }
 
   bool self_delete;
+  int fd;
   {
     std::unique_lock<std::mutex> guard(self->lock_);
+    fd = self->handle_;  // read under the lock the owner takes once the thread has ended
     self_delete = self->auto_delete_;
     if (self_delete)
       self->gate_.wait(guard, [self] { return self->stop_requests_in_progress_ == 0; });
@@ -149,7 +151,6 @@ void* ESL_Thread::thread_proc(void* arg) {
     return nullptr;
   }
   // Signal the end; the owner may delete the object from here on.
-  const int fd = self->handle_;
   const std::uint64_t one = 1;
   ssize_t rc;
   do {

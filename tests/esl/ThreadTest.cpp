@@ -225,6 +225,7 @@ TEST(Thread, MisuseIsReported) {
   EXPECT_TRUE(asserts.saw("state_ == ts_waiting"));
   EXPECT_EQ(t.state(), ESL_Thread::ts_running);
   t.stop_and_wait();
+  EXPECT_EQ(t.state(), ESL_Thread::ts_stopped);  // the thread's last use of its handle is behind us
   // A wait that ends for another reason than the thread's end is reported.
   const ESL_HANDLE h = t.handle();
   t.handle(-1);
