@@ -130,20 +130,45 @@ TdlgSIPStateColumns::TdlgSIPStateColumns(QWidget* parent) : QDialog(parent) {
   main->addLayout(b);
 }
 
-TfrmITSPandSIPStatus::TfrmITSPandSIPStatus(QWidget* parent) : QWidget(parent) {
+namespace statuswnd {
+
+// The rows of the last answer (a record's main row and the lines of its further servers and
+// addresses); a row's data is its position, a column's tag its number.
+class TITSPMediator : public VelmGrid::TVedavoGridMediator {
+public:
+  explicit TITSPMediator(const TfrmITSPandSIPStatus* form) : FForm(form) {}
+  int GetRootChildrenCount(VelmGrid::TVedavoGrid*) override { return int(FForm->Rows().size()); }
+  void GetRootChild(VelmGrid::TVedavoGrid*, int i, VelmGrid::TVedavoGridRowInfo& info) override { info.Data = IntToRowData(i, -1); }
+  QVariant GetCellValue(VelmGrid::TVedavoGrid*, int tag, VelmGrid::TRowData row, VelmGrid::TGetCellValuePurpose) override {
+    const int i = RowDataToInt(row, -1);
+    if (i < 0 || i >= int(FForm->Rows().size())) return QString();
+    const auto [rec, sub] = FForm->Rows()[std::size_t(i)];
+    const auto timeText = [](std::int64_t t) { return QLocale().toString(time_t_ToVelmLocalTime(t, -1), QLocale::ShortFormat); };
+    return ITSPCellText(FForm->Stats()[std::size_t(rec)], sub, tag, timeText);
+  }
+
+private:
+  const TfrmITSPandSIPStatus* FForm;
+};
+
+}  // namespace statuswnd
+
+TfrmITSPandSIPStatus::TfrmITSPandSIPStatus(QWidget* parent)
+    : QWidget(parent), FMediator(std::make_unique<statuswnd::TITSPMediator>(this)) {
   setObjectName(QStringLiteral("frmITSPandSIPStatus"));
   setWindowTitle(QStringLiteral("SIP server and ITSP status"));
-  pvgStatus = new QTreeWidget(this);
+  pvgStatus = new VelmGrid::TVedavoGrid(this);
   pvgStatus->setObjectName(QStringLiteral("pvgStatus"));
-  pvgStatus->setRootIsDecorated(false);
-  pvgStatus->setColumnCount(kITSPColumnCount);
-  QStringList captions;
-  for (int c = 0; c < kITSPColumnCount; ++c) captions << ITSPColumnCaption(c);
-  pvgStatus->setHeaderLabels(captions);
+  pvgStatus->SetSelectionType(VelmGrid::TSelectionType::stOneRow);
   qtvcl::IniFile ini(FullIniFileName());
   for (int c = 0; c < kITSPColumnCount; ++c) {
+    auto* column = new VelmGrid::TVedavoGridColumn(this);
+    column->SetGrid(pvgStatus);
+    column->SetTag(c);
+    column->SetHeaderCaption(ITSPColumnCaption(c));
+    column->SetWidth(110);
     const bool shown = ITSPColumnFixed(c) || ini.ReadBool(kITSPSection, QStringLiteral("Column%1_Visible").arg(c), false);
-    pvgStatus->setColumnHidden(c, !shown);
+    column->SetVisible(shown);
   }
   btColumns = new QPushButton(QStringLiteral("Col&umns.."), this);
   btColumns->setObjectName(QStringLiteral("btColumns"));
@@ -161,16 +186,23 @@ TfrmITSPandSIPStatus::TfrmITSPandSIPStatus(QWidget* parent) : QWidget(parent) {
   Update();
 }
 
+TfrmITSPandSIPStatus::~TfrmITSPandSIPStatus() { pvgStatus->SetMediator(nullptr); }
+
 void TfrmITSPandSIPStatus::SetColumnShown(int column, bool shown) {
   if (column < 0 || column >= kITSPColumnCount) return;
-  pvgStatus->setColumnHidden(column, !(shown || ITSPColumnFixed(column)));
+  pvgStatus->Columns()->FindByTag(column)->SetVisible(shown || ITSPColumnFixed(column));
+}
+
+bool TfrmITSPandSIPStatus::ColumnShown(int column) const {
+  const VelmGrid::TVedavoGridColumn* c = column >= 0 && column < kITSPColumnCount ? pvgStatus->Columns()->FindByTag(column) : nullptr;
+  return c && c->Visible();
 }
 
 void TfrmITSPandSIPStatus::ColumnsClick() {
   TdlgSIPStateColumns d(this);
   for (int c = 0; c < kITSPColumnCount; ++c) {
     auto* item = new QListWidgetItem(ITSPColumnCaption(c), d.clbColumns);
-    item->setCheckState(pvgStatus->isColumnHidden(c) ? Qt::Unchecked : Qt::Checked);
+    item->setCheckState(ColumnShown(c) ? Qt::Checked : Qt::Unchecked);
     if (ITSPColumnFixed(c)) item->setFlags(item->flags() & ~Qt::ItemIsEnabled);
   }
   if (qtvcl::DialogRunner::ExecModal(&d) != QDialog::Accepted) return;
@@ -208,14 +240,11 @@ void TfrmITSPandSIPStatus::Update() {
     s.Duration = r.registration_duration;
     FStats.push_back(std::move(s));
   }
-  const auto timeText = [](std::int64_t t) { return QLocale().toString(time_t_ToVelmLocalTime(t, -1), QLocale::ShortFormat); };
-  const VelmGrid::TKeepGridPosition keep(pvgStatus);
-  pvgStatus->clear();
-  for (const auto& [rec, sub] : ITSPRows(FStats)) {
-    QStringList cells;
-    for (int c = 0; c < kITSPColumnCount; ++c) cells << ITSPCellText(FStats[std::size_t(rec)], sub, c, timeText);
-    new QTreeWidgetItem(pvgStatus, cells);
-  }
+  FRows = ITSPRows(FStats);
+  // The grid recounts its rows; the current row stays where it was.
+  if (!pvgStatus->Mediator()) pvgStatus->SetMediator(FMediator.get());
+  else pvgStatus->UpdateRowCount();
+  pvgStatus->InvalidateGrid();
 }
 
 bool TfrmITSPandSIPStatus::event(QEvent* e) {
@@ -230,7 +259,7 @@ bool TfrmITSPandSIPStatus::event(QEvent* e) {
 void TfrmITSPandSIPStatus::closeEvent(QCloseEvent* e) {
   qtvcl::IniFile ini(FullIniFileName());
   for (int c = 0; c < kITSPColumnCount; ++c)
-    ini.WriteBool(kITSPSection, QStringLiteral("Column%1_Visible").arg(c), !pvgStatus->isColumnHidden(c));
+    ini.WriteBool(kITSPSection, QStringLiteral("Column%1_Visible").arg(c), ColumnShown(c));
   SaveFormPlacement(this);
   QWidget::closeEvent(e);
 }
@@ -427,6 +456,8 @@ std::vector<TLDAPConnectStatus> GetLDAPConnectStatus() {
   return r;
 }
 
+namespace statuswnd {
+
 // The LDAP servers' statuses, read from the server each time the grid counts its rows; a row's
 // data is its position.
 class TLDAPStatusMediator : public VelmGrid::TVedavoGridMediator {
@@ -443,6 +474,8 @@ public:
   }
   std::vector<TLDAPConnectStatus> Statuses;
 };
+
+}  // namespace statuswnd
 
 TdlgSystemServiceStatus::~TdlgSystemServiceStatus() { pvgLDAP->SetMediator(nullptr); }
 
@@ -471,7 +504,7 @@ TdlgSystemServiceStatus::TdlgSystemServiceStatus(QWidget* parent) : TVelmDialog(
     c->SetWidth(columns[i].second);
   }
   pvgLDAP->SetOptionOn(VelmGrid::pvgColumnsFillClientArea, true);
-  FLDAPMediator = std::make_unique<TLDAPStatusMediator>();
+  FLDAPMediator = std::make_unique<statuswnd::TLDAPStatusMediator>();
   pcStatus->addTab(pvgLDAP, QStringLiteral("LDAP"));
   auto* close = new QPushButton(QStringLiteral("&Close"), this);
   connect(close, &QPushButton::clicked, this, &QDialog::reject);

@@ -21,7 +21,11 @@ class QPushButton;
 class TFindDialog;
 class QTabWidget;
 class QTreeWidget;
+// The status windows' grid mediators (the trunks area has a mediator of the same name).
+namespace statuswnd {
 class TLDAPStatusMediator;
+class TITSPMediator;
+}  // namespace statuswnd
 namespace VelmGrid {
 class TVedavoGrid;
 }
@@ -62,12 +66,16 @@ public:
 class TfrmITSPandSIPStatus : public QWidget {
 public:
   explicit TfrmITSPandSIPStatus(QWidget* parent = nullptr);
-  QTreeWidget* pvgStatus = nullptr;
+  ~TfrmITSPandSIPStatus() override;
+  VelmGrid::TVedavoGrid* pvgStatus = nullptr;
   QPushButton* btColumns = nullptr;
   const std::vector<TITSPStat>& Stats() const { return FStats; }
   void Update();
   // Column visibility by the columns dialog (fixed columns stay shown).
   void SetColumnShown(int column, bool shown);
+  bool ColumnShown(int column) const;
+  // A row's record and the line of it the row shows (0: its main row).
+  const std::vector<std::pair<int, int>>& Rows() const { return FRows; }
   // "Col&umns..": the columns dialog; on OK every column follows its check mark.
   void ColumnsClick();
 
@@ -77,6 +85,8 @@ protected:
 
 private:
   std::vector<TITSPStat> FStats;
+  std::vector<std::pair<int, int>> FRows;
+  std::unique_ptr<statuswnd::TITSPMediator> FMediator;
 };
 
 struct TClientInfo {
@@ -134,5 +144,5 @@ protected:
 
 private:
   int FRefreshTimer = 0;
-  std::unique_ptr<TLDAPStatusMediator> FLDAPMediator;
+  std::unique_ptr<statuswnd::TLDAPStatusMediator> FLDAPMediator;
 };

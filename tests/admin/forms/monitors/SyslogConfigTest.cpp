@@ -1015,10 +1015,10 @@ TEST_F(SyslogConfigSim, StatusWindowsShowTheSystemsRegistrationsAndClients) {
   r.registration_duration = 3600;
   system->sim->log_server().set_itsp_statistics(r);
   TfrmITSPandSIPStatus w;
-  ASSERT_EQ(w.pvgStatus->topLevelItemCount(), 1);
-  EXPECT_FALSE(w.pvgStatus->isColumnHidden(5));  // a stored hidden "Username" is shown again
-  EXPECT_EQ(w.pvgStatus->topLevelItem(0)->text(6), QStringLiteral("Yes"));
-  EXPECT_EQ(w.pvgStatus->topLevelItem(0)->text(11), QStringLiteral("3600s"));
+  ASSERT_EQ(w.pvgStatus->DataRowCount(), 1);
+  EXPECT_TRUE(w.ColumnShown(5));  // a stored hidden "Username" is shown again
+  EXPECT_EQ(w.pvgStatus->Cells(6, 0).toString(), QStringLiteral("Yes"));
+  EXPECT_EQ(w.pvgStatus->Cells(11, 0).toString(), QStringLiteral("3600s"));
   w.resize(700, 200);
   w.show();
   screenpicture::Settle(100);
@@ -1119,7 +1119,7 @@ TEST_F(SyslogConfigSim, StatusWindowsAndSessionsKeepTheirRowsWhenATickIsServedAf
   clients.show();
   sessions.show();
   QCoreApplication::processEvents();
-  ASSERT_EQ(itsp.pvgStatus->topLevelItemCount(), 1);
+  ASSERT_EQ(itsp.pvgStatus->DataRowCount(), 1);
   ASSERT_EQ(clients.pvgClients->topLevelItemCount(), 1);
   ASSERT_EQ(sessions.pvgSessions->topLevelItemCount(), 1);
   for (QObject* w : std::initializer_list<QObject*>{&itsp, &clients, &sessions, &archive})
@@ -1134,7 +1134,7 @@ TEST_F(SyslogConfigSim, StatusWindowsAndSessionsKeepTheirRowsWhenATickIsServedAf
   EXPECT_FALSE(written.contains("src/uilib/Connection.cpp")) << written.toStdString();
   EXPECT_EQ(SuppressedMessages().size(), suppressed) << SuppressedMessages().join(QLatin1Char('|')).toStdString();
   EXPECT_TRUE(qtvcl::DialogRunner::Asked().isEmpty()) << qtvcl::DialogRunner::Asked().join(QLatin1Char('|')).toStdString();
-  EXPECT_EQ(itsp.pvgStatus->topLevelItemCount(), 1);
+  EXPECT_EQ(itsp.pvgStatus->DataRowCount(), 1);
   EXPECT_EQ(clients.pvgClients->topLevelItemCount(), 1);
   EXPECT_EQ(sessions.pvgSessions->topLevelItemCount(), 1);
   EXPECT_EQ(archive.edDAStatus->text(), archiveStatus);
@@ -1148,7 +1148,7 @@ TEST_F(SyslogConfigSim, StatusWindowsColumnsFindSortAndUsersThroughTheControls) 
   qtvcl::IniFile(FullIniFileName()).WriteBool(QStringLiteral("TfrmITSPandSIPStatus"), QStringLiteral("Column9_Visible"), false);
   TfrmITSPandSIPStatus w;
   w.show();
-  ASSERT_TRUE(w.pvgStatus->isColumnHidden(9));
+  ASSERT_FALSE(w.ColumnShown(9));
   bool fixedDisabled = false;
   qtvcl::DialogRunner::PushScript([&](QDialog* d) {
     auto* list = d->findChild<QListWidget*>(QStringLiteral("clbColumns"));
@@ -1165,8 +1165,8 @@ TEST_F(SyslogConfigSim, StatusWindowsColumnsFindSortAndUsersThroughTheControls) 
   });
   QTest::mouseClick(w.btColumns, Qt::LeftButton);
   EXPECT_TRUE(fixedDisabled);
-  EXPECT_FALSE(w.pvgStatus->isColumnHidden(9));
-  EXPECT_FALSE(w.pvgStatus->isColumnHidden(4));
+  EXPECT_TRUE(w.ColumnShown(9));
+  EXPECT_TRUE(w.ColumnShown(4));
   w.close();
   EXPECT_TRUE(qtvcl::IniFile(FullIniFileName()).ReadBool(QStringLiteral("TfrmITSPandSIPStatus"), QStringLiteral("Column9_Visible"), false));
 
