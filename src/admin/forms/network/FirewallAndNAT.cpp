@@ -120,9 +120,8 @@ TfrmFirewallandnat::TfrmFirewallandnat(QWidget* parent)
   sgFirewall->SetQuickSearch(false);
   sgFirewall->SetAllowSizeFixedCols(false);
   sgFirewall->SetRowHeights(0, 0);
-  grid->OnMouseDownCell = [this](Qt::MouseButton b, bool dbl, int x, int y) { sgFirewallMouseDown(b, dbl, x, y); };
-  grid->OnMouseUpCell = [this](Qt::MouseButton b, int x, int y) { sgFirewallMouseUp(b, x, y); };
-  grid->OnKeyPressCell = [this](QChar& key) { sgFirewallKeyPress(key); };
+  grid->PictureWidth = [this] { return imgPermit->pixmap().width(); };
+  grid->OnToggleCell = [this](int col, int row) { ChangeState(col, row); };
   sgFirewall->OnDrawCell = [this](QObject*, int col, int row, const QRect& rect, VelmGrid::TGridDrawState state) {
     sgFirewallDrawCell(col, row, rect, state);
   };
@@ -711,32 +710,6 @@ void TfrmFirewallandnat::sgFirewallDrawCell(int col, int row, const QRect& rect,
     p->drawRect(rect.adjusted(0, 0, -1, -1));
     p->restore();
   }
-}
-
-void TfrmFirewallandnat::sgFirewallMouseDown(Qt::MouseButton button, bool doubleClick, int x, int y) {
-  FClickedCol = FClickedRow = -1;
-  if (button != Qt::LeftButton || doubleClick) return;
-  const VelmGrid::TGridCoord c = sgFirewall->MouseCoord(x, y);
-  if (!fwandnat::InGrid(sgFirewall, c.X, c.Y)) return;
-  // Only a press on the band of the picture counts.
-  if (!InPictureBand(sgFirewall->CellRect(c.X, c.Y), imgPermit->pixmap().width(), x)) return;
-  FClickedCol = c.X;
-  FClickedRow = c.Y;
-}
-
-void TfrmFirewallandnat::sgFirewallMouseUp(Qt::MouseButton button, int x, int y) {
-  if (button != Qt::LeftButton) return;
-  const int col = FClickedCol, row = FClickedRow;
-  FClickedCol = FClickedRow = -1;
-  if (col < 0 || row < 0) return;
-  const VelmGrid::TGridCoord c = sgFirewall->MouseCoord(x, y);
-  if (c.X == col && c.Y == row) ChangeState(col, row);
-}
-
-void TfrmFirewallandnat::sgFirewallKeyPress(QChar& key) {
-  if (key != QLatin1Char(' ')) return;
-  ChangeState(sgFirewall->Col(), sgFirewall->Row());
-  key = QChar();
 }
 
 bool TfrmFirewallandnat::eventFilter(QObject* o, QEvent* e) {

@@ -94,9 +94,6 @@ public:
   // The grid's handlers (data rows; the mouse at viewport coordinates).
   void sgFirewallDrawCell(int col, int row, const QRect& rect, VelmGrid::TGridDrawState state);
   void sgFirewallGetCellProps(int col, int row, VelmGrid::TKCellProperties& props);
-  void sgFirewallMouseDown(Qt::MouseButton button, bool doubleClick, int x, int y);
-  void sgFirewallMouseUp(Qt::MouseButton button, int x, int y);
-  void sgFirewallKeyPress(QChar& key);
   void sgFirewallSelectCell(int col, int row, bool& canSelect);
   // The column of the first interface rule (after the titles and, except on types 8 and 9, the
   // system column).
@@ -163,8 +160,6 @@ private:
   QListWidget* FListBoxes[3] = {};
   bool FIsModified = false;
   TCircuitsStateManager* FCircuitsStateMngr = nullptr;
-  int FClickedCol = -1;
-  int FClickedRow = -1;
   SWR::FwTableType FCurrentTableType = SWR::FT_FILTER;
   QString FOriginalCaption;
   int FTimerCounter = 0;

@@ -348,9 +348,8 @@ TfrmFirewallandnat2::TfrmFirewallandnat2(QWidget* parent)
   sgFirewall->SetAllowSizeFixedCols(false);
   sgFirewall->SetFixedCols(1);
   sgFirewall->SetRowHeights(0, 0);  // the title row serves as the header
-  rules->OnMouseDownCell = [this](Qt::MouseButton b, bool dbl, int x, int y) { sgFirewallMouseDown(b, dbl, x, y); };
-  rules->OnMouseUpCell = [this](Qt::MouseButton b, int x, int y) { sgFirewallMouseUp(b, x, y); };
-  rules->OnKeyPressCell = [this](QChar& key) { sgFirewallKeyPress(key); };
+  rules->PictureWidth = [this] { return netsec::PictureSize(sgFirewall); };
+  rules->OnToggleCell = [this](int col, int row) { ChangeState(col, row); };
   sgFirewall->OnDrawCell = [this](QObject*, int col, int row, const QRect& rect, VelmGrid::TGridDrawState state) {
     sgFirewallDrawCell(col, row, rect, state);
   };
@@ -1021,32 +1020,6 @@ void TfrmFirewallandnat2::sgFirewallDrawCell(int col, int row, const QRect& rect
     p->drawRect(rect.adjusted(0, 0, -1, -1));
     p->restore();
   }
-}
-
-void TfrmFirewallandnat2::sgFirewallMouseDown(Qt::MouseButton button, bool doubleClick, int x, int y) {
-  FClickedCol = FClickedRow = -1;
-  if (button != Qt::LeftButton || doubleClick) return;
-  const VelmGrid::TGridCoord c = sgFirewall->MouseCoord(x, y);
-  if (!netsec::InGrid(sgFirewall, c.X, c.Y)) return;
-  // Only a press on the band of the picture counts.
-  if (!InPictureBand(sgFirewall->CellRect(c.X, c.Y), netsec::PictureSize(sgFirewall), x)) return;
-  FClickedCol = c.X;
-  FClickedRow = c.Y;
-}
-
-void TfrmFirewallandnat2::sgFirewallMouseUp(Qt::MouseButton button, int x, int y) {
-  if (button != Qt::LeftButton) return;
-  const int col = FClickedCol, row = FClickedRow;
-  FClickedCol = FClickedRow = -1;
-  if (col < 0 || row < 0) return;
-  const VelmGrid::TGridCoord c = sgFirewall->MouseCoord(x, y);
-  if (c.X == col && c.Y == row) ChangeState(col, row);
-}
-
-void TfrmFirewallandnat2::sgFirewallKeyPress(QChar& key) {
-  if (key != QLatin1Char(' ')) return;
-  ChangeState(sgFirewall->Col(), sgFirewall->Row());
-  key = QChar();
 }
 
 void TfrmFirewallandnat2::ChangeState(int col, int row) {

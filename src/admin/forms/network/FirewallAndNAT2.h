@@ -206,9 +206,6 @@ private:
   void SetCellReadOnly(int col, int row, bool readOnly);
   void sgFirewallDrawCell(int col, int row, const QRect& rect, int state);
   void sgFirewallGetCellProps(int col, int row, VelmGrid::TKCellProperties& props);
-  void sgFirewallMouseDown(Qt::MouseButton button, bool doubleClick, int x, int y);
-  void sgFirewallMouseUp(Qt::MouseButton button, int x, int y);
-  void sgFirewallKeyPress(QChar& key);
   // Widens a grid's last column to the client width the others leave, less `less` pixels and a
   // shown vertical scroll bar; at least 20.
   void FitLastColumn(VelmGrid::TVelmStringGrid* g, int less);
@@ -225,8 +222,6 @@ private:
   std::vector<ListItem> FWhite;
   std::vector<ListItem> FBlack;
   std::vector<BanItem> FBans;
-  int FClickedCol = -1;  // the rule-grid cell pressed on its state picture
-  int FClickedRow = -1;
   QString FOriginalCaption;
   int FTimerCounter = 0;
   bool FTimerEnabled = true;

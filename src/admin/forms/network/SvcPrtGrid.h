@@ -1,6 +1,5 @@
 // The grid of the service-protection windows: a typed string grid whose cells hold a state (drawn
-// as a picture) as their per-cell object, with the windows' handlers for the mouse buttons (after
-// the grid's own handling, the double click told apart) and for typed characters (before it).
+// as a picture) as their per-cell object, toggled by a click on the picture or by Space.
 #pragma once
 
 #include "grid/VelmSortedGrid.h"
@@ -21,24 +20,44 @@ inline bool InPictureBand(const QRect& cell, int pictureWidth, int x) {
   return x >= left && x < left + pictureWidth;
 }
 
+// A left press on a cell's picture band and the release on the same cell (not a double click), or
+// Space on the current cell, toggles that cell through OnToggleCell.
 class TSvcPrtGrid : public VelmGrid::TVelmStringGrid {
 public:
   using TVelmStringGrid::TVelmStringGrid;
-  std::function<void(Qt::MouseButton button, bool doubleClick, int x, int y)> OnMouseDownCell;
-  std::function<void(Qt::MouseButton button, int x, int y)> OnMouseUpCell;
-  std::function<void(QChar& key)> OnKeyPressCell;
+  std::function<int()> PictureWidth;
+  std::function<void(int col, int row)> OnToggleCell;
   void MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y) override {
     const bool dbl = FDoubleClickPending;
     TVelmStringGrid::MouseDown(button, shift, x, y);
-    if (OnMouseDownCell) OnMouseDownCell(button, dbl, x, y);
+    FPressedCol = FPressedRow = -1;
+    if (button != Qt::LeftButton || dbl || !PictureWidth) return;
+    const VelmGrid::TGridCoord c = MouseCoord(x, y);
+    if (!InGrid(c.X, c.Y) || !InPictureBand(CellRect(c.X, c.Y), PictureWidth(), x)) return;
+    FPressedCol = c.X;
+    FPressedRow = c.Y;
   }
   void MouseUp(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y) override {
     TVelmStringGrid::MouseUp(button, shift, x, y);
-    if (OnMouseUpCell) OnMouseUpCell(button, x, y);
+    if (button != Qt::LeftButton) return;
+    const int col = FPressedCol, row = FPressedRow;
+    FPressedCol = FPressedRow = -1;
+    if (col < 0 || row < 0) return;
+    const VelmGrid::TGridCoord c = MouseCoord(x, y);
+    if (c.X == col && c.Y == row && OnToggleCell) OnToggleCell(col, row);
   }
   void KeyPress(QChar& key) override {
-    if (OnKeyPressCell) OnKeyPressCell(key);
-    if (key.isNull()) return;
+    if (key == QLatin1Char(' ') && OnToggleCell) {
+      OnToggleCell(Col(), Row());
+      return;
+    }
     TVelmStringGrid::KeyPress(key);
   }
+
+private:
+  bool InGrid(int col, int row) const {
+    return col >= 0 && row >= 0 && col < VisibleColumns().Count() && row < RowCount();
+  }
+  int FPressedCol = -1;
+  int FPressedRow = -1;
 };
