@@ -694,7 +694,7 @@ TEST(CallRuleList, OkMakesTheMissingListWithoutReadingIt) {
     // The list's keys answer only while it has the keyboard: the dialog must be the active window.
     host->activateWindow();
     rules->setFocus();
-    QTRY_VERIFY_WITH_TIMEOUT(rules->hasFocus(), 5000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rules->hasFocus(); }, 5000));
     QTest::keyClick(rules, Qt::Key_Insert);
     QTest::mouseClick(host->findChild<QPushButton*>(QStringLiteral("btnOk")), Qt::LeftButton);
   });

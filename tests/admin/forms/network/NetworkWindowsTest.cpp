@@ -3272,12 +3272,12 @@ TEST_F(NetworkWindows, VPNTunnelIdentityPickedInPlaceFromUsersAllowedVPN) {
     list->setFocus();
     QTest::keyClick(list, Qt::Key_End);
     QTest::keyClick(list, Qt::Key_Enter);
-    QTRY_COMPARE(w->Phase2Params[0]->LocalAddr, QStringLiteral("zoe@example.com"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w->Phase2Params[0]->LocalAddr == QStringLiteral("zoe@example.com"); }));
     EXPECT_EQ(g->Cells(3, 0), QStringLiteral("zoe@example.com"));
     // A click on the "Enable" box switches the tunnel over and moves on to its name.
     const bool enabled = w->Phase2Params[0]->Enabled;
     ClickVPNCell(g, 1, 0);
-    QTRY_COMPARE(w->Phase2Params[0]->Enabled, !enabled);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w->Phase2Params[0]->Enabled == !enabled; }));
     EXPECT_EQ(g->Col(), 2);
     // A double click edits the tunnel in its dialog; the grid's pop-up offers New, Edit and Delete.
     QString edited;
@@ -3286,7 +3286,7 @@ TEST_F(NetworkWindows, VPNTunnelIdentityPickedInPlaceFromUsersAllowedVPN) {
       return int(mrCancel);
     };
     QTest::mouseDClick(g->viewport(), Qt::LeftButton, {}, g->CellRect(2, 0).center());
-    QTRY_COMPARE(edited, QStringLiteral("TdlgVPNTunnelEdit"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return edited == QStringLiteral("TdlgVPNTunnelEdit"); }));
     EXPECT_EQ(PopUpAndPick(g->viewport(), g->CellRect(2, 0).center(), QString()),
               QStringList({QStringLiteral("&New"), QStringLiteral("&Edit"), QString(), QStringLiteral("&Delete")}));
     EXPECT_TRUE(w->btApply->isEnabled());
@@ -3295,7 +3295,7 @@ TEST_F(NetworkWindows, VPNTunnelIdentityPickedInPlaceFromUsersAllowedVPN) {
     EXPECT_FALSE(w->IsModified()) << NewMessages().toStdString();
     EXPECT_EQ(nameColumn->Width(), widened);
     w->close();
-    QTRY_VERIFY(alive.isNull());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return alive.isNull(); }));
   }
   TVPNPhase1ProposalList r1;
   TVPNPhase2ProposalList r2;
