@@ -11,7 +11,8 @@
 #include <QTimer>
 
 // Opens the context menu of `target` at `at` (target coordinates) and picks the entry `pick`
-// (nothing when empty); returns the entries offered, each marked " (off)" when disabled.
+// (nothing when empty); returns the entries offered (hidden ones are not), each marked " (off)"
+// when disabled.
 inline QStringList PopUpAndPick(QWidget* target, const QPoint& at, const QString& pick) {
   QStringList offered;
   QTimer pop;  // local, so a pop-up that never opens leaves no late call behind
@@ -20,6 +21,7 @@ inline QStringList PopUpAndPick(QWidget* target, const QPoint& at, const QString
     auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
     ASSERT_NE(menu, nullptr);
     for (QAction* a : menu->actions()) {
+      if (!a->isVisible()) continue;
       offered << a->text() + (a->isEnabled() ? "" : " (off)");
       if (a->text() == pick) menu->setActiveAction(a);
     }

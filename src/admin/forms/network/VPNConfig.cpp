@@ -613,10 +613,18 @@ TfrmVPN::TfrmVPN(QWidget* parent) : QWidget(parent) {
   aDelete = new QAction(QStringLiteral("&Delete"), this);
   aUp->setToolTip(QStringLiteral("Up"));
   aDown->setToolTip(QStringLiteral("Down"));
-  auto* menu = new QMenu(this);
+  auto* menu = PhasePopup = new QMenu(this);
+  menu->setObjectName(QStringLiteral("PhasePopup"));
   menu->addActions({aAdd, aEdit});
   menu->addSeparator();
   menu->addAction(aDelete);
+  // The pop-up's Up and Down items are hidden: the page's own buttons move the rows.
+  for (QAction* move : {aUp, aDown}) {
+    auto* item = menu->addAction(move->text());
+    item->setObjectName(move == aUp ? QStringLiteral("miUp") : QStringLiteral("miDown"));
+    item->setVisible(false);
+    connect(item, &QAction::triggered, move, &QAction::trigger);
+  }
   {
     int page = 1;
     for (VelmGrid::TVelmStringGrid* g : {sgPhase1, sgPhase2, sgPhase1Params, sgPhase2Params}) {

@@ -17,6 +17,7 @@ class QAction;
 class QCheckBox;
 class QComboBox;
 class QLineEdit;
+class QMenu;
 class QPushButton;
 class QTabWidget;
 class TfrmVPN;
@@ -189,6 +190,7 @@ public:
   QAction* aGatewayProposalsDown = nullptr;
   QAction* aTunnelProposalsUp = nullptr;
   QAction* aTunnelProposalsDown = nullptr;
+  QMenu* PhasePopup = nullptr;
   QAction* aGatewaysUp = nullptr;
   QAction* aGatewaysDown = nullptr;
   QAction* aTunnelsUp = nullptr;

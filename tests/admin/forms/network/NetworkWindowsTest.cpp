@@ -3289,6 +3289,11 @@ TEST_F(NetworkWindows, VPNTunnelIdentityPickedInPlaceFromUsersAllowedVPN) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return edited == QStringLiteral("TdlgVPNTunnelEdit"); }));
     EXPECT_EQ(PopUpAndPick(g->viewport(), g->CellRect(2, 0).center(), QString()),
               QStringList({QStringLiteral("&New"), QStringLiteral("&Edit"), QString(), QStringLiteral("&Delete")}));
+    // Its Up and Down items are there, hidden.
+    QStringList hidden;
+    for (QAction* a : w->PhasePopup->actions())
+      if (!a->isVisible()) hidden << a->text();
+    EXPECT_EQ(hidden, QStringList({QStringLiteral("&Up"), QStringLiteral("&Down")}));
     EXPECT_TRUE(w->btApply->isEnabled());
     NewMessages();
     QTest::mouseClick(w->btApply, Qt::LeftButton);
