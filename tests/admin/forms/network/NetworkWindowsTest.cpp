@@ -287,8 +287,8 @@ TEST_F(NetworkWindows, InterfaceInformationPagesAndCommands) {
   ASSERT_NE(d, nullptr);
   EXPECT_TRUE(d->isVisible());
   // No power control, no bridging, no line protocol: twelve rows on this system type.
-  EXPECT_EQ(d->sgMain->rowCount(), 12);
-  EXPECT_EQ(d->sgMain->item(d->sgMain->rowCount() - 1, 0)->text(), QStringLiteral(" 802.1P Priority"));
+  EXPECT_EQ(d->sgMain->RowCount(), 12);
+  EXPECT_EQ(d->sgMain->Cells(0, d->sgMain->RowCount() - 1), QStringLiteral(" 802.1P Priority"));
   Request q(d);
   EXPECT_EQ(q("State")->UTCGet(), QStringLiteral("Up"));
   EXPECT_EQ(q("IPInfoListCount")->UTCGet(), QStringLiteral("1"));
@@ -296,8 +296,8 @@ TEST_F(NetworkWindows, InterfaceInformationPagesAndCommands) {
   EXPECT_EQ(q("Colour")->UTCGet(), QStringLiteral("Error!!!"));
   EXPECT_TRUE(q("IPInfoGrid", QStringLiteral("IP"), QStringLiteral("192.168.1.10"))->UTCTableFind());
   EXPECT_EQ(q("IPInfoGrid", QStringLiteral("Subnet Mask"))->UTCTableGet(), QStringLiteral("255.255.255.0"));
-  EXPECT_EQ(d->sgRouting->rowCount(), 3);
-  EXPECT_EQ(d->sgRouting->item(2, 0)->text(), QStringLiteral("Tertiary"));
+  EXPECT_EQ(d->sgRouting->RowCount(), 3);
+  EXPECT_EQ(d->sgRouting->Cells(0, 2), QStringLiteral("Tertiary"));
   EXPECT_TRUE(q("CountersGrid", QStringLiteral("Counter"), QStringLiteral(" Collisions"))->UTCTableFind());
   EXPECT_EQ(q("CountersGrid", QStringLiteral("Receive"))->UTCTableGet(), QStringLiteral("  "));
   EXPECT_FALSE(q("CountersGrid", QStringLiteral("Receive"), QStringLiteral("x"))->UTCTableSet());
@@ -319,8 +319,8 @@ TEST_F(NetworkWindows, InterfaceInformationPagesAndCommands) {
   auto ppp = std::make_unique<TdlgInterfaceInfo>();
   ppp->SetIfaceName(QStringLiteral("ppp0"));
   EXPECT_TRUE(ppp->pcPages->isTabVisible(3));
-  EXPECT_EQ(ppp->sgPPPParams->item(0, 1)->text(), QStringLiteral("30"));
-  EXPECT_EQ(ppp->sgPPPParams->item(5, 1)->text(), QString());
+  EXPECT_EQ(ppp->sgPPPParams->Cells(1, 0), QStringLiteral("30"));
+  EXPECT_EQ(ppp->sgPPPParams->Cells(1, 5), QString());
   auto lo = std::make_unique<TdlgInterfaceInfo>();
   lo->SetIfaceName(QStringLiteral("lo"));
   EXPECT_FALSE(lo->btnReset->isEnabled());
@@ -1874,7 +1874,7 @@ TEST_F(NetworkWindows, SwitchingToPPPoEInEditModeOffersThePPPEditors) {
     ASSERT_TRUE(d.edPPPUser);
     ASSERT_TRUE(d.edPPPPass);
     ASSERT_TRUE(d.edPPPConfirmPass);
-    EXPECT_EQ(d.sgPPPParams->cellWidget(4, 1), d.edPPPUser.data());
+    EXPECT_EQ(d.CellEditor(d.sgPPPParams, 4), d.edPPPUser.data());
     ASSERT_TRUE(d.cbVJCHeader);
     QTest::keyClicks(d.edPPPUser, QStringLiteral("dsl-user"));
     QTest::keyClicks(d.edPPPPass, QStringLiteral("Dsl-Pw-42"));
@@ -1894,7 +1894,7 @@ TEST_F(NetworkWindows, SwitchingToPPPoEInEditModeOffersThePPPEditors) {
 // The address grid's pop-up and its keys, offered on a port that can switch its addressing
 // only while static addressing is chosen and in force.
 TEST_F(NetworkWindows, AddressMenuAndKeysOnlyWhileStaticAddressingIsInForce) {
-  auto menuOffers = [](QTableWidget* g) {
+  auto menuOffers = [](VelmGrid::TKStringGrid* g) {
     QStringList offered;
     QTimer pop;  // local: a pop-up that never opens leaves no late call behind
     pop.setSingleShot(true);
@@ -1906,7 +1906,9 @@ TEST_F(NetworkWindows, AddressMenuAndKeysOnlyWhileStaticAddressingIsInForce) {
       }
     });
     pop.start(0);
-    const QPoint at = g->visualRect(g->model()->index(0, 1)).center();
+    const QPoint at = g->CellRect(1, 0).center();
+    QTest::mousePress(g->viewport(), Qt::RightButton, {}, at);
+    QTest::mouseRelease(g->viewport(), Qt::RightButton, {}, at);
     QContextMenuEvent menu(QContextMenuEvent::Mouse, at, g->viewport()->mapToGlobal(at));
     QApplication::sendEvent(g->viewport(), &menu);
     // The window takes the keys again once the pop-up is gone.
@@ -1998,7 +2000,8 @@ TEST_F(NetworkWindows, EscapeCancelsTheEditThenClosesTheInterfaceWindow) {
   ASSERT_FALSE(alive.isNull());
   EXPECT_FALSE(d->EditMode());
   EXPECT_EQ(d->btnCloseApply->text(), QStringLiteral("&Close"));
-  QTest::keyClick(d->sgMain, Qt::Key_Escape);
+  ASSERT_TRUE(d->btnCloseApply->hasFocus());  // the parameters grid only shows
+  QTest::keyClick(d->btnCloseApply, Qt::Key_Escape);
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_TRUE(QTest::qWaitFor([&] { return alive.isNull(); }));
   delete alive.data();
@@ -2029,24 +2032,47 @@ TEST_F(NetworkWindows, InterfaceConfigurationSendsWhatChanged) {
     TdlgInterfaceInfo d;
     d.SetIfaceName(QStringLiteral("eth0"));
     d.show();
+    d.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
     ASSERT_TRUE(d.btnConfigCancel->isEnabled());
-    d.btnConfigCancelClick();
+    QTest::mouseClick(d.btnConfigCancel, Qt::LeftButton);
     ASSERT_TRUE(d.EditMode());
     EXPECT_EQ(d.btnCloseApply->text(), QStringLiteral("&Apply"));
     EXPECT_EQ(d.btnConfigCancel->text(), QStringLiteral("&Cancel"));
     EXPECT_FALSE(d.IsSomethingChanged(true));
     EXPECT_FALSE(d.btnCloseApply->isEnabled());
+    // The description edit stands over its row's value cell of the parameters grid.
     ASSERT_TRUE(d.edDescription);
-    EXPECT_EQ(d.sgMain->cellWidget(d.ParameterRows().indexOf(ifldDesc), 1), d.edDescription.data());
+    const int descRow = d.ParameterRows().indexOf(ifldDesc);
+    EXPECT_EQ(d.CellEditor(d.sgMain, descRow), d.edDescription.data());
+    EXPECT_FALSE(d.sgMain->isEnabled());
+    EXPECT_TRUE(d.edDescription->isVisible());
+    EXPECT_TRUE(d.edDescription->isEnabled());
+    const QPoint valueCell = d.sgMain->viewport()->mapTo(d.tshParameters, d.sgMain->CellRect(1, descRow).center());
+    EXPECT_TRUE(d.edDescription->geometry().contains(valueCell));
+    EXPECT_EQ(d.tshParameters->childAt(valueCell), d.edDescription.data());
+
+    // The address list, by the mouse and the keys of its grid.
+    ClickTab(d.pcPages, d.pcPages->indexOf(d.tshRouting));
+    ASSERT_TRUE(d.sgRouting->isEnabled());
+    ClickCell(d.sgRouting, 0, 1);
+    ASSERT_TRUE(d.sgRouting->hasFocus());
     // The primary address is not deleted here (not "Ethernet 2" or "WAN").
-    d.EnDisableEditRoutingActions(0);
     EXPECT_TRUE(d.aEditAddress->isEnabled());
     EXPECT_FALSE(d.aDeleteAddress->isEnabled());
-    // An address edited without a change changes nothing; a bad one is refused; a good one is added.
-    d.sgRouting->setCurrentCell(0, 1);
-    d.RunAddressDialog = [](TdlgAddEditIPAddress* a) { return int(mrOk); };
-    d.aEditAddressExecute();
+    // A double click opens the address; OK without a change changes nothing. Enter does the same.
+    int dialogs = 0;
+    d.RunAddressDialog = [&](TdlgAddEditIPAddress* a) {
+      ++dialogs;
+      EXPECT_EQ(a->ipedAddress->IPv4(), 0xC0A8010Au);  // 192.168.1.10, the primary address
+      return int(mrOk);
+    };
+    QTest::mouseDClick(d.sgRouting->viewport(), Qt::LeftButton, {}, d.sgRouting->CellRect(1, 0).center());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return dialogs == 1; }));
+    QTest::keyClick(d.sgRouting, Qt::Key_Return);
+    EXPECT_EQ(dialogs, 2);
     EXPECT_FALSE(d.Addresses().Changed());
+    // Insert: a bad address is refused, a good one is added in the next row and becomes current.
     std::uint32_t next = 0xE0000001u;  // 224.0.0.1: not a host address
     d.RunAddressDialog = [&](TdlgAddEditIPAddress* a) {
       a->ipedAddress->SetIPv4(next);
@@ -2054,21 +2080,48 @@ TEST_F(NetworkWindows, InterfaceConfigurationSendsWhatChanged) {
       return int(mrOk);
     };
     NewMessages();
-    d.aAddAddressExecute();
+    QTest::keyClick(d.sgRouting, Qt::Key_Insert);
     EXPECT_FALSE(NewMessages().isEmpty());
     EXPECT_EQ(d.Addresses().Count(), 1);
     next = 0x0A000001u;  // 10.0.0.1/24
-    d.aAddAddressExecute();
+    QTest::keyClick(d.sgRouting, Qt::Key_Insert);
     ASSERT_EQ(d.Addresses().Count(), 2);
-    EXPECT_EQ(d.sgRouting->item(1, 1)->text(), QStringLiteral("10.0.0.1"));
-    d.EnDisableEditRoutingActions(1);
+    EXPECT_EQ(d.sgRouting->Cells(1, 1), QStringLiteral("10.0.0.1"));
+    EXPECT_EQ(d.sgRouting->Cells(2, 1), QStringLiteral("255.255.255.0"));
+    EXPECT_EQ(d.sgRouting->Row(), 1);
     EXPECT_TRUE(d.aDeleteAddress->isEnabled());
     EXPECT_TRUE(d.aAddressUp->isEnabled());
-    d.edDescription->setText(QStringLiteral("uplink"));
+    EXPECT_FALSE(d.aAddressDown->isEnabled());
+    // Ctrl+Up makes it the primary address, Ctrl+Down puts it back.
+    QTest::keyClick(d.sgRouting, Qt::Key_Up, Qt::ControlModifier);
+    EXPECT_EQ(d.sgRouting->Cells(1, 0), QStringLiteral("10.0.0.1"));
+    EXPECT_EQ(d.sgRouting->Row(), 0);
+    QTest::keyClick(d.sgRouting, Qt::Key_Down, Qt::ControlModifier);
+    EXPECT_EQ(d.sgRouting->Cells(1, 1), QStringLiteral("10.0.0.1"));
+    EXPECT_EQ(d.sgRouting->Row(), 1);
+    // A third, then Delete from the pop-up over its row removes it again.
+    next = 0x0A000002u;
+    QTest::keyClick(d.sgRouting, Qt::Key_Insert);
+    ASSERT_EQ(d.Addresses().Count(), 3);
+    ClickCell(d.sgRouting, 0, 1);
+    const QPoint third = d.sgRouting->CellRect(1, 2).center();
+    QTest::mousePress(d.sgRouting->viewport(), Qt::RightButton, {}, third);
+    QTest::mouseRelease(d.sgRouting->viewport(), Qt::RightButton, {}, third);
+    ASSERT_EQ(d.sgRouting->Row(), 2);
+    EXPECT_TRUE(PopUpAndPick(d.sgRouting->viewport(), third, QStringLiteral("Delete")).contains(QStringLiteral("Delete")));
+    ASSERT_EQ(d.Addresses().Count(), 2);
+    EXPECT_EQ(d.sgRouting->RowCount(), 3);
+    EXPECT_EQ(d.sgRouting->Cells(1, 2), QString());
+    EXPECT_EQ(d.sgRouting->Cells(0, 2), QStringLiteral("Tertiary"));
+
+    ClickTab(d.pcPages, d.pcPages->indexOf(d.tshParameters));
+    d.edDescription->setFocus();
+    d.edDescription->selectAll();
+    QTest::keyClicks(d.edDescription, QStringLiteral("uplink"));
     // The packet size in its row: typed, then one step up by the Up key; bounded by 128 and the
     // interface's largest size.
     ASSERT_TRUE(d.seMTU);
-    EXPECT_EQ(d.sgMain->cellWidget(d.ParameterRows().indexOf(ifldMTU), 1), d.seMTU.data());
+    EXPECT_EQ(d.CellEditor(d.sgMain, d.ParameterRows().indexOf(ifldMTU)), d.seMTU.data());
     EXPECT_EQ(d.seMTU->MinValue(), 128);
     EXPECT_EQ(d.seMTU->MaxValue(), 1500);
     QLineEdit* mtu = d.seMTU->Edit();
@@ -2083,10 +2136,14 @@ TEST_F(NetworkWindows, InterfaceConfigurationSendsWhatChanged) {
     EXPECT_TRUE(d.IsSomethingChanged(true));
     EXPECT_TRUE(d.btnCloseApply->isEnabled());
     NewMessages();
-    d.btnCloseApplyClick();
+    QTest::mouseClick(d.btnCloseApply, Qt::LeftButton);
     EXPECT_TRUE(NewMessages().isEmpty());
     EXPECT_FALSE(d.EditMode());
     EXPECT_EQ(d.btnCloseApply->text(), QStringLiteral("&Close"));
+    // Read again in view mode: the list as sent, which cannot be changed here.
+    EXPECT_EQ(d.sgRouting->Cells(1, 1), QStringLiteral("10.0.0.1"));
+    EXPECT_FALSE(d.sgRouting->isEnabled());
+    EXPECT_EQ(d.edDescription, nullptr);
   }
   Relogin("viewer");
   const IfRead back = ReadInterface("eth0");
@@ -2113,7 +2170,9 @@ TEST_F(NetworkWindows, InterfaceConfigurationChecksAndKeepsCredentials) {
   d.btnConfigCancelClick();
   ASSERT_TRUE(d.EditMode());
   ASSERT_TRUE(d.edPPPPass);
-  EXPECT_EQ(d.sgPPPParams->rowCount(), 7);  // "Confirm Password" in edit mode
+  EXPECT_EQ(d.sgPPPParams->RowCount(), 7);  // "Confirm Password" in edit mode
+  EXPECT_EQ(d.sgPPPParams->Cells(0, 6), QStringLiteral(" Confirm Password"));
+  EXPECT_EQ(d.CellEditor(d.sgPPPParams, 6), d.edPPPConfirmPass.data());
   EXPECT_TRUE(d.edPPPPass->text().isEmpty());
   EXPECT_EQ(d.edPPPPass->echoMode(), QLineEdit::Password);
   // A password typed in one edit only does not match.
@@ -3729,7 +3788,7 @@ TEST_F(NetworkWindows, Pictures) {
   {
     TdlgInterfaceInfo w;
     w.SetIfaceName(QStringLiteral("eth0"));
-    w.setFixedSize(480, 520);
+    w.setFixedSize(500, 520);
     w.show();
     compare(&w, QStringLiteral("interface-information"));
   }
@@ -3810,11 +3869,11 @@ TEST_F(NetworkWindows, Pictures) {
   {
     TdlgInterfaceInfo w;
     w.SetIfaceName(QStringLiteral("eth0"));
-    w.setFixedSize(480, 520);
+    w.setFixedSize(500, 520);
     w.show();
-    w.btnConfigCancelClick();
+    QTest::mouseClick(w.btnConfigCancel, Qt::LeftButton);
     compare(&w, QStringLiteral("interface-configuration"));
-    w.btnConfigCancelClick();
+    QTest::mouseClick(w.btnConfigCancel, Qt::LeftButton);
     TdlgAddEditIPAddress a;
     a.setFixedSize(300, 120);
     a.show();
