@@ -1980,6 +1980,91 @@ TEST_F(NetworkWindows, AddressMenuAndKeysOnlyWhileStaticAddressingIsInForce) {
   SWR_Config_If_Addr_Mode(&back);
 }
 
+// The darkest grey level of the text drawn in a grid cell (255: nothing drawn).
+int DarkestIn(VelmGrid::TKStringGrid* g, int col, int row) {
+  const QImage shot = g->viewport()->grab().toImage();
+  const QRect cell = g->CellRect(col, row).adjusted(2, 2, -2, -2);
+  int darkest = 255;
+  for (int y = cell.top(); y <= cell.bottom(); ++y)
+    for (int x = cell.left(); x <= cell.right(); ++x) darkest = std::min(darkest, qGray(shot.pixel(x, y)));
+  return darkest;
+}
+
+// An address the router keeps to itself: greyed in edit mode, neither opened, deleted nor moved,
+// and no address moves past it.
+TEST_F(NetworkWindows, AddressGridGreysAndKeepsTheAddressesThatCannotChange) {
+  {
+    SWR::IfIpAddress list[2]{};
+    list[0].addr = 0xC0A8010Au;  // 192.168.1.10/24, the primary address
+    list[0].nml = 24;
+    list[0].editable = true;
+    list[1].addr = 0xC0A80114u;  // 192.168.1.20/24, the router's own
+    list[1].nml = 24;
+    list[1].editable = false;
+    SWR::a_if_ip_addr_set a{};
+    a.ifname = const_cast<char*>("eth0");
+    a.addrs.len = 2;
+    a.addrs.val = list;
+    SWR_If_IP_Addr_Set(&a);
+  }
+  TdlgInterfaceInfo d;
+  d.SetIfaceName(QStringLiteral("eth0"));
+  int dialogs = 0;
+  d.RunAddressDialog = [&dialogs](TdlgAddEditIPAddress*) {
+    ++dialogs;
+    return int(mrCancel);
+  };
+  d.show();
+  d.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
+  ClickTab(d.pcPages, d.pcPages->indexOf(d.tshRouting));
+  VelmGrid::TVelmStringGrid* g = d.sgRouting;
+  int own = -1;
+  for (int r = 0; r < g->RowCount(); ++r)
+    if (g->Cells(1, r) == QLatin1String("192.168.1.20")) own = r;
+  ASSERT_EQ(own, 1);
+  // View mode: the list only shows, nothing greyed.
+  EXPECT_FALSE(g->isEnabled());
+  ClickCell(g, 2, 1);
+  EXPECT_EQ(g->Row(), 0);
+  EXPECT_LT(DarkestIn(g, 1, own), 64);
+  QTest::mouseClick(d.btnConfigCancel, Qt::LeftButton);
+  ASSERT_TRUE(d.EditMode());
+  ASSERT_TRUE(g->isEnabled());
+  ClickCell(g, 2, 1);
+  ASSERT_EQ(g->Row(), 2);
+  screenpicture::Settle(20);
+  EXPECT_LT(DarkestIn(g, 1, 0), 64);    // the primary address: black
+  EXPECT_GT(DarkestIn(g, 1, own), 96);  // the router's own: grey
+  EXPECT_GT(DarkestIn(g, 2, own), 96);
+  EXPECT_LT(DarkestIn(g, 0, own), 64);  // its rank stays black
+  // On its row only Add is offered; double click, Enter, Delete and Ctrl+Up do nothing.
+  ClickCell(g, own, 1);
+  ASSERT_EQ(g->Row(), own);
+  EXPECT_TRUE(d.aAddAddress->isEnabled());
+  EXPECT_FALSE(d.aEditAddress->isEnabled());
+  EXPECT_FALSE(d.aDeleteAddress->isEnabled());
+  EXPECT_FALSE(d.aAddressUp->isEnabled());
+  QTest::mouseDClick(g->viewport(), Qt::LeftButton, {}, g->CellRect(1, own).center());
+  QTest::keyClick(g, Qt::Key_Return);
+  QTest::keyClick(g, Qt::Key_Delete);
+  QTest::keyClick(g, Qt::Key_Up, Qt::ControlModifier);
+  screenpicture::Settle(20);
+  EXPECT_EQ(dialogs, 0);
+  EXPECT_EQ(d.Addresses().Count(), 2);
+  EXPECT_EQ(g->Cells(1, own), QStringLiteral("192.168.1.20"));
+  // The primary address cannot move down past it.
+  ClickCell(g, 0, 1);
+  EXPECT_TRUE(d.aEditAddress->isEnabled());
+  EXPECT_FALSE(d.aAddressDown->isEnabled());
+  QTest::keyClick(g, Qt::Key_Down, Qt::ControlModifier);
+  EXPECT_EQ(g->Cells(1, 0), QStringLiteral("192.168.1.10"));
+  EXPECT_FALSE(d.Addresses().Changed());
+  QTest::mouseClick(d.btnConfigCancel, Qt::LeftButton);
+  EXPECT_FALSE(d.EditMode());
+  EXPECT_FALSE(g->isEnabled());
+}
+
 // Escape presses the cancel button of the mode: "&Cancel" in edit mode (asking when something
 // changed), "&Close" in view mode.
 TEST_F(NetworkWindows, EscapeCancelsTheEditThenClosesTheInterfaceWindow) {
