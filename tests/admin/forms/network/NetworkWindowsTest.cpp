@@ -304,11 +304,19 @@ TEST_F(NetworkWindows, InterfaceInformationPagesAndCommands) {
   EXPECT_EQ(q("Counters")->UTCCommand(), 0);
   EXPECT_EQ(d->pcPages->currentWidget(), d->tshCounters);
   EXPECT_FALSE(d->pcPages->isTabVisible(3));  // no PPP
-  d->CheckButtonStates();
+  ClickTab(d->pcPages, d->pcPages->indexOf(d->tshParameters));
+  EXPECT_FALSE(d->btnClear->isEnabled());
+  ClickTab(d->pcPages, d->pcPages->indexOf(d->tshCounters));
   EXPECT_TRUE(d->btnClear->isEnabled());
+  EXPECT_FALSE(d->btnConfigCancel->isEnabled());
+  // The counters grid: right-aligned numbers followed by two spaces, two spaces where a row has none.
+  EXPECT_EQ(d->sgCounters->RowCount(), 8);
+  EXPECT_EQ(d->sgCounters->Columns()->Items(1)->Alignment(), VelmGrid::TAlignment::taRightJustify);
+  EXPECT_TRUE(d->sgCounters->Cells(1, 0).endsWith(QStringLiteral("  ")));
+  EXPECT_EQ(d->sgCounters->Cells(2, 5), QStringLiteral("  "));
   ASSERT_TRUE(d->btnReset->isEnabled());
   NewMessages();
-  d->btnResetClick();
+  QTest::mouseClick(d->btnReset, Qt::LeftButton);
   EXPECT_TRUE(NewMessages().contains(QStringLiteral("Interface reset successfully")));
   QPointer<TdlgInterfaceInfo> closing(d);
   EXPECT_EQ(q("ApplyClose")->UTCCommand(), 0);
@@ -2244,62 +2252,6 @@ TEST_F(NetworkWindows, InterfaceConfigurationSendsWhatChanged) {
   EXPECT_FALSE(ro.EditMode());
 }
 
-TEST_F(NetworkWindows, InterfaceConfigurationChecksAndKeepsCredentials) {
-  {
-    SWR::PPPAuthInfo a{const_cast<char*>("ppp0"), const_cast<char*>("carrier"), const_cast<char*>("Secret-1")};
-    SWR_Config_PPP_Auth_Info(&a);
-  }
-  TdlgInterfaceInfo d;
-  d.SetIfaceName(QStringLiteral("ppp0"));
-  d.show();
-  d.btnConfigCancelClick();
-  ASSERT_TRUE(d.EditMode());
-  ASSERT_TRUE(d.edPPPPass);
-  EXPECT_EQ(d.sgPPPParams->RowCount(), 7);  // "Confirm Password" in edit mode
-  EXPECT_EQ(d.sgPPPParams->Cells(0, 6), QStringLiteral(" Confirm Password"));
-  EXPECT_EQ(d.CellEditor(d.sgPPPParams, 6), d.edPPPConfirmPass.data());
-  EXPECT_TRUE(d.edPPPPass->text().isEmpty());
-  EXPECT_EQ(d.edPPPPass->echoMode(), QLineEdit::Password);
-  // A password typed in one edit only does not match.
-  d.edPPPPass->setText(QStringLiteral("New-Secret"));
-  d.edPPPPass->setModified(true);
-  NewMessages();
-  d.btnCloseApplyClick();
-  EXPECT_EQ(NewMessages(), QStringLiteral("Password does not match!\r\nPlease, enter password again."));
-  EXPECT_TRUE(d.EditMode());
-  EXPECT_TRUE(d.edPPPPass->text().isEmpty());
-  d.btnConfigCancelClick();  // nothing typed any more: leaves without asking
-  EXPECT_FALSE(d.EditMode());
-
-  // Only the default-router flag changes: the credentials stay as they were.
-  d.btnConfigCancelClick();
-  d.cbDefaultRouter->setChecked(!d.cbDefaultRouter->isChecked());
-  ASSERT_TRUE(d.IsSomethingChanged(true));
-  d.btnCloseApplyClick();
-  EXPECT_FALSE(d.EditMode());
-  SWR::PPPInfo p{};
-  SWR_Get_PPP_Info(&p, "ppp0");
-  EXPECT_STREQ(p.user, "carrier");
-  EXPECT_STREQ(p.pass, "Secret-1");
-  const bool router = p.default_router;
-  EXPECT_TRUE(router);
-  SWR::PPPInfo_Free(&p);
-
-  // A disabled state with another change asks first; the state alone does not.
-  d.btnConfigCancelClick();
-  ASSERT_TRUE(d.cbState);
-  d.cbState->setCurrentIndex(0);
-  NewMessages();
-  d.btnCloseApplyClick();
-  EXPECT_TRUE(NewMessages().isEmpty());
-  d.btnConfigCancelClick();
-  d.cbState->setCurrentIndex(0);
-  d.seKeepAlive->setValue(d.seKeepAlive->value() + 1);
-  NewMessages();
-  d.btnCloseApplyClick();
-  EXPECT_TRUE(NewMessages().contains(QStringLiteral("This Ethernet interface is disabled.")));
-}
-
 // Picks a combo box item by the keyboard: Up or Down until the item is current.
 void KeyToIndex(QComboBox* c, int want) {
   ASSERT_TRUE(c);
@@ -2324,11 +2276,92 @@ void TypeInto(QLineEdit* e, const QString& text) {
   QTest::keyClicks(e, text);
 }
 
+TEST_F(NetworkWindows, InterfaceConfigurationChecksAndKeepsCredentials) {
+  {
+    SWR::PPPAuthInfo a{const_cast<char*>("ppp0"), const_cast<char*>("carrier"), const_cast<char*>("Secret-1")};
+    SWR_Config_PPP_Auth_Info(&a);
+  }
+  TdlgInterfaceInfo d;
+  d.SetIfaceName(QStringLiteral("ppp0"));
+  d.show();
+  d.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
+  EXPECT_EQ(d.sgPPPParams->RowCount(), 6);
+  QTest::mouseClick(d.btnConfigCancel, Qt::LeftButton);
+  ASSERT_TRUE(d.EditMode());
+  ClickTab(d.pcPages, d.pcPages->indexOf(d.tshPPP));
+  ASSERT_TRUE(d.edPPPPass);
+  EXPECT_EQ(d.sgPPPParams->RowCount(), 7);  // "Confirm Password" in edit mode
+  EXPECT_EQ(d.sgPPPParams->Cells(0, 6), QStringLiteral(" Confirm Password"));
+  EXPECT_EQ(d.CellEditor(d.sgPPPParams, 6), d.edPPPConfirmPass.data());
+  EXPECT_TRUE(d.edPPPConfirmPass->isVisible());
+  // The edits stand over their rows' value cells; the compression grid moved below the new row.
+  const QPoint confirmCell = d.sgPPPParams->viewport()->mapTo(d.tshPPP, d.sgPPPParams->CellRect(1, 6).center());
+  EXPECT_EQ(d.tshPPP->childAt(confirmCell), d.edPPPConfirmPass.data());
+  EXPECT_GT(d.sgVJParams->geometry().top(), d.sgPPPParams->geometry().bottom());
+  EXPECT_TRUE(d.edPPPPass->text().isEmpty());
+  EXPECT_EQ(d.edPPPPass->echoMode(), QLineEdit::Password);
+  // A password typed in one edit only does not match.
+  TypeInto(d.edPPPPass, QStringLiteral("New-Secret"));
+  NewMessages();
+  QTest::mouseClick(d.btnCloseApply, Qt::LeftButton);
+  EXPECT_EQ(NewMessages(), QStringLiteral("Password does not match!\r\nPlease, enter password again."));
+  EXPECT_TRUE(d.EditMode());
+  EXPECT_TRUE(d.edPPPPass->text().isEmpty());
+  QTest::mouseClick(d.btnConfigCancel, Qt::LeftButton);  // nothing typed any more: leaves without asking
+  EXPECT_FALSE(d.EditMode());
+  EXPECT_EQ(d.sgPPPParams->RowCount(), 6);
+
+  // Only the default-router flag changes: the credentials stay as they were.
+  QTest::mouseClick(d.btnConfigCancel, Qt::LeftButton);
+  QTest::mouseClick(d.cbDefaultRouter, Qt::LeftButton, {}, QPoint(6, d.cbDefaultRouter->height() / 2));
+  ASSERT_TRUE(d.IsSomethingChanged(true));
+  QTest::mouseClick(d.btnCloseApply, Qt::LeftButton);
+  EXPECT_FALSE(d.EditMode());
+  SWR::PPPInfo p{};
+  SWR_Get_PPP_Info(&p, "ppp0");
+  EXPECT_STREQ(p.user, "carrier");
+  EXPECT_STREQ(p.pass, "Secret-1");
+  const bool router = p.default_router;
+  EXPECT_TRUE(router);
+  SWR::PPPInfo_Free(&p);
+
+  // A disabled state with another change asks first; the state alone does not.
+  ClickTab(d.pcPages, d.pcPages->indexOf(d.tshParameters));
+  QTest::mouseClick(d.btnConfigCancel, Qt::LeftButton);
+  ASSERT_TRUE(d.cbState);
+  EXPECT_EQ(d.CellEditor(d.sgMain, d.ParameterRows().indexOf(ifldState)), d.cbState.data());
+  KeyToItem(d.cbState, QStringLiteral("Disabled"));
+  NewMessages();
+  QTest::mouseClick(d.btnCloseApply, Qt::LeftButton);
+  EXPECT_TRUE(NewMessages().isEmpty());
+  QTest::mouseClick(d.btnConfigCancel, Qt::LeftButton);
+  KeyToItem(d.cbState, QStringLiteral("Disabled"));
+  ClickTab(d.pcPages, d.pcPages->indexOf(d.tshPPP));
+  ASSERT_TRUE(d.seKeepAlive);
+  d.seKeepAlive->setFocus();
+  QTest::keyClick(d.seKeepAlive, Qt::Key_Up);
+  NewMessages();
+  QTest::mouseClick(d.btnCloseApply, Qt::LeftButton);
+  EXPECT_TRUE(NewMessages().contains(QStringLiteral("This Ethernet interface is disabled.")));
+}
+
+// Adds an address as the user does: a click in the address grid, then Insert.
+void InsertAddress(TdlgInterfaceInfo& d) {
+  ClickTab(d.pcPages, d.pcPages->indexOf(d.tshRouting));
+  ClickCell(d.sgRouting, 0, 1);
+  ASSERT_TRUE(d.sgRouting->hasFocus());
+  QTest::keyClick(d.sgRouting, Qt::Key_Insert);
+  ClickTab(d.pcPages, d.pcPages->indexOf(d.tshParameters));
+}
+
 TEST_F(NetworkWindows, InterfaceConfigurationSendsInItsOrderThenSaves) {
   Sim_Swr& swr = system->sim->swr();
   TdlgInterfaceInfo d;
   d.SetIfaceName(QStringLiteral("eth1"));
   d.show();
+  d.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
   QTest::mouseClick(d.btnConfigCancel, Qt::LeftButton);
   ASSERT_TRUE(d.EditMode());
   // Changed in the reverse of the order they are sent in.
@@ -2337,7 +2370,8 @@ TEST_F(NetworkWindows, InterfaceConfigurationSendsInItsOrderThenSaves) {
     a->ipmedMask->SetNML(24);
     return int(mrOk);
   };
-  d.aAddAddressExecute();
+  InsertAddress(d);
+  ASSERT_TRUE(d.Addresses().Changed());
   KeyToItem(d.cbPowerState, QStringLiteral("Off"));
   KeyToItem(d.cbState, QStringLiteral("Disabled"));
   ASSERT_TRUE(d.seMTU);
@@ -2371,6 +2405,8 @@ TEST_F(NetworkWindows, InterfaceConfigurationRefusedStopsBeforeTheSave) {
   TdlgInterfaceInfo d;
   d.SetIfaceName(QStringLiteral("eth1"));
   d.show();
+  d.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
   QTest::mouseClick(d.btnConfigCancel, Qt::LeftButton);
   ASSERT_TRUE(d.EditMode());
   d.RunAddressDialog = [](TdlgAddEditIPAddress* a) {
@@ -2378,7 +2414,8 @@ TEST_F(NetworkWindows, InterfaceConfigurationRefusedStopsBeforeTheSave) {
     a->ipmedMask->SetNML(24);
     return int(mrOk);
   };
-  d.aAddAddressExecute();
+  InsertAddress(d);
+  ASSERT_TRUE(d.Addresses().Changed());
   TypeInto(d.edDescription, QStringLiteral("refused"));
   swr.clear_calls();
   NewMessages();
