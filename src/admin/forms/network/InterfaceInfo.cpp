@@ -400,6 +400,7 @@ void TdlgInterfaceInfo::ShowIfInfo() {
   pcPages->setTabVisible(2, i.ip_routing);
   // Addresses: at least three rows.
   const int n = i.ip_routing ? int(IpInfo->addrs.len) : 0;
+  rgEthIfAddrMode->setVisible(i.can_switch_modes);
   sgRouting->SetRowCount(std::max(3, n));
   AjustModeRTColumn();
   for (int r = 0; r < sgRouting->RowCount(); ++r) {
@@ -409,7 +410,6 @@ void TdlgInterfaceInfo::ShowIfInfo() {
     Set(sgRouting, r, 1, has ? NumIpAddrToString(IpInfo->addrs.val[r].addr) : QString());
     Set(sgRouting, r, 2, has ? NumIpAddrToString(NML2SubnetMask(IpInfo->addrs.val[r].nml)) : QString());
   }
-  rgEthIfAddrMode->setVisible(i.can_switch_modes);
   if (i.can_switch_modes) rbAddrMode[std::max(0, int(i.addr_mode) - 1)]->setChecked(true);
   UpdateAddressMenu();
   // PPP page.
@@ -498,7 +498,9 @@ void TdlgInterfaceInfo::FitGridToRows(VelmGrid::TVelmStringGrid* g) {
 }
 
 void TdlgInterfaceInfo::AjustModeRTColumn() {
-  sgRouting->setMaximumHeight(ifinfo::RowsHeight(sgRouting));
+  // The rows' height, at most that of the parameters grid when no mode group stands above it.
+  const int need = ifinfo::RowsHeight(sgRouting);
+  sgRouting->setMaximumHeight(rgEthIfAddrMode->isHidden() && sgMain->RowCount() > 0 ? std::min(need, ifinfo::RowsHeight(sgMain)) : need);
   const int lw = sgRouting->GridLineWidth();
   VelmGrid::TKGridColumns* c = sgRouting->Columns();
   // The last column widens to fill the grid, never below its own width.

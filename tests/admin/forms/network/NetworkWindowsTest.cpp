@@ -2073,6 +2073,66 @@ TEST_F(NetworkWindows, AddressGridGreysAndKeepsTheAddressesThatCannotChange) {
   EXPECT_FALSE(g->isEnabled());
 }
 
+// Beyond three addresses the rows are numbered and the grid grows and shrinks with the list,
+// never below three rows.
+TEST_F(NetworkWindows, AddressGridNumbersItsRowsAndKeepsThree) {
+  {
+    std::vector<SWR::IfIpAddress> list(5);
+    for (std::size_t k = 0; k < list.size(); ++k) {
+      list[k].addr = 0xC0A8010Au + std::uint32_t(k);  // 192.168.1.10 to .14
+      list[k].nml = 24;
+      list[k].editable = true;
+    }
+    SWR::a_if_ip_addr_set a{};
+    a.ifname = const_cast<char*>("eth0");
+    a.addrs.len = std::uint32_t(list.size());
+    a.addrs.val = list.data();
+    SWR_If_IP_Addr_Set(&a);
+  }
+  TdlgInterfaceInfo d;
+  d.SetIfaceName(QStringLiteral("eth0"));
+  d.show();
+  d.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
+  VelmGrid::TVelmStringGrid* g = d.sgRouting;
+  ASSERT_EQ(g->RowCount(), 5);
+  const QStringList ranks{QStringLiteral("Primary"), QStringLiteral("Secondary"), QStringLiteral("Tertiary"),
+                          QStringLiteral("4"), QStringLiteral("5")};
+  for (int r = 0; r < 5; ++r) EXPECT_EQ(g->Cells(0, r), ranks[r]) << r;
+  Request q(&d);
+  EXPECT_EQ(q("IPInfoListCount")->UTCGet(), QStringLiteral("5"));
+  EXPECT_TRUE(q("IPInfoGrid", QString(), QStringLiteral("5"))->UTCTableFind());
+  EXPECT_EQ(q("IPInfoGrid", QStringLiteral("IP"))->UTCTableGet(), QStringLiteral("192.168.1.14"));
+  QTest::mouseClick(d.btnConfigCancel, Qt::LeftButton);
+  ClickTab(d.pcPages, d.pcPages->indexOf(d.tshRouting));
+  // Delete on the last rows, one after another: the grid shrinks to three rows and stays there.
+  for (int left = 4; left >= 2; --left) {
+    ClickCell(g, left, 1);
+    ASSERT_EQ(g->Row(), left);
+    QTest::keyClick(g, Qt::Key_Delete);
+    ASSERT_EQ(d.Addresses().Count(), left);
+    EXPECT_EQ(g->RowCount(), std::max(3, left));
+  }
+  EXPECT_EQ(g->Cells(1, 2), QString());
+  EXPECT_EQ(g->Cells(0, 2), QStringLiteral("Tertiary"));
+  EXPECT_EQ(q("IPInfoListCount")->UTCGet(), QStringLiteral("2"));
+  // A new address takes the first free row.
+  d.RunAddressDialog = [](TdlgAddEditIPAddress* a) {
+    a->ipedAddress->SetIPv4(0x0A000001u);
+    a->ipmedMask->SetNML(8);
+    return int(mrOk);
+  };
+  QTest::keyClick(g, Qt::Key_Insert);
+  EXPECT_EQ(g->RowCount(), 3);
+  EXPECT_EQ(g->Cells(1, 2), QStringLiteral("10.0.0.1"));
+  EXPECT_EQ(g->Cells(2, 2), QStringLiteral("255.0.0.0"));
+  EXPECT_EQ(g->Row(), 2);
+  d.RunAddressDialog = nullptr;
+  NewMessages();
+  QTest::mouseClick(d.btnConfigCancel, Qt::LeftButton);
+  EXPECT_TRUE(NewMessages().contains(QStringLiteral("Discard Changes?")));
+}
+
 // Escape presses the cancel button of the mode: "&Cancel" in edit mode (asking when something
 // changed), "&Close" in view mode.
 TEST_F(NetworkWindows, EscapeCancelsTheEditThenClosesTheInterfaceWindow) {
