@@ -267,12 +267,12 @@ void TdlgInterfaceInfo::SetEditControlsValues() {
   seVJCMaxSlotID = Spin(1, 255, std::max<int>(1, PPPInfo_->vjc_max_sid), "seVJCMaxSlotID");
   cbDefaultRouter->setChecked(PPPInfo_->default_router);
   // Owned by their pages, hidden until laid over their rows.
-  for (QWidget* w : {(QWidget*)edDescription, (QWidget*)seMTU, (QWidget*)cbSpeed, (QWidget*)cbDuplexMode, (QWidget*)cbState,
-                     (QWidget*)cbPowerState, (QWidget*)cbBridging, (QWidget*)cbCoSEnabled, (QWidget*)seCoSPriority})
-    w->setParent(tshParameters);
-  for (QWidget* w : {(QWidget*)seKeepAlive, (QWidget*)ipedRemoteIP, (QWidget*)edPPPUser, (QWidget*)edPPPPass,
-                     (QWidget*)edPPPConfirmPass, (QWidget*)cbVJCHeader, (QWidget*)cbVJCSlot, (QWidget*)seVJCMaxSlotID})
-    w->setParent(tshPPP);
+  QWidget* const parameters[] = {edDescription, seMTU, cbSpeed, cbDuplexMode, cbState, cbPowerState, cbBridging,
+                                 cbCoSEnabled, seCoSPriority};
+  for (QWidget* w : parameters) w->setParent(tshParameters);
+  QWidget* const ppp[] = {seKeepAlive, ipedRemoteIP, edPPPUser, edPPPPass, edPPPConfirmPass, cbVJCHeader, cbVJCSlot,
+                          seVJCMaxSlotID};
+  for (QWidget* w : ppp) w->setParent(tshPPP);
   auto changed = [this] { CheckButtonStates(); };
   connect(edDescription, &QLineEdit::textChanged, this, changed);
   connect(edPPPUser, &QLineEdit::textChanged, this, changed);
