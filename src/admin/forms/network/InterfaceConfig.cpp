@@ -8,6 +8,7 @@
 #include "core/VelmExceptions.h"
 #include "forms/network/SWRConsts.h"
 #include "grid/VelmIPAddress.h"
+#include "grid/VelmSortedGrid.h"
 #include "grid/VelmSpin.h"
 #include "uilib/router/SWR_Exports.h"
 
@@ -22,7 +23,6 @@
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QTabWidget>
-#include <QTableWidget>
 #include <QVBoxLayout>
 
 namespace ifconfig {
@@ -213,6 +213,7 @@ QString TdlgInterfaceInfo::SpeedText() const {
 void TdlgInterfaceInfo::SetEditControlsValues() {
   using namespace ifconfig;
   const SWR::IfInfo& i = *IfaceInfo;
+  DeleteEditControls();
   edDescription = new QLineEdit(Text(i.descr));
   edDescription->setObjectName(QStringLiteral("edDescription"));
   edDescription->setMaxLength(255);
@@ -265,6 +266,13 @@ void TdlgInterfaceInfo::SetEditControlsValues() {
   cbVJCSlot->setCurrentIndex(PPPInfo_->vjc_sidc ? 1 : 0);
   seVJCMaxSlotID = Spin(1, 255, std::max<int>(1, PPPInfo_->vjc_max_sid), "seVJCMaxSlotID");
   cbDefaultRouter->setChecked(PPPInfo_->default_router);
+  // Owned by their pages, hidden until laid over their rows.
+  QWidget* const parameters[] = {edDescription, seMTU, cbSpeed, cbDuplexMode, cbState, cbPowerState, cbBridging,
+                                 cbCoSEnabled, seCoSPriority};
+  for (QWidget* w : parameters) w->setParent(tshParameters);
+  QWidget* const ppp[] = {seKeepAlive, ipedRemoteIP, edPPPUser, edPPPPass, edPPPConfirmPass, cbVJCHeader, cbVJCSlot,
+                          seVJCMaxSlotID};
+  for (QWidget* w : ppp) w->setParent(tshPPP);
   auto changed = [this] { CheckButtonStates(); };
   connect(edDescription, &QLineEdit::textChanged, this, changed);
   connect(edPPPUser, &QLineEdit::textChanged, this, changed);
@@ -283,10 +291,39 @@ void TdlgInterfaceInfo::SetEditControlsValues() {
   connect(ipedRemoteIP, &VelmGrid::TCustomVelmIPAddress::Change, this, changed);
 }
 
+QWidget* TdlgInterfaceInfo::CellEditor(const VelmGrid::TVelmStringGrid* grid, int row) const {
+  for (const TCellEditor& e : FCellEditors)
+    if (e.grid == grid && e.row == row && e.control) return e.control;
+  return nullptr;
+}
+
+void TdlgInterfaceInfo::PlaceOver(VelmGrid::TVelmStringGrid* grid, int row, QWidget* w) {
+  w->setParent(grid->parentWidget());
+  FCellEditors.push_back({grid, row, w});
+  PlaceCellEditors();
+  w->show();
+  w->raise();
+}
+
+void TdlgInterfaceInfo::PlaceCellEditors() {
+  // Over the value cell: its width and one line, a pixel less for a drop-down list; the row's
+  // height and the lines above and below it.
+  for (const TCellEditor& e : FCellEditors) {
+    if (!e.control) continue;
+    VelmGrid::TVelmStringGrid* g = e.grid;
+    const int lw = g->GridLineWidth();
+    int top = 0;  // the value cell's top in the viewport: the caption row and the rows above
+    for (int k = 0; k <= e.row; ++k) top += g->RowHeights(k) + lw;
+    const QPoint at = g->viewport()->mapTo(g->parentWidget(), QPoint(g->ColWidths(0) + lw, top - lw));
+    const int width = g->ColWidths(1) + lw - (qobject_cast<QComboBox*>(e.control) ? 1 : 0);
+    e.control->setGeometry(at.x(), at.y(), width, g->RowHeights(e.row + 1) + 2 * lw);
+  }
+}
+
 void TdlgInterfaceInfo::PlaceAndShowEditControls() {
   auto place = [this](TIfaceFields f, QWidget* w) {
     const int row = RowOf(f);
-    if (row >= 0 && w && IsFieldEditable(f)) sgMain->setCellWidget(row, 1, w);
+    if (row >= 0 && w && IsFieldEditable(f)) PlaceOver(sgMain, row, w);
     else delete w;
   };
   place(ifldDesc, edDescription);
@@ -299,24 +336,23 @@ void TdlgInterfaceInfo::PlaceAndShowEditControls() {
   place(ifldCoSPriority, seCoSPriority);
   UpdateAutoNegotiationControls();
   // PPP page: the confirmation row exists only in edit mode.
-  sgPPPParams->setRowCount(7);
-  QTableWidgetItem* caption = new QTableWidgetItem(QStringLiteral(" Confirm Password"));
-  sgPPPParams->setItem(ifconfig::kPPPRowConfirm, 0, caption);
-  sgPPPParams->setItem(ifconfig::kPPPRowConfirm, 1, new QTableWidgetItem);
+  sgPPPParams->SetRowCount(7);
+  sgPPPParams->SetCell(0, ifconfig::kPPPRowConfirm, QStringLiteral(" Confirm Password"));
+  FitGridToRows(sgPPPParams);
   const std::pair<int, QWidget*> ppp[] = {{ifconfig::kPPPRowKeepAlive, seKeepAlive},
                                           {ifconfig::kPPPRowRemote, ipedRemoteIP},
                                           {ifconfig::kPPPRowUser, edPPPUser},
                                           {ifconfig::kPPPRowPass, edPPPPass},
                                           {ifconfig::kPPPRowConfirm, edPPPConfirmPass}};
   for (const auto& [row, w] : ppp) {
-    if (PPPEditable(row)) sgPPPParams->setCellWidget(row, 1, w);
+    if (PPPEditable(row)) PlaceOver(sgPPPParams, row, w);
     else delete w;
   }
   cbDefaultRouter->setEnabled(true);
   if (CanShowPPPInfo()) {
-    sgVJParams->setCellWidget(0, 1, cbVJCHeader);
-    sgVJParams->setCellWidget(1, 1, cbVJCSlot);
-    sgVJParams->setCellWidget(2, 1, seVJCMaxSlotID);
+    PlaceOver(sgVJParams, 0, cbVJCHeader);
+    PlaceOver(sgVJParams, 1, cbVJCSlot);
+    PlaceOver(sgVJParams, 2, seVJCMaxSlotID);
   } else {
     delete cbVJCHeader;
     delete cbVJCSlot;
@@ -331,7 +367,7 @@ void TdlgInterfaceInfo::UpdateAutoNegotiationControls() {
   const int duplexRow = RowOf(ifldDuplexMode);
   auto show = [this](int row, QComboBox* c, bool on) {
     if (row < 0 || !c) return;
-    if (sgMain->cellWidget(row, 1) != c) sgMain->setCellWidget(row, 1, c);
+    if (CellEditor(sgMain, row) != c) PlaceOver(sgMain, row, c);
     c->setVisible(on);  // hidden: the row shows its view-mode text
   };
   const bool ticked = cbAutoNegotiation->isChecked();
@@ -343,11 +379,18 @@ void TdlgInterfaceInfo::UpdateAutoNegotiationControls() {
   }
 }
 
+void TdlgInterfaceInfo::DeleteEditControls() {
+  FCellEditors.clear();
+  QWidget* const controls[] = {edDescription, seMTU, cbSpeed, cbDuplexMode, cbState, cbPowerState,
+                               cbBridging, cbCoSEnabled, seCoSPriority, seKeepAlive, ipedRemoteIP, edPPPUser,
+                               edPPPPass, edPPPConfirmPass, cbVJCHeader, cbVJCSlot, seVJCMaxSlotID};
+  for (QWidget* w : controls) delete w;
+}
+
 void TdlgInterfaceInfo::HideEditControls() {
-  for (int r = 0; r < sgMain->rowCount(); ++r) sgMain->removeCellWidget(r, 1);
-  for (int r = 0; r < sgPPPParams->rowCount(); ++r) sgPPPParams->removeCellWidget(r, 1);
-  for (int r = 0; r < sgVJParams->rowCount(); ++r) sgVJParams->removeCellWidget(r, 1);
-  sgPPPParams->setRowCount(6);
+  DeleteEditControls();
+  sgPPPParams->SetRowCount(6);
+  FitGridToRows(sgPPPParams);
   cbDefaultRouter->setEnabled(false);
 }
 
@@ -367,9 +410,10 @@ void TdlgInterfaceInfo::SetEditMode(bool on) {
   RoutingList.IfaceName = FIfaceName;
   if (i.ip_routing) RoutingList.FillList(*IpInfo);
   ShowAddressRows();
-  sgRouting->setEnabled(RoutingEditMode() || !on);
+  sgRouting->setEnabled(RoutingEditMode());
+  sgRouting->SetColor(RoutingEditMode() ? VelmGrid::clWindow : VelmGrid::clBtnFace);
   UpdateAddressMenu();
-  EnDisableEditRoutingActions(sgRouting->currentRow());
+  EnDisableEditRoutingActions(sgRouting->Row());
   btnCloseApply->setText(on ? QStringLiteral("&Apply") : QStringLiteral("&Close"));
   btnConfigCancel->setText(on ? QStringLiteral("&Cancel") : QStringLiteral("Co&nfigure"));
   CheckButtonStates();
@@ -378,20 +422,16 @@ void TdlgInterfaceInfo::SetEditMode(bool on) {
 
 void TdlgInterfaceInfo::ShowAddressRows() {
   const int n = RoutingList.Count();
-  sgRouting->setRowCount(std::max(3, n));
+  sgRouting->SetRowCount(std::max(3, n));
+  AjustModeRTColumn();
   static const char* const kRank[] = {"Primary", "Secondary", "Tertiary"};
-  const QColor grey = palette().color(QPalette::Disabled, QPalette::Text);
-  for (int r = 0; r < sgRouting->rowCount(); ++r) {
+  for (int r = 0; r < sgRouting->RowCount(); ++r) {
     const bool has = r < n;
-    const QString texts[3] = {r < 3 ? QLatin1String(kRank[r]) : QString::number(r + 1),
-                              has ? NumIpAddrToString(RoutingList.Addresses(r).addr) : QString(),
-                              has ? NumIpAddrToString(NML2SubnetMask(RoutingList.Addresses(r).nml)) : QString()};
-    for (int c = 0; c < 3; ++c) {
-      auto* it = new QTableWidgetItem(texts[c]);
-      if (FEditMode && c > 0 && (!has || !RoutingList.Addresses(r).Editable)) it->setForeground(grey);
-      sgRouting->setItem(r, c, it);
-    }
+    sgRouting->SetCell(0, r, r < 3 ? QLatin1String(kRank[r]) : QString::number(r + 1));
+    sgRouting->SetCell(1, r, has ? NumIpAddrToString(RoutingList.Addresses(r).addr) : QString());
+    sgRouting->SetCell(2, r, has ? NumIpAddrToString(NML2SubnetMask(RoutingList.Addresses(r).nml)) : QString());
   }
+  sgRouting->viewport()->update();  // the grey of the rows follows the mode
 }
 
 void TdlgInterfaceInfo::EnDisableEditRoutingActions(int r) {
@@ -422,13 +462,13 @@ void TdlgInterfaceInfo::aAddAddressExecute() {
   }
   const int i = RoutingList.AddAddress(dlg.ipedAddress->IPv4(), std::uint8_t(dlg.ipmedMask->NML()), true);
   ShowAddressRows();
-  sgRouting->setCurrentCell(i, 1);
+  sgRouting->SetRow(i);
   EnDisableEditRoutingActions(i);
   CheckButtonStates();
 }
 
 void TdlgInterfaceInfo::aEditAddressExecute() {
-  const int r = sgRouting->currentRow();
+  const int r = sgRouting->Row();
   if (!RoutingEditMode() || !HasEditRights() || r < 0 || r >= RoutingList.Count() || !RoutingList.Addresses(r).Editable) return;
   TdlgAddEditIPAddress dlg(this);
   const TIfIPAddress current = RoutingList.Addresses(r);
@@ -441,29 +481,29 @@ void TdlgInterfaceInfo::aEditAddressExecute() {
   }
   RoutingList.EditAddress(r, dlg.ipedAddress->IPv4(), std::uint8_t(dlg.ipmedMask->NML()), true);
   ShowAddressRows();
-  sgRouting->setCurrentCell(r, 1);
+  sgRouting->SetRow(r);
   EnDisableEditRoutingActions(r);
   CheckButtonStates();
 }
 
 void TdlgInterfaceInfo::aDeleteAddressExecute() {
-  const int r = sgRouting->currentRow();
+  const int r = sgRouting->Row();
   EnDisableEditRoutingActions(r);
   if (!HasEditRights() || !aDeleteAddress->isEnabled()) return;
   RoutingList.DeleteAddress(r);
   ShowAddressRows();
-  EnDisableEditRoutingActions(sgRouting->currentRow());
+  EnDisableEditRoutingActions(sgRouting->Row());
   CheckButtonStates();
 }
 
 void TdlgInterfaceInfo::MoveIPAddress(int delta) {
-  const int r = sgRouting->currentRow();
+  const int r = sgRouting->Row();
   EnDisableEditRoutingActions(r);
   QAction* a = delta < 0 ? aAddressUp : aAddressDown;
   if (!HasEditRights() || !a->isEnabled()) return;
   RoutingList.ExchangeAddresses(r, r + delta);
   ShowAddressRows();
-  sgRouting->setCurrentCell(r + delta, 1);
+  sgRouting->SetRow(r + delta);
   EnDisableEditRoutingActions(r + delta);
   CheckButtonStates();
 }

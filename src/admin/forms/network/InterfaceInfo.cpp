@@ -10,21 +10,22 @@
 #include "core/VelmConnection.h"
 #include "core/VelmExceptions.h"
 #include "forms/network/SWRConsts.h"
+#include "grid/VelmSortedGrid.h"
 #include "qtvcl/MessageBus.h"
 #include "uilib/router/SWR_Exports.h"
 
 #include <QAction>
+#include <QScrollBar>
+#include <QMouseEvent>
 #include <QApplication>
 #include <QMenu>
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
-#include <QTableWidget>
 #include <QVBoxLayout>
 
 namespace ifinfo {
@@ -41,20 +42,50 @@ bool TypeEightOrNine() {
   return t == 8 || t == 9;
 }
 
-QTableWidget* Grid(QWidget* parent, const QStringList& header, int rows) {
-  auto* g = new QTableWidget(rows, int(header.size()), parent);
-  g->setHorizontalHeaderLabels(header);
-  g->verticalHeader()->hide();
-  g->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  g->setSelectionBehavior(QAbstractItemView::SelectRows);
-  g->horizontalHeader()->setStretchLastSection(true);
+struct TColumnDef {
+  const char* caption;
+  int width;
+  bool right = false;
+};
+
+// A read-only typed string grid with one row selected: its columns in order, rows in the window's
+// order (no sorting, no type-ahead).
+VelmGrid::TVelmStringGrid* Grid(QWidget* parent, const char* name, std::initializer_list<TColumnDef> columns, int rows) {
+  auto* g = new VelmGrid::TVelmStringGrid(parent);
+  g->setObjectName(QLatin1String(name));
+  int k = 0;
+  for (const TColumnDef& d : columns) {
+    VelmGrid::TKGridColumn* c = g->Columns()->Add();
+    c->SetName(QStringLiteral("col%1").arg(k++));
+    c->SetCaption(QLatin1String(d.caption));
+    c->SetWidth(d.width);
+    c->SetReadOnly(true);
+    if (d.right) c->SetAlignment(VelmGrid::TAlignment::taRightJustify);
+  }
+  g->SetAutoSort(false);
+  g->SetHeaderClickable(false);
+  g->SetQuickSearch(false);
+  g->SetDefaultRowHeight(20);
+  g->SetGridOptions((g->GridOptions() | VelmGrid::goRowSelect) &
+                    ~VelmGrid::TGridOptions(VelmGrid::goEditing | VelmGrid::goRangeSelect | VelmGrid::goColSizing));
+  g->SetRowCount(rows);
   return g;
 }
 
-void Set(QTableWidget* g, int row, int col, const QString& text) {
-  QTableWidgetItem* it = g->item(row, col);
-  if (!it) g->setItem(row, col, it = new QTableWidgetItem);
-  it->setText(text);
+// The height that shows the caption row and every row without scrolling.
+int RowsHeight(const VelmGrid::TVelmStringGrid* g) {
+  return (g->RowCount() + 1) * (g->DefaultRowHeight() + g->GridLineWidth()) + g->GridLineWidth() + 2 * g->frameWidth();
+}
+
+// The width that shows every column whole.
+int ColumnsWidth(const VelmGrid::TVelmStringGrid* g) {
+  int w = g->GridLineWidth() + 2 * g->frameWidth();
+  for (int c = 0; c < g->Columns()->Count(); ++c) w += g->Columns()->Items(c)->Width() + g->GridLineWidth();
+  return w;
+}
+
+void Set(VelmGrid::TVelmStringGrid* g, int row, int col, const QString& text) {
+  if (g->Cells(col, row) != text) g->SetCell(col, row, text);
 }
 
 QString Text(const char* p) { return QString::fromUtf8(p ? p : ""); }
@@ -74,25 +105,27 @@ TdlgInterfaceInfo::TdlgInterfaceInfo(QWidget* parent)
   setObjectName(QStringLiteral("dlgInterfaceInfo"));
   setWindowTitle(QStringLiteral("Interface Information"));
   setAttribute(Qt::WA_DeleteOnClose);
-  resize(480, 520);
+  resize(500, 520);
   auto* v = new QVBoxLayout(this);
   pcPages = new QTabWidget(this);
   tshParameters = new QWidget;
   auto* pv = new QVBoxLayout(tshParameters);
-  sgMain = Grid(tshParameters, {QStringLiteral(" Parameter"), QStringLiteral(" Value")}, 0);
-  sgMain->setColumnWidth(0, 260);
+  sgMain = Grid(tshParameters, "sgMain", {{" Parameter", 260}, {" Value", 180}}, 0);
+  sgMain->setEnabled(false);  // shows only: the edit controls stand over its value cells
   cbAutoNegotiation = new QCheckBox(QStringLiteral("Speed and &Duplex Mode Auto-negotiation"), tshParameters);
   cbAutoNegotiation->setEnabled(false);
   pv->addWidget(sgMain);
   pv->addWidget(cbAutoNegotiation);
+  pv->addStretch();
   tshCounters = new QWidget;
   auto* cv = new QVBoxLayout(tshCounters);
-  sgCounters = Grid(tshCounters, {QStringLiteral(" Counter"), QStringLiteral("Receive"), QStringLiteral("Transmit")}, 8);
-  sgCounters->setColumnWidth(0, 196);
+  sgCounters = Grid(tshCounters, "sgCounters", {{" Counter", 196}, {"Receive", 123, true}, {"Transmit", 119, true}}, 8);
+  FitGridToRows(sgCounters);
   const char* const counters[] = {"Line bytes", "Unicast packets", "Multicast & broadcast packets", "Discarded packets",
                                   "Bad packets", "Unknown protocols", "Collisions", "Carrier losses"};
   for (int r = 0; r < 8; ++r) Set(sgCounters, r, 0, QLatin1Char(' ') + QLatin1String(counters[r]));
   cv->addWidget(sgCounters);
+  cv->addStretch();
   tshRouting = new QWidget;
   auto* rv = new QVBoxLayout(tshRouting);
   rgEthIfAddrMode = new QGroupBox(QStringLiteral("IP Address Configuration Mode"), tshRouting);
@@ -103,19 +136,22 @@ TdlgInterfaceInfo::TdlgInterfaceInfo(QWidget* parent)
     rbAddrMode[i]->setEnabled(false);  // changed in edit mode only
     rl->addWidget(rbAddrMode[i]);
   }
-  sgRouting = Grid(tshRouting, {QString(), QStringLiteral(" IP"), QStringLiteral("Subnet Mask")}, 3);
-  sgRouting->setColumnWidth(0, 86);
-  sgRouting->setColumnWidth(1, 176);
+  sgRouting = Grid(tshRouting, "sgRouting", {{"", 86}, {" IP", 176}, {"Subnet Mask", 176}}, 3);
+  sgRouting->setEnabled(false);  // the address list is changed in edit mode only
+  sgRouting->SetColor(VelmGrid::clBtnFace);
+  sgRouting->SetScrollBars(VelmGrid::TScrollStyle::ssVertical);
+  sgRouting->setMinimumWidth(ColumnsWidth(sgRouting) + sgRouting->verticalScrollBar()->sizeHint().width());
   rv->addWidget(rgEthIfAddrMode);
   rv->addWidget(sgRouting);
+  rv->addStretch();
   tshPPP = new QWidget;
   auto* ppv = new QVBoxLayout(tshPPP);
-  sgPPPParams = Grid(tshPPP, {QStringLiteral(" Parameter"), QStringLiteral(" Value")}, 6);
-  sgPPPParams->setColumnWidth(0, 260);
+  sgPPPParams = Grid(tshPPP, "sgPPPParams", {{" Parameter", 260}, {" Value", 180}}, 6);
+  FitGridToRows(sgPPPParams);
   const char* const ppp[] = {"LCP Retry Interval", "Max. LCP retries", "Keep Alive Interval", "Remote IP address", "User", "Password"};
   for (int r = 0; r < 6; ++r) Set(sgPPPParams, r, 0, QLatin1Char(' ') + QLatin1String(ppp[r]));
-  sgVJParams = Grid(tshPPP, {QStringLiteral(" Setting"), QStringLiteral(" Requested"), QStringLiteral(" Negotiated")}, 3);
-  sgVJParams->setColumnWidth(0, 196);
+  sgVJParams = Grid(tshPPP, "sgVJParams", {{" Setting", 196}, {" Requested", 123}, {" Negotiated", 119}}, 3);
+  FitGridToRows(sgVJParams);
   const char* const vj[] = {"TCP Header compression", "Slot ID compression", "Max. slot ID"};
   for (int r = 0; r < 3; ++r) Set(sgVJParams, r, 0, QLatin1Char(' ') + QLatin1String(vj[r]));
   cbDefaultRouter = new QCheckBox(QStringLiteral("Ma&ke peer a default router"), tshPPP);
@@ -124,6 +160,7 @@ TdlgInterfaceInfo::TdlgInterfaceInfo(QWidget* parent)
   ppv->addWidget(new QLabel(QStringLiteral("Van Jacobson's Compression"), tshPPP));
   ppv->addWidget(sgVJParams);
   ppv->addWidget(cbDefaultRouter);
+  ppv->addStretch();
   pcPages->addTab(tshParameters, QStringLiteral("Para&meters"));
   pcPages->addTab(tshCounters, QStringLiteral("Co&unters"));
   pcPages->addTab(tshRouting, QStringLiteral("IP In&formation"));
@@ -154,7 +191,7 @@ TdlgInterfaceInfo::TdlgInterfaceInfo(QWidget* parent)
       if (!FEditMode) return;
       pcPages->setTabVisible(3, NeedShowPPPInfo());
       UpdateAddressMenu();
-      EnDisableEditRoutingActions(sgRouting->currentRow());
+      EnDisableEditRoutingActions(sgRouting->Row());
       CheckButtonStates();
     });
   aAddAddress = new QAction(QStringLiteral("Add"), this);
@@ -175,14 +212,22 @@ TdlgInterfaceInfo::TdlgInterfaceInfo(QWidget* parent)
     a->setShortcutContext(Qt::WidgetShortcut);
     a->setEnabled(false);
   }
-  sgRouting->setContextMenuPolicy(Qt::CustomContextMenu);
-  connect(sgRouting, &QWidget::customContextMenuRequested, this, [this, addressMenu](const QPoint& p) {
+  // The right button makes the row under it current before the menu opens.
+  sgRouting->OnContextPopup = [this, addressMenu](QObject*, int x, int y) {
     if (!AddressMenuAvailable()) return;
-    EnDisableEditRoutingActions(sgRouting->currentRow());
-    addressMenu->exec(sgRouting->viewport()->mapToGlobal(p));
-  });
-  connect(sgRouting, &QTableWidget::currentCellChanged, this, [this](int row) { EnDisableEditRoutingActions(row); });
-  connect(sgRouting, &QTableWidget::cellDoubleClicked, this, [this] { aEditAddressExecute(); });
+    EnDisableEditRoutingActions(sgRouting->Row());
+    addressMenu->exec(QPoint(x, y));
+  };
+  sgRouting->OnSelectCell = [this](QObject*, int, int row, bool&) { EnDisableEditRoutingActions(row); };
+  // In edit mode the addresses that cannot be changed, and rows without one, are greyed.
+  sgRouting->OnGetCellProps = [this](QObject*, int col, int row, VelmGrid::TKCellProperties& props) {
+    if (!FEditMode || col == 0 || !props.Font) return;
+    if (row >= RoutingList.Count() || !RoutingList.Addresses(row).Editable)
+      props.Font->Color = palette().color(QPalette::Disabled, QPalette::Text).rgb();
+  };
+  sgRouting->viewport()->installEventFilter(this);
+  sgRouting->installEventFilter(this);
+  for (VelmGrid::TVelmStringGrid* g : {sgMain, sgPPPParams, sgVJParams}) g->installEventFilter(this);
   connect(aAddAddress, &QAction::triggered, this, [this] { aAddAddressExecute(); });
   connect(aEditAddress, &QAction::triggered, this, [this] { aEditAddressExecute(); });
   connect(aDeleteAddress, &QAction::triggered, this, [this] { aDeleteAddressExecute(); });
@@ -333,7 +378,8 @@ void TdlgInterfaceInfo::ShowIfInfo() {
   using namespace ifinfo;
   const SWR::IfInfo& i = *IfaceInfo;
   const QList<TIfaceFields> rows = ParameterRows();
-  sgMain->setRowCount(int(rows.size()));
+  sgMain->SetRowCount(int(rows.size()));
+  FitGridToRows(sgMain);
   for (int r = 0; r < rows.size(); ++r) {
     const bool speed89 = rows[r] == ifldSpeed && TypeEightOrNine();
     Set(sgMain, r, 0, speed89 ? QStringLiteral(" Speed / Duplex") : QLatin1Char(' ') + QLatin1String(kFieldNames[rows[r]]));
@@ -354,15 +400,16 @@ void TdlgInterfaceInfo::ShowIfInfo() {
   pcPages->setTabVisible(2, i.ip_routing);
   // Addresses: at least three rows.
   const int n = i.ip_routing ? int(IpInfo->addrs.len) : 0;
-  sgRouting->setRowCount(std::max(3, n));
-  for (int r = 0; r < sgRouting->rowCount(); ++r) {
+  rgEthIfAddrMode->setVisible(i.can_switch_modes);
+  sgRouting->SetRowCount(std::max(3, n));
+  AjustModeRTColumn();
+  for (int r = 0; r < sgRouting->RowCount(); ++r) {
     static const char* const rank[] = {"Primary", "Secondary", "Tertiary"};
     Set(sgRouting, r, 0, r < 3 ? QLatin1String(rank[r]) : QString::number(r + 1));
     const bool has = r < n;
     Set(sgRouting, r, 1, has ? NumIpAddrToString(IpInfo->addrs.val[r].addr) : QString());
     Set(sgRouting, r, 2, has ? NumIpAddrToString(NML2SubnetMask(IpInfo->addrs.val[r].nml)) : QString());
   }
-  rgEthIfAddrMode->setVisible(i.can_switch_modes);
   if (i.can_switch_modes) rbAddrMode[std::max(0, int(i.addr_mode) - 1)]->setChecked(true);
   UpdateAddressMenu();
   // PPP page.
@@ -442,6 +489,41 @@ void TdlgInterfaceInfo::btnResetClick() {
 void TdlgInterfaceInfo::btnClearClick() {
   if (!HasEditRights()) return;
   ClearSomething(&SWR_Clear_If_Counters, QStringLiteral("Do you want to clear counters?"), QString());
+}
+
+void TdlgInterfaceInfo::FitGridToRows(VelmGrid::TVelmStringGrid* g) {
+  g->SetScrollBars(VelmGrid::TScrollStyle::ssNone);
+  g->setFixedHeight(ifinfo::RowsHeight(g));
+  g->setMinimumWidth(ifinfo::ColumnsWidth(g));
+}
+
+void TdlgInterfaceInfo::AjustModeRTColumn() {
+  // The rows' height, at most that of the parameters grid when no mode group stands above it.
+  const int need = ifinfo::RowsHeight(sgRouting);
+  sgRouting->setMaximumHeight(rgEthIfAddrMode->isHidden() && sgMain->RowCount() > 0 ? std::min(need, ifinfo::RowsHeight(sgMain)) : need);
+  const int lw = sgRouting->GridLineWidth();
+  VelmGrid::TKGridColumns* c = sgRouting->Columns();
+  // The last column widens to fill the grid, never below its own width.
+  const int rest = std::max(176, sgRouting->viewport()->width() - c->Items(0)->Width() - c->Items(1)->Width() - 3 * lw);
+  if (rest != c->Items(2)->Width()) c->Items(2)->SetWidth(rest);
+}
+
+bool TdlgInterfaceInfo::eventFilter(QObject* o, QEvent* e) {
+  if (o == sgRouting->viewport() && e->type() == QEvent::MouseButtonDblClick &&
+      static_cast<QMouseEvent*>(e)->button() == Qt::LeftButton) {
+    const QPoint p = static_cast<QMouseEvent*>(e)->position().toPoint();
+    const VelmGrid::TGridCoord cell = sgRouting->MouseCoord(p.x(), p.y());
+    // After the grid's own handling of the click, which makes the row current.
+    if (cell.Y >= 0 && cell.Y < sgRouting->RowCount())
+      QMetaObject::invokeMethod(this, [this] {
+        EnDisableEditRoutingActions(sgRouting->Row());
+        if (aEditAddress->isEnabled()) aEditAddress->trigger();
+      }, Qt::QueuedConnection);
+  } else if (e->type() == QEvent::Resize || e->type() == QEvent::Move || e->type() == QEvent::Show) {
+    if (o == sgRouting && e->type() == QEvent::Resize) AjustModeRTColumn();
+    else if (o != sgRouting && o != sgRouting->viewport()) PlaceCellEditors();
+  }
+  return QWidget::eventFilter(o, e);
 }
 
 bool TdlgInterfaceInfo::event(QEvent* e) {

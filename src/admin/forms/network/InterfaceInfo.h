@@ -26,9 +26,9 @@ class QGroupBox;
 class QPushButton;
 class QRadioButton;
 class QTabWidget;
-class QTableWidget;
 class TCircuitsStateManager;
 namespace VelmGrid {
+class TVelmStringGrid;
 class TCustomVelmIPAddress;
 class TCustomVelmIPMask;
 class TVelmSpinEdit;
@@ -106,11 +106,11 @@ public:
   QWidget* tshCounters = nullptr;
   QWidget* tshRouting = nullptr;
   QWidget* tshPPP = nullptr;
-  QTableWidget* sgMain = nullptr;
-  QTableWidget* sgCounters = nullptr;
-  QTableWidget* sgRouting = nullptr;
-  QTableWidget* sgPPPParams = nullptr;
-  QTableWidget* sgVJParams = nullptr;
+  VelmGrid::TVelmStringGrid* sgMain = nullptr;
+  VelmGrid::TVelmStringGrid* sgCounters = nullptr;
+  VelmGrid::TVelmStringGrid* sgRouting = nullptr;
+  VelmGrid::TVelmStringGrid* sgPPPParams = nullptr;
+  VelmGrid::TVelmStringGrid* sgVJParams = nullptr;
   QGroupBox* rgEthIfAddrMode = nullptr;
   QRadioButton* rbAddrMode[3] = {};
   QCheckBox* cbAutoNegotiation = nullptr;
@@ -174,8 +174,12 @@ public:
   QAction* aAddressUp = nullptr;
   QAction* aAddressDown = nullptr;
 
+  // The edit control laid over a row's value cell, or null.
+  QWidget* CellEditor(const VelmGrid::TVelmStringGrid* grid, int row) const;
+
 protected:
   bool event(QEvent* e) override;
+  bool eventFilter(QObject* o, QEvent* e) override;
   void closeEvent(QCloseEvent* e) override;
 
 private:
@@ -201,6 +205,22 @@ private:
   // static addressing is both chosen and in force.
   bool AddressMenuAvailable() const;
   void UpdateAddressMenu();
+  // Edit controls stand over the value cells of the grids (siblings of the grids, so a disabled
+  // grid leaves them enabled) and follow the grids when they move or change size.
+  void PlaceOver(VelmGrid::TVelmStringGrid* grid, int row, QWidget* w);
+  void PlaceCellEditors();
+  void DeleteEditControls();
+  // The address grid: at most the height its rows need, its last column filling the width.
+  void AjustModeRTColumn();
+  // The grid's height shows its caption row and every row.
+  static void FitGridToRows(VelmGrid::TVelmStringGrid* g);
+
+  struct TCellEditor {
+    VelmGrid::TVelmStringGrid* grid;
+    int row;
+    QPointer<QWidget> control;
+  };
+  std::vector<TCellEditor> FCellEditors;
 
   bool FEditMode = false;
   TRoutingList RoutingList;

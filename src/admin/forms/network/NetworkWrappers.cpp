@@ -125,13 +125,13 @@ public:
     if (!FForm) return QString();
     const QString c = CmdName();
     if (c == QLatin1String("State")) {
-      for (int r = 0; r < FForm->sgMain->rowCount(); ++r)
-        if (Cell(FForm->sgMain, r, 0).compare(QLatin1String(" State"), Qt::CaseInsensitive) == 0) return Cell(FForm->sgMain, r, 1);
+      for (int r = 0; r < FForm->sgMain->RowCount(); ++r)
+        if (FForm->sgMain->Cells(0, r).compare(QLatin1String(" State"), Qt::CaseInsensitive) == 0) return FForm->sgMain->Cells(1, r);
       return QString();
     }
     if (c == QLatin1String("IPInfoListCount")) {
       int n = 0;
-      for (int r = 0; r < FForm->sgRouting->rowCount(); ++r) n += !Cell(FForm->sgRouting, r, 1).isEmpty();
+      for (int r = 0; r < FForm->sgRouting->RowCount(); ++r) n += !FForm->sgRouting->Cells(1, r).isEmpty();
       return QString::number(n);
     }
     for (const char* f : {"Description", "User", "Password", "ConfirmPassword"})
@@ -139,38 +139,34 @@ public:
     return QStringLiteral("Error!!!");
   }
   bool UTCTableFind() override {
-    QTableWidget* g = Grid();
+    VelmGrid::TVelmStringGrid* g = Grid();
     const int col = Column();
-    if (!g || col < 0) return false;
-    for (int r = 0; r < g->rowCount(); ++r)
-      if (Cell(g, r, col) == P3()) {
-        g->setCurrentCell(r, col);
+    if (!g || col < 0 || g->EmptyRows()) return false;
+    for (int r = 0; r < g->RowCount(); ++r)
+      if (g->Cells(col, r) == P3()) {
+        g->SetRow(r);
         return true;
       }
     return false;
   }
   QString UTCTableGet() override {
-    QTableWidget* g = Grid();
+    VelmGrid::TVelmStringGrid* g = Grid();
     const int col = Column();
-    if (!g || col < 0 || g->currentRow() < 0) return QString();
-    return Cell(g, g->currentRow(), col);
+    if (!g || col < 0 || g->EmptyRows() || g->Row() < 0 || g->Row() >= g->RowCount()) return QString();
+    return g->Cells(col, g->Row());
   }
   bool UTCTableSet() override { return false; }
 
 private:
-  static QString Cell(QTableWidget* g, int r, int c) {
-    const QTableWidgetItem* it = g->item(r, c);
-    return it ? it->text() : QString();
-  }
   int Index() const {
     const char* const tables[] = {"ParamGrid", "CountersGrid", "IPInfoGrid", "PPPParamGrid", "PPPCompressGrid"};
     for (int i = 0; i < 5; ++i)
       if (CmdName() == QLatin1String(tables[i])) return i;
     return -1;
   }
-  QTableWidget* Grid() const {
+  VelmGrid::TVelmStringGrid* Grid() const {
     if (!FForm) return nullptr;
-    QTableWidget* const grids[] = {FForm->sgMain, FForm->sgCounters, FForm->sgRouting, FForm->sgPPPParams, FForm->sgVJParams};
+    VelmGrid::TVelmStringGrid* const grids[] = {FForm->sgMain, FForm->sgCounters, FForm->sgRouting, FForm->sgPPPParams, FForm->sgVJParams};
     const int i = Index();
     return i < 0 ? nullptr : grids[i];
   }

@@ -34,6 +34,16 @@ TEST(NetworkProgram, InterfacesAndRoutesWindowsOpen) {
   ASSERT_GT(info, 0) << admin.output();
   EXPECT_EQ(utc.get(info, "State"), "Up");
   EXPECT_EQ(utc.get(info, "IPInfoListCount"), "1");
+  // The window's grids, found and read by their table and column names.
+  EXPECT_TRUE(utc.find(info, "ParamGrid", "Parameter", " Max Packet Size"));
+  EXPECT_EQ(utc.table_get(info, "ParamGrid", "Value"), "1500");
+  EXPECT_TRUE(utc.find(info, "IPInfoGrid", "IP", "192.168.1.10"));
+  EXPECT_EQ(utc.table_get(info, "IPInfoGrid", "Subnet Mask"), "255.255.255.0");
+  EXPECT_EQ(utc.table_get(info, "IPInfoGrid", ""), "Primary");
+  EXPECT_TRUE(utc.find(info, "CountersGrid", "Counter", " Carrier losses"));
+  EXPECT_EQ(utc.table_get(info, "CountersGrid", "Receive"), "  ");
+  EXPECT_FALSE(utc.find(info, "CountersGrid", "Counter", " Nothing"));
+  EXPECT_FALSE(utc.table_set(info, "ParamGrid", "Value", "x"));
   EXPECT_EQ(utc.command(info, "ApplyClose"), 0);
   EXPECT_EQ(utc.command(ifs, "Close"), 0);
 

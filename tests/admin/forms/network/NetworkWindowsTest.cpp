@@ -287,8 +287,8 @@ TEST_F(NetworkWindows, InterfaceInformationPagesAndCommands) {
   ASSERT_NE(d, nullptr);
   EXPECT_TRUE(d->isVisible());
   // No power control, no bridging, no line protocol: twelve rows on this system type.
-  EXPECT_EQ(d->sgMain->rowCount(), 12);
-  EXPECT_EQ(d->sgMain->item(d->sgMain->rowCount() - 1, 0)->text(), QStringLiteral(" 802.1P Priority"));
+  EXPECT_EQ(d->sgMain->RowCount(), 12);
+  EXPECT_EQ(d->sgMain->Cells(0, d->sgMain->RowCount() - 1), QStringLiteral(" 802.1P Priority"));
   Request q(d);
   EXPECT_EQ(q("State")->UTCGet(), QStringLiteral("Up"));
   EXPECT_EQ(q("IPInfoListCount")->UTCGet(), QStringLiteral("1"));
@@ -296,19 +296,27 @@ TEST_F(NetworkWindows, InterfaceInformationPagesAndCommands) {
   EXPECT_EQ(q("Colour")->UTCGet(), QStringLiteral("Error!!!"));
   EXPECT_TRUE(q("IPInfoGrid", QStringLiteral("IP"), QStringLiteral("192.168.1.10"))->UTCTableFind());
   EXPECT_EQ(q("IPInfoGrid", QStringLiteral("Subnet Mask"))->UTCTableGet(), QStringLiteral("255.255.255.0"));
-  EXPECT_EQ(d->sgRouting->rowCount(), 3);
-  EXPECT_EQ(d->sgRouting->item(2, 0)->text(), QStringLiteral("Tertiary"));
+  EXPECT_EQ(d->sgRouting->RowCount(), 3);
+  EXPECT_EQ(d->sgRouting->Cells(0, 2), QStringLiteral("Tertiary"));
   EXPECT_TRUE(q("CountersGrid", QStringLiteral("Counter"), QStringLiteral(" Collisions"))->UTCTableFind());
   EXPECT_EQ(q("CountersGrid", QStringLiteral("Receive"))->UTCTableGet(), QStringLiteral("  "));
   EXPECT_FALSE(q("CountersGrid", QStringLiteral("Receive"), QStringLiteral("x"))->UTCTableSet());
   EXPECT_EQ(q("Counters")->UTCCommand(), 0);
   EXPECT_EQ(d->pcPages->currentWidget(), d->tshCounters);
   EXPECT_FALSE(d->pcPages->isTabVisible(3));  // no PPP
-  d->CheckButtonStates();
+  ClickTab(d->pcPages, d->pcPages->indexOf(d->tshParameters));
+  EXPECT_FALSE(d->btnClear->isEnabled());
+  ClickTab(d->pcPages, d->pcPages->indexOf(d->tshCounters));
   EXPECT_TRUE(d->btnClear->isEnabled());
+  EXPECT_FALSE(d->btnConfigCancel->isEnabled());
+  // The counters grid: right-aligned numbers followed by two spaces, two spaces where a row has none.
+  EXPECT_EQ(d->sgCounters->RowCount(), 8);
+  EXPECT_EQ(d->sgCounters->Columns()->Items(1)->Alignment(), VelmGrid::TAlignment::taRightJustify);
+  EXPECT_TRUE(d->sgCounters->Cells(1, 0).endsWith(QStringLiteral("  ")));
+  EXPECT_EQ(d->sgCounters->Cells(2, 5), QStringLiteral("  "));
   ASSERT_TRUE(d->btnReset->isEnabled());
   NewMessages();
-  d->btnResetClick();
+  QTest::mouseClick(d->btnReset, Qt::LeftButton);
   EXPECT_TRUE(NewMessages().contains(QStringLiteral("Interface reset successfully")));
   QPointer<TdlgInterfaceInfo> closing(d);
   EXPECT_EQ(q("ApplyClose")->UTCCommand(), 0);
@@ -319,8 +327,8 @@ TEST_F(NetworkWindows, InterfaceInformationPagesAndCommands) {
   auto ppp = std::make_unique<TdlgInterfaceInfo>();
   ppp->SetIfaceName(QStringLiteral("ppp0"));
   EXPECT_TRUE(ppp->pcPages->isTabVisible(3));
-  EXPECT_EQ(ppp->sgPPPParams->item(0, 1)->text(), QStringLiteral("30"));
-  EXPECT_EQ(ppp->sgPPPParams->item(5, 1)->text(), QString());
+  EXPECT_EQ(ppp->sgPPPParams->Cells(1, 0), QStringLiteral("30"));
+  EXPECT_EQ(ppp->sgPPPParams->Cells(1, 5), QString());
   auto lo = std::make_unique<TdlgInterfaceInfo>();
   lo->SetIfaceName(QStringLiteral("lo"));
   EXPECT_FALSE(lo->btnReset->isEnabled());
@@ -1874,7 +1882,7 @@ TEST_F(NetworkWindows, SwitchingToPPPoEInEditModeOffersThePPPEditors) {
     ASSERT_TRUE(d.edPPPUser);
     ASSERT_TRUE(d.edPPPPass);
     ASSERT_TRUE(d.edPPPConfirmPass);
-    EXPECT_EQ(d.sgPPPParams->cellWidget(4, 1), d.edPPPUser.data());
+    EXPECT_EQ(d.CellEditor(d.sgPPPParams, 4), d.edPPPUser.data());
     ASSERT_TRUE(d.cbVJCHeader);
     QTest::keyClicks(d.edPPPUser, QStringLiteral("dsl-user"));
     QTest::keyClicks(d.edPPPPass, QStringLiteral("Dsl-Pw-42"));
@@ -1894,7 +1902,7 @@ TEST_F(NetworkWindows, SwitchingToPPPoEInEditModeOffersThePPPEditors) {
 // The address grid's pop-up and its keys, offered on a port that can switch its addressing
 // only while static addressing is chosen and in force.
 TEST_F(NetworkWindows, AddressMenuAndKeysOnlyWhileStaticAddressingIsInForce) {
-  auto menuOffers = [](QTableWidget* g) {
+  auto menuOffers = [](VelmGrid::TKStringGrid* g) {
     QStringList offered;
     QTimer pop;  // local: a pop-up that never opens leaves no late call behind
     pop.setSingleShot(true);
@@ -1906,7 +1914,9 @@ TEST_F(NetworkWindows, AddressMenuAndKeysOnlyWhileStaticAddressingIsInForce) {
       }
     });
     pop.start(0);
-    const QPoint at = g->visualRect(g->model()->index(0, 1)).center();
+    const QPoint at = g->CellRect(1, 0).center();
+    QTest::mousePress(g->viewport(), Qt::RightButton, {}, at);
+    QTest::mouseRelease(g->viewport(), Qt::RightButton, {}, at);
     QContextMenuEvent menu(QContextMenuEvent::Mouse, at, g->viewport()->mapToGlobal(at));
     QApplication::sendEvent(g->viewport(), &menu);
     // The window takes the keys again once the pop-up is gone.
@@ -1978,6 +1988,151 @@ TEST_F(NetworkWindows, AddressMenuAndKeysOnlyWhileStaticAddressingIsInForce) {
   SWR_Config_If_Addr_Mode(&back);
 }
 
+// The darkest grey level of the text drawn in a grid cell (255: nothing drawn).
+int DarkestIn(VelmGrid::TKStringGrid* g, int col, int row) {
+  const QImage shot = g->viewport()->grab().toImage();
+  const QRect cell = g->CellRect(col, row).adjusted(2, 2, -2, -2);
+  int darkest = 255;
+  for (int y = cell.top(); y <= cell.bottom(); ++y)
+    for (int x = cell.left(); x <= cell.right(); ++x) darkest = std::min(darkest, qGray(shot.pixel(x, y)));
+  return darkest;
+}
+
+// An address the router keeps to itself: greyed in edit mode, neither opened, deleted nor moved,
+// and no address moves past it.
+TEST_F(NetworkWindows, AddressGridGreysAndKeepsTheAddressesThatCannotChange) {
+  {
+    SWR::IfIpAddress list[2]{};
+    list[0].addr = 0xC0A8010Au;  // 192.168.1.10/24, the primary address
+    list[0].nml = 24;
+    list[0].editable = true;
+    list[1].addr = 0xC0A80114u;  // 192.168.1.20/24, the router's own
+    list[1].nml = 24;
+    list[1].editable = false;
+    SWR::a_if_ip_addr_set a{};
+    a.ifname = const_cast<char*>("eth0");
+    a.addrs.len = 2;
+    a.addrs.val = list;
+    SWR_If_IP_Addr_Set(&a);
+  }
+  TdlgInterfaceInfo d;
+  d.SetIfaceName(QStringLiteral("eth0"));
+  int dialogs = 0;
+  d.RunAddressDialog = [&dialogs](TdlgAddEditIPAddress*) {
+    ++dialogs;
+    return int(mrCancel);
+  };
+  d.show();
+  d.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
+  ClickTab(d.pcPages, d.pcPages->indexOf(d.tshRouting));
+  VelmGrid::TVelmStringGrid* g = d.sgRouting;
+  int own = -1;
+  for (int r = 0; r < g->RowCount(); ++r)
+    if (g->Cells(1, r) == QLatin1String("192.168.1.20")) own = r;
+  ASSERT_EQ(own, 1);
+  // View mode: the list only shows, nothing greyed.
+  EXPECT_FALSE(g->isEnabled());
+  ClickCell(g, 2, 1);
+  EXPECT_EQ(g->Row(), 0);
+  EXPECT_LT(DarkestIn(g, 1, own), 64);
+  QTest::mouseClick(d.btnConfigCancel, Qt::LeftButton);
+  ASSERT_TRUE(d.EditMode());
+  ASSERT_TRUE(g->isEnabled());
+  ClickCell(g, 2, 1);
+  ASSERT_EQ(g->Row(), 2);
+  screenpicture::Settle(20);
+  EXPECT_LT(DarkestIn(g, 1, 0), 64);    // the primary address: black
+  EXPECT_GT(DarkestIn(g, 1, own), 96);  // the router's own: grey
+  EXPECT_GT(DarkestIn(g, 2, own), 96);
+  EXPECT_LT(DarkestIn(g, 0, own), 64);  // its rank stays black
+  // On its row only Add is offered; double click, Enter, Delete and Ctrl+Up do nothing.
+  ClickCell(g, own, 1);
+  ASSERT_EQ(g->Row(), own);
+  EXPECT_TRUE(d.aAddAddress->isEnabled());
+  EXPECT_FALSE(d.aEditAddress->isEnabled());
+  EXPECT_FALSE(d.aDeleteAddress->isEnabled());
+  EXPECT_FALSE(d.aAddressUp->isEnabled());
+  QTest::mouseDClick(g->viewport(), Qt::LeftButton, {}, g->CellRect(1, own).center());
+  QTest::keyClick(g, Qt::Key_Return);
+  QTest::keyClick(g, Qt::Key_Delete);
+  QTest::keyClick(g, Qt::Key_Up, Qt::ControlModifier);
+  screenpicture::Settle(20);
+  EXPECT_EQ(dialogs, 0);
+  EXPECT_EQ(d.Addresses().Count(), 2);
+  EXPECT_EQ(g->Cells(1, own), QStringLiteral("192.168.1.20"));
+  // The primary address cannot move down past it.
+  ClickCell(g, 0, 1);
+  EXPECT_TRUE(d.aEditAddress->isEnabled());
+  EXPECT_FALSE(d.aAddressDown->isEnabled());
+  QTest::keyClick(g, Qt::Key_Down, Qt::ControlModifier);
+  EXPECT_EQ(g->Cells(1, 0), QStringLiteral("192.168.1.10"));
+  EXPECT_FALSE(d.Addresses().Changed());
+  QTest::mouseClick(d.btnConfigCancel, Qt::LeftButton);
+  EXPECT_FALSE(d.EditMode());
+  EXPECT_FALSE(g->isEnabled());
+}
+
+// Beyond three addresses the rows are numbered and the grid grows and shrinks with the list,
+// never below three rows.
+TEST_F(NetworkWindows, AddressGridNumbersItsRowsAndKeepsThree) {
+  {
+    std::vector<SWR::IfIpAddress> list(5);
+    for (std::size_t k = 0; k < list.size(); ++k) {
+      list[k].addr = 0xC0A8010Au + std::uint32_t(k);  // 192.168.1.10 to .14
+      list[k].nml = 24;
+      list[k].editable = true;
+    }
+    SWR::a_if_ip_addr_set a{};
+    a.ifname = const_cast<char*>("eth0");
+    a.addrs.len = std::uint32_t(list.size());
+    a.addrs.val = list.data();
+    SWR_If_IP_Addr_Set(&a);
+  }
+  TdlgInterfaceInfo d;
+  d.SetIfaceName(QStringLiteral("eth0"));
+  d.show();
+  d.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
+  VelmGrid::TVelmStringGrid* g = d.sgRouting;
+  ASSERT_EQ(g->RowCount(), 5);
+  const QStringList ranks{QStringLiteral("Primary"), QStringLiteral("Secondary"), QStringLiteral("Tertiary"),
+                          QStringLiteral("4"), QStringLiteral("5")};
+  for (int r = 0; r < 5; ++r) EXPECT_EQ(g->Cells(0, r), ranks[r]) << r;
+  Request q(&d);
+  EXPECT_EQ(q("IPInfoListCount")->UTCGet(), QStringLiteral("5"));
+  EXPECT_TRUE(q("IPInfoGrid", QString(), QStringLiteral("5"))->UTCTableFind());
+  EXPECT_EQ(q("IPInfoGrid", QStringLiteral("IP"))->UTCTableGet(), QStringLiteral("192.168.1.14"));
+  QTest::mouseClick(d.btnConfigCancel, Qt::LeftButton);
+  ClickTab(d.pcPages, d.pcPages->indexOf(d.tshRouting));
+  // Delete on the last rows, one after another: the grid shrinks to three rows and stays there.
+  for (int left = 4; left >= 2; --left) {
+    ClickCell(g, left, 1);
+    ASSERT_EQ(g->Row(), left);
+    QTest::keyClick(g, Qt::Key_Delete);
+    ASSERT_EQ(d.Addresses().Count(), left);
+    EXPECT_EQ(g->RowCount(), std::max(3, left));
+  }
+  EXPECT_EQ(g->Cells(1, 2), QString());
+  EXPECT_EQ(g->Cells(0, 2), QStringLiteral("Tertiary"));
+  EXPECT_EQ(q("IPInfoListCount")->UTCGet(), QStringLiteral("2"));
+  // A new address takes the first free row.
+  d.RunAddressDialog = [](TdlgAddEditIPAddress* a) {
+    a->ipedAddress->SetIPv4(0x0A000001u);
+    a->ipmedMask->SetNML(8);
+    return int(mrOk);
+  };
+  QTest::keyClick(g, Qt::Key_Insert);
+  EXPECT_EQ(g->RowCount(), 3);
+  EXPECT_EQ(g->Cells(1, 2), QStringLiteral("10.0.0.1"));
+  EXPECT_EQ(g->Cells(2, 2), QStringLiteral("255.0.0.0"));
+  EXPECT_EQ(g->Row(), 2);
+  d.RunAddressDialog = nullptr;
+  NewMessages();
+  QTest::mouseClick(d.btnConfigCancel, Qt::LeftButton);
+  EXPECT_TRUE(NewMessages().contains(QStringLiteral("Discard Changes?")));
+}
+
 // Escape presses the cancel button of the mode: "&Cancel" in edit mode (asking when something
 // changed), "&Close" in view mode.
 TEST_F(NetworkWindows, EscapeCancelsTheEditThenClosesTheInterfaceWindow) {
@@ -1998,7 +2153,8 @@ TEST_F(NetworkWindows, EscapeCancelsTheEditThenClosesTheInterfaceWindow) {
   ASSERT_FALSE(alive.isNull());
   EXPECT_FALSE(d->EditMode());
   EXPECT_EQ(d->btnCloseApply->text(), QStringLiteral("&Close"));
-  QTest::keyClick(d->sgMain, Qt::Key_Escape);
+  ASSERT_TRUE(d->btnCloseApply->hasFocus());  // the parameters grid only shows
+  QTest::keyClick(d->btnCloseApply, Qt::Key_Escape);
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_TRUE(QTest::qWaitFor([&] { return alive.isNull(); }));
   delete alive.data();
@@ -2029,24 +2185,47 @@ TEST_F(NetworkWindows, InterfaceConfigurationSendsWhatChanged) {
     TdlgInterfaceInfo d;
     d.SetIfaceName(QStringLiteral("eth0"));
     d.show();
+    d.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
     ASSERT_TRUE(d.btnConfigCancel->isEnabled());
-    d.btnConfigCancelClick();
+    QTest::mouseClick(d.btnConfigCancel, Qt::LeftButton);
     ASSERT_TRUE(d.EditMode());
     EXPECT_EQ(d.btnCloseApply->text(), QStringLiteral("&Apply"));
     EXPECT_EQ(d.btnConfigCancel->text(), QStringLiteral("&Cancel"));
     EXPECT_FALSE(d.IsSomethingChanged(true));
     EXPECT_FALSE(d.btnCloseApply->isEnabled());
+    // The description edit stands over its row's value cell of the parameters grid.
     ASSERT_TRUE(d.edDescription);
-    EXPECT_EQ(d.sgMain->cellWidget(d.ParameterRows().indexOf(ifldDesc), 1), d.edDescription.data());
+    const int descRow = d.ParameterRows().indexOf(ifldDesc);
+    EXPECT_EQ(d.CellEditor(d.sgMain, descRow), d.edDescription.data());
+    EXPECT_FALSE(d.sgMain->isEnabled());
+    EXPECT_TRUE(d.edDescription->isVisible());
+    EXPECT_TRUE(d.edDescription->isEnabled());
+    const QPoint valueCell = d.sgMain->viewport()->mapTo(d.tshParameters, d.sgMain->CellRect(1, descRow).center());
+    EXPECT_TRUE(d.edDescription->geometry().contains(valueCell));
+    EXPECT_EQ(d.tshParameters->childAt(valueCell), d.edDescription.data());
+
+    // The address list, by the mouse and the keys of its grid.
+    ClickTab(d.pcPages, d.pcPages->indexOf(d.tshRouting));
+    ASSERT_TRUE(d.sgRouting->isEnabled());
+    ClickCell(d.sgRouting, 0, 1);
+    ASSERT_TRUE(d.sgRouting->hasFocus());
     // The primary address is not deleted here (not "Ethernet 2" or "WAN").
-    d.EnDisableEditRoutingActions(0);
     EXPECT_TRUE(d.aEditAddress->isEnabled());
     EXPECT_FALSE(d.aDeleteAddress->isEnabled());
-    // An address edited without a change changes nothing; a bad one is refused; a good one is added.
-    d.sgRouting->setCurrentCell(0, 1);
-    d.RunAddressDialog = [](TdlgAddEditIPAddress* a) { return int(mrOk); };
-    d.aEditAddressExecute();
+    // A double click opens the address; OK without a change changes nothing. Enter does the same.
+    int dialogs = 0;
+    d.RunAddressDialog = [&](TdlgAddEditIPAddress* a) {
+      ++dialogs;
+      EXPECT_EQ(a->ipedAddress->IPv4(), 0xC0A8010Au);  // 192.168.1.10, the primary address
+      return int(mrOk);
+    };
+    QTest::mouseDClick(d.sgRouting->viewport(), Qt::LeftButton, {}, d.sgRouting->CellRect(1, 0).center());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return dialogs == 1; }));
+    QTest::keyClick(d.sgRouting, Qt::Key_Return);
+    EXPECT_EQ(dialogs, 2);
     EXPECT_FALSE(d.Addresses().Changed());
+    // Insert: a bad address is refused, a good one is added in the next row and becomes current.
     std::uint32_t next = 0xE0000001u;  // 224.0.0.1: not a host address
     d.RunAddressDialog = [&](TdlgAddEditIPAddress* a) {
       a->ipedAddress->SetIPv4(next);
@@ -2054,21 +2233,48 @@ TEST_F(NetworkWindows, InterfaceConfigurationSendsWhatChanged) {
       return int(mrOk);
     };
     NewMessages();
-    d.aAddAddressExecute();
+    QTest::keyClick(d.sgRouting, Qt::Key_Insert);
     EXPECT_FALSE(NewMessages().isEmpty());
     EXPECT_EQ(d.Addresses().Count(), 1);
     next = 0x0A000001u;  // 10.0.0.1/24
-    d.aAddAddressExecute();
+    QTest::keyClick(d.sgRouting, Qt::Key_Insert);
     ASSERT_EQ(d.Addresses().Count(), 2);
-    EXPECT_EQ(d.sgRouting->item(1, 1)->text(), QStringLiteral("10.0.0.1"));
-    d.EnDisableEditRoutingActions(1);
+    EXPECT_EQ(d.sgRouting->Cells(1, 1), QStringLiteral("10.0.0.1"));
+    EXPECT_EQ(d.sgRouting->Cells(2, 1), QStringLiteral("255.255.255.0"));
+    EXPECT_EQ(d.sgRouting->Row(), 1);
     EXPECT_TRUE(d.aDeleteAddress->isEnabled());
     EXPECT_TRUE(d.aAddressUp->isEnabled());
-    d.edDescription->setText(QStringLiteral("uplink"));
+    EXPECT_FALSE(d.aAddressDown->isEnabled());
+    // Ctrl+Up makes it the primary address, Ctrl+Down puts it back.
+    QTest::keyClick(d.sgRouting, Qt::Key_Up, Qt::ControlModifier);
+    EXPECT_EQ(d.sgRouting->Cells(1, 0), QStringLiteral("10.0.0.1"));
+    EXPECT_EQ(d.sgRouting->Row(), 0);
+    QTest::keyClick(d.sgRouting, Qt::Key_Down, Qt::ControlModifier);
+    EXPECT_EQ(d.sgRouting->Cells(1, 1), QStringLiteral("10.0.0.1"));
+    EXPECT_EQ(d.sgRouting->Row(), 1);
+    // A third, then Delete from the pop-up over its row removes it again.
+    next = 0x0A000002u;
+    QTest::keyClick(d.sgRouting, Qt::Key_Insert);
+    ASSERT_EQ(d.Addresses().Count(), 3);
+    ClickCell(d.sgRouting, 0, 1);
+    const QPoint third = d.sgRouting->CellRect(1, 2).center();
+    QTest::mousePress(d.sgRouting->viewport(), Qt::RightButton, {}, third);
+    QTest::mouseRelease(d.sgRouting->viewport(), Qt::RightButton, {}, third);
+    ASSERT_EQ(d.sgRouting->Row(), 2);
+    EXPECT_TRUE(PopUpAndPick(d.sgRouting->viewport(), third, QStringLiteral("Delete")).contains(QStringLiteral("Delete")));
+    ASSERT_EQ(d.Addresses().Count(), 2);
+    EXPECT_EQ(d.sgRouting->RowCount(), 3);
+    EXPECT_EQ(d.sgRouting->Cells(1, 2), QString());
+    EXPECT_EQ(d.sgRouting->Cells(0, 2), QStringLiteral("Tertiary"));
+
+    ClickTab(d.pcPages, d.pcPages->indexOf(d.tshParameters));
+    d.edDescription->setFocus();
+    d.edDescription->selectAll();
+    QTest::keyClicks(d.edDescription, QStringLiteral("uplink"));
     // The packet size in its row: typed, then one step up by the Up key; bounded by 128 and the
     // interface's largest size.
     ASSERT_TRUE(d.seMTU);
-    EXPECT_EQ(d.sgMain->cellWidget(d.ParameterRows().indexOf(ifldMTU), 1), d.seMTU.data());
+    EXPECT_EQ(d.CellEditor(d.sgMain, d.ParameterRows().indexOf(ifldMTU)), d.seMTU.data());
     EXPECT_EQ(d.seMTU->MinValue(), 128);
     EXPECT_EQ(d.seMTU->MaxValue(), 1500);
     QLineEdit* mtu = d.seMTU->Edit();
@@ -2083,10 +2289,14 @@ TEST_F(NetworkWindows, InterfaceConfigurationSendsWhatChanged) {
     EXPECT_TRUE(d.IsSomethingChanged(true));
     EXPECT_TRUE(d.btnCloseApply->isEnabled());
     NewMessages();
-    d.btnCloseApplyClick();
+    QTest::mouseClick(d.btnCloseApply, Qt::LeftButton);
     EXPECT_TRUE(NewMessages().isEmpty());
     EXPECT_FALSE(d.EditMode());
     EXPECT_EQ(d.btnCloseApply->text(), QStringLiteral("&Close"));
+    // Read again in view mode: the list as sent, which cannot be changed here.
+    EXPECT_EQ(d.sgRouting->Cells(1, 1), QStringLiteral("10.0.0.1"));
+    EXPECT_FALSE(d.sgRouting->isEnabled());
+    EXPECT_EQ(d.edDescription, nullptr);
   }
   Relogin("viewer");
   const IfRead back = ReadInterface("eth0");
@@ -2100,60 +2310,6 @@ TEST_F(NetworkWindows, InterfaceConfigurationSendsWhatChanged) {
   EXPECT_FALSE(ro.btnConfigCancel->isEnabled());
   ro.btnConfigCancelClick();
   EXPECT_FALSE(ro.EditMode());
-}
-
-TEST_F(NetworkWindows, InterfaceConfigurationChecksAndKeepsCredentials) {
-  {
-    SWR::PPPAuthInfo a{const_cast<char*>("ppp0"), const_cast<char*>("carrier"), const_cast<char*>("Secret-1")};
-    SWR_Config_PPP_Auth_Info(&a);
-  }
-  TdlgInterfaceInfo d;
-  d.SetIfaceName(QStringLiteral("ppp0"));
-  d.show();
-  d.btnConfigCancelClick();
-  ASSERT_TRUE(d.EditMode());
-  ASSERT_TRUE(d.edPPPPass);
-  EXPECT_EQ(d.sgPPPParams->rowCount(), 7);  // "Confirm Password" in edit mode
-  EXPECT_TRUE(d.edPPPPass->text().isEmpty());
-  EXPECT_EQ(d.edPPPPass->echoMode(), QLineEdit::Password);
-  // A password typed in one edit only does not match.
-  d.edPPPPass->setText(QStringLiteral("New-Secret"));
-  d.edPPPPass->setModified(true);
-  NewMessages();
-  d.btnCloseApplyClick();
-  EXPECT_EQ(NewMessages(), QStringLiteral("Password does not match!\r\nPlease, enter password again."));
-  EXPECT_TRUE(d.EditMode());
-  EXPECT_TRUE(d.edPPPPass->text().isEmpty());
-  d.btnConfigCancelClick();  // nothing typed any more: leaves without asking
-  EXPECT_FALSE(d.EditMode());
-
-  // Only the default-router flag changes: the credentials stay as they were.
-  d.btnConfigCancelClick();
-  d.cbDefaultRouter->setChecked(!d.cbDefaultRouter->isChecked());
-  ASSERT_TRUE(d.IsSomethingChanged(true));
-  d.btnCloseApplyClick();
-  EXPECT_FALSE(d.EditMode());
-  SWR::PPPInfo p{};
-  SWR_Get_PPP_Info(&p, "ppp0");
-  EXPECT_STREQ(p.user, "carrier");
-  EXPECT_STREQ(p.pass, "Secret-1");
-  const bool router = p.default_router;
-  EXPECT_TRUE(router);
-  SWR::PPPInfo_Free(&p);
-
-  // A disabled state with another change asks first; the state alone does not.
-  d.btnConfigCancelClick();
-  ASSERT_TRUE(d.cbState);
-  d.cbState->setCurrentIndex(0);
-  NewMessages();
-  d.btnCloseApplyClick();
-  EXPECT_TRUE(NewMessages().isEmpty());
-  d.btnConfigCancelClick();
-  d.cbState->setCurrentIndex(0);
-  d.seKeepAlive->setValue(d.seKeepAlive->value() + 1);
-  NewMessages();
-  d.btnCloseApplyClick();
-  EXPECT_TRUE(NewMessages().contains(QStringLiteral("This Ethernet interface is disabled.")));
 }
 
 // Picks a combo box item by the keyboard: Up or Down until the item is current.
@@ -2180,11 +2336,92 @@ void TypeInto(QLineEdit* e, const QString& text) {
   QTest::keyClicks(e, text);
 }
 
+TEST_F(NetworkWindows, InterfaceConfigurationChecksAndKeepsCredentials) {
+  {
+    SWR::PPPAuthInfo a{const_cast<char*>("ppp0"), const_cast<char*>("carrier"), const_cast<char*>("Secret-1")};
+    SWR_Config_PPP_Auth_Info(&a);
+  }
+  TdlgInterfaceInfo d;
+  d.SetIfaceName(QStringLiteral("ppp0"));
+  d.show();
+  d.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
+  EXPECT_EQ(d.sgPPPParams->RowCount(), 6);
+  QTest::mouseClick(d.btnConfigCancel, Qt::LeftButton);
+  ASSERT_TRUE(d.EditMode());
+  ClickTab(d.pcPages, d.pcPages->indexOf(d.tshPPP));
+  ASSERT_TRUE(d.edPPPPass);
+  EXPECT_EQ(d.sgPPPParams->RowCount(), 7);  // "Confirm Password" in edit mode
+  EXPECT_EQ(d.sgPPPParams->Cells(0, 6), QStringLiteral(" Confirm Password"));
+  EXPECT_EQ(d.CellEditor(d.sgPPPParams, 6), d.edPPPConfirmPass.data());
+  EXPECT_TRUE(d.edPPPConfirmPass->isVisible());
+  // The edits stand over their rows' value cells; the compression grid moved below the new row.
+  const QPoint confirmCell = d.sgPPPParams->viewport()->mapTo(d.tshPPP, d.sgPPPParams->CellRect(1, 6).center());
+  EXPECT_EQ(d.tshPPP->childAt(confirmCell), d.edPPPConfirmPass.data());
+  EXPECT_GT(d.sgVJParams->geometry().top(), d.sgPPPParams->geometry().bottom());
+  EXPECT_TRUE(d.edPPPPass->text().isEmpty());
+  EXPECT_EQ(d.edPPPPass->echoMode(), QLineEdit::Password);
+  // A password typed in one edit only does not match.
+  TypeInto(d.edPPPPass, QStringLiteral("New-Secret"));
+  NewMessages();
+  QTest::mouseClick(d.btnCloseApply, Qt::LeftButton);
+  EXPECT_EQ(NewMessages(), QStringLiteral("Password does not match!\r\nPlease, enter password again."));
+  EXPECT_TRUE(d.EditMode());
+  EXPECT_TRUE(d.edPPPPass->text().isEmpty());
+  QTest::mouseClick(d.btnConfigCancel, Qt::LeftButton);  // nothing typed any more: leaves without asking
+  EXPECT_FALSE(d.EditMode());
+  EXPECT_EQ(d.sgPPPParams->RowCount(), 6);
+
+  // Only the default-router flag changes: the credentials stay as they were.
+  QTest::mouseClick(d.btnConfigCancel, Qt::LeftButton);
+  QTest::mouseClick(d.cbDefaultRouter, Qt::LeftButton, {}, QPoint(6, d.cbDefaultRouter->height() / 2));
+  ASSERT_TRUE(d.IsSomethingChanged(true));
+  QTest::mouseClick(d.btnCloseApply, Qt::LeftButton);
+  EXPECT_FALSE(d.EditMode());
+  SWR::PPPInfo p{};
+  SWR_Get_PPP_Info(&p, "ppp0");
+  EXPECT_STREQ(p.user, "carrier");
+  EXPECT_STREQ(p.pass, "Secret-1");
+  const bool router = p.default_router;
+  EXPECT_TRUE(router);
+  SWR::PPPInfo_Free(&p);
+
+  // A disabled state with another change asks first; the state alone does not.
+  ClickTab(d.pcPages, d.pcPages->indexOf(d.tshParameters));
+  QTest::mouseClick(d.btnConfigCancel, Qt::LeftButton);
+  ASSERT_TRUE(d.cbState);
+  EXPECT_EQ(d.CellEditor(d.sgMain, d.ParameterRows().indexOf(ifldState)), d.cbState.data());
+  KeyToItem(d.cbState, QStringLiteral("Disabled"));
+  NewMessages();
+  QTest::mouseClick(d.btnCloseApply, Qt::LeftButton);
+  EXPECT_TRUE(NewMessages().isEmpty());
+  QTest::mouseClick(d.btnConfigCancel, Qt::LeftButton);
+  KeyToItem(d.cbState, QStringLiteral("Disabled"));
+  ClickTab(d.pcPages, d.pcPages->indexOf(d.tshPPP));
+  ASSERT_TRUE(d.seKeepAlive);
+  d.seKeepAlive->setFocus();
+  QTest::keyClick(d.seKeepAlive, Qt::Key_Up);
+  NewMessages();
+  QTest::mouseClick(d.btnCloseApply, Qt::LeftButton);
+  EXPECT_TRUE(NewMessages().contains(QStringLiteral("This Ethernet interface is disabled.")));
+}
+
+// Adds an address as the user does: a click in the address grid, then Insert.
+void InsertAddress(TdlgInterfaceInfo& d) {
+  ClickTab(d.pcPages, d.pcPages->indexOf(d.tshRouting));
+  ClickCell(d.sgRouting, 0, 1);
+  ASSERT_TRUE(d.sgRouting->hasFocus());
+  QTest::keyClick(d.sgRouting, Qt::Key_Insert);
+  ClickTab(d.pcPages, d.pcPages->indexOf(d.tshParameters));
+}
+
 TEST_F(NetworkWindows, InterfaceConfigurationSendsInItsOrderThenSaves) {
   Sim_Swr& swr = system->sim->swr();
   TdlgInterfaceInfo d;
   d.SetIfaceName(QStringLiteral("eth1"));
   d.show();
+  d.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
   QTest::mouseClick(d.btnConfigCancel, Qt::LeftButton);
   ASSERT_TRUE(d.EditMode());
   // Changed in the reverse of the order they are sent in.
@@ -2193,7 +2430,8 @@ TEST_F(NetworkWindows, InterfaceConfigurationSendsInItsOrderThenSaves) {
     a->ipmedMask->SetNML(24);
     return int(mrOk);
   };
-  d.aAddAddressExecute();
+  InsertAddress(d);
+  ASSERT_TRUE(d.Addresses().Changed());
   KeyToItem(d.cbPowerState, QStringLiteral("Off"));
   KeyToItem(d.cbState, QStringLiteral("Disabled"));
   ASSERT_TRUE(d.seMTU);
@@ -2227,6 +2465,8 @@ TEST_F(NetworkWindows, InterfaceConfigurationRefusedStopsBeforeTheSave) {
   TdlgInterfaceInfo d;
   d.SetIfaceName(QStringLiteral("eth1"));
   d.show();
+  d.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
   QTest::mouseClick(d.btnConfigCancel, Qt::LeftButton);
   ASSERT_TRUE(d.EditMode());
   d.RunAddressDialog = [](TdlgAddEditIPAddress* a) {
@@ -2234,7 +2474,8 @@ TEST_F(NetworkWindows, InterfaceConfigurationRefusedStopsBeforeTheSave) {
     a->ipmedMask->SetNML(24);
     return int(mrOk);
   };
-  d.aAddAddressExecute();
+  InsertAddress(d);
+  ASSERT_TRUE(d.Addresses().Changed());
   TypeInto(d.edDescription, QStringLiteral("refused"));
   swr.clear_calls();
   NewMessages();
@@ -3734,7 +3975,7 @@ TEST_F(NetworkWindows, Pictures) {
   {
     TdlgInterfaceInfo w;
     w.SetIfaceName(QStringLiteral("eth0"));
-    w.setFixedSize(480, 520);
+    w.setFixedSize(500, 520);
     w.show();
     compare(&w, QStringLiteral("interface-information"));
   }
@@ -3815,11 +4056,11 @@ TEST_F(NetworkWindows, Pictures) {
   {
     TdlgInterfaceInfo w;
     w.SetIfaceName(QStringLiteral("eth0"));
-    w.setFixedSize(480, 520);
+    w.setFixedSize(500, 520);
     w.show();
-    w.btnConfigCancelClick();
+    QTest::mouseClick(w.btnConfigCancel, Qt::LeftButton);
     compare(&w, QStringLiteral("interface-configuration"));
-    w.btnConfigCancelClick();
+    QTest::mouseClick(w.btnConfigCancel, Qt::LeftButton);
     TdlgAddEditIPAddress a;
     a.setFixedSize(300, 120);
     a.show();
