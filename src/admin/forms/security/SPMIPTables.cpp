@@ -7,7 +7,6 @@
 #include <QPushButton>
 #include <QSplitter>
 #include <QTabWidget>
-#include <QTableWidget>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -17,6 +16,8 @@
 #include "core/InternMessages.h"
 #include "forms/security/SPMDb.h"
 #include "forms/security/SPMFile.h"
+#include "grid/VedavoGrid.h"
+#include "grid/VedavoGridColumns.h"
 #include "qtvcl/MessageBus.h"
 
 namespace SPM {
@@ -45,9 +46,28 @@ QPlainTextEdit* spmipt_text(const char* name, QWidget* parent) {
 
 }  // namespace
 
+// The updates numbered 1..N in the order of their ids; a row's data is its position.
+class TSPMITUpdatesMediator : public VelmGrid::TVedavoGridMediator {
+public:
+  explicit TSPMITUpdatesMediator(const TfrmSPMIPTables* form) : FForm(form) {}
+  int GetRootChildrenCount(VelmGrid::TVedavoGrid*) override { return FForm->RecordCount(); }
+  void GetRootChild(VelmGrid::TVedavoGrid*, int i, VelmGrid::TVedavoGridRowInfo& info) override {
+    info.Data = IntToRowData(i + 1, 0);
+  }
+  QVariant GetCellValue(VelmGrid::TVedavoGrid*, int tag, VelmGrid::TRowData row, VelmGrid::TGetCellValuePurpose) override {
+    const int pos = RowDataToInt(row, 0);
+    if (tag != int(TSPMITUpdatesColumnId::spmituciNumber) || FForm->RecPosToRecId(pos) == 0) return QString();
+    return QString::number(pos);
+  }
+
+private:
+  const TfrmSPMIPTables* FForm;
+};
+
 TfrmSPMIPTables* frmSPMIPTables() { return g_spmipt_window; }
 
-TfrmSPMIPTables::TfrmSPMIPTables(QWidget* parent) : QWidget(parent) {
+TfrmSPMIPTables::TfrmSPMIPTables(QWidget* parent)
+    : QWidget(parent), FMediator(std::make_unique<TSPMITUpdatesMediator>(this)) {
   g_spmipt_window = this;
   setObjectName(QStringLiteral("frmSPMIPTables"));
   setWindowTitle(QStringLiteral("SPM IPTables"));
@@ -64,14 +84,16 @@ TfrmSPMIPTables::TfrmSPMIPTables(QWidget* parent) : QWidget(parent) {
   tl->setContentsMargins(0, 0, 0, 0);
   auto* left = new QVBoxLayout;
   left->addWidget(new QLabel(QStringLiteral("Updates")));
-  grUpdates = new QTableWidget(top);
+  grUpdates = new VelmGrid::TVedavoGrid(top);
   grUpdates->setObjectName(QStringLiteral("grUpdates"));
-  grUpdates->setColumnCount(1);
-  grUpdates->setHorizontalHeaderLabels({QStringLiteral("#")});
-  grUpdates->verticalHeader()->hide();
-  grUpdates->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  grUpdates->setSelectionBehavior(QAbstractItemView::SelectRows);
-  grUpdates->setSelectionMode(QAbstractItemView::SingleSelection);
+  grUpdates->SetSelectionType(VelmGrid::TSelectionType::stOneRow);
+  {
+    auto* c = new VelmGrid::TVedavoGridColumn(this);
+    c->SetGrid(grUpdates);
+    c->SetTag(int(TSPMITUpdatesColumnId::spmituciNumber));
+    c->SetHeaderCaption(QStringLiteral("#"));
+  }
+  grUpdates->SetOptionOn(VelmGrid::pvgColumnsFillClientArea, true);
   grUpdates->setFixedWidth(80);
   left->addWidget(grUpdates);
   btClear = new QPushButton(QStringLiteral("C&lear"), top);
@@ -115,9 +137,10 @@ TfrmSPMIPTables::TfrmSPMIPTables(QWidget* parent) : QWidget(parent) {
 
   connect(btClose, &QPushButton::clicked, this, &QWidget::close);
   connect(btClear, &QPushButton::clicked, this, [this] { ClearUpdates(); });
-  connect(grUpdates, &QTableWidget::itemSelectionChanged, this, [this] { UpdateITUpdateFields(); });
+  grUpdates->OnCurrentCellChanged = [this](VelmGrid::TVedavoGrid*) { UpdateITUpdateFields(); };
   btClear->setEnabled(EditAllowed());
   ReadFormPlacement(this, false);
+  grUpdates->SetMediator(FMediator.get());
   Load();
 }
 
@@ -140,6 +163,8 @@ bool TfrmSPMIPTables::event(QEvent* e) {
 
 TfrmSPMIPTables::~TfrmSPMIPTables() {
   SaveFormPlacement(this);
+  grUpdates->OnCurrentCellChanged = nullptr;
+  grUpdates->SetMediator(nullptr);  // the mediator goes before the grid
   if (g_spmipt_window == this) g_spmipt_window = nullptr;
 }
 
@@ -161,21 +186,22 @@ bool TfrmSPMIPTables::Load() {
     if (!FRecIds.empty())
       if (auto* r = dynamic_cast<KDB_SPMDb::TITUpdateRecord*>(t.FindByRecId_(FRecIds.back()))) contents = r->Listing;
   });
-  grUpdates->setRowCount(int(FRecIds.size()));
-  for (int p = 1; p <= int(FRecIds.size()); ++p) grUpdates->setItem(p - 1, 0, new QTableWidgetItem(QString::number(p)));
+  grUpdates->UpdateRowCount();
+  grUpdates->InvalidateGrid();  // a position may stand for another id now
   meContents->setPlainText(spmipt_lines(contents));
-  if (!FRecIds.empty()) grUpdates->selectRow(int(FRecIds.size()) - 1);
+  if (!FRecIds.empty()) grUpdates->SetDataRow(int(FRecIds.size()) - 1);
   UpdateITUpdateFields();
   btClear->setEnabled(EditAllowed());
   return ok;
 }
 
 void TfrmSPMIPTables::UpdateITUpdateFields() {
-  const int row = grUpdates->currentRow();
+  const VelmGrid::TRowData current = grUpdates->DataRow() >= 0 ? grUpdates->CurrentRowData() : nullptr;
+  const int pos = current ? VelmGrid::TVedavoGridMediator::RowDataToInt(current, 0) : 0;
   KDB_SPMDb::TITUpdateRecord* r = nullptr;
-  if (row >= 0 && !FRecIds.empty()) {
+  if (pos > 0 && !FRecIds.empty()) {
     try {
-      r = dynamic_cast<KDB_SPMDb::TITUpdateRecord*>(SPMDb().Tables(TSPMTableId::spmtiITUpdate).FindByRecId_(RecPosToRecId(row + 1)));
+      r = dynamic_cast<KDB_SPMDb::TITUpdateRecord*>(SPMDb().Tables(TSPMTableId::spmtiITUpdate).FindByRecId_(RecPosToRecId(pos)));
     } catch (...) {
       r = nullptr;
     }

@@ -1483,7 +1483,7 @@ TEST_F(SecurityPolicy, TheWindowLoadsEditsAndSavesThePolicy) {
   auto* close = Child<QPushButton>(w, "btClose");
   EXPECT_FALSE(ok->isEnabled());
   EXPECT_EQ(close->text(), QStringLiteral("&Close"));
-  EXPECT_FALSE(Child<QTableWidget>(w, "grMessages")->isVisible());
+  EXPECT_FALSE(Child<VelmGrid::TVedavoGrid>(w, "grMessages")->isVisible());
 
   // The add commands follow the selected node.
   ASSERT_TRUE(w->SelectPath(QStringLiteral("LAN\\Private\\Office")));
@@ -1532,15 +1532,33 @@ TEST_F(SecurityPolicy, TheWindowLoadsEditsAndSavesThePolicy) {
   ASSERT_TRUE(w->SelectPath(QStringLiteral("LAN\\Private\\Office")));
   Child<QAction>(w, "cmdAddLANSubnet")->trigger();
   w->SyntaxCheck();
-  auto* grid = Child<QTableWidget>(w, "grMessages");
+  auto* grid = Child<VelmGrid::TVedavoGrid>(w, "grMessages");
   EXPECT_TRUE(grid->isVisible());
-  ASSERT_EQ(grid->rowCount(), 1);
-  EXPECT_TRUE(grid->item(0, 3)->text().startsWith(QStringLiteral("[Error] The child item")));
+  ASSERT_EQ(grid->DataRowCount(), 1);
+  // No header row; the icon and the text shown, the type and the location hidden.
+  EXPECT_EQ(grid->HeaderRowCount(), 0);
+  EXPECT_EQ(grid->Cells(1, 0).toString(), QStringLiteral("Error"));
+  EXPECT_EQ(grid->Cells(2, 0).toString(), QStringLiteral("LAN\\Private\\Office\\New Network 2"));
+  EXPECT_EQ(grid->Cells(3, 0).toString(),
+            QStringLiteral("[Error] The child item (network, ip range, host) should always be within address range of a "
+                           "parent item. (\"LAN\\Private\\Office\\New Network 2\")"));
+  {
+    QStringList shown;
+    for (int i = 0; i < grid->Columns()->Count(); ++i)
+      if (grid->Columns()->AllItems(i)->Visible()) shown << QString::number(grid->Columns()->AllItems(i)->Tag());
+    EXPECT_EQ(shown, QStringList({"0", "3"}));
+    EXPECT_EQ(grid->Columns()->AllItems(0)->Width(), 27);
+    // The text fills the rest of the row.
+    screenpicture::Settle(20);  // the pane laid out
+    EXPECT_EQ(grid->CellRect(0, 0).width(), 27);
+    EXPECT_GE(grid->CellRect(1, 0).right(), grid->viewport()->width() - 20);
+  }
   w->DeleteNode();
   // Names are unique per kind across the garden: the WAN network above is New Network 1.
   EXPECT_EQ(NewMessages(), QStringLiteral("Are you sure you want to delete the New Network 2?"));
   w->SyntaxCheck();
-  EXPECT_EQ(grid->rowCount(), 0);
+  EXPECT_EQ(grid->DataRowCount(), 0);
+  EXPECT_FALSE(grid->isVisible());
 
   // Apply writes the policy (its steps timed in the debug output); another reading sees it.
   ClearSPMDebugLines();
@@ -2522,7 +2540,14 @@ TEST_F(SecurityPolicy, TheWindowsMenusSwitchesAndMessagesFollowTheSelectedNode) 
     opened = d->objectName();
     d->reject();
   });
-  w->MessageDoubleClicked(0);
+  {
+    auto* g = Child<VelmGrid::TVedavoGrid>(w, "grMessages");
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+    ASSERT_TRUE(g->isVisible());
+    ASSERT_EQ(g->DataRowCount(), 1);
+    ASSERT_TRUE(w->SelectPath(QStringLiteral("LAN\\Private\\Office")));
+    QTest::mouseDClick(g->viewport(), Qt::LeftButton, {}, grid_input::CellCenter(g, 3, g->GetRowData(0)));
+  }
   EXPECT_EQ(opened, QStringLiteral("dlgSPMNetwork"));
   EXPECT_EQ(w->NodeForAction()->Path(), QStringLiteral("LAN\\Private\\Office\\New Network 1"));
 
@@ -2833,9 +2858,9 @@ TEST_F(SecurityPolicy, ADatabaseReportedDamagedIsCheckedWhenTheWindowIsActivated
   PlainNames(w);
   w->show();
   auto damaged = [&] {
-    const QTableWidget* g = Child<QTableWidget>(w, "grMessages");
-    for (int r = 0; r < g->rowCount(); ++r)
-      if (g->item(r, 3) && g->item(r, 3)->text().contains(QStringLiteral("SPM DB is damaged."))) return g->isVisible();
+    auto* g = Child<VelmGrid::TVedavoGrid>(w, "grMessages");
+    for (int r = 0; r < g->DataRowCount(); ++r)
+      if (g->Cells(3, r).toString() == QStringLiteral("[Fatal Error] SPM DB is damaged.")) return g->isVisible();
     return false;
   };
   QWidget other;
@@ -2854,6 +2879,14 @@ TEST_F(SecurityPolicy, ADatabaseReportedDamagedIsCheckedWhenTheWindowIsActivated
     ASSERT_TRUE(activate(w));
     EXPECT_TRUE(WaitUntil([&] { return damaged() == state; })) << state;
     EXPECT_EQ(NewMessages(), QString());  // nothing to reload
+    if (!state) continue;
+    // A message without a location: double-clicking it selects and opens nothing.
+    auto* g = Child<VelmGrid::TVedavoGrid>(w, "grMessages");
+    const QString before = w->NodeForAction() ? w->NodeForAction()->Path() : QString();
+    QTest::mouseDClick(g->viewport(), Qt::LeftButton, {}, grid_input::CellCenter(g, 3, g->GetRowData(0)));
+    screenpicture::Settle(20);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    EXPECT_EQ(w->NodeForAction() ? w->NodeForAction()->Path() : QString(), before);
   }
   w->close();
   screenpicture::Settle(20);
@@ -3166,7 +3199,7 @@ TEST_F(SecurityPolicy, TheIPTablesViewReloadsWhenActivatedFollowsTheRightsAndClo
   auto* w = new TfrmSPMIPTables;
   w->show();
   QPointer<TfrmSPMIPTables> alive(w);
-  ASSERT_EQ(w->grUpdates->rowCount(), 1);
+  ASSERT_EQ(w->grUpdates->DataRowCount(), 1);
   // An update written meanwhile into a file the system then made anew.
   TSPMFile& file = SPMDb().Files(TSPMFileId::spmfiIPTables);
   ASSERT_TRUE(file.Save([] {
@@ -3175,14 +3208,14 @@ TEST_F(SecurityPolicy, TheIPTablesViewReloadsWhenActivatedFollowsTheRightsAndClo
     r->Listing = QStringLiteral("listing 40");
   }));
   swr().spm_recreate_file(2);
-  EXPECT_EQ(w->grUpdates->rowCount(), 1);
+  EXPECT_EQ(w->grUpdates->DataRowCount(), 1);
   QWidget other;
   other.show();
   for (QWidget* x : {static_cast<QWidget*>(&other), static_cast<QWidget*>(w)}) {
     x->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(x));
   }
-  EXPECT_TRUE(WaitUntil([&] { return w->grUpdates->rowCount() == 2; }));
+  EXPECT_TRUE(WaitUntil([&] { return w->grUpdates->DataRowCount() == 2; }));
   EXPECT_EQ(NewMessages(), QStringLiteral("This file has been modified outside of the Velm Admin.\r\nDo you want to reload it?"));
   EXPECT_EQ(w->meContents->toPlainText(), QStringLiteral("listing 40"));
   // Another administrator without the right: "Clear" follows; a logout closes the window.
@@ -3217,22 +3250,33 @@ TEST_F(SecurityPolicy, TheIPTablesViewNumbersTheUpdatesAndClearsThem) {
   w->resize(640, 480);  // the picture's size, whatever placement was kept
   w->show();
   EXPECT_EQ(frmSPMIPTables(), w);
-  ASSERT_EQ(w->grUpdates->rowCount(), 4);
-  EXPECT_EQ(w->grUpdates->item(3, 0)->text(), QStringLiteral("4"));
+  VelmGrid::TVedavoGrid* g = w->grUpdates;
+  ASSERT_EQ(g->DataRowCount(), 4);
+  EXPECT_EQ(g->Columns()->AllItems(0)->HeaderCaption(), QStringLiteral("#"));
+  for (int r = 0; r < 4; ++r) EXPECT_EQ(g->Cells(0, r).toString(), QString::number(r + 1)) << r;
   EXPECT_EQ(w->RecPosToRecId(1), 1);
   EXPECT_EQ(w->RecPosToRecId(2), 3);
   EXPECT_EQ(w->RecPosToRecId(4), 12);
-  EXPECT_EQ(w->grUpdates->currentRow(), 3);
+  EXPECT_EQ(g->DataRow(), 3);
   EXPECT_EQ(w->meContents->toPlainText(), QStringLiteral("listing 12"));
   EXPECT_EQ(w->meUpdate->toPlainText(), QStringLiteral("update 12"));
   EXPECT_EQ(w->meFullUpdate->document()->blockCount(), 2);
-  w->grUpdates->selectRow(2);
+  // A click on row 3 shows the update of id 7; the up key the one of id 3.
+  grid_input::Focus(g);
+  QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->CellRect(0, g->DataRowToGridRow(2)).center());
+  EXPECT_EQ(g->DataRow(), 2);
   EXPECT_EQ(w->meListing->toPlainText(), QStringLiteral("listing 7"));
+  EXPECT_EQ(w->meUpdate->toPlainText(), QStringLiteral("update 7"));
+  grid_input::Key(g, Qt::Key_Up);
+  EXPECT_EQ(w->meListing->toPlainText(), QStringLiteral("listing 3"));
+  grid_input::Key(g, Qt::Key_Down);
+  EXPECT_EQ(w->meListing->toPlainText(), QStringLiteral("listing 7"));
+  EXPECT_EQ(w->meContents->toPlainText(), QStringLiteral("listing 12"));  // the latest, whatever the row
   screenpicture::Compare(w->grab().toImage(), QStringLiteral(VELM_SCREENS_DIR), QStringLiteral("SPMIPTables"));
 
   ASSERT_TRUE(w->btClear->isEnabled());
   w->btClear->click();
-  EXPECT_EQ(w->grUpdates->rowCount(), 0);
+  EXPECT_EQ(g->DataRowCount(), 0);
   EXPECT_TRUE(w->meContents->toPlainText().isEmpty());
   EXPECT_TRUE(w->meUpdate->toPlainText().isEmpty());
   SPMDbModule().RefreshAll();
