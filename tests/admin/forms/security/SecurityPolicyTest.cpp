@@ -2716,7 +2716,7 @@ TEST_F(SecurityPolicy, TheStatisticsWindowListsTheChosenConnectionsAndResetsTheC
   ASSERT_NE(s, nullptr);
   EXPECT_EQ(s->windowTitle(), QStringLiteral("SPM Statistics"));
   ASSERT_EQ(s->RowCount(), 1);
-  EXPECT_EQ(s->grStatistics->item(0, 1)->text(),
+  EXPECT_EQ(s->grStatistics->Cells(1, 0).toString(),
             QStringLiteral("SIP from WAN : LAN\\Private\\Office\\Servers\\Velm system <- WAN\\Public\\Internet"));
   // The same connection from its other end, or again, is listed once; other nodes are refused.
   EXPECT_TRUE(s->AddNode(w->SPMGarden().FindNode(QString::fromLatin1(kSeedInboundLAN))));
@@ -2729,12 +2729,12 @@ TEST_F(SecurityPolicy, TheStatisticsWindowListsTheChosenConnectionsAndResetsTheC
   // connection, statistics row 3), the same both ways; a reset zeroes them on the system too.
   sim_spmdb_set_traffic(system->sim->config(), 3, 2147483648u, 4000000000u);
   ASSERT_TRUE(w->TryLoadStat());
-  for (int c : {2, 4}) EXPECT_EQ(s->grStatistics->item(0, c)->text(), QStringLiteral("2147483648")) << c;
-  for (int c : {3, 5}) EXPECT_EQ(s->grStatistics->item(0, c)->text(), QStringLiteral("4000000000")) << c;
+  for (int c : {2, 4}) EXPECT_EQ(s->grStatistics->Cells(c, 0).toString(), QStringLiteral("2147483648")) << c;
+  for (int c : {3, 5}) EXPECT_EQ(s->grStatistics->Cells(c, 0).toString(), QStringLiteral("4000000000")) << c;
   s->btnReset->click();
-  EXPECT_EQ(s->grStatistics->item(0, 2)->text(), QStringLiteral("0"));
+  EXPECT_EQ(s->grStatistics->Cells(2, 0).toString(), QStringLiteral("0"));
   ASSERT_TRUE(w->TryLoadStat());
-  EXPECT_EQ(s->grStatistics->item(0, 2)->text(), QStringLiteral("0"));
+  EXPECT_EQ(s->grStatistics->Cells(2, 0).toString(), QStringLiteral("0"));
 
   // Renamed in the manager: the list shows the new name.
   QApplication::setActiveWindow(w);
@@ -2751,8 +2751,8 @@ TEST_F(SecurityPolicy, TheStatisticsWindowListsTheChosenConnectionsAndResetsTheC
   editor->selectAll();
   QTest::keyClicks(editor, QStringLiteral("SIP in"));
   QTest::keyClick(editor, Qt::Key_Return);
-  EXPECT_TRUE(QTest::qWaitFor([&] { return s->grStatistics->item(0, 1)->text().startsWith(QStringLiteral("SIP in : ")); }))
-      << s->grStatistics->item(0, 1)->text().toStdString();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return s->grStatistics->Cells(1, 0).toString().startsWith(QStringLiteral("SIP in : ")); }))
+      << s->grStatistics->Cells(1, 0).toString().toStdString();
 
   // All connections, then Clear: the chosen list again, now empty.
   {
@@ -2772,8 +2772,15 @@ TEST_F(SecurityPolicy, TheStatisticsWindowListsTheChosenConnectionsAndResetsTheC
   ASSERT_TRUE(w->SelectPath(QStringLiteral("LAN\\Private\\Office\\Servers\\Velm system\\New Outbound 1")));
   w->DeleteNode();
   EXPECT_EQ(s->RowCount(), 1);
-  s->grStatistics->setCurrentCell(0, 1);
-  s->DeleteCurrent();
+  // The row clicked, then Del ("&Delete") takes it off the list.
+  {
+    VelmGrid::TVedavoGrid* g = s->grStatistics;
+    s->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(s));
+    grid_input::Click(g, int(TSPMStatisticsColumnId::spmsciNode), g->GetRowData(0));
+    EXPECT_EQ(g->DataRow(), 0);
+    grid_input::Key(g, Qt::Key_Delete);
+  }
   EXPECT_EQ(s->RowCount(), 0);
   w->SPMGarden().SetModified(false);
   w->close();
@@ -3365,7 +3372,7 @@ TEST_F(SecurityPolicy, TheHiddenStyleSwitchShowsThePolicyInOneTreeAndBack) {
   EXPECT_NE(w->SPMGarden().FindNode(QString::fromLatin1(kSeedInbound)), nullptr);
   EXPECT_FALSE(w->Modified());
   ASSERT_EQ(stats->RowCount(), 1);
-  EXPECT_TRUE(stats->grStatistics->item(0, 1)->text().contains(QStringLiteral("SIP from WAN")));
+  EXPECT_TRUE(stats->grStatistics->Cells(1, 0).toString().contains(QStringLiteral("SIP from WAN")));
   ASSERT_NE(ItemOf(entire, QStringLiteral("SIP from WAN")), nullptr);
   EXPECT_FALSE(ItemOf(entire, QStringLiteral("SIP from WAN"))->icon(0).isNull());
 
@@ -3645,16 +3652,16 @@ TEST_F(SecurityPolicy, TheStatisticsListsKeepTheirConnectionsWhenThePolicyIsRead
   QPointer<TfrmSPMStatistics> s = frmSPMStatistics();
   ASSERT_TRUE(s);
   ASSERT_EQ(s->RowCount(), 1);
-  const QString row = s->grStatistics->item(0, 1)->text();
+  const QString row = s->grStatistics->Cells(1, 0).toString();
   // Read again (a reconnect): the connection stays listed as the new policy has it, with the
   // counters read with it.
   w->SPMGarden().SetModified(false);
   sim_spmdb_set_traffic(system->sim->config(), 3, 7, 700);
   qtvcl::MessageBus::Send(w, VELM_ADMIN_DISPATH_RECONNECT);
   ASSERT_EQ(s->RowCount(), 1);
-  EXPECT_EQ(s->grStatistics->item(0, 1)->text(), row);
-  EXPECT_EQ(s->grStatistics->item(0, 2)->text(), QStringLiteral("7"));
-  EXPECT_EQ(s->grStatistics->item(0, 3)->text(), QStringLiteral("700"));
+  EXPECT_EQ(s->grStatistics->Cells(1, 0).toString(), row);
+  EXPECT_EQ(s->grStatistics->Cells(2, 0).toString(), QStringLiteral("7"));
+  EXPECT_EQ(s->grStatistics->Cells(3, 0).toString(), QStringLiteral("700"));
 
   // "All connections" lists every connection of the policy read again.
   s->SetAllConnectionsVisible(true);
@@ -3903,20 +3910,20 @@ TEST_F(SecurityPolicy, ANewConnectionIsListedByShowStatsAndShowsTheCountersOfIts
   ASSERT_EQ(frmSPMStatistics(), s.data());
   ASSERT_EQ(s->RowCount(), 2);
   const QString text = QStringLiteral("New Outbound 1 : LAN\\Private\\Office\\Servers\\Velm system -> WAN\\Public\\Internet");
-  EXPECT_EQ(s->grStatistics->item(1, 1)->text(), text);
+  EXPECT_EQ(s->grStatistics->Cells(1, 1).toString(), text);
 
   // Applied: the list keeps it and shows what the system counts in its statistics row.
   QTest::mouseClick(Child<QPushButton>(w, "btOK"), Qt::LeftButton);
   ASSERT_FALSE(w->Modified());
   ASSERT_EQ(s->RowCount(), 2);
-  EXPECT_EQ(s->grStatistics->item(1, 1)->text(), text);
+  EXPECT_EQ(s->grStatistics->Cells(1, 1).toString(), text);
   auto* b = dynamic_cast<TBoundSPMNode*>(w->EasyGarden().FindNode(path));
   ASSERT_TRUE(b && b->HasBoundData());
   ASSERT_FALSE(RecIdIsNull(b->BoundData()->StatRecId()));
   sim_spmdb_set_traffic(system->sim->config(), b->BoundData()->StatRecId(), 12, 3400);
   ASSERT_TRUE(w->TryLoadStat());
-  EXPECT_EQ(s->grStatistics->item(1, 2)->text(), QStringLiteral("12"));
-  EXPECT_EQ(s->grStatistics->item(1, 3)->text(), QStringLiteral("3400"));
+  EXPECT_EQ(s->grStatistics->Cells(2, 1).toString(), QStringLiteral("12"));
+  EXPECT_EQ(s->grStatistics->Cells(3, 1).toString(), QStringLiteral("3400"));
   CloseManager(w);
   EXPECT_FALSE(s);
 }
@@ -3977,16 +3984,22 @@ TEST_F(SecurityPolicy, TheStatisticsIconColumnCentresTheConnectionsPicturesInIts
   const QImage picture = SPMNodeItemPicture(*node).toImage();
   const QRect drawn = PaintedBox(picture, 0, true);
   ASSERT_TRUE(drawn.isValid());
-  QTableWidget* g = s->grStatistics;
-  g->setRowHeight(0, 40);
+  VelmGrid::TVedavoGrid* g = s->grStatistics;
+  g->SetDefaultRowHeight(40);
+  VelmGrid::TVedavoGridColumn* icon = g->Columns()->FindByTag(int(TSPMStatisticsColumnId::spmsciIcon));
+  ASSERT_NE(icon, nullptr);
+  // The row selected from its Node cell: the icon cell has the selection's plain background.
+  grid_input::Click(g, int(TSPMStatisticsColumnId::spmsciNode), g->GetRowData(0));
+  ASSERT_EQ(g->DataRow(), 0);
   // Wider than the pictures: centred; narrower: from the cell's left edge.
   for (const int width : {40, 120, 20}) {
-    g->setColumnWidth(0, width);
-    // The row selected from its Node cell: the icon cell has the selection's plain background.
-    g->setCurrentCell(0, 1);
-    const QRect cell = g->visualItemRect(g->item(0, 0));
-    const QImage img = g->viewport()->grab(cell).toImage();
-    const QRect box = PaintedBox(img, img.pixel(img.width() - 1, 0), false);
+    icon->SetWidth(width);
+    screenpicture::Settle(20);
+    const QRect cell = g->CellRect(icon->VisibleIndex(), g->DataRowToGridRow(0));
+    ASSERT_EQ(cell.width(), width);
+    // Inside the row's focus frame.
+    const QImage img = g->viewport()->grab(cell).toImage().copy(2, 2, cell.width() - 4, cell.height() - 4);
+    const QRect box = PaintedBox(img, img.pixel(img.width() - 1, 0), false).translated(2, 2);
     ASSERT_TRUE(box.isValid()) << width;
     const int left = cell.width() > picture.width() ? (cell.width() - picture.width()) / 2 : 0;
     const int top = (cell.height() - picture.height()) / 2;
