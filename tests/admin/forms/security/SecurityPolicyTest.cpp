@@ -3078,7 +3078,7 @@ TEST_F(SecurityPolicy, TheIntrusionsViewFiltersEditsAndSavesTheIDSSettings) {
     w->SetIntrusionPriorityFilter(r.priority);
     w->SetIntrusionClassFilter(r.cls);
     QStringList shown;
-    for (int i = 0; i < w->RowCount(); ++i) shown << w->CellText(i, 0);
+    for (int i = 0; i < w->grIntrusions->DataRowCount(); ++i) shown << w->grIntrusions->Cells(igciName, i).toString();
     shown.sort();
     EXPECT_EQ(shown, r.names);
   }
@@ -3088,9 +3088,10 @@ TEST_F(SecurityPolicy, TheIntrusionsViewFiltersEditsAndSavesTheIDSSettings) {
   w->btDetails[1]->click();
   EXPECT_EQ(w->pcPages->currentIndex(), 1);
   EXPECT_EQ(w->IntrusionPriorityFilter(), 2);
-  ASSERT_EQ(w->RowCount(), 1);
-  EXPECT_EQ(w->CellText(0, 1), QStringLiteral("Network Scan"));
-  EXPECT_EQ(w->CellText(0, 2), QStringLiteral("Medium"));
+  VelmGrid::TVedavoGrid* g = w->grIntrusions;
+  ASSERT_EQ(g->DataRowCount(), 1);
+  EXPECT_EQ(g->Cells(igciClass, 0).toString(), QStringLiteral("Network Scan"));
+  EXPECT_EQ(g->Cells(igciPriority, 0).toString(), QStringLiteral("Medium"));
   // Only the log page shows "Clear Log", only the statistics page "Reset Statistics".
   EXPECT_FALSE(w->btClearLog->isVisible());
   EXPECT_FALSE(w->btResetStatistics->isVisible());
@@ -3110,23 +3111,72 @@ TEST_F(SecurityPolicy, TheIntrusionsViewFiltersEditsAndSavesTheIDSSettings) {
   EXPECT_EQ(labels, (QStringList{"High:", "0", "Medium:", "0", "Low:", "0", "Port scans:", "0"}));
   w->pcPages->setCurrentIndex(1);
 
-  // A text that is no action is refused and changes nothing; "permit" is taken.
+  // The columns, and only the action and log cells open an editor.
+  {
+    QStringList captions;
+    for (int i = 0; i < g->Columns()->Count(); ++i) captions << g->Columns()->AllItems(i)->HeaderCaption();
+    EXPECT_EQ(captions, (QStringList{"Name", "Class", "Priority", "Action", "Log", "Reference URL"}));
+  }
+  screenpicture::Settle(20);
+  grid_input::Click(g, igciName, g->GetRowData(0));
+  grid_input::Key(g, Qt::Key_F2);
+  EXPECT_FALSE(g->EditorMode());
+  EXPECT_FALSE(w->Modified());
+
+  // A text that is no action or log (the conversion behind the lists) is refused and changes nothing.
   NewMessages();
-  EXPECT_FALSE(w->SetCellText(0, 3, QStringLiteral("Maybe")));
+  EXPECT_FALSE(w->SetCellText(0, igciAction, QStringLiteral("Maybe")));
   EXPECT_EQ(NewMessages(), QStringLiteral("'Maybe' is not a valid action value"));
   EXPECT_FALSE(w->Modified());
-  EXPECT_FALSE(w->SetCellText(0, 4, QStringLiteral("Sometimes")));
+  EXPECT_FALSE(w->SetCellText(0, igciLog, QStringLiteral("Sometimes")));
   EXPECT_EQ(NewMessages(), QStringLiteral("'Sometimes' is not a valid log value"));
-  EXPECT_TRUE(w->SetCellText(0, 3, QStringLiteral("permit")));
-  EXPECT_TRUE(w->SetCellText(0, 4, QStringLiteral("Disabled")));
-  EXPECT_EQ(w->CellText(0, 3), QStringLiteral("Permit"));
+  EXPECT_FALSE(w->Modified());
+
+  // Chosen from the cells' lists with the keys: each choice goes into the row at once.
+  auto choose = [&](int tag, const QString& text, const QStringList& items) {
+    SCOPED_TRACE(text.toStdString());
+    grid_input::Click(g, tag, g->GetRowData(0));
+    grid_input::Key(g, Qt::Key_F2);
+    ASSERT_TRUE(g->EditorMode());
+    auto* combo = Child<QComboBox>(w, "cbIntrusionMode");
+    ASSERT_TRUE(combo->isVisible());
+    QStringList offered;
+    for (int i = 0; i < combo->count(); ++i) offered << combo->itemText(i);
+    EXPECT_EQ(offered, items);
+    QTest::keyClick(combo, Qt::Key_Down, Qt::AltModifier);
+    QAbstractItemView* list = combo->view();
+    ASSERT_TRUE(WaitUntil([&] { return list->isVisible(); }));
+    const int target = int(items.indexOf(text));
+    while (list->currentIndex().row() < target) QTest::keyClick(list, Qt::Key_Down);
+    while (list->currentIndex().row() > target) QTest::keyClick(list, Qt::Key_Up);
+    QTest::keyClick(list, Qt::Key_Return);
+    EXPECT_TRUE(WaitUntil([&] { return g->Cells(tag, 0).toString() == text; })) << g->Cells(tag, 0).toString().toStdString();
+    QTest::keyClick(combo, Qt::Key_Return);
+    EXPECT_FALSE(g->EditorMode());
+  };
+  const QString action = g->Cells(igciAction, 0).toString();
+  choose(igciAction, action == QStringLiteral("Deny") ? QStringLiteral("Permit") : QStringLiteral("Deny"),
+         {QStringLiteral("Deny"), QStringLiteral("Permit")});
+  EXPECT_TRUE(w->Modified());
   EXPECT_TRUE(w->btApply->isEnabled());
   EXPECT_EQ(w->btClose->text(), QStringLiteral("&Cancel"));
+  choose(igciAction, QStringLiteral("Permit"), {QStringLiteral("Deny"), QStringLiteral("Permit")});
+  choose(igciLog, QStringLiteral("Enabled"), {QStringLiteral("Disabled"), QStringLiteral("Enabled")});
+  choose(igciLog, QStringLiteral("Disabled"), {QStringLiteral("Disabled"), QStringLiteral("Enabled")});
+  EXPECT_EQ(w->CellText(0, igciAction), QStringLiteral("Permit"));
+  EXPECT_EQ(w->CellText(0, igciLog), QStringLiteral("Disabled"));
+  // The hidden "Test" switches the grid's editor on and off.
+  grid_input::Click(g, igciAction, g->GetRowData(0));
+  w->btTest->click();
+  EXPECT_TRUE(g->EditorMode());
+  w->btTest->click();
+  EXPECT_FALSE(g->EditorMode());
   w->cbAction[2]->setCurrentIndex(1);  // high: permit
   w->chkLogPortScan->setChecked(false);
   w->btApply->click();
   EXPECT_FALSE(w->Modified());
-  EXPECT_EQ(w->RowCount(), 1);  // the filter holds over the new editor
+  EXPECT_EQ(g->DataRowCount(), 1);  // the filter holds over the new editor
+  EXPECT_EQ(g->Cells(igciAction, 0).toString(), QStringLiteral("Permit"));
   w->close();
   screenpicture::Settle(20);
   EXPECT_EQ(frmSPMIntrusions(), nullptr);
@@ -3137,9 +3187,9 @@ TEST_F(SecurityPolicy, TheIntrusionsViewFiltersEditsAndSavesTheIDSSettings) {
   EXPECT_EQ(again->cbAction[2]->currentText(), QStringLiteral("Permit"));
   EXPECT_FALSE(again->chkLogPortScan->isChecked());
   again->SetIntrusionPriorityFilter(2);
-  ASSERT_EQ(again->RowCount(), 1);
-  EXPECT_EQ(again->CellText(0, 3), QStringLiteral("Permit"));
-  EXPECT_EQ(again->CellText(0, 4), QStringLiteral("Disabled"));
+  ASSERT_EQ(again->grIntrusions->DataRowCount(), 1);
+  EXPECT_EQ(again->grIntrusions->Cells(igciAction, 0).toString(), QStringLiteral("Permit"));
+  EXPECT_EQ(again->grIntrusions->Cells(igciLog, 0).toString(), QStringLiteral("Disabled"));
   // A logout closes it without asking, changes or not.
   again->chkEnableIDS->setChecked(false);
   NewMessages();
