@@ -34,7 +34,7 @@ public:
   bool EditAllowed() const;
   // The record id of a row position (1-based), 0 when there is none.
   std::int32_t RecPosToRecId(int pos) const;
-  int RecordCount() const { return int(FRecIds.size()); }
+  int RecordCount() const;
 
   VelmGrid::TVedavoGrid* grUpdates = nullptr;
   QPlainTextEdit* meUpdate = nullptr;
@@ -51,7 +51,6 @@ protected:
 private:
   void UpdateITUpdateFields();
   std::unique_ptr<TSPMITUpdatesMediator> FMediator;
-  std::vector<std::int32_t> FRecIds;
   bool FClearUpdatesFlag = false;
 };
 

@@ -76,6 +76,7 @@
 #include "sim/Sim_Swr.h"
 #include "sim/Velmsim.h"
 #include "uilib/router/SWR_Exports.h"
+#include "utc/UTCWrapper.h"
 #include "../../../sim/SimTestSupport.h"
 #include "CoreLogin.h"
 #include "CoreTestEnvironment.h"
@@ -1528,10 +1529,21 @@ TEST_F(SecurityPolicy, TheWindowLoadsEditsAndSavesThePolicy) {
   EXPECT_EQ(out->TwinNode()->Path(), QStringLiteral("WAN\\Public\\Internet\\New Outbound 1"));
   EXPECT_NE(w->EasyGarden().FindNode(QStringLiteral("WAN\\Public\\Internet\\New Outbound 1")), nullptr);
 
-  // A range error is listed in the message pane.
+  // A range error is listed in the message pane (the check and the count through the window's
+  // UI-test commands).
   ASSERT_TRUE(w->SelectPath(QStringLiteral("LAN\\Private\\Office")));
   Child<QAction>(w, "cmdAddLANSubnet")->trigger();
-  w->SyntaxCheck();
+  std::unique_ptr<TUTCGenericWrapper> wrapper(WrapperManager()->GetWrapper(w));
+  ASSERT_NE(wrapper, nullptr);
+  TUTCRequest request;
+  auto utc = [&](const char* name) {
+    request = TUTCRequest{};
+    request.name = name;
+    wrapper->SetParams(&request);
+    return wrapper.get();
+  };
+  EXPECT_EQ(utc("SyntaxCheck")->UTCCommand(), 0);
+  EXPECT_EQ(utc("Messages")->UTCGet(), QStringLiteral("1"));
   auto* grid = Child<VelmGrid::TVedavoGrid>(w, "grMessages");
   EXPECT_TRUE(grid->isVisible());
   ASSERT_EQ(grid->DataRowCount(), 1);
@@ -1556,8 +1568,9 @@ TEST_F(SecurityPolicy, TheWindowLoadsEditsAndSavesThePolicy) {
   w->DeleteNode();
   // Names are unique per kind across the garden: the WAN network above is New Network 1.
   EXPECT_EQ(NewMessages(), QStringLiteral("Are you sure you want to delete the New Network 2?"));
-  w->SyntaxCheck();
+  EXPECT_EQ(utc("SyntaxCheck")->UTCCommand(), 0);
   EXPECT_EQ(grid->DataRowCount(), 0);
+  EXPECT_EQ(utc("Messages")->UTCGet(), QStringLiteral("0"));
   EXPECT_FALSE(grid->isVisible());
 
   // Apply writes the policy (its steps timed in the debug output); another reading sees it.
