@@ -1,7 +1,6 @@
 #include "forms/security/SPMIPTables.h"
 
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>

@@ -7,7 +7,6 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QLineEdit>
 #include <QStyledItemDelegate>
 #include <QElapsedTimer>
@@ -25,7 +24,6 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-#include "common/AdminGlyphs.h"
 #include "common/VelmAdminStr.h"
 #include "core/Globals.h"
 #include "core/DBMgrConnection.h"
