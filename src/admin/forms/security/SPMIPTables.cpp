@@ -1,13 +1,11 @@
 #include "forms/security/SPMIPTables.h"
 
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSplitter>
 #include <QTabWidget>
-#include <QTableWidget>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -17,6 +15,8 @@
 #include "core/InternMessages.h"
 #include "forms/security/SPMDb.h"
 #include "forms/security/SPMFile.h"
+#include "grid/VedavoGrid.h"
+#include "grid/VedavoGridColumns.h"
 #include "qtvcl/MessageBus.h"
 
 namespace SPM {
@@ -45,9 +45,58 @@ QPlainTextEdit* spmipt_text(const char* name, QWidget* parent) {
 
 }  // namespace
 
+// The updates numbered 1..N in the order of their ids; a row's data is its position.
+class TSPMITUpdatesMediator : public VelmGrid::TVedavoGridMediator {
+public:
+  explicit TSPMITUpdatesMediator(TfrmSPMIPTables* form) : FForm(form) {}
+  TfrmSPMIPTables* Form() const { return FForm; }
+  VelmGrid::TVedavoGrid* Grid() const { return FGrid; }
+  void SetGrid(VelmGrid::TVedavoGrid* grid) {
+    if (grid == FGrid) return;
+    if (FGrid && FGrid->Mediator() == this) FGrid->SetMediator(nullptr);
+    FGrid = grid;
+    if (FGrid) FGrid->SetMediator(this);
+  }
+  // The ids of the editor's records, ascending.
+  void UpdateRecPosToRecId(TKDBTableEditor* editor) {
+    FRecPosToRecId.clear();
+    for (int i = 0; editor && i < editor->RecordCount(); ++i)
+      if (auto* r = dynamic_cast<KDB_SPMDb::TITUpdateRecord*>(editor->RecordRef(i).GetData())) FRecPosToRecId.push_back(r->RecId());
+    std::sort(FRecPosToRecId.begin(), FRecPosToRecId.end(), [](std::int32_t a, std::int32_t b) { return CompareUpdateNumbers(a, b) < 0; });
+  }
+  // The grid's rows counted again.
+  void UpdateGrid() {
+    if (!FGrid || FGrid->Mediator() != this) return;
+    FGrid->UpdateRowCount();
+    FGrid->InvalidateGrid();  // a position may stand for another id now
+  }
+  int Count() const { return int(FRecPosToRecId.size()); }
+  std::int32_t RecPosToRecId(int pos) const {
+    return pos >= 1 && pos <= Count() ? FRecPosToRecId[std::size_t(pos - 1)] : 0;
+  }
+
+  int GetRootChildrenCount(VelmGrid::TVedavoGrid*) override { return Count(); }
+  void GetRootChild(VelmGrid::TVedavoGrid*, int i, VelmGrid::TVedavoGridRowInfo& info) override {
+    info.Data = IntToRowData(i + 1, 0);
+  }
+  QVariant GetCellValue(VelmGrid::TVedavoGrid*, int tag, VelmGrid::TRowData row, VelmGrid::TGetCellValuePurpose) override {
+    const int pos = row ? RowDataToInt(row, 0) : 0;
+    if (tag != int(TSPMITUpdatesColumnId::spmituciNumber) || RecPosToRecId(pos) == 0) return QString();
+    return QString::number(pos);
+  }
+
+private:
+  // Two ids by their difference.
+  static int CompareUpdateNumbers(std::int32_t a, std::int32_t b) { return a < b ? -1 : a > b ? 1 : 0; }
+  TfrmSPMIPTables* FForm;
+  VelmGrid::TVedavoGrid* FGrid = nullptr;
+  std::vector<std::int32_t> FRecPosToRecId;
+};
+
 TfrmSPMIPTables* frmSPMIPTables() { return g_spmipt_window; }
 
-TfrmSPMIPTables::TfrmSPMIPTables(QWidget* parent) : QWidget(parent) {
+TfrmSPMIPTables::TfrmSPMIPTables(QWidget* parent)
+    : QWidget(parent), FMediator(std::make_unique<TSPMITUpdatesMediator>(this)) {
   g_spmipt_window = this;
   setObjectName(QStringLiteral("frmSPMIPTables"));
   setWindowTitle(QStringLiteral("SPM IPTables"));
@@ -64,14 +113,16 @@ TfrmSPMIPTables::TfrmSPMIPTables(QWidget* parent) : QWidget(parent) {
   tl->setContentsMargins(0, 0, 0, 0);
   auto* left = new QVBoxLayout;
   left->addWidget(new QLabel(QStringLiteral("Updates")));
-  grUpdates = new QTableWidget(top);
+  grUpdates = new VelmGrid::TVedavoGrid(top);
   grUpdates->setObjectName(QStringLiteral("grUpdates"));
-  grUpdates->setColumnCount(1);
-  grUpdates->setHorizontalHeaderLabels({QStringLiteral("#")});
-  grUpdates->verticalHeader()->hide();
-  grUpdates->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  grUpdates->setSelectionBehavior(QAbstractItemView::SelectRows);
-  grUpdates->setSelectionMode(QAbstractItemView::SingleSelection);
+  grUpdates->SetSelectionType(VelmGrid::TSelectionType::stOneRow);
+  {
+    auto* c = new VelmGrid::TVedavoGridColumn(this);
+    c->SetGrid(grUpdates);
+    c->SetTag(int(TSPMITUpdatesColumnId::spmituciNumber));
+    c->SetHeaderCaption(QStringLiteral("#"));
+  }
+  grUpdates->SetOptionOn(VelmGrid::pvgColumnsFillClientArea, true);
   grUpdates->setFixedWidth(80);
   left->addWidget(grUpdates);
   btClear = new QPushButton(QStringLiteral("C&lear"), top);
@@ -115,9 +166,10 @@ TfrmSPMIPTables::TfrmSPMIPTables(QWidget* parent) : QWidget(parent) {
 
   connect(btClose, &QPushButton::clicked, this, &QWidget::close);
   connect(btClear, &QPushButton::clicked, this, [this] { ClearUpdates(); });
-  connect(grUpdates, &QTableWidget::itemSelectionChanged, this, [this] { UpdateITUpdateFields(); });
+  grUpdates->OnCurrentCellChanged = [this](VelmGrid::TVedavoGrid*) { UpdateITUpdateFields(); };
   btClear->setEnabled(EditAllowed());
   ReadFormPlacement(this, false);
+  FMediator->SetGrid(grUpdates);
   Load();
 }
 
@@ -140,42 +192,39 @@ bool TfrmSPMIPTables::event(QEvent* e) {
 
 TfrmSPMIPTables::~TfrmSPMIPTables() {
   SaveFormPlacement(this);
+  grUpdates->OnCurrentCellChanged = nullptr;
+  FMediator->SetGrid(nullptr);  // the mediator goes before the grid
   if (g_spmipt_window == this) g_spmipt_window = nullptr;
 }
 
 bool TfrmSPMIPTables::EditAllowed() const { return Globals().CurrLogUsrAdminProfile.CanModify(kSpmIptArtFirewallAndNAT); }
 
-std::int32_t TfrmSPMIPTables::RecPosToRecId(int pos) const {
-  return pos >= 1 && pos <= int(FRecIds.size()) ? FRecIds[std::size_t(pos - 1)] : 0;
-}
+std::int32_t TfrmSPMIPTables::RecPosToRecId(int pos) const { return FMediator->RecPosToRecId(pos); }
+int TfrmSPMIPTables::RecordCount() const { return FMediator->Count(); }
 
 bool TfrmSPMIPTables::Load() {
   TSPMTable& t = SPMDb().Tables(TSPMTableId::spmtiITUpdate);
   QString contents;
   const bool ok = SPMDb().Files(TSPMFileId::spmfiIPTables).Load([&] {
-    FRecIds.clear();
-    TKDBTableEditor* ed = t.OpenEditor();
-    for (int i = 0; i < ed->RecordCount(); ++i)
-      if (auto* r = dynamic_cast<KDB_SPMDb::TITUpdateRecord*>(ed->RecordRef(i).GetData())) FRecIds.push_back(r->RecId());
-    std::sort(FRecIds.begin(), FRecIds.end());
-    if (!FRecIds.empty())
-      if (auto* r = dynamic_cast<KDB_SPMDb::TITUpdateRecord*>(t.FindByRecId_(FRecIds.back()))) contents = r->Listing;
+    FMediator->UpdateRecPosToRecId(t.OpenEditor());
+    if (const int n = RecordCount())
+      if (auto* r = dynamic_cast<KDB_SPMDb::TITUpdateRecord*>(t.FindByRecId_(RecPosToRecId(n)))) contents = r->Listing;
   });
-  grUpdates->setRowCount(int(FRecIds.size()));
-  for (int p = 1; p <= int(FRecIds.size()); ++p) grUpdates->setItem(p - 1, 0, new QTableWidgetItem(QString::number(p)));
+  FMediator->UpdateGrid();
   meContents->setPlainText(spmipt_lines(contents));
-  if (!FRecIds.empty()) grUpdates->selectRow(int(FRecIds.size()) - 1);
+  if (RecordCount() > 0) grUpdates->SetDataRow(RecordCount() - 1);
   UpdateITUpdateFields();
   btClear->setEnabled(EditAllowed());
   return ok;
 }
 
 void TfrmSPMIPTables::UpdateITUpdateFields() {
-  const int row = grUpdates->currentRow();
+  const VelmGrid::TRowData current = grUpdates->DataRow() >= 0 ? grUpdates->CurrentRowData() : nullptr;
+  const int pos = current ? VelmGrid::TVedavoGridMediator::RowDataToInt(current, 0) : 0;
   KDB_SPMDb::TITUpdateRecord* r = nullptr;
-  if (row >= 0 && !FRecIds.empty()) {
+  if (pos > 0 && RecordCount() > 0) {
     try {
-      r = dynamic_cast<KDB_SPMDb::TITUpdateRecord*>(SPMDb().Tables(TSPMTableId::spmtiITUpdate).FindByRecId_(RecPosToRecId(row + 1)));
+      r = dynamic_cast<KDB_SPMDb::TITUpdateRecord*>(SPMDb().Tables(TSPMTableId::spmtiITUpdate).FindByRecId_(RecPosToRecId(pos)));
     } catch (...) {
       r = nullptr;
     }

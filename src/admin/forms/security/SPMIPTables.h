@@ -6,14 +6,21 @@
 #include <QWidget>
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 class QPlainTextEdit;
 class QPushButton;
-class QTableWidget;
 class QTabWidget;
+namespace VelmGrid {
+class TVedavoGrid;
+}
 
 namespace SPM {
+
+class TSPMITUpdatesMediator;
+
+enum class TSPMITUpdatesColumnId : int { spmituciNumber = 0 };
 
 class TfrmSPMIPTables : public QWidget {
   Q_OBJECT
@@ -27,8 +34,9 @@ public:
   bool EditAllowed() const;
   // The record id of a row position (1-based), 0 when there is none.
   std::int32_t RecPosToRecId(int pos) const;
+  int RecordCount() const;
 
-  QTableWidget* grUpdates = nullptr;
+  VelmGrid::TVedavoGrid* grUpdates = nullptr;
   QPlainTextEdit* meUpdate = nullptr;
   QPlainTextEdit* meFullUpdate = nullptr;
   QPlainTextEdit* meListing = nullptr;
@@ -42,7 +50,7 @@ protected:
 
 private:
   void UpdateITUpdateFields();
-  std::vector<std::int32_t> FRecIds;
+  std::unique_ptr<TSPMITUpdatesMediator> FMediator;
   bool FClearUpdatesFlag = false;
 };
 

@@ -13,12 +13,16 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 #include "common/VelmAdminStr.h"
 #include "common/VelmIni.h"
 #include "core/InternMessages.h"
 #include "core/MessageDlg.h"
 #include "forms/security/SPMFile.h"
 #include "forms/security/SPMNodes.h"
+#include "grid/VedavoGrid.h"
+#include "grid/VedavoGridColumns.h"
 #include "qtvcl/MessageBus.h"
 
 namespace SPM {
@@ -73,9 +77,94 @@ TIntrusionLog StrToIntrusionLog(const QString& text) {
 
 TfrmSPMIntrusions* frmSPMIntrusions() { return g_spmids_window; }
 
-TfrmSPMIntrusions::TfrmSPMIntrusions(QWidget* parent) : QWidget(parent) {
+// ---- the intrusions grid's mediator ---------------------------------------------------------------
+
+void TIntrusionsMediator::SetGrid(VelmGrid::TVedavoGrid* grid) {
+  if (grid == FGrid) return;
+  if (FGrid && FGrid->Mediator() == this) FGrid->SetMediator(nullptr);
+  FGrid = grid;
+  if (FGrid) FGrid->SetMediator(this);
+  UpdateMediator();
+}
+
+void TIntrusionsMediator::SetEditor(TIntrusionTableEditor* editor) {
+  if (editor == FEditor) return;
+  FEditor = editor;
+  UpdateMediator();
+}
+
+bool TIntrusionsMediator::GetFiltered() {
+  FFiltered = FForm->IntrusionPriorityFilter() > 0 || FForm->IntrusionClassFilter() > 0;
+  return FFiltered;
+}
+
+void TIntrusionsMediator::FilterRecord(const TIntrusionRecord& r, bool& accept) {
+  const int pf = FForm->IntrusionPriorityFilter(), cf = FForm->IntrusionClassFilter();
+  accept = (pf <= 0 || pf == int(r.Priority) + 1) && (cf <= 0 || cf == int(r.Cls) + 1);
+}
+
+void TIntrusionsMediator::UpdateMediator() {
+  FFilter.clear();
+  if (GetFiltered() && FEditor)
+    for (int i = 0; i < FEditor->RecordCount(); ++i) {
+      bool accept = true;
+      FilterRecord(*FEditor->Item(i), accept);
+      if (accept) FFilter.push_back(i);
+    }
+  if (!FGrid || FGrid->Mediator() != this) return;
+  if (FGrid->EditorMode()) FGrid->CancelEdit();
+  FGrid->UpdateRowCount();
+  FGrid->InvalidateGrid();  // a position holds another record now
+}
+
+int TIntrusionsMediator::RowCount() const {
+  if (!FEditor) return 0;
+  return FFiltered ? int(FFilter.size()) : FEditor->RecordCount();
+}
+
+TIntrusionRecord* TIntrusionsMediator::RowRecord(int row) const {
+  if (!FEditor || row < 0 || row >= RowCount()) return nullptr;
+  return FEditor->Item(FFiltered ? FFilter[std::size_t(row)] : row);
+}
+
+void TIntrusionsMediator::GetRootChild(VelmGrid::TVedavoGrid*, int index, VelmGrid::TVedavoGridRowInfo& info) {
+  info.Data = IntToRowData(index, -1);
+}
+
+QVariant TIntrusionsMediator::GetCellValue(VelmGrid::TVedavoGrid*, int tag, VelmGrid::TRowData row,
+                                           VelmGrid::TGetCellValuePurpose) {
+  return row ? FForm->CellText(RowDataToInt(row, -1), tag) : QString();
+}
+
+void TIntrusionsMediator::SetCellValue(VelmGrid::TVedavoGrid*, int tag, VelmGrid::TRowData row, const QVariant& value) {
+  if (row) FForm->SetCellText(RowDataToInt(row, -1), tag, value.toString());
+}
+
+void TIntrusionsMediator::SetCellEditType(VelmGrid::TVedavoGrid*, int tag, VelmGrid::TRowData row,
+                                          VelmGrid::TEditType& editType) {
+  editType = row && (tag == igciAction || tag == igciLog) ? VelmGrid::TEditType::etComboBox : VelmGrid::TEditType::etNone;
+}
+
+void TIntrusionsMediator::SetCellEditControl(VelmGrid::TVedavoGrid*, int tag, VelmGrid::TRowData, VelmGrid::TEditType,
+                                             QWidget*& editControl) {
+  if (tag != igciAction && tag != igciLog) return;
+  if (!FCombo) {
+    FCombo = new QComboBox(FForm);
+    FCombo->setObjectName(QStringLiteral("cbIntrusionMode"));
+    FCombo->hide();
+  }
+  FCombo->clear();
+  FCombo->addItems(tag == igciAction ? spmids_list(kSpmIdsActions, 2, false) : spmids_list(kSpmIdsLogs, 2, false));
+  editControl = FCombo;
+}
+
+// ---- the window -----------------------------------------------------------------------------------
+
+TfrmSPMIntrusions::TfrmSPMIntrusions(QWidget* parent)
+    : QWidget(parent), FIntrusionsMediator(std::make_unique<TIntrusionsMediator>(this)) {
   g_spmids_window = this;
-  FEditor = static_cast<TIntrusionTableEditor*>(SPMDb().Tables(TSPMTableId::spmtiIntrusion).QueryEditor());
+  FIntrusionsMediator->SetEditor(
+      static_cast<TIntrusionTableEditor*>(SPMDb().Tables(TSPMTableId::spmtiIntrusion).QueryEditor()));
   setObjectName(QStringLiteral("frmSPMIntrusions"));
   setWindowTitle(QStringLiteral("Intrusion Detection System (Demo)"));
   setAttribute(Qt::WA_DeleteOnClose);
@@ -151,18 +240,30 @@ TfrmSPMIntrusions::TfrmSPMIntrusions(QWidget* parent) : QWidget(parent) {
   filters->addWidget(cbClassFilter);
   filters->addStretch();
   rv->addLayout(filters);
-  grIntrusions = new QTableWidget(0, 6, rules);
+  grIntrusions = new VelmGrid::TVedavoGrid(rules);
   grIntrusions->setObjectName(QStringLiteral("grIntrusions"));
-  grIntrusions->setHorizontalHeaderLabels({QStringLiteral("Name"), QStringLiteral("Class"), QStringLiteral("Priority"),
-                                           QStringLiteral("Action"), QStringLiteral("Log"), QStringLiteral("Reference URL")});
-  grIntrusions->verticalHeader()->hide();
-  grIntrusions->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  grIntrusions->setSelectionBehavior(QAbstractItemView::SelectRows);
-  grIntrusions->setColumnWidth(0, 190);
-  grIntrusions->horizontalHeader()->setStretchLastSection(true);
+  grIntrusions->SetSelectionType(VelmGrid::TSelectionType::stOneCell);
+  {
+    const struct {
+      int tag;
+      const char* caption;
+      int width;
+    } columns[] = {{igciName, "Name", 170},  {igciClass, "Class", 130}, {igciPriority, "Priority", 60},
+                   {igciAction, "Action", 60}, {igciLog, "Log", 60},     {igciURL, "Reference URL", 100}};
+    for (const auto& c : columns) {
+      auto* col = new VelmGrid::TVedavoGridColumn(this);
+      col->SetGrid(grIntrusions);
+      col->SetTag(c.tag);
+      col->SetHeaderCaption(QLatin1String(c.caption));
+      col->SetWidth(c.width);
+      col->WidthConstraints()->SetAutoStretch(c.tag == igciURL);
+    }
+  }
+  grIntrusions->SetOptionOn(VelmGrid::pvgEditing, true);
+  grIntrusions->SetOptionOn(VelmGrid::pvgColumnsFillClientArea, true);
   rv->addWidget(grIntrusions);
-  connect(cbPriorityFilter, &QComboBox::currentIndexChanged, this, [this] { UpdateMediator(); });
-  connect(cbClassFilter, &QComboBox::currentIndexChanged, this, [this] { UpdateMediator(); });
+  connect(cbPriorityFilter, &QComboBox::currentIndexChanged, this, [this] { FIntrusionsMediator->UpdateMediator(); });
+  connect(cbClassFilter, &QComboBox::currentIndexChanged, this, [this] { FIntrusionsMediator->UpdateMediator(); });
   pcPages->addTab(rules, QStringLiteral("Intrusion Rule Settings"));
 
   // Log and statistics: no data source.
@@ -230,22 +331,30 @@ TfrmSPMIntrusions::TfrmSPMIntrusions(QWidget* parent) : QWidget(parent) {
   btClearLog->setObjectName(QStringLiteral("btClearLog"));
   btResetStatistics = new QPushButton(QStringLiteral("Reset Statistics"), this);
   btResetStatistics->setObjectName(QStringLiteral("btResetStatistics"));
+  btTest = new QPushButton(QStringLiteral("Test"), this);
+  btTest->setObjectName(QStringLiteral("btTest"));
+  btTest->hide();
   for (QPushButton* b : {btApply, btClose, btClearLog, btResetStatistics}) bottom->addWidget(b);
   bottom->addStretch();
   bottom->addWidget(new QPushButton(QStringLiteral("Help"), this));
+  bottom->addWidget(btTest);
   v->addLayout(bottom);
+  connect(btTest, &QPushButton::clicked, this, [this] { grIntrusions->SetEditorMode(!grIntrusions->EditorMode()); });
   connect(btApply, &QPushButton::clicked, this, [this] { Apply(); });
   connect(btClose, &QPushButton::clicked, this, &QWidget::close);
   connect(pcPages, &QTabWidget::currentChanged, this, [this] { UpdatePageButtons(); });
   qtvcl::MessageBus::RegisterWindow(this);
   UpdatePageButtons();
   ReadFormPlacement(this, false);
+  FIntrusionsMediator->SetGrid(grIntrusions);
   Load();
 }
 
 TfrmSPMIntrusions::~TfrmSPMIntrusions() {
   SaveFormPlacement(this);
-  grIntrusions->setRowCount(0);
+  // The mediator goes before the grid, the editor with it.
+  FIntrusionsMediator->SetGrid(nullptr);
+  FIntrusionsMediator->SetEditor(nullptr);
   SPMDb().Tables(TSPMTableId::spmtiIntrusion).ReleaseEditor();
   if (g_spmids_window == this) g_spmids_window = nullptr;
 }
@@ -265,7 +374,7 @@ bool TfrmSPMIntrusions::Load() {
   FPending.clear();
   const bool ok = SPMDb().Files(TSPMFileId::spmfiIDS).Load([this] {
     InternalLoad_Settings();
-    UpdateMediator();
+    FIntrusionsMediator->UpdateMediator();
   });
   if (ok) SetModified(false);
   return ok;
@@ -302,10 +411,11 @@ bool TfrmSPMIntrusions::Save() {
   // that did.
   const bool ok = SPMDb().Files(TSPMFileId::spmfiIDS).Save([this] {
     InternalSave_Settings();
+    TIntrusionTableEditor* editor = FIntrusionsMediator->Editor();
     for (const auto& [id, mode] : FPending) {
-      TIntrusionRecord* r = FEditor ? FEditor->FindByRecId(id) : nullptr;
+      TIntrusionRecord* r = editor ? editor->FindByRecId(id) : nullptr;
       if (!r) continue;  // the intrusion went meanwhile
-      auto* w = static_cast<TIntrusionRecord*>(FEditor->EditRecord(r));
+      auto* w = static_cast<TIntrusionRecord*>(editor->EditRecord(r));
       w->Mode->Action = mode.first;
       w->Mode->Log = mode.second;
     }
@@ -320,22 +430,19 @@ bool TfrmSPMIntrusions::Save() {
 void TfrmSPMIntrusions::InternalAfterSave() {
   // A new editor over the module as the system has it now.
   TSPMTable& t = SPMDb().Tables(TSPMTableId::spmtiIntrusion);
-  grIntrusions->setRowCount(0);
-  FFilter.clear();
+  FIntrusionsMediator->SetEditor(nullptr);
   t.ReleaseEditor();
-  FEditor = nullptr;
   SPMDbModule().RefreshAll();
-  FEditor = static_cast<TIntrusionTableEditor*>(t.QueryEditor());
-  UpdateMediator();
+  FIntrusionsMediator->SetEditor(static_cast<TIntrusionTableEditor*>(t.QueryEditor()));
 }
 
 void TfrmSPMIntrusions::Apply() {
   if (FModified) Save();
 }
 
-int TfrmSPMIntrusions::IntrusionPriorityFilter() const { return cbPriorityFilter->currentIndex(); }
+int TfrmSPMIntrusions::IntrusionPriorityFilter() const { return cbPriorityFilter ? cbPriorityFilter->currentIndex() : 0; }
 void TfrmSPMIntrusions::SetIntrusionPriorityFilter(int v) { cbPriorityFilter->setCurrentIndex(v); }
-int TfrmSPMIntrusions::IntrusionClassFilter() const { return cbClassFilter->currentIndex(); }
+int TfrmSPMIntrusions::IntrusionClassFilter() const { return cbClassFilter ? cbClassFilter->currentIndex() : 0; }
 void TfrmSPMIntrusions::SetIntrusionClassFilter(int v) { cbClassFilter->setCurrentIndex(v); }
 
 void TfrmSPMIntrusions::ShowIntrusions(int priority) {
@@ -343,36 +450,10 @@ void TfrmSPMIntrusions::ShowIntrusions(int priority) {
   SetIntrusionPriorityFilter(priority + 1);
 }
 
-void TfrmSPMIntrusions::UpdateMediator() {
-  FFilter.clear();
-  const int pf = IntrusionPriorityFilter(), cf = IntrusionClassFilter();
-  const int n = FEditor ? FEditor->RecordCount() : 0;
-  for (int i = 0; i < n; ++i) {
-    const TIntrusionRecord* r = FEditor->Item(i);
-    if ((pf <= 0 || pf == int(r->Priority) + 1) && (cf <= 0 || cf == int(r->Cls) + 1)) FFilter.push_back(i);
-  }
-  grIntrusions->setRowCount(int(FFilter.size()));
-  for (int row = 0; row < int(FFilter.size()); ++row) {
-    for (int c = 0; c < 6; ++c) grIntrusions->setItem(row, c, new QTableWidgetItem(CellText(row, c)));
-    for (int c : {3, 4}) {
-      auto* combo = new QComboBox;
-      combo->addItems(c == 3 ? spmids_list(kSpmIdsActions, 2, false) : spmids_list(kSpmIdsLogs, 2, false));
-      combo->setCurrentText(CellText(row, c));
-      combo->setEnabled(true);
-      connect(combo, &QComboBox::textActivated, this, [this, row, c](const QString& t) { SetCellText(row, c, t); });
-      grIntrusions->setCellWidget(row, c, combo);
-    }
-  }
-}
-
-int TfrmSPMIntrusions::RowCount() const { return int(FFilter.size()); }
-
-TIntrusionRecord* TfrmSPMIntrusions::RowRecord(int row) const {
-  return FEditor && row >= 0 && row < int(FFilter.size()) ? FEditor->Item(FFilter[std::size_t(row)]) : nullptr;
-}
+int TfrmSPMIntrusions::RowCount() const { return FIntrusionsMediator->RowCount(); }
 
 QString TfrmSPMIntrusions::CellText(int row, int column) const {
-  const TIntrusionRecord* r = RowRecord(row);
+  const TIntrusionRecord* r = FIntrusionsMediator->RowRecord(row);
   if (!r) return QString();
   switch (column) {
     case 0: return r->Name;
@@ -391,13 +472,13 @@ QString TfrmSPMIntrusions::CellText(int row, int column) const {
 }
 
 bool TfrmSPMIntrusions::SetCellText(int row, int column, const QString& text) {
-  if (!RowRecord(row) || (column != 3 && column != 4)) return false;
+  const TIntrusionRecord* r = FIntrusionsMediator->RowRecord(row);
+  if (!r || (column != igciAction && column != igciLog)) return false;
   try {
-    const TIntrusionRecord* r = RowRecord(row);
     auto it = FPending.find(r->RecId());
     std::pair<TIntrusionAction, TIntrusionLog> mode =
         it != FPending.end() ? it->second : std::pair{r->Mode->Action, r->Mode->Log};
-    if (column == 3)
+    if (column == igciAction)
       mode.first = StrToIntrusionAction(text);
     else
       mode.second = StrToIntrusionLog(text);
@@ -406,7 +487,7 @@ bool TfrmSPMIntrusions::SetCellText(int row, int column, const QString& text) {
     ShowErrorDlg(e.Message());
     return false;
   }
-  if (QTableWidgetItem* it = grIntrusions->item(row, column)) it->setText(CellText(row, column));
+  grIntrusions->InvalidateGrid();
   SetModified(true);
   return true;
 }

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 
+#include "common/AdminGlyphs.h"
 #include "forms/security/SPMGarden.h"
+#include "grid/VedavoGrid.h"
 
 namespace SPM {
 
@@ -56,6 +58,72 @@ QString MessageRowText(const TSPMMessage& m) {
 
 int MessageCountOfType(const TSPMMessages& messages, TSPMMessageType type) {
   return int(std::count_if(messages.begin(), messages.end(), [&](const TSPMMessage& m) { return MessageType(m) == type; }));
+}
+
+void TSPMMessagesMediator::SetGrid(VelmGrid::TVedavoGrid* grid) {
+  if (grid == FGrid) return;
+  if (FGrid && FGrid->Mediator() == this) FGrid->SetMediator(nullptr);
+  FGrid = grid;
+  FFilter.clear();
+  if (FGrid) FGrid->SetMediator(this);
+  UpdateMediator();
+}
+
+void TSPMMessagesMediator::UpdateMediator() {
+  FFilter.clear();
+  if (GetFiltered() && FMessages)
+    for (int i = 0; i < int(FMessages->size()); ++i) {
+      bool accept = true;
+      FilterRecord((*FMessages)[std::size_t(i)], accept);
+      if (accept) FFilter.push_back(i);
+    }
+  if (!FGrid || FGrid->Mediator() != this) return;
+  FGrid->UpdateRowCount();
+  FGrid->InvalidateGrid();  // a position holds another message now
+}
+
+int TSPMMessagesMediator::MessageIndex(int rowIndex) const {
+  if (FFiltered) return rowIndex >= 0 && rowIndex < int(FFilter.size()) ? FFilter[std::size_t(rowIndex)] : -1;
+  return FMessages && rowIndex >= 0 && rowIndex < int(FMessages->size()) ? rowIndex : -1;
+}
+
+const TSPMMessage* TSPMMessagesMediator::Message(VelmGrid::TRowData row) const {
+  if (!row || !FMessages) return nullptr;
+  const int i = RowDataToInt(row, -1);
+  return i >= 0 && i < int(FMessages->size()) ? &(*FMessages)[std::size_t(i)] : nullptr;
+}
+
+int TSPMMessagesMediator::GetRootChildrenCount(VelmGrid::TVedavoGrid*) {
+  if (FFiltered) return int(FFilter.size());
+  return FMessages ? int(FMessages->size()) : 0;
+}
+
+void TSPMMessagesMediator::GetRootChild(VelmGrid::TVedavoGrid*, int index, VelmGrid::TVedavoGridRowInfo& info) {
+  info.Data = IntToRowData(MessageIndex(index), -1);
+}
+
+QVariant TSPMMessagesMediator::GetCellValue(VelmGrid::TVedavoGrid*, int tag, VelmGrid::TRowData row,
+                                            VelmGrid::TGetCellValuePurpose) {
+  const TSPMMessage* m = Message(row);
+  if (!m) return QString();
+  switch (tag) {
+    case ctType: return SPMMessageTypeCaption(MessageType(*m));
+    case ctLocation: return m->NodeFileName;
+    case ctMessage: return MessageRowText(*m);
+    default: return QString();
+  }
+}
+
+void TSPMMessagesMediator::CustomDrawDataCell(VelmGrid::TVedavoGrid* grid, int tag, VelmGrid::TRowData row,
+                                              VelmGrid::TVedavoGridCellDrawState, QRect& rect) {
+  const TSPMMessage* m = tag == ctIcon ? Message(row) : nullptr;
+  if (!m) return;
+  switch (MessageType(*m)) {
+    case spmmtWarning: DrawGridCellGlyph(grid, rect, cgkWarning); break;
+    case spmmtError:
+    case spmmtFatalError: DrawGridCellGlyph(grid, rect, cgkError); break;
+    default: break;
+  }
 }
 
 TSPMMessages SPMSyntaxCheck(const TSPMGarden& garden) {

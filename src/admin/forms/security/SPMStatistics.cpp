@@ -1,15 +1,11 @@
 #include "forms/security/SPMStatistics.h"
 
 #include <QAction>
-#include <QApplication>
 #include <QCheckBox>
 #include <QDragEnterEvent>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QPainter>
 #include <QPushButton>
-#include <QStyledItemDelegate>
-#include <QTableWidget>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -23,6 +19,8 @@
 #include "forms/security/SPMGarden.h"
 #include "forms/security/SPMPictures.h"
 #include "forms/security/SecurityPolicyManager.h"
+#include "grid/VedavoGrid.h"
+#include "grid/VedavoGridColumns.h"
 #include "qtvcl/MessageBus.h"
 #include "uilib/router/SWR_Exports.h"
 
@@ -31,28 +29,6 @@ namespace SPM {
 namespace {
 TfrmSPMStatistics* g_spmstat_window = nullptr;
 
-// The icon column: the cell's background, then the node's pictures centred across a cell wider
-// than them and down a cell taller than them (else from its left or top edge).
-class SpmStatIconDelegate : public QStyledItemDelegate {
-public:
-  using QStyledItemDelegate::QStyledItemDelegate;
-  void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
-    QStyleOptionViewItem opt(option);
-    initStyleOption(&opt, index);
-    const QPixmap picture = qvariant_cast<QPixmap>(index.data(Qt::DecorationRole));
-    opt.features.setFlag(QStyleOptionViewItem::HasDecoration, false);
-    opt.icon = QIcon();
-    opt.text.clear();
-    QStyle* style = opt.widget ? opt.widget->style() : QApplication::style();
-    style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, opt.widget);
-    if (picture.isNull()) return;
-    const QSize size = picture.deviceIndependentSize().toSize();
-    const QRect r = option.rect;
-    const int x = r.width() > size.width() ? r.left() + (r.width() - size.width()) / 2 : r.left();
-    const int y = r.height() > size.height() ? r.top() + (r.height() - size.height()) / 2 : r.top();
-    painter->drawPixmap(QPoint(x, y), picture);
-  }
-};
 }  // namespace
 
 TfrmSPMStatistics* frmSPMStatistics() { return g_spmstat_window; }
@@ -195,6 +171,37 @@ QString TSPMStatisticsMediator::GetCellValue(int row, TSPMStatisticsColumnId col
   }
 }
 
+int TSPMStatisticsMediator::RowIndex(VelmGrid::TRowData row) { return row ? RowDataToInt(row, -1) : -1; }
+
+void TSPMStatisticsMediator::GetRootChild(VelmGrid::TVedavoGrid*, int index, VelmGrid::TVedavoGridRowInfo& info) {
+  info.Data = IntToRowData(index, -1);
+}
+
+QVariant TSPMStatisticsMediator::GetCellValue(VelmGrid::TVedavoGrid*, int tag, VelmGrid::TRowData row,
+                                              VelmGrid::TGetCellValuePurpose) {
+  const int i = RowIndex(row);
+  return i < 0 ? QString() : GetCellValue(i, TSPMStatisticsColumnId(tag));
+}
+
+void TSPMStatisticsMediator::CustomDrawDataCell(VelmGrid::TVedavoGrid* grid, int tag, VelmGrid::TRowData row,
+                                                VelmGrid::TVedavoGridCellDrawState, QRect& rect) {
+  if (tag != int(TSPMStatisticsColumnId::spmsciIcon)) return;
+  const std::shared_ptr<TBoundData> d = GetRootChild(RowIndex(row));
+  const TSPMNode* node = d ? d->BoundSPMNode(TSPMBoundPoint::spmbpSource) : nullptr;
+  if (d && !node) node = d->BoundSPMNode(TSPMBoundPoint::spmbpDestination);
+  QPainter* canvas = grid->Canvas();
+  if (!node || !canvas) return;
+  const QPixmap picture = SPMNodeItemPicture(*node);
+  if (picture.isNull()) return;
+  const QSize size = picture.deviceIndependentSize().toSize();
+  const int x = rect.width() > size.width() ? rect.left() + (rect.width() - size.width()) / 2 : rect.left();
+  const int y = rect.height() > size.height() ? rect.top() + (rect.height() - size.height()) / 2 : rect.top();
+  canvas->save();
+  canvas->setClipRect(rect, Qt::IntersectClip);
+  canvas->drawPixmap(QPoint(x, y), picture);
+  canvas->restore();
+}
+
 void TSPMStatisticsMediator::Changed(TSPMNodesCollection* collection) {
   if (!FDestroying && collection == &ActiveNodes()) FForm->Repaint();
 }
@@ -209,21 +216,36 @@ TfrmSPMStatistics::TfrmSPMStatistics(QWidget* parent)
   setAcceptDrops(true);
   resize(620, 300);
   auto* v = new QVBoxLayout(this);
-  grStatistics = new QTableWidget(0, 6, this);
+  grStatistics = new VelmGrid::TVedavoGrid(this);
   grStatistics->setObjectName(QStringLiteral("grStatistics"));
-  grStatistics->setHorizontalHeaderLabels({QStringLiteral(" "), QStringLiteral("Node"), QStringLiteral("Tx, packets"),
-                                           QStringLiteral("Tx, bytes"), QStringLiteral("Rx, packets"),
-                                           QStringLiteral("Rx, bytes")});
-  grStatistics->verticalHeader()->hide();
-  grStatistics->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  grStatistics->setSelectionBehavior(QAbstractItemView::SelectRows);
-  grStatistics->setSelectionMode(QAbstractItemView::SingleSelection);
-  grStatistics->setTextElideMode(Qt::ElideMiddle);
-  grStatistics->setIconSize(QSize(2 * kSPMPictureSize, kSPMPictureSize));
-  grStatistics->setColumnWidth(0, 2 * kSPMPictureSize + 8);
-  grStatistics->setItemDelegateForColumn(0, new SpmStatIconDelegate(grStatistics));
-  grStatistics->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
-  grStatistics->setAcceptDrops(false);
+  grStatistics->SetSelectionType(VelmGrid::TSelectionType::stOneRow);
+  {
+    const struct {
+      TSPMStatisticsColumnId tag;
+      const char* caption;
+      int width;
+    } columns[] = {{TSPMStatisticsColumnId::spmsciIcon, " ", 2 * kSPMPictureSize + 8},
+                   {TSPMStatisticsColumnId::spmsciNode, "Node", 200},
+                   {TSPMStatisticsColumnId::spmsciTxPackets, "Tx, packets", 80},
+                   {TSPMStatisticsColumnId::spmsciTxBytes, "Tx, bytes", 80},
+                   {TSPMStatisticsColumnId::spmsciRxPackets, "Rx, packets", 80},
+                   {TSPMStatisticsColumnId::spmsciRxBytes, "Rx, bytes", 80}};
+    for (const auto& c : columns) {
+      auto* col = new VelmGrid::TVedavoGridColumn(this);
+      col->SetGrid(grStatistics);
+      col->SetTag(int(c.tag));
+      col->SetHeaderCaption(QLatin1String(c.caption));
+      col->SetWidth(c.width);
+      if (c.tag == TSPMStatisticsColumnId::spmsciNode) {
+        // Long paths lose their middle.
+        col->DataAttributes()->SetDrawTextStyle(VelmGrid::TDrawTextStyle::dtPathEllipsis);
+        col->WidthConstraints()->SetAutoStretch(true);
+      } else if (c.tag != TSPMStatisticsColumnId::spmsciIcon) {
+        col->DataAttributes()->SetAlignment(VelmGrid::TAlignment::taRightJustify);
+      }
+    }
+  }
+  grStatistics->SetOptionOn(VelmGrid::pvgColumnsFillClientArea, true);
   v->addWidget(grStatistics);
   auto* bottom = new QHBoxLayout;
   btnReset = new QPushButton(QStringLiteral("&Reset Statistics"), this);
@@ -252,14 +274,16 @@ TfrmSPMStatistics::TfrmSPMStatistics(QWidget* parent)
   connect(cancel, &QPushButton::clicked, this, &QWidget::close);
   connect(chkAllConnections, &QCheckBox::toggled, this, [this] { UpdateFilter(); });
   qtvcl::MessageBus::RegisterWindow(this);
+  grStatistics->SetMediator(FMediator.get());
   UpdateCommands();
   Repaint();
 }
 
 TfrmSPMStatistics::~TfrmSPMStatistics() {
   if (g_spmstat_window == this) g_spmstat_window = nullptr;
-  // The lists' last notices go nowhere.
+  // The lists' last notices go nowhere; the mediator goes before the grid.
   FMediator->SetDestroying();
+  grStatistics->SetMediator(nullptr);
 }
 
 bool TfrmSPMStatistics::EditAllowed() const {
@@ -387,7 +411,7 @@ void TfrmSPMStatistics::Clear() {
 }
 
 void TfrmSPMStatistics::DeleteCurrent() {
-  const int row = grStatistics->currentRow();
+  const int row = grStatistics->DataRow() >= 0 ? TSPMStatisticsMediator::RowIndex(grStatistics->CurrentRowData()) : -1;
   if (row >= 0) FMediator->ActiveNodes().Delete(row);
   Repaint();
 }
@@ -404,26 +428,12 @@ void TfrmSPMStatistics::ResetStatistics() {
   Repaint();
 }
 
-int TfrmSPMStatistics::RowCount() const { return grStatistics->rowCount(); }
+int TfrmSPMStatistics::RowCount() const { return grStatistics->DataRowCount(); }
 
 void TfrmSPMStatistics::Repaint() {
-  TSPMStatisticsMediator& m = *FMediator;
-  const int current = grStatistics->currentRow();
-  const int rows = m.GetRootChildrenCount();
-  grStatistics->setRowCount(rows);
-  for (int r = 0; r < rows; ++r) {
-    const std::shared_ptr<TBoundData> d = m.GetRootChild(r);
-    for (int c = 0; c < 6; ++c) {
-      auto* it = new QTableWidgetItem(m.GetCellValue(r, TSPMStatisticsColumnId(c)));
-      if (c >= 2) it->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-      // The node's state picture and picture.
-      const TSPMNode* node = d->BoundSPMNode(TSPMBoundPoint::spmbpSource);
-      if (!node) node = d->BoundSPMNode(TSPMBoundPoint::spmbpDestination);
-      if (c == 0 && node) it->setData(Qt::DecorationRole, SPMNodeItemPicture(*node));
-      grStatistics->setItem(r, c, it);
-    }
-  }
-  if (current >= 0 && current < grStatistics->rowCount()) grStatistics->setCurrentCell(current, 1);
+  if (grStatistics->Mediator() != FMediator.get()) return;
+  grStatistics->UpdateRowCount();
+  grStatistics->InvalidateGrid();  // the counters are read anew, a position may hold another connection
 }
 
 bool TfrmSPMStatistics::event(QEvent* e) {

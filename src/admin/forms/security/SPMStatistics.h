@@ -10,9 +10,13 @@
 #include <memory>
 #include <vector>
 
+#include "grid/VedavoGridMediator.h"
+
 class QCheckBox;
 class QPushButton;
-class QTableWidget;
+namespace VelmGrid {
+class TVedavoGrid;
+}
 
 namespace SPM {
 
@@ -68,17 +72,33 @@ enum class TSPMStatisticsColumnId : std::uint8_t {
   spmsciIcon = 0, spmsciNode = 1, spmsciTxPackets = 2, spmsciTxBytes = 3, spmsciRxPackets = 4, spmsciRxBytes = 5
 };
 
-// Serves the window's grid: the chosen connections or, with "All connections", every one.
-class TSPMStatisticsMediator {
+// Serves the window's grid: the chosen connections or, with "All connections", every one; a row's
+// data is its position in the list shown. Nothing is edited.
+class TSPMStatisticsMediator : public VelmGrid::TVedavoGridMediator {
 public:
   explicit TSPMStatisticsMediator(TfrmSPMStatistics* form) : FForm(form), FNodes(this), FAllNodes(this) {}
-  ~TSPMStatisticsMediator() { FDestroying = true; }
+  ~TSPMStatisticsMediator() override { FDestroying = true; }
   TSPMNodesCollection& Nodes() { return FNodes; }
   TSPMNodesCollection& AllNodes() { return FAllNodes; }
   TSPMNodesCollection& ActiveNodes();
   int GetRootChildrenCount();
   std::shared_ptr<TBoundData> GetRootChild(int index);
   QString GetCellValue(int row, TSPMStatisticsColumnId column);
+  // The list position of a row's data, -1 for none.
+  static int RowIndex(VelmGrid::TRowData row);
+
+  int GetRootChildrenCount(VelmGrid::TVedavoGrid*) override { return GetRootChildrenCount(); }
+  void GetRootChild(VelmGrid::TVedavoGrid*, int index, VelmGrid::TVedavoGridRowInfo& info) override;
+  QVariant GetCellValue(VelmGrid::TVedavoGrid*, int tag, VelmGrid::TRowData row, VelmGrid::TGetCellValuePurpose) override;
+  // The icon column: the node's state picture and picture side by side, centred across a cell
+  // wider than them and down a cell taller than them (else from its left or top edge).
+  void CustomDrawDataCell(VelmGrid::TVedavoGrid* grid, int tag, VelmGrid::TRowData row,
+                          VelmGrid::TVedavoGridCellDrawState state, QRect& rect) override;
+  // The icon cell draws from its very edges.
+  void SetDataCellDrawAttributes(VelmGrid::TVedavoGrid*, int tag, VelmGrid::TRowData, VelmGrid::TVedavoGridCellDrawState,
+                                 VelmGrid::TFont&, VelmGrid::TBrush&, VelmGrid::TCellDrawAttributes& attr) override {
+    if (tag == int(TSPMStatisticsColumnId::spmsciIcon)) attr.MarginsRect = QRect(QPoint(0, 0), QPoint(0, 0));
+  }
   // A list gained or lost a connection: the grid recounts when it shows that list.
   void Changed(TSPMNodesCollection* collection);
   void SetDestroying() { FDestroying = true; }
@@ -132,7 +152,7 @@ public:
   // The rows counted again from the list shown, and their cells.
   void Repaint();
 
-  QTableWidget* grStatistics = nullptr;
+  VelmGrid::TVedavoGrid* grStatistics = nullptr;
   QPushButton* btnReset = nullptr;
   QPushButton* btnClear = nullptr;
   QPushButton* btnAll = nullptr;

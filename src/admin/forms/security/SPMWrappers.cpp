@@ -8,7 +8,6 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTableWidget>
 
 #include "forms/security/SPMBoundDialog.h"
 #include "forms/security/SPMDialogs.h"
@@ -16,6 +15,7 @@
 #include "forms/security/SPMProtocolDialogs.h"
 #include "forms/security/SecurityPolicyManager.h"
 #include "grid/IPAddressEditors.h"
+#include "grid/VedavoGrid.h"
 #include "utc/UTCWrapper.h"
 
 namespace SPM {
@@ -99,7 +99,11 @@ public:
       FWin->SPMGarden().ForEachNode([&](TSPMNode*) { ++n; });
       return QString::number(n);
     }
-    if (c == QLatin1String("Messages")) return QString::number(FWin->SPMMessages().size());
+    // The rows of the message grid.
+    if (c == QLatin1String("Messages")) {
+      const auto* g = FWin->findChild<VelmGrid::TVedavoGrid*>(QStringLiteral("grMessages"));
+      return g ? QString::number(g->DataRowCount()) : QStringLiteral("Error!!!");
+    }
     return TUTCFormWrapper::UTCGet();
   }
 

@@ -7,7 +7,6 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QLineEdit>
 #include <QStyledItemDelegate>
 #include <QElapsedTimer>
@@ -21,12 +20,10 @@
 #include <QTimer>
 #include <QPushButton>
 #include <QSplitter>
-#include <QTableWidget>
 #include <QToolBar>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-#include "common/AdminGlyphs.h"
 #include "common/VelmAdminStr.h"
 #include "core/Globals.h"
 #include "core/DBMgrConnection.h"
@@ -34,6 +31,8 @@
 #include "core/InternMessages.h"
 #include "core/VelmExceptions.h"
 #include "grid/SmallDialogs.h"
+#include "grid/VedavoGrid.h"
+#include "grid/VedavoGridColumns.h"
 #include "qtvcl/MdiFrame.h"
 #include "qtvcl/MessageBus.h"
 #include "core/MessageDlg.h"
@@ -109,7 +108,8 @@ TfrmSecurityPolicyManager::TfrmSecurityPolicyManager(QWidget* parent)
       FFwServices(std::make_unique<TFwServiceCollection>()),
       FGardener(std::make_unique<TSPMGardener>()),
       FEasy(std::make_unique<TSPMGarden>(TSPMGardenId::spmgiEasy, FGardener.get())),
-      FEnhanced(std::make_unique<TSPMGarden>(TSPMGardenId::spmgiEnhanced, FGardener.get())) {
+      FEnhanced(std::make_unique<TSPMGarden>(TSPMGardenId::spmgiEnhanced, FGardener.get())),
+      FSPMMessagesMediator(std::make_unique<TSPMMessagesMediator>(this, &FMessages)) {
   SPMAssert(g_spmwin_window == nullptr, "UI\\AdminUI\\Forms\\SecurityPolicyManager: a second window");
   g_spmwin_window = this;
   FEnhanced->SetReplica(FEasy.get());
@@ -263,19 +263,34 @@ TfrmSecurityPolicyManager::TfrmSecurityPolicyManager(QWidget* parent)
   pnEnhancedStyle->setStretchFactor(0, 3);
   pnEnhancedStyle->setStretchFactor(1, 7);
   pnEasyStyle->hide();
-  grMessages = new QTableWidget(body);
+  // The messages: no header row; the icon, the (hidden) type and location, and the text filling
+  // the rest.
+  grMessages = new VelmGrid::TVedavoGrid(body);
   grMessages->setObjectName(QStringLiteral("grMessages"));
-  grMessages->setColumnCount(4);
-  grMessages->horizontalHeader()->hide();
-  grMessages->verticalHeader()->hide();
-  grMessages->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  grMessages->setSelectionBehavior(QAbstractItemView::SelectRows);
-  grMessages->setColumnWidth(0, 27);
-  grMessages->setColumnHidden(1, true);
-  grMessages->setColumnHidden(2, true);
-  grMessages->horizontalHeader()->setStretchLastSection(true);
+  grMessages->SetHeaderRowCount(0);
+  grMessages->SetSelectionType(VelmGrid::TSelectionType::stOneRow);
+  {
+    const struct {
+      int tag, width;
+      bool visible;
+    } columns[] = {{TSPMMessagesMediator::ctIcon, 27, true},
+                   {TSPMMessagesMediator::ctType, 64, false},
+                   {TSPMMessagesMediator::ctLocation, 64, false},
+                   {TSPMMessagesMediator::ctMessage, 400, true}};
+    for (const auto& c : columns) {
+      auto* col = new VelmGrid::TVedavoGridColumn(this);
+      col->SetGrid(grMessages);
+      col->SetTag(c.tag);
+      col->SetWidth(c.width);
+      col->SetVisible(c.visible);
+      col->WidthConstraints()->SetAutoStretch(c.tag == TSPMMessagesMediator::ctMessage);
+    }
+  }
+  grMessages->SetOptionOn(VelmGrid::pvgColumnsFillClientArea, true);
   grMessages->hide();
-  connect(grMessages, &QTableWidget::cellDoubleClicked, this, [this](int row, int) { MessageDoubleClicked(row); });
+  grMessages->OnDblClickDataCell = [this](VelmGrid::TVedavoGrid*, int, VelmGrid::TRowData row, int, int) {
+    if (row) MessageDoubleClicked(VelmGrid::TVedavoGridMediator::RowDataToInt(row, -1));
+  };
   v->addWidget(body, 1);
 
   auto* bottom = new QHBoxLayout;
@@ -386,6 +401,7 @@ TfrmSecurityPolicyManager::TfrmSecurityPolicyManager(QWidget* parent)
   SetPreview(g_spmwin_preview);
   UpdateSPMStyle();
   UpdateCommands();
+  FSPMMessagesMediator->SetGrid(grMessages);
   // The statistics timer runs from the start; the system is asked for fresh counters (without
   // waiting for them) and the first ones are read at once.
   FStatisticsTimer = 0;
@@ -403,6 +419,8 @@ TfrmSecurityPolicyManager::TfrmSecurityPolicyManager(QWidget* parent)
 
 TfrmSecurityPolicyManager::~TfrmSecurityPolicyManager() {
   FFwServices->OnModifiedChange = nullptr;
+  grMessages->OnDblClickDataCell = nullptr;
+  FSPMMessagesMediator->SetGrid(nullptr);  // the mediator goes before the grid
   if (TfrmSPMStatistics* s = frmSPMStatistics()) delete s;
   // The trees go before the services their protocols link.
   FEnhanced.reset();
@@ -577,23 +595,8 @@ bool TfrmSecurityPolicyManager::Save() {
 
 void TfrmSecurityPolicyManager::SyntaxCheck() {
   FMessages = SPMSyntaxCheck(SPMGarden());
-  grMessages->setRowCount(int(FMessages.size()));
-  for (int r = 0; r < int(FMessages.size()); ++r) {
-    const TSPMMessage& m = FMessages[std::size_t(r)];
-    // The type's glyph in the icon column.
-    const TSPMMessageType type = MessageType(m);
-    auto* icon = new QTableWidgetItem;
-    if (type != spmmtNil) {
-      QImage glyph;
-      GetCommonGlyph(type == spmmtWarning ? cgkWarning : cgkError, glyph);
-      icon->setData(Qt::DecorationRole, QPixmap::fromImage(glyph));
-    }
-    grMessages->setItem(r, 0, icon);
-    grMessages->setItem(r, 1, new QTableWidgetItem(SPMMessageTypeCaption(type)));
-    grMessages->setItem(r, 2, new QTableWidgetItem(m.NodeFileName));
-    grMessages->setItem(r, 3, new QTableWidgetItem(MessageRowText(m)));
-  }
   grMessages->setVisible(!FMessages.empty());
+  FSPMMessagesMediator->UpdateMediator();
 }
 
 TSPMNode* TfrmSecurityPolicyManager::NodeForAction() const {

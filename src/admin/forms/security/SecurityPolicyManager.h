@@ -19,13 +19,17 @@ class QCheckBox;
 class QKeyEvent;
 class QPushButton;
 class QSplitter;
-class QTableWidget;
 class QToolBar;
 class QTreeWidget;
 class QTreeWidgetItem;
 
+namespace VelmGrid {
+class TVedavoGrid;
+}
+
 namespace SPM {
 
+class TSPMMessagesMediator;
 enum class TSPMSelectId : std::uint8_t;
 class TFwServiceCollection;
 class TSPMGarden;
@@ -81,7 +85,7 @@ public:
   void SelectPeer();
   // The context menu's actions of a node kind (null entries are separators).
   QList<QAction*> ContextMenuActions(TSPMNodeId kind) const;
-  // Double-click on a message row.
+  // Double-click on a message row (the message's position in the list).
   void MessageDoubleClicked(int row);
   // Sends the policy tree file's information with its version raised by one in a transaction
   // of its own.
@@ -142,6 +146,7 @@ private:
   std::unique_ptr<TSPMGarden> FEasy;
   std::unique_ptr<TSPMGarden> FEnhanced;
   TSPMMessages FMessages;
+  std::unique_ptr<TSPMMessagesMediator> FSPMMessagesMediator;
   bool FConnectionsVisible = true;
   TSPMStyle FSPMStyle = TSPMStyle::spmstEnhanced;
   bool FsplESTopBottom_Initialized = false;
@@ -167,7 +172,7 @@ private:
   QSplitter* pnEnhancedStyle = nullptr;
   QSplitter* pnESBottom = nullptr;  // the LAN and WAN trees side by side
   std::array<QTreeWidget*, 5> FTreeWidgets{};
-  QTableWidget* grMessages = nullptr;
+  VelmGrid::TVedavoGrid* grMessages = nullptr;
   QPushButton* btOK = nullptr;
   QPushButton* btClose = nullptr;
   QPushButton* btStatistics = nullptr;

@@ -76,6 +76,7 @@
 #include "sim/Sim_Swr.h"
 #include "sim/Velmsim.h"
 #include "uilib/router/SWR_Exports.h"
+#include "utc/UTCWrapper.h"
 #include "../../../sim/SimTestSupport.h"
 #include "CoreLogin.h"
 #include "CoreTestEnvironment.h"
@@ -1483,7 +1484,7 @@ TEST_F(SecurityPolicy, TheWindowLoadsEditsAndSavesThePolicy) {
   auto* close = Child<QPushButton>(w, "btClose");
   EXPECT_FALSE(ok->isEnabled());
   EXPECT_EQ(close->text(), QStringLiteral("&Close"));
-  EXPECT_FALSE(Child<QTableWidget>(w, "grMessages")->isVisible());
+  EXPECT_FALSE(Child<VelmGrid::TVedavoGrid>(w, "grMessages")->isVisible());
 
   // The add commands follow the selected node.
   ASSERT_TRUE(w->SelectPath(QStringLiteral("LAN\\Private\\Office")));
@@ -1528,19 +1529,49 @@ TEST_F(SecurityPolicy, TheWindowLoadsEditsAndSavesThePolicy) {
   EXPECT_EQ(out->TwinNode()->Path(), QStringLiteral("WAN\\Public\\Internet\\New Outbound 1"));
   EXPECT_NE(w->EasyGarden().FindNode(QStringLiteral("WAN\\Public\\Internet\\New Outbound 1")), nullptr);
 
-  // A range error is listed in the message pane.
+  // A range error is listed in the message pane (the check and the count through the window's
+  // UI-test commands).
   ASSERT_TRUE(w->SelectPath(QStringLiteral("LAN\\Private\\Office")));
   Child<QAction>(w, "cmdAddLANSubnet")->trigger();
-  w->SyntaxCheck();
-  auto* grid = Child<QTableWidget>(w, "grMessages");
+  std::unique_ptr<TUTCGenericWrapper> wrapper(WrapperManager()->GetWrapper(w));
+  ASSERT_NE(wrapper, nullptr);
+  TUTCRequest request;
+  auto utc = [&](const char* name) {
+    request = TUTCRequest{};
+    request.name = name;
+    wrapper->SetParams(&request);
+    return wrapper.get();
+  };
+  EXPECT_EQ(utc("SyntaxCheck")->UTCCommand(), 0);
+  EXPECT_EQ(utc("Messages")->UTCGet(), QStringLiteral("1"));
+  auto* grid = Child<VelmGrid::TVedavoGrid>(w, "grMessages");
   EXPECT_TRUE(grid->isVisible());
-  ASSERT_EQ(grid->rowCount(), 1);
-  EXPECT_TRUE(grid->item(0, 3)->text().startsWith(QStringLiteral("[Error] The child item")));
+  ASSERT_EQ(grid->DataRowCount(), 1);
+  // No header row; the icon and the text shown, the type and the location hidden.
+  EXPECT_EQ(grid->HeaderRowCount(), 0);
+  EXPECT_EQ(grid->Cells(1, 0).toString(), QStringLiteral("Error"));
+  EXPECT_EQ(grid->Cells(2, 0).toString(), QStringLiteral("LAN\\Private\\Office\\New Network 2"));
+  EXPECT_EQ(grid->Cells(3, 0).toString(),
+            QStringLiteral("[Error] The child item (network, ip range, host) should always be within address range of a "
+                           "parent item. (\"LAN\\Private\\Office\\New Network 2\")"));
+  {
+    QStringList shown;
+    for (int i = 0; i < grid->Columns()->Count(); ++i)
+      if (grid->Columns()->AllItems(i)->Visible()) shown << QString::number(grid->Columns()->AllItems(i)->Tag());
+    EXPECT_EQ(shown, QStringList({"0", "3"}));
+    EXPECT_EQ(grid->Columns()->AllItems(0)->Width(), 27);
+    // The text fills the rest of the row.
+    screenpicture::Settle(20);  // the pane laid out
+    EXPECT_EQ(grid->CellRect(0, 0).width(), 27);
+    EXPECT_GE(grid->CellRect(1, 0).right(), grid->viewport()->width() - 20);
+  }
   w->DeleteNode();
   // Names are unique per kind across the garden: the WAN network above is New Network 1.
   EXPECT_EQ(NewMessages(), QStringLiteral("Are you sure you want to delete the New Network 2?"));
-  w->SyntaxCheck();
-  EXPECT_EQ(grid->rowCount(), 0);
+  EXPECT_EQ(utc("SyntaxCheck")->UTCCommand(), 0);
+  EXPECT_EQ(grid->DataRowCount(), 0);
+  EXPECT_EQ(utc("Messages")->UTCGet(), QStringLiteral("0"));
+  EXPECT_FALSE(grid->isVisible());
 
   // Apply writes the policy (its steps timed in the debug output); another reading sees it.
   ClearSPMDebugLines();
@@ -2522,7 +2553,14 @@ TEST_F(SecurityPolicy, TheWindowsMenusSwitchesAndMessagesFollowTheSelectedNode) 
     opened = d->objectName();
     d->reject();
   });
-  w->MessageDoubleClicked(0);
+  {
+    auto* g = Child<VelmGrid::TVedavoGrid>(w, "grMessages");
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+    ASSERT_TRUE(g->isVisible());
+    ASSERT_EQ(g->DataRowCount(), 1);
+    ASSERT_TRUE(w->SelectPath(QStringLiteral("LAN\\Private\\Office")));
+    QTest::mouseDClick(g->viewport(), Qt::LeftButton, {}, grid_input::CellCenter(g, 3, g->GetRowData(0)));
+  }
   EXPECT_EQ(opened, QStringLiteral("dlgSPMNetwork"));
   EXPECT_EQ(w->NodeForAction()->Path(), QStringLiteral("LAN\\Private\\Office\\New Network 1"));
 
@@ -2691,7 +2729,7 @@ TEST_F(SecurityPolicy, TheStatisticsWindowListsTheChosenConnectionsAndResetsTheC
   ASSERT_NE(s, nullptr);
   EXPECT_EQ(s->windowTitle(), QStringLiteral("SPM Statistics"));
   ASSERT_EQ(s->RowCount(), 1);
-  EXPECT_EQ(s->grStatistics->item(0, 1)->text(),
+  EXPECT_EQ(s->grStatistics->Cells(1, 0).toString(),
             QStringLiteral("SIP from WAN : LAN\\Private\\Office\\Servers\\Velm system <- WAN\\Public\\Internet"));
   // The same connection from its other end, or again, is listed once; other nodes are refused.
   EXPECT_TRUE(s->AddNode(w->SPMGarden().FindNode(QString::fromLatin1(kSeedInboundLAN))));
@@ -2704,12 +2742,12 @@ TEST_F(SecurityPolicy, TheStatisticsWindowListsTheChosenConnectionsAndResetsTheC
   // connection, statistics row 3), the same both ways; a reset zeroes them on the system too.
   sim_spmdb_set_traffic(system->sim->config(), 3, 2147483648u, 4000000000u);
   ASSERT_TRUE(w->TryLoadStat());
-  for (int c : {2, 4}) EXPECT_EQ(s->grStatistics->item(0, c)->text(), QStringLiteral("2147483648")) << c;
-  for (int c : {3, 5}) EXPECT_EQ(s->grStatistics->item(0, c)->text(), QStringLiteral("4000000000")) << c;
+  for (int c : {2, 4}) EXPECT_EQ(s->grStatistics->Cells(c, 0).toString(), QStringLiteral("2147483648")) << c;
+  for (int c : {3, 5}) EXPECT_EQ(s->grStatistics->Cells(c, 0).toString(), QStringLiteral("4000000000")) << c;
   s->btnReset->click();
-  EXPECT_EQ(s->grStatistics->item(0, 2)->text(), QStringLiteral("0"));
+  EXPECT_EQ(s->grStatistics->Cells(2, 0).toString(), QStringLiteral("0"));
   ASSERT_TRUE(w->TryLoadStat());
-  EXPECT_EQ(s->grStatistics->item(0, 2)->text(), QStringLiteral("0"));
+  EXPECT_EQ(s->grStatistics->Cells(2, 0).toString(), QStringLiteral("0"));
 
   // Renamed in the manager: the list shows the new name.
   QApplication::setActiveWindow(w);
@@ -2726,8 +2764,8 @@ TEST_F(SecurityPolicy, TheStatisticsWindowListsTheChosenConnectionsAndResetsTheC
   editor->selectAll();
   QTest::keyClicks(editor, QStringLiteral("SIP in"));
   QTest::keyClick(editor, Qt::Key_Return);
-  EXPECT_TRUE(QTest::qWaitFor([&] { return s->grStatistics->item(0, 1)->text().startsWith(QStringLiteral("SIP in : ")); }))
-      << s->grStatistics->item(0, 1)->text().toStdString();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return s->grStatistics->Cells(1, 0).toString().startsWith(QStringLiteral("SIP in : ")); }))
+      << s->grStatistics->Cells(1, 0).toString().toStdString();
 
   // All connections, then Clear: the chosen list again, now empty.
   {
@@ -2747,8 +2785,15 @@ TEST_F(SecurityPolicy, TheStatisticsWindowListsTheChosenConnectionsAndResetsTheC
   ASSERT_TRUE(w->SelectPath(QStringLiteral("LAN\\Private\\Office\\Servers\\Velm system\\New Outbound 1")));
   w->DeleteNode();
   EXPECT_EQ(s->RowCount(), 1);
-  s->grStatistics->setCurrentCell(0, 1);
-  s->DeleteCurrent();
+  // The row clicked, then Del ("&Delete") takes it off the list.
+  {
+    VelmGrid::TVedavoGrid* g = s->grStatistics;
+    s->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(s));
+    grid_input::Click(g, int(TSPMStatisticsColumnId::spmsciNode), g->GetRowData(0));
+    EXPECT_EQ(g->DataRow(), 0);
+    grid_input::Key(g, Qt::Key_Delete);
+  }
   EXPECT_EQ(s->RowCount(), 0);
   w->SPMGarden().SetModified(false);
   w->close();
@@ -2833,9 +2878,9 @@ TEST_F(SecurityPolicy, ADatabaseReportedDamagedIsCheckedWhenTheWindowIsActivated
   PlainNames(w);
   w->show();
   auto damaged = [&] {
-    const QTableWidget* g = Child<QTableWidget>(w, "grMessages");
-    for (int r = 0; r < g->rowCount(); ++r)
-      if (g->item(r, 3) && g->item(r, 3)->text().contains(QStringLiteral("SPM DB is damaged."))) return g->isVisible();
+    auto* g = Child<VelmGrid::TVedavoGrid>(w, "grMessages");
+    for (int r = 0; r < g->DataRowCount(); ++r)
+      if (g->Cells(3, r).toString() == QStringLiteral("[Fatal Error] SPM DB is damaged.")) return g->isVisible();
     return false;
   };
   QWidget other;
@@ -2854,6 +2899,14 @@ TEST_F(SecurityPolicy, ADatabaseReportedDamagedIsCheckedWhenTheWindowIsActivated
     ASSERT_TRUE(activate(w));
     EXPECT_TRUE(WaitUntil([&] { return damaged() == state; })) << state;
     EXPECT_EQ(NewMessages(), QString());  // nothing to reload
+    if (!state) continue;
+    // A message without a location: double-clicking it selects and opens nothing.
+    auto* g = Child<VelmGrid::TVedavoGrid>(w, "grMessages");
+    const QString before = w->NodeForAction() ? w->NodeForAction()->Path() : QString();
+    QTest::mouseDClick(g->viewport(), Qt::LeftButton, {}, grid_input::CellCenter(g, 3, g->GetRowData(0)));
+    screenpicture::Settle(20);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    EXPECT_EQ(w->NodeForAction() ? w->NodeForAction()->Path() : QString(), before);
   }
   w->close();
   screenpicture::Settle(20);
@@ -3038,7 +3091,7 @@ TEST_F(SecurityPolicy, TheIntrusionsViewFiltersEditsAndSavesTheIDSSettings) {
     w->SetIntrusionPriorityFilter(r.priority);
     w->SetIntrusionClassFilter(r.cls);
     QStringList shown;
-    for (int i = 0; i < w->RowCount(); ++i) shown << w->CellText(i, 0);
+    for (int i = 0; i < w->grIntrusions->DataRowCount(); ++i) shown << w->grIntrusions->Cells(igciName, i).toString();
     shown.sort();
     EXPECT_EQ(shown, r.names);
   }
@@ -3048,9 +3101,10 @@ TEST_F(SecurityPolicy, TheIntrusionsViewFiltersEditsAndSavesTheIDSSettings) {
   w->btDetails[1]->click();
   EXPECT_EQ(w->pcPages->currentIndex(), 1);
   EXPECT_EQ(w->IntrusionPriorityFilter(), 2);
-  ASSERT_EQ(w->RowCount(), 1);
-  EXPECT_EQ(w->CellText(0, 1), QStringLiteral("Network Scan"));
-  EXPECT_EQ(w->CellText(0, 2), QStringLiteral("Medium"));
+  VelmGrid::TVedavoGrid* g = w->grIntrusions;
+  ASSERT_EQ(g->DataRowCount(), 1);
+  EXPECT_EQ(g->Cells(igciClass, 0).toString(), QStringLiteral("Network Scan"));
+  EXPECT_EQ(g->Cells(igciPriority, 0).toString(), QStringLiteral("Medium"));
   // Only the log page shows "Clear Log", only the statistics page "Reset Statistics".
   EXPECT_FALSE(w->btClearLog->isVisible());
   EXPECT_FALSE(w->btResetStatistics->isVisible());
@@ -3070,23 +3124,72 @@ TEST_F(SecurityPolicy, TheIntrusionsViewFiltersEditsAndSavesTheIDSSettings) {
   EXPECT_EQ(labels, (QStringList{"High:", "0", "Medium:", "0", "Low:", "0", "Port scans:", "0"}));
   w->pcPages->setCurrentIndex(1);
 
-  // A text that is no action is refused and changes nothing; "permit" is taken.
+  // The columns, and only the action and log cells open an editor.
+  {
+    QStringList captions;
+    for (int i = 0; i < g->Columns()->Count(); ++i) captions << g->Columns()->AllItems(i)->HeaderCaption();
+    EXPECT_EQ(captions, (QStringList{"Name", "Class", "Priority", "Action", "Log", "Reference URL"}));
+  }
+  screenpicture::Settle(20);
+  grid_input::Click(g, igciName, g->GetRowData(0));
+  grid_input::Key(g, Qt::Key_F2);
+  EXPECT_FALSE(g->EditorMode());
+  EXPECT_FALSE(w->Modified());
+
+  // A text that is no action or log (the conversion behind the lists) is refused and changes nothing.
   NewMessages();
-  EXPECT_FALSE(w->SetCellText(0, 3, QStringLiteral("Maybe")));
+  EXPECT_FALSE(w->SetCellText(0, igciAction, QStringLiteral("Maybe")));
   EXPECT_EQ(NewMessages(), QStringLiteral("'Maybe' is not a valid action value"));
   EXPECT_FALSE(w->Modified());
-  EXPECT_FALSE(w->SetCellText(0, 4, QStringLiteral("Sometimes")));
+  EXPECT_FALSE(w->SetCellText(0, igciLog, QStringLiteral("Sometimes")));
   EXPECT_EQ(NewMessages(), QStringLiteral("'Sometimes' is not a valid log value"));
-  EXPECT_TRUE(w->SetCellText(0, 3, QStringLiteral("permit")));
-  EXPECT_TRUE(w->SetCellText(0, 4, QStringLiteral("Disabled")));
-  EXPECT_EQ(w->CellText(0, 3), QStringLiteral("Permit"));
+  EXPECT_FALSE(w->Modified());
+
+  // Chosen from the cells' lists with the keys: each choice goes into the row at once.
+  auto choose = [&](int tag, const QString& text, const QStringList& items) {
+    SCOPED_TRACE(text.toStdString());
+    grid_input::Click(g, tag, g->GetRowData(0));
+    grid_input::Key(g, Qt::Key_F2);
+    ASSERT_TRUE(g->EditorMode());
+    auto* combo = Child<QComboBox>(w, "cbIntrusionMode");
+    ASSERT_TRUE(combo->isVisible());
+    QStringList offered;
+    for (int i = 0; i < combo->count(); ++i) offered << combo->itemText(i);
+    EXPECT_EQ(offered, items);
+    QTest::keyClick(combo, Qt::Key_Down, Qt::AltModifier);
+    QAbstractItemView* list = combo->view();
+    ASSERT_TRUE(WaitUntil([&] { return list->isVisible(); }));
+    const int target = int(items.indexOf(text));
+    while (list->currentIndex().row() < target) QTest::keyClick(list, Qt::Key_Down);
+    while (list->currentIndex().row() > target) QTest::keyClick(list, Qt::Key_Up);
+    QTest::keyClick(list, Qt::Key_Return);
+    EXPECT_TRUE(WaitUntil([&] { return g->Cells(tag, 0).toString() == text; })) << g->Cells(tag, 0).toString().toStdString();
+    QTest::keyClick(combo, Qt::Key_Return);
+    EXPECT_FALSE(g->EditorMode());
+  };
+  const QString action = g->Cells(igciAction, 0).toString();
+  choose(igciAction, action == QStringLiteral("Deny") ? QStringLiteral("Permit") : QStringLiteral("Deny"),
+         {QStringLiteral("Deny"), QStringLiteral("Permit")});
+  EXPECT_TRUE(w->Modified());
   EXPECT_TRUE(w->btApply->isEnabled());
   EXPECT_EQ(w->btClose->text(), QStringLiteral("&Cancel"));
+  choose(igciAction, QStringLiteral("Permit"), {QStringLiteral("Deny"), QStringLiteral("Permit")});
+  choose(igciLog, QStringLiteral("Enabled"), {QStringLiteral("Disabled"), QStringLiteral("Enabled")});
+  choose(igciLog, QStringLiteral("Disabled"), {QStringLiteral("Disabled"), QStringLiteral("Enabled")});
+  EXPECT_EQ(w->CellText(0, igciAction), QStringLiteral("Permit"));
+  EXPECT_EQ(w->CellText(0, igciLog), QStringLiteral("Disabled"));
+  // The hidden "Test" switches the grid's editor on and off.
+  grid_input::Click(g, igciAction, g->GetRowData(0));
+  w->btTest->click();
+  EXPECT_TRUE(g->EditorMode());
+  w->btTest->click();
+  EXPECT_FALSE(g->EditorMode());
   w->cbAction[2]->setCurrentIndex(1);  // high: permit
   w->chkLogPortScan->setChecked(false);
   w->btApply->click();
   EXPECT_FALSE(w->Modified());
-  EXPECT_EQ(w->RowCount(), 1);  // the filter holds over the new editor
+  EXPECT_EQ(g->DataRowCount(), 1);  // the filter holds over the new editor
+  EXPECT_EQ(g->Cells(igciAction, 0).toString(), QStringLiteral("Permit"));
   w->close();
   screenpicture::Settle(20);
   EXPECT_EQ(frmSPMIntrusions(), nullptr);
@@ -3097,9 +3200,9 @@ TEST_F(SecurityPolicy, TheIntrusionsViewFiltersEditsAndSavesTheIDSSettings) {
   EXPECT_EQ(again->cbAction[2]->currentText(), QStringLiteral("Permit"));
   EXPECT_FALSE(again->chkLogPortScan->isChecked());
   again->SetIntrusionPriorityFilter(2);
-  ASSERT_EQ(again->RowCount(), 1);
-  EXPECT_EQ(again->CellText(0, 3), QStringLiteral("Permit"));
-  EXPECT_EQ(again->CellText(0, 4), QStringLiteral("Disabled"));
+  ASSERT_EQ(again->grIntrusions->DataRowCount(), 1);
+  EXPECT_EQ(again->grIntrusions->Cells(igciAction, 0).toString(), QStringLiteral("Permit"));
+  EXPECT_EQ(again->grIntrusions->Cells(igciLog, 0).toString(), QStringLiteral("Disabled"));
   // A logout closes it without asking, changes or not.
   again->chkEnableIDS->setChecked(false);
   NewMessages();
@@ -3166,7 +3269,7 @@ TEST_F(SecurityPolicy, TheIPTablesViewReloadsWhenActivatedFollowsTheRightsAndClo
   auto* w = new TfrmSPMIPTables;
   w->show();
   QPointer<TfrmSPMIPTables> alive(w);
-  ASSERT_EQ(w->grUpdates->rowCount(), 1);
+  ASSERT_EQ(w->grUpdates->DataRowCount(), 1);
   // An update written meanwhile into a file the system then made anew.
   TSPMFile& file = SPMDb().Files(TSPMFileId::spmfiIPTables);
   ASSERT_TRUE(file.Save([] {
@@ -3175,14 +3278,14 @@ TEST_F(SecurityPolicy, TheIPTablesViewReloadsWhenActivatedFollowsTheRightsAndClo
     r->Listing = QStringLiteral("listing 40");
   }));
   swr().spm_recreate_file(2);
-  EXPECT_EQ(w->grUpdates->rowCount(), 1);
+  EXPECT_EQ(w->grUpdates->DataRowCount(), 1);
   QWidget other;
   other.show();
   for (QWidget* x : {static_cast<QWidget*>(&other), static_cast<QWidget*>(w)}) {
     x->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(x));
   }
-  EXPECT_TRUE(WaitUntil([&] { return w->grUpdates->rowCount() == 2; }));
+  EXPECT_TRUE(WaitUntil([&] { return w->grUpdates->DataRowCount() == 2; }));
   EXPECT_EQ(NewMessages(), QStringLiteral("This file has been modified outside of the Velm Admin.\r\nDo you want to reload it?"));
   EXPECT_EQ(w->meContents->toPlainText(), QStringLiteral("listing 40"));
   // Another administrator without the right: "Clear" follows; a logout closes the window.
@@ -3217,22 +3320,33 @@ TEST_F(SecurityPolicy, TheIPTablesViewNumbersTheUpdatesAndClearsThem) {
   w->resize(640, 480);  // the picture's size, whatever placement was kept
   w->show();
   EXPECT_EQ(frmSPMIPTables(), w);
-  ASSERT_EQ(w->grUpdates->rowCount(), 4);
-  EXPECT_EQ(w->grUpdates->item(3, 0)->text(), QStringLiteral("4"));
+  VelmGrid::TVedavoGrid* g = w->grUpdates;
+  ASSERT_EQ(g->DataRowCount(), 4);
+  EXPECT_EQ(g->Columns()->AllItems(0)->HeaderCaption(), QStringLiteral("#"));
+  for (int r = 0; r < 4; ++r) EXPECT_EQ(g->Cells(0, r).toString(), QString::number(r + 1)) << r;
   EXPECT_EQ(w->RecPosToRecId(1), 1);
   EXPECT_EQ(w->RecPosToRecId(2), 3);
   EXPECT_EQ(w->RecPosToRecId(4), 12);
-  EXPECT_EQ(w->grUpdates->currentRow(), 3);
+  EXPECT_EQ(g->DataRow(), 3);
   EXPECT_EQ(w->meContents->toPlainText(), QStringLiteral("listing 12"));
   EXPECT_EQ(w->meUpdate->toPlainText(), QStringLiteral("update 12"));
   EXPECT_EQ(w->meFullUpdate->document()->blockCount(), 2);
-  w->grUpdates->selectRow(2);
+  // A click on row 3 shows the update of id 7; the up key the one of id 3.
+  grid_input::Focus(g);
+  QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->CellRect(0, g->DataRowToGridRow(2)).center());
+  EXPECT_EQ(g->DataRow(), 2);
   EXPECT_EQ(w->meListing->toPlainText(), QStringLiteral("listing 7"));
+  EXPECT_EQ(w->meUpdate->toPlainText(), QStringLiteral("update 7"));
+  grid_input::Key(g, Qt::Key_Up);
+  EXPECT_EQ(w->meListing->toPlainText(), QStringLiteral("listing 3"));
+  grid_input::Key(g, Qt::Key_Down);
+  EXPECT_EQ(w->meListing->toPlainText(), QStringLiteral("listing 7"));
+  EXPECT_EQ(w->meContents->toPlainText(), QStringLiteral("listing 12"));  // the latest, whatever the row
   screenpicture::Compare(w->grab().toImage(), QStringLiteral(VELM_SCREENS_DIR), QStringLiteral("SPMIPTables"));
 
   ASSERT_TRUE(w->btClear->isEnabled());
   w->btClear->click();
-  EXPECT_EQ(w->grUpdates->rowCount(), 0);
+  EXPECT_EQ(g->DataRowCount(), 0);
   EXPECT_TRUE(w->meContents->toPlainText().isEmpty());
   EXPECT_TRUE(w->meUpdate->toPlainText().isEmpty());
   SPMDbModule().RefreshAll();
@@ -3321,7 +3435,7 @@ TEST_F(SecurityPolicy, TheHiddenStyleSwitchShowsThePolicyInOneTreeAndBack) {
   EXPECT_NE(w->SPMGarden().FindNode(QString::fromLatin1(kSeedInbound)), nullptr);
   EXPECT_FALSE(w->Modified());
   ASSERT_EQ(stats->RowCount(), 1);
-  EXPECT_TRUE(stats->grStatistics->item(0, 1)->text().contains(QStringLiteral("SIP from WAN")));
+  EXPECT_TRUE(stats->grStatistics->Cells(1, 0).toString().contains(QStringLiteral("SIP from WAN")));
   ASSERT_NE(ItemOf(entire, QStringLiteral("SIP from WAN")), nullptr);
   EXPECT_FALSE(ItemOf(entire, QStringLiteral("SIP from WAN"))->icon(0).isNull());
 
@@ -3601,16 +3715,16 @@ TEST_F(SecurityPolicy, TheStatisticsListsKeepTheirConnectionsWhenThePolicyIsRead
   QPointer<TfrmSPMStatistics> s = frmSPMStatistics();
   ASSERT_TRUE(s);
   ASSERT_EQ(s->RowCount(), 1);
-  const QString row = s->grStatistics->item(0, 1)->text();
+  const QString row = s->grStatistics->Cells(1, 0).toString();
   // Read again (a reconnect): the connection stays listed as the new policy has it, with the
   // counters read with it.
   w->SPMGarden().SetModified(false);
   sim_spmdb_set_traffic(system->sim->config(), 3, 7, 700);
   qtvcl::MessageBus::Send(w, VELM_ADMIN_DISPATH_RECONNECT);
   ASSERT_EQ(s->RowCount(), 1);
-  EXPECT_EQ(s->grStatistics->item(0, 1)->text(), row);
-  EXPECT_EQ(s->grStatistics->item(0, 2)->text(), QStringLiteral("7"));
-  EXPECT_EQ(s->grStatistics->item(0, 3)->text(), QStringLiteral("700"));
+  EXPECT_EQ(s->grStatistics->Cells(1, 0).toString(), row);
+  EXPECT_EQ(s->grStatistics->Cells(2, 0).toString(), QStringLiteral("7"));
+  EXPECT_EQ(s->grStatistics->Cells(3, 0).toString(), QStringLiteral("700"));
 
   // "All connections" lists every connection of the policy read again.
   s->SetAllConnectionsVisible(true);
@@ -3859,20 +3973,20 @@ TEST_F(SecurityPolicy, ANewConnectionIsListedByShowStatsAndShowsTheCountersOfIts
   ASSERT_EQ(frmSPMStatistics(), s.data());
   ASSERT_EQ(s->RowCount(), 2);
   const QString text = QStringLiteral("New Outbound 1 : LAN\\Private\\Office\\Servers\\Velm system -> WAN\\Public\\Internet");
-  EXPECT_EQ(s->grStatistics->item(1, 1)->text(), text);
+  EXPECT_EQ(s->grStatistics->Cells(1, 1).toString(), text);
 
   // Applied: the list keeps it and shows what the system counts in its statistics row.
   QTest::mouseClick(Child<QPushButton>(w, "btOK"), Qt::LeftButton);
   ASSERT_FALSE(w->Modified());
   ASSERT_EQ(s->RowCount(), 2);
-  EXPECT_EQ(s->grStatistics->item(1, 1)->text(), text);
+  EXPECT_EQ(s->grStatistics->Cells(1, 1).toString(), text);
   auto* b = dynamic_cast<TBoundSPMNode*>(w->EasyGarden().FindNode(path));
   ASSERT_TRUE(b && b->HasBoundData());
   ASSERT_FALSE(RecIdIsNull(b->BoundData()->StatRecId()));
   sim_spmdb_set_traffic(system->sim->config(), b->BoundData()->StatRecId(), 12, 3400);
   ASSERT_TRUE(w->TryLoadStat());
-  EXPECT_EQ(s->grStatistics->item(1, 2)->text(), QStringLiteral("12"));
-  EXPECT_EQ(s->grStatistics->item(1, 3)->text(), QStringLiteral("3400"));
+  EXPECT_EQ(s->grStatistics->Cells(2, 1).toString(), QStringLiteral("12"));
+  EXPECT_EQ(s->grStatistics->Cells(3, 1).toString(), QStringLiteral("3400"));
   CloseManager(w);
   EXPECT_FALSE(s);
 }
@@ -3933,16 +4047,22 @@ TEST_F(SecurityPolicy, TheStatisticsIconColumnCentresTheConnectionsPicturesInIts
   const QImage picture = SPMNodeItemPicture(*node).toImage();
   const QRect drawn = PaintedBox(picture, 0, true);
   ASSERT_TRUE(drawn.isValid());
-  QTableWidget* g = s->grStatistics;
-  g->setRowHeight(0, 40);
+  VelmGrid::TVedavoGrid* g = s->grStatistics;
+  g->SetDefaultRowHeight(40);
+  VelmGrid::TVedavoGridColumn* icon = g->Columns()->FindByTag(int(TSPMStatisticsColumnId::spmsciIcon));
+  ASSERT_NE(icon, nullptr);
+  // The row selected from its Node cell: the icon cell has the selection's plain background.
+  grid_input::Click(g, int(TSPMStatisticsColumnId::spmsciNode), g->GetRowData(0));
+  ASSERT_EQ(g->DataRow(), 0);
   // Wider than the pictures: centred; narrower: from the cell's left edge.
   for (const int width : {40, 120, 20}) {
-    g->setColumnWidth(0, width);
-    // The row selected from its Node cell: the icon cell has the selection's plain background.
-    g->setCurrentCell(0, 1);
-    const QRect cell = g->visualItemRect(g->item(0, 0));
-    const QImage img = g->viewport()->grab(cell).toImage();
-    const QRect box = PaintedBox(img, img.pixel(img.width() - 1, 0), false);
+    icon->SetWidth(width);
+    screenpicture::Settle(20);
+    const QRect cell = g->CellRect(icon->VisibleIndex(), g->DataRowToGridRow(0));
+    ASSERT_EQ(cell.width(), width);
+    // Inside the row's focus frame.
+    const QImage img = g->viewport()->grab(cell).toImage().copy(2, 2, cell.width() - 4, cell.height() - 4);
+    const QRect box = PaintedBox(img, img.pixel(img.width() - 1, 0), false).translated(2, 2);
     ASSERT_TRUE(box.isValid()) << width;
     const int left = cell.width() > picture.width() ? (cell.width() - picture.width()) / 2 : 0;
     const int top = (cell.height() - picture.height()) / 2;
