@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstring>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -541,6 +542,49 @@ TEST_F(DataManager, AnswersOfTheSystemAreTurnedIntoTheFamilysReports) {
   EXPECT_EQ(Reports::take(), (std::vector<Report>{{dxLogical, "Can not set external IP(s)"},
                                                   {dxLogical, "Unable to start transaction"},
                                                   {dxLogical, "Item not found"}}));
+}
+
+namespace {
+
+std::uint64_t g_description_asked = 0;
+
+// A refusal that needs the data manager's own description, and that description.
+bool needs_description(XRPC_Server_Dispatcher* d) {
+  switch (d->request_header().call_id) {
+    case 0x010B0011u: {  // DeleteUserProfile
+      DB_ID id;
+      d->decode_args(&id, &xdr_DB_ID);
+      xrpc_int32_t answer = ErrorNeedsDescription;
+      d->send_result(&answer, &xdr_int);
+      return true;
+    }
+    case 0x010B0005u: {  // GetErrorMessage
+      {
+        std::lock_guard<std::mutex> g(g_hook_lock);
+        ++g_description_asked;
+      }
+      IPC_DBMgr::ErrorMessage m;
+      std::memset(&m, 0, sizeof m);
+      std::strncpy(m._message, "Profile Sales is the default of location Berlin", sizeof m._message - 1);
+      d->send_result(&m, &IPC_DBMgr::xdr_ErrorMessage);
+      return true;
+    }
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+TEST_F(DataManager, ARefusalThatNeedsADescriptionReportsTheDataManagersOwnText) {
+  sim_set_call_hook(&needs_description);
+  DB_ID id = id_of(7);
+  DMC_AdminDeleteUserProfile(&id);
+  sim_set_call_hook(nullptr);
+  EXPECT_EQ(Reports::take(),
+            (std::vector<Report>{{dxLogical, "Profile Sales is the default of location Berlin"}}));
+  std::lock_guard<std::mutex> g(g_hook_lock);
+  EXPECT_EQ(g_description_asked, 1u);
 }
 
 // ---- without a connection ------------------------------------------------------------------------

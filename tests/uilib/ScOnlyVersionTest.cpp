@@ -4,9 +4,12 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "IPC_Global.h"
+#include "platform/Platform.h"
+#include "uilib/system/SystemExports.h"
 #include "sim/Sim_Fixture.h"
 #include "sim/Velmsim.h"
 #include "uilib/Update_Host_UI.h"
@@ -83,6 +86,49 @@ TEST_F(ScOnly, TheSameVersionGivesASystemControllerConnectionWithoutAMessage) {
   EXPECT_EQ(compatible, 1);
   EXPECT_EQ(sc_only, 1);
   EXPECT_TRUE(g_boxes.empty());
+  ADM_ConnectionDestroy(h);
+}
+
+std::vector<std::pair<std::int32_t, std::string>> g_reports;
+void note_report(std::int32_t cls, const char* text, void*) { g_reports.emplace_back(cls, text ? text : ""); }
+std::vector<std::string> g_assertions;
+velm::platform::Assert_Answer note_assertion(const char* report, void*) {
+  g_assertions.push_back(report ? report : "");
+  return velm::platform::Assert_Answer::ignore;
+}
+
+// With only the system controller reachable the cluster exports take the emergency cluster
+// connection the host makes; before it is made they report once and call nothing.
+TEST_F(ScOnly, ClusterExportsUseTheEmergencyConnectionOnly) {
+  Sim_Fixture sys(options());
+  unsigned char compatible = 0, sc_only = 0;
+  void* h = create(sys.address(), &compatible, &sc_only);
+  ASSERT_NE(h, nullptr);
+  ASSERT_EQ(sc_only, 1);
+  ADLL_DelExceptionCallback();
+  ADLL_SetExceptionCallback(&note_report);
+  g_reports.clear();
+  velm::platform::set_assert_handler(&note_assertion, nullptr);
+
+  const std::uint64_t asked = sys.sim->model().calls(0x000D0009u);
+  EXPECT_FALSE(CLST_ShutdownStandby());
+  ASSERT_EQ(g_reports.size(), 1u);
+  EXPECT_EQ(g_reports[0].first, dxGeneric);
+  EXPECT_EQ(g_reports[0].second.rfind("No emergency cluster connection [ClusterManager.cpp :", 0), 0u)
+      << g_reports[0].second;
+  EXPECT_EQ(sys.sim->model().calls(0x000D0009u), asked);
+  ASSERT_EQ(g_assertions.size(), 1u);
+  EXPECT_NE(g_assertions[0].find("get()"), std::string::npos);
+
+  g_reports.clear();
+  CLST_ConnectionCreate();
+  EXPECT_TRUE(CLST_ShutdownStandby());
+  EXPECT_EQ(sys.sim->model().calls(0x000D0009u), asked + 1);
+  EXPECT_TRUE(g_reports.empty());
+  CLST_ConnectionDestroy();
+  EXPECT_FALSE(CLST_ShutdownStandby());
+  EXPECT_EQ(g_reports.size(), 1u);
+  velm::platform::set_assert_handler(nullptr, nullptr);
   ADM_ConnectionDestroy(h);
 }
 

@@ -86,7 +86,11 @@ public:
     FList[std::size_t(index)] = value;
   }
   V operator[](int index) const { return GetItem(index); }
-  virtual void Add(V value) { FList.push_back(value); }
+  // Appends without a limit; the new item's index.
+  virtual int Add(V value) {
+    FList.push_back(value);
+    return Count() - 1;
+  }
   virtual void Delete(int index) {
     KDBAssert(index >= 0 && index < Count(), "List index out of bounds");
     FList.erase(FList.begin() + index);

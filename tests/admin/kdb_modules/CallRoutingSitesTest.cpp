@@ -804,6 +804,53 @@ TEST_F(CallRoutingSitesTest, CodecProfiles) {
   EXPECT_EQ(c->Profiles()->Count(), 64);
 }
 
+// The codec list of a media description: a plain list of codec values, named after them.
+TEST_F(CallRoutingSitesTest, CodecListsTakeOnlyFlaggedValuesAndKeepTheirOrder) {
+  TMediumDescr medium(nullptr);
+  TCodecTypeList* codecs = medium.codecs;
+  ::X_CallRouting_TCodecType wire[3] = {};
+  wire[0].NewState = sau_Changed;
+  wire[0].val_ = ::CallRouting_TCodecType(3);
+  wire[1].NewState = sau_Same;
+  wire[1].val_ = ::CallRouting_TCodecType(1);
+  wire[2].NewState = sau_Changed;
+  wire[2].val_ = ::CallRouting_TCodecType(2);
+  ::CallRouting_TMediumDescr rec{};
+  rec.is_secure.NewState = sau_Changed;
+  rec.is_secure.val_ = true;
+  rec.codecs.NewState = sau_Changed;
+  rec.codecs.dynamic_array.len = 3;
+  rec.codecs.dynamic_array.val = wire;
+  medium.CopyFromX(rec);
+  EXPECT_TRUE(medium.is_secure);
+  ASSERT_EQ(codecs->Count(), 2);
+  EXPECT_EQ(codecs->GetItem(0), TCodecType::CT_G729A);
+  EXPECT_EQ(codecs->GetItem(1), TCodecType::CT_PCMA);
+  EXPECT_EQ(codecs->Add(TCodecType::CT_PCMU), 2);
+
+  // The same codecs in another order are another profile.
+  TCodecProfile a(nullptr), b(nullptr);
+  auto* ma = TMediumDescr::CreateInstance(&a);
+  a.media->Add(ma);
+  auto* mb = TMediumDescr::CreateInstance(&b);
+  b.media->Add(mb);
+  for (TCodecType t : {TCodecType::CT_PCMU, TCodecType::CT_PCMA}) ma->codecs->Add(t);
+  for (TCodecType t : {TCodecType::CT_PCMA, TCodecType::CT_PCMU}) mb->codecs->Add(t);
+  EXPECT_FALSE(a.Equals(b));
+  TCodecTypeList copy(nullptr);
+  copy.Assign(*ma->codecs);
+  EXPECT_TRUE(copy.Equals(*ma->codecs));
+  EXPECT_FALSE(copy.Equals(*mb->codecs));
+
+  // Saved: every value flagged changed, in order.
+  ::CallRouting_TMediumDescr out{};
+  ma->CopyToX(out);
+  ASSERT_EQ(out.codecs.dynamic_array.len, 2u);
+  EXPECT_EQ(+out.codecs.dynamic_array.val[1].NewState, +sau_Changed);
+  EXPECT_EQ(int(out.codecs.dynamic_array.val[1].val_), 2);
+  ma->FreeToXMem(out);
+}
+
 TEST_F(CallRoutingSitesTest, BandwidthPipe) {
   auto c = std::unique_ptr<TIPPipeConfig>(static_cast<TIPPipeConfig*>(TIPPipeConfig_Base::CreateInstance(nullptr)));
   TIPPipe* p = c->GetOrCreateDefaultPipe();

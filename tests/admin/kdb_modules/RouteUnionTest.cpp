@@ -245,3 +245,139 @@ TEST(BranchApplianceRecords, DefaultsEqualityAndWireMaximum) {
   b.resident_id = {1, 7};
   EXPECT_TRUE(a.Equals(b));
 }
+
+// ---- ITSP and location records on their own ----
+
+namespace {
+
+// 20 two-byte characters: 40 bytes of UTF-8; 35 of them: 70 bytes.
+QString wide(int n) { return QString(n, QChar(0x00E9)); }
+
+}  // namespace
+
+TEST(ITSPRecords, ANewEntryHoldsValueZeroEverywhereAndFiveEmptyChildren) {
+  TITSP_Base e(nullptr);
+  EXPECT_EQ(e.itsp_id, 0);
+  EXPECT_TRUE(e.name.isEmpty());
+  EXPECT_FALSE(e.active);
+  EXPECT_EQ(e.itsp_type, TITSPType::TSIP_INTERNAL);
+  EXPECT_EQ(e.itsp_sip_type, T_ITSP_SIP_Type::ist_SIP);
+  EXPECT_EQ(e.video_quality, TVideoQuality::VQ_NO);
+  EXPECT_EQ(e.list_kind, TSIPServersListKind::slkService);
+  EXPECT_EQ(e.connection_type, TConnectionType::ctLAN);
+  EXPECT_EQ(e.domain_in_request_uri, TDomainInRequestURI::DOMAIN_IN_IP);
+  EXPECT_EQ(e.unsupported_media_type, TUnsupportedMediaTypeCode::umt415);
+  EXPECT_EQ(e.sip_trasnport, TSIPTransportType::TSIP_UDP);
+  EXPECT_EQ(e.servers->Count(), 0);
+  for (const TKDBObject* child : std::initializer_list<const TKDBObject*>{
+           e.registration, e.from_source, e.from_name, e.cid_opt_header, e.domain_in_to_source})
+    EXPECT_NE(child, nullptr);
+  EXPECT_TRUE(e.registration->user_name.isEmpty());
+  EXPECT_EQ(e.cid_opt_header->type, TCIdOptionalHeaderType::cohNone);
+  ASSERT_NE(e.cid_opt_header->source, nullptr);
+}
+
+TEST(ITSPRecords, TextsAreCutAndTheServerOrderCounts) {
+  TITSP_Base e(nullptr);
+  e.name = wide(20);
+  e.profile_name = wide(20);
+  e.registration->password = wide(35);
+  X_CallRouting_TITSP env{};
+  e.PutToEnvelope(env);
+  TITSP_Base back(nullptr);
+  back.GetFromEnvelope(env);
+  TITSP_Base::FreeEnvelope(env);
+  EXPECT_EQ(back.name, wide(16));
+  EXPECT_EQ(back.profile_name, wide(16));
+  EXPECT_EQ(back.registration->password, wide(32));
+
+  TSIPRealm realm(nullptr);
+  realm.password = wide(35);
+  X_CallRouting_TSIPRealm renv{};
+  realm.PutToEnvelope(renv);
+  TSIPRealm rback(nullptr);
+  rback.GetFromEnvelope(renv);
+  TSIPRealm::FreeEnvelope(renv);
+  EXPECT_EQ(rback.password, wide(32));
+
+  TITSP_Base a(nullptr), b(nullptr);
+  for (const char* addr : {"a.example", "b.example"}) {
+    auto* s = TSIPServer::CreateInstance(&a);
+    s->address = QString::fromLatin1(addr);
+    a.servers->Add(s);
+  }
+  for (const char* addr : {"b.example", "a.example"}) {
+    auto* s = TSIPServer::CreateInstance(&b);
+    s->address = QString::fromLatin1(addr);
+    b.servers->Add(s);
+  }
+  EXPECT_FALSE(a.Equals(b));
+  for (int i = 2; i < 64; ++i) a.servers->Add(TSIPServer::CreateInstance(&a));
+  auto* extra = TSIPServer::CreateInstance(&a);
+  EXPECT_THROW(a.servers->Add(extra), EKDBArrayOverflow);
+  delete extra;
+  EXPECT_EQ(a.servers->Count(), 64);
+}
+
+TEST(ITSPRecords, ARegistrationNotSentStaysAsItWas) {
+  TITSP_Base e(nullptr);
+  e.registration->user_name = QStringLiteral("kept");
+  e.registration->enable = true;
+  TITSP_Base source(nullptr);
+  source.name = QStringLiteral("Carrier");
+  source.calls_limit = 12;
+  source.registration->user_name = QStringLiteral("sent");
+  CallRouting_TITSP w{};
+  source.CopyToX(w);
+  w.registration.NewState = sau_Same;
+  e.CopyFromX(w);
+  w.registration.NewState = sau_Changed;  // released only when flagged
+  TITSP_Base::FreeToXMem(w);
+  EXPECT_EQ(e.name, QStringLiteral("Carrier"));
+  EXPECT_EQ(e.calls_limit, 12);
+  EXPECT_EQ(e.registration->user_name, QStringLiteral("kept"));
+  EXPECT_TRUE(e.registration->enable);
+}
+
+TEST(LocationRecords, DefaultsTextsAndRangeOrder) {
+  TLocation_Base l(nullptr);
+  EXPECT_EQ(l.location_id, 0);
+  EXPECT_FALSE(l.is_default);
+  EXPECT_EQ(l.connection_type, TConnectionType::ctLAN);
+  EXPECT_TRUE(l.name.isEmpty());
+  EXPECT_EQ(l.Base_emergency_phones->Count(), 0);
+  EXPECT_EQ(l.Base_ip_ranges->Count(), 0);
+  // The emergency route's route comes from the factory: the registered class's new route.
+  TEmergencyRoute_Base er(nullptr);
+  std::unique_ptr<TRoute_Base> fresh(TRoute_Base::CreateInstance(nullptr));
+  ASSERT_NE(er.Base_route, nullptr);
+  EXPECT_EQ(er.Base_route->Get_type(), fresh->Get_type());
+  EXPECT_STREQ(er.Base_route->ClassName(), fresh->ClassName());
+
+  l.timezone = QString(50, QLatin1Char('z'));
+  l.name = wide(20);
+  l.ANI = wide(20);
+  l.caller_id = wide(20);
+  X_CallRouting_TLocation env{};
+  l.PutToEnvelope(env);
+  TLocation_Base back(nullptr);
+  back.GetFromEnvelope(env);
+  TLocation_Base::FreeEnvelope(env);
+  EXPECT_EQ(back.timezone, QString(40, QLatin1Char('z')));
+  EXPECT_EQ(back.name, wide(16));
+  EXPECT_EQ(back.ANI, wide(16));
+  EXPECT_EQ(back.caller_id, wide(16));
+
+  TLocation_Base a(nullptr), b(nullptr);
+  for (std::int32_t first : {1, 2}) {
+    auto* r = TIPRange_Base::CreateInstance(&a);
+    r->first = first;
+    a.Base_ip_ranges->Add(r);
+  }
+  for (std::int32_t first : {2, 1}) {
+    auto* r = TIPRange_Base::CreateInstance(&b);
+    r->first = first;
+    b.Base_ip_ranges->Add(r);
+  }
+  EXPECT_FALSE(a.Equals(b));
+}

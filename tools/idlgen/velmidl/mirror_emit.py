@@ -171,8 +171,14 @@ class MirrorEmitter:
                               base="list" in self.subclassed.get(s, ()), elem="::" + ew.qname)
             sc = self._scalar(ew)
             if sc:
-                cls = "TIntegerVarArray" if sc == ("std::int32_t", "::X_intUnion") else \
-                      f"TScalarVarArray<{sc[0]}, {sc[1]}>"
+                if sc == ("std::int32_t", "::X_intUnion"):
+                    cls = "TIntegerVarArray"
+                elif self._wrapper_arm(ew).type.kind == "named":
+                    # A list of bare enumeration values, named after its enumeration.
+                    cls = f"{sc[0]}List"
+                    self.scalar_lists[cls] = sc
+                else:
+                    cls = f"TScalarVarArray<{sc[0]}, {sc[1]}>"
                 return _Field(f.name, "scalarlist", ctype=cls, elem=sc[1])
         if arm.name == "static_array_wrapper":
             vec = at.decl.fields[0].type
@@ -190,6 +196,10 @@ class MirrorEmitter:
                          ("std::uint32_t", "::X_ulongUnion"): "TLongwordFixedArray",
                          ("std::uint8_t", "::X_ucharUnion"): "TByteFixedArray"}
                 cls = named.get(sc, f"TScalarFixedArray<{sc[0]}, {sc[1]}>")
+                if sc not in named and earm.type.kind == "named":
+                    # A fixed array of enumeration values, named after its enumeration.
+                    cls = f"{sc[0]}FixedArray"
+                    self.scalar_fixed[cls] = sc
                 return _Field(f.name, "scalarfixed", ctype=cls, n=n, named=sc in named)
         raise IdlError(f.loc, f"{rec_short}.{f.name}: the mirror has no class for this field")
 
@@ -242,6 +252,18 @@ class MirrorEmitter:
         for cls in self.fixed:
             o.append(f"class {cls};")
         o.append("")
+        for cls, (v, x) in self.scalar_fixed.items():
+            o += [f"// A fixed-length array of {v} values, made directly with its element count.",
+                  f"class {cls} : public TScalarFixedArray<{v}, {x}> {{",
+                  "public:",
+                  "  using TScalarFixedArray::TScalarFixedArray;",
+                  "};", ""]
+        for cls, (v, x) in self.scalar_lists.items():
+            o += [f"// A plain list of {v} values: no factory, no maximum, the values themselves as items.",
+                  f"class {cls} : public TScalarVarArray<{v}, {x}> {{",
+                  "public:",
+                  "  using TScalarVarArray::TScalarVarArray;",
+                  "};", ""]
         for r in self.records:
             o += self.record_decl(r)
         for u in self.selectors:
