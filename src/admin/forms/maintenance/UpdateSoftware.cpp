@@ -312,6 +312,8 @@ TUpdateSoft::TUpdateSoft(QWidget* owner, TUpdateWizardMode mode)
   setWindowTitle(QStringLiteral("Velm") + QLatin1String(modeTexts[mode]));
   FPacks = std::make_unique<TPacks>(mode);
   BuildPages();
+  FUpdateGroupMediator = std::make_unique<TUpdateGroupMediator>(this);
+  pvgUpdateGroup->SetMediator(FUpdateGroupMediator.get());
   FRollbackTimer = new QTimer(this);
   connect(FRollbackTimer, &QTimer::timeout, this, &TUpdateSoft::PollRollback);
   Timer1 = new QTimer(this);
@@ -859,12 +861,10 @@ bool TUpdateSoft::UpdateStatuses() {
 }
 
 void TUpdateSoft::FillGroupGrid() {
-  if (!FUpdateGroupMediator) {
-    FUpdateGroupMediator = std::make_unique<TUpdateGroupMediator>(this);
-    pvgUpdateGroup->SetMediator(FUpdateGroupMediator.get());
-  }
   pvgUpdateGroup->UpdateRowCount();
-  pvgUpdateGroup->InvalidateGrid();  // statuses change in place
+  // Statuses change in place, and with them whether the current box may be edited.
+  pvgUpdateGroup->RefreshCurrentCellInfo();
+  pvgUpdateGroup->InvalidateGrid();
 }
 
 // ---- group grid ----

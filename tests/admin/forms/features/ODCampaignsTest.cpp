@@ -839,6 +839,44 @@ TEST_F(Campaigns, TheRowGlyphFollowsTheWorstProblem) {
   EXPECT_EQ(qobject_cast<QComboBox*>(QApplication::focusWidget()), nullptr);
 }
 
+// The "Enabled" box (hidden in the window's layout; shown here): clearing it on an enabled campaign
+// asks first, setting it does not; the wrapper finds campaigns by a column's caption.
+TEST_F(Campaigns, DisablingACampaignAsksFirstAndTheWrapperFindsRows) {
+  for (const char* name : {"Spring", "Summer"}) {
+    TVelmSystemService* s = ed.AddCampaign();
+    ASSERT_NE(s, nullptr);
+    Valid(ed, s, QLatin1String(name));
+  }
+  ASSERT_TRUE(ed.Apply());
+  TfrmOutboundDialer w;
+  w.resize(960, 640);
+  w.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+  VelmGrid::TVedavoGrid* g = w.pvgCampaigns;
+  DialerRequest q(&w);
+  ASSERT_TRUE(q("", QStringLiteral("Name"), QStringLiteral("Summer"))->UTCTableFind());
+  EXPECT_EQ(w.GetCurSystemService()->PlanName, QStringLiteral("Summer"));
+  EXPECT_EQ(w.lblCampaignTitle->text(), QStringLiteral("Summer"));
+  EXPECT_FALSE(q("", QStringLiteral("Name"), QStringLiteral("Autumn"))->UTCTableFind());
+  EXPECT_FALSE(q("", QStringLiteral("Colour"), QStringLiteral("Summer"))->UTCTableFind());
+  ASSERT_TRUE(q("", QStringLiteral("Name"), QStringLiteral("Spring"))->UTCTableFind());
+  TVelmSystemService* spring = w.GetCurSystemService();
+  ASSERT_EQ(spring->PlanName, QStringLiteral("Spring"));
+  g->Columns()->FindByTag(0)->SetVisible(true);
+  ASSERT_TRUE(spring->Enabled);
+  const auto boxes = SuppressedMessages().size();
+  grid_input::Click(g, 0, spring);  // answered Yes
+  ASSERT_EQ(SuppressedMessages().size(), boxes + 1);
+  EXPECT_EQ(SuppressedMessages().last(),
+            QStringLiteral("Disabling of a campaign will lead to forced deletion of all campaign instances. Do you want to proceed?"));
+  EXPECT_EQ(SuppressedMessageCaptions().last(), QStringLiteral("Disabling campaign warning"));
+  EXPECT_FALSE(spring->Enabled);
+  EXPECT_TRUE(w.Modified());
+  grid_input::Key(g, Qt::Key_Space);  // enabling again asks nothing
+  EXPECT_TRUE(spring->Enabled);
+  EXPECT_EQ(SuppressedMessages().size(), boxes + 1);
+}
+
 // A new name still in its cell editor when Alt+A applies (the focus stays in the editor) is the
 // name stored.
 TEST_F(Campaigns, ANameStillBeingTypedIsStoredByApplysKey) {
