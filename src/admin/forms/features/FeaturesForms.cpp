@@ -267,16 +267,8 @@ public:
   }
   bool UTCTableFind() override {
     if (!FForm) return false;
-    QTableWidget* g = FForm->pvgCampaigns;
-    for (int col = 0; col < g->columnCount(); ++col) {
-      if (g->horizontalHeaderItem(col)->text() != P2()) continue;
-      for (int r = 0; r < g->rowCount(); ++r)
-        if (g->item(r, col) && g->item(r, col)->text() == P3()) {
-          FForm->SelectCampaign(r);
-          return true;
-        }
-    }
-    return false;
+    const int col = PvGridGetColIndex(FForm->pvgCampaigns, P2());
+    return col >= 0 && PvGridFindRow(FForm->pvgCampaigns, col, P3()) >= 0;
   }
 
 private:

@@ -16,8 +16,6 @@
 #include <QRegularExpressionValidator>
 #include <QScrollArea>
 #include <QSpinBox>
-#include <QStyledItemDelegate>
-#include <QTableWidget>
 #include <QTabWidget>
 #include <QTimeEdit>
 #include <QTimer>
@@ -69,32 +67,6 @@ QLineEdit* FilteredEdit(const char* pattern, QWidget* parent) {
 QTime TimeOfMinutes(int mins) { return QTime(0, 0).addSecs(((mins % 1440) + 1440) % 1440 * 60); }
 int MinutesOfTime(const QTime& t) { return (t.msecsSinceStartOfDay() + 30000) / 60000 % 1440; }
 
-// The custom fields' "Type" cell: the field types without "<Undefined>"; the choice goes to `set`.
-class TCFTypeDelegate : public QStyledItemDelegate {
- public:
-  TCFTypeDelegate(QObject* parent, std::function<void(int row, int type)> set) : QStyledItemDelegate(parent), FSet(std::move(set)) {}
-  QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex&) const override {
-    auto* box = new QComboBox(parent);
-    box->setObjectName(QStringLiteral("cbCFType"));
-    for (int i = 0; i < sVariableFieldTypes.Count; ++i)
-      if (sVariableFieldTypes.Items[i].Value != 0)
-        box->addItem(QString::fromUtf8(sVariableFieldTypes.Items[i].Text), sVariableFieldTypes.Items[i].Value);
-    return box;
-  }
-  void setEditorData(QWidget* editor, const QModelIndex& index) const override {
-    auto* box = static_cast<QComboBox*>(editor);
-    box->setCurrentIndex(std::max(0, box->findText(index.data().toString())));
-  }
-  void setModelData(QWidget* editor, QAbstractItemModel*, const QModelIndex& index) const override {
-    const int type = static_cast<QComboBox*>(editor)->currentData().toInt();
-    const int row = index.row();
-    // The grid is refilled by the change: after the editor has gone.
-    QTimer::singleShot(0, parent(), [set = FSet, row, type] { set(row, type); });
-  }
-
- private:
-  std::function<void(int, int)> FSet;
-};
 }  // namespace odpages
 
 TODCampaignPages::TODCampaignPages(QWidget* parent) : QWidget(parent) {
@@ -217,12 +189,35 @@ void TODCampaignPages::BuildContacts() {
   auto* layout = new QVBoxLayout(pageContacts);
   auto* cfBox = new QGroupBox(QStringLiteral("Custom Fields"), pageContacts);
   auto* cfl = new QVBoxLayout(cfBox);
-  pvgCustomFields = new QTableWidget(0, 3, cfBox);
-  pvgCustomFields->setHorizontalHeaderLabels({QStringLiteral("Name"), QStringLiteral("Type"), QStringLiteral("Default Value")});
-  pvgCustomFields->setSelectionBehavior(QAbstractItemView::SelectRows);
-  pvgCustomFields->horizontalHeader()->setStretchLastSection(true);
-  pvgCustomFields->setItemDelegateForColumn(
-      1, new odpages::TCFTypeDelegate(this, [this](int row, int type) { SetCustomFieldType(row, type); }));
+  pvgCustomFields = new VelmGrid::TVedavoGrid(cfBox);
+  pvgCustomFields->setObjectName(QStringLiteral("pvgCustomFields"));
+  pvgCustomFields->SetSelectionType(VelmGrid::TSelectionType::stOneRow);
+  pvgCustomFields->SetColumnsCount(3);
+  {
+    const char* const captions[] = {"Name", "Type", "Default Value"};
+    const int widths[] = {140, 90, 140};
+    for (int i = 0; i < 3; ++i) {
+      auto* c = pvgCustomFields->Columns()->AllItems(i);
+      c->SetTag(i);
+      c->SetHeaderCaption(QLatin1String(captions[i]));
+      c->SetWidth(widths[i]);
+    }
+  }
+  pvgCustomFields->SetOptionOn(VelmGrid::pvgColumnsFillClientArea, true);
+  pvgCustomFields->setMinimumHeight(120);  // the header and a few fields
+  edCFName = new QLineEdit(cfBox);
+  edCFName->setObjectName(QStringLiteral("edCFName"));
+  edCFName->setMaxLength(32);
+  edCFDefVal = new QLineEdit(cfBox);
+  edCFDefVal->setObjectName(QStringLiteral("edCFDefVal"));
+  edCFDefVal->setMaxLength(256);
+  cbCFType = new QComboBox(cfBox);
+  cbCFType->setObjectName(QStringLiteral("cbCFType"));
+  for (int i = 0; i < sVariableFieldTypes.Count; ++i)
+    if (sVariableFieldTypes.Items[i].Value != 0)
+      cbCFType->addItem(QString::fromUtf8(sVariableFieldTypes.Items[i].Text), sVariableFieldTypes.Items[i].Value);
+  for (QWidget* w : {static_cast<QWidget*>(edCFName), static_cast<QWidget*>(edCFDefVal), static_cast<QWidget*>(cbCFType)}) w->hide();
+  pvgCustomFields->SetMediator(&FCustomFieldsMediator);
   btnAddCustomField = new QPushButton(QStringLiteral("Add custom field"), cfBox);
   btnDeleteCustomField = new QPushButton(QStringLiteral("Delete"), cfBox);
   aAddCustomField = new QAction(QStringLiteral("Add custom field"), pvgCustomFields);
@@ -362,12 +357,13 @@ void TODCampaignPages::BuildContacts() {
   // A new field's name is edited at once.
   const auto addField = [this] {
     if (!AddCustomField()) return;
-    if (QTableWidgetItem* name = pvgCustomFields->item(pvgCustomFields->currentRow(), 0)) pvgCustomFields->editItem(name);
+    pvgCustomFields->setFocus();
+    pvgCustomFields->GoToDataCell(0, pvgCustomFields->CurrentRowData(), true);
   };
   connect(btnAddCustomField, &QPushButton::clicked, this, addField);
   connect(aAddCustomField, &QAction::triggered, this, addField);
-  connect(btnDeleteCustomField, &QPushButton::clicked, this, [this] { DeleteCustomField(pvgCustomFields->currentRow()); });
-  connect(aDeleteCustomField, &QAction::triggered, this, [this] { DeleteCustomField(pvgCustomFields->currentRow()); });
+  connect(btnDeleteCustomField, &QPushButton::clicked, this, [this] { DeleteCustomField(CurrentCustomField()); });
+  connect(aDeleteCustomField, &QAction::triggered, this, [this] { DeleteCustomField(CurrentCustomField()); });
   connect(btnDeleteImportSchema, &QPushButton::clicked, this, [this] { DeleteImportSchema(pvgImportSchemas->DataRow()); });
   connect(btnDeleteExportSchema, &QPushButton::clicked, this, [this] { DeleteExportSchema(pvgExportSchemas->DataRow()); });
   connect(btnAddImportSchema, &QPushButton::clicked, this, [this] { ShowImportSchemeDialog(true); });
@@ -380,15 +376,28 @@ void TODCampaignPages::BuildContacts() {
   pvgExportSchemas->OnDblClickDataCell = [this](VelmGrid::TVedavoGrid*, int, VelmGrid::TRowData, int, int) {
     if (btnExportSchemaProps->isEnabled()) ShowExportSchemeDialog(false);
   };
-  connect(pvgCustomFields, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* item) {
-    if (FSilent || !FCallList || item->column() == 1) return;
-    TCustomField* f = FCallList->cf->GetItem(item->row());
-    if (item->column() == 0) f->name = item->text().trimmed().left(32);
-    else f->def_value = item->text().trimmed().left(256);
-    Changed();
-    if (FHooks.Validate) FHooks.Validate();
-  });
-  connect(pvgCustomFields, &QTableWidget::currentCellChanged, this, [this] { EnDisableControls(); });
+  pvgCustomFields->OnCurrentCellChanged = [this](VelmGrid::TVedavoGrid*) { EnDisableControls(); };
+  // Only a field not stored yet changes its type; an edit that may start marks the window modified.
+  pvgCustomFields->OnStartEdit = [this](VelmGrid::TVedavoGrid*, int tag, VelmGrid::TRowData row, bool& allow) {
+    if (tag == 1 && !IsCustomFieldNew(static_cast<const TCustomField*>(row))) allow = false;
+    if (allow) Changed();
+  };
+  // Leaving a cell editor ends the editing in the other grids.
+  for (VelmGrid::TVedavoGrid* g : {pvgCustomFields, pvgImportSchemas, pvgExportSchemas}) {
+    auto previous = g->OnEndEdit;
+    g->OnEndEdit = [this, previous](VelmGrid::TVedavoGrid* grid, int tag, VelmGrid::TRowData row, QWidget* c, bool& save) {
+      if (previous) previous(grid, tag, row, c, save);
+      if (FHooks.EditEnded) {
+        FHooks.EditEnded(grid);
+        return;
+      }
+      if (FClosingEditors) return;
+      FClosingEditors = true;
+      for (VelmGrid::TVedavoGrid* other : {pvgCustomFields, pvgImportSchemas, pvgExportSchemas})
+        if (other != grid) other->HideEditor();
+      FClosingEditors = false;
+    };
+  }
   for (VelmGrid::TVedavoGrid* g : {pvgImportSchemas, pvgExportSchemas}) {
     g->OnCurrentCellChanged = [this](VelmGrid::TVedavoGrid*) { EnDisableControls(); };
     // Starting to edit the "Default" cell marks the window modified; the mediator sets the
@@ -399,8 +408,81 @@ void TODCampaignPages::BuildContacts() {
 }
 
 TODCampaignPages::~TODCampaignPages() {
-  pvgImportSchemas->SetMediator(nullptr);
-  pvgExportSchemas->SetMediator(nullptr);
+  for (VelmGrid::TVedavoGrid* g : {pvgCustomFields, pvgImportSchemas, pvgExportSchemas}) {
+    g->OnEndEdit = nullptr;
+    g->SetSaveEditChanges(false);
+    g->SetMediator(nullptr);
+  }
+}
+
+void TODCampaignPages::CloseEditors() {
+  for (VelmGrid::TVedavoGrid* g : {pvgCustomFields, pvgImportSchemas, pvgExportSchemas}) g->HideEditor();
+}
+
+// ---- custom-field grid mediator ----
+
+int TCustomFieldsMediator::GetRootChildrenCount(VelmGrid::TVedavoGrid*) { return FList ? FList->Count() : 0; }
+
+void TCustomFieldsMediator::GetRootChild(VelmGrid::TVedavoGrid*, int childIndex, VelmGrid::TVedavoGridRowInfo& info) {
+  info.Data = FList->GetItem(childIndex);
+}
+
+QVariant TCustomFieldsMediator::GetCellValue(VelmGrid::TVedavoGrid*, int colTag, VelmGrid::TRowData row,
+                                             VelmGrid::TGetCellValuePurpose) {
+  const auto* f = static_cast<const TCustomField*>(row);
+  switch (colTag) {
+    case 0: return f->name;
+    case 1: return sVariableFieldTypes.TextOf(f->type);
+    case 2: return f->def_value;
+    default: return QString();
+  }
+}
+
+void TCustomFieldsMediator::SetCellValue(VelmGrid::TVedavoGrid* grid, int colTag, VelmGrid::TRowData row, const QVariant& value) {
+  auto* f = static_cast<TCustomField*>(row);
+  if (!FPages->FEditable || FPages->FSilent) return;
+  switch (colTag) {
+    case 0: f->name = value.toString().trimmed().left(32); break;
+    case 1: {
+      if (!FPages->IsCustomFieldNew(f)) return;
+      int type = 0;
+      for (int i = 0; i < sVariableFieldTypes.Count; ++i)
+        if (value.toString() == QString::fromUtf8(sVariableFieldTypes.Items[i].Text)) type = sVariableFieldTypes.Items[i].Value;
+      if (type == 0 || type == f->type) return;
+      f->type = type;
+      if (!CheckCustomFieldDataType(f->def_value, type)) f->def_value.clear();
+      grid->viewport()->update();
+      break;
+    }
+    case 2: f->def_value = value.toString().trimmed().left(256); break;
+    default: return;
+  }
+  FPages->Changed();
+  if (FPages->FHooks.Validate) FPages->FHooks.Validate();
+}
+
+void TCustomFieldsMediator::SetCellEditType(VelmGrid::TVedavoGrid*, int colTag, VelmGrid::TRowData, VelmGrid::TEditType& editType) {
+  if (!FPages->FEditable) editType = VelmGrid::TEditType::etNone;
+  else editType = colTag == 1 ? VelmGrid::TEditType::etComboBox : VelmGrid::TEditType::etCustomEdit;
+}
+
+void TCustomFieldsMediator::SetCellEditControl(VelmGrid::TVedavoGrid*, int colTag, VelmGrid::TRowData, VelmGrid::TEditType,
+                                               QWidget*& editControl) {
+  editControl = colTag == 0 ? static_cast<QWidget*>(FPages->edCFName)
+                : colTag == 1 ? static_cast<QWidget*>(FPages->cbCFType)
+                              : static_cast<QWidget*>(FPages->edCFDefVal);
+}
+
+bool TODCampaignPages::IsCustomFieldNew(const TCustomField* f) const {
+  return !FCallList || !f || !FHooks.IsCustomFieldNew || FHooks.IsCustomFieldNew(CallListNumberOf(FCallList->id), f->id);
+}
+
+int TODCampaignPages::CurrentCustomField() const {
+  if (!FCallList || pvgCustomFields->DataRowCount() == 0) return -1;
+  const auto* f = static_cast<const TCustomField*>(pvgCustomFields->CurrentRowData());
+  for (int i = 0; f && i < FCallList->cf->Count(); ++i)
+    if (FCallList->cf->GetItem(i) == f) return i;
+  return -1;
 }
 
 // ---- schema grid mediators ----
@@ -655,20 +737,18 @@ void TODCampaignPages::FillAutoImportSchemeCombo() {
 
 void TODCampaignPages::FillCustomFields() {
   ++FSilent;
-  const int current = pvgCustomFields->currentRow();
-  const int n = FCallList ? FCallList->cf->Count() : 0;
-  pvgCustomFields->setRowCount(n);
-  for (int i = 0; i < n; ++i) {
-    const TCustomField* f = FCallList->cf->GetItem(i);
-    pvgCustomFields->setItem(i, 0, new QTableWidgetItem(f->name));
-    auto* type = new QTableWidgetItem(sVariableFieldTypes.TextOf(f->type));
-    // A stored field keeps its type.
-    const bool isNew = !FHooks.IsCustomFieldNew || FHooks.IsCustomFieldNew(CallListNumberOf(FCallList->id), f->id);
-    if (!isNew) type->setFlags(type->flags() & ~Qt::ItemIsEditable);
-    pvgCustomFields->setItem(i, 1, type);
-    pvgCustomFields->setItem(i, 2, new QTableWidgetItem(f->def_value));
+  // A new call list's fields replace the rows: the grid lets go of the old ones first.
+  if (FCustomFieldsMediator.List() != (FCallList ? FCallList->cf : nullptr)) {
+    pvgCustomFields->CancelEdit();
+    FCustomFieldsMediator.SetList(nullptr);
+    pvgCustomFields->UpdateRowCount();
+    FCustomFieldsMediator.SetList(FCallList ? FCallList->cf : nullptr);
+    // The first field becomes current.
+    pvgCustomFields->SetMediator(nullptr);
+    pvgCustomFields->SetMediator(&FCustomFieldsMediator);
   }
-  if (current >= 0 && current < n) pvgCustomFields->setCurrentCell(current, 0);
+  pvgCustomFields->UpdateRowCount();
+  pvgCustomFields->InvalidateGrid();
   --FSilent;
 }
 
@@ -705,7 +785,7 @@ bool TODCampaignPages::AddCustomField() {
   f->name = name;
   FCallList->cf->Add(f);
   FillCustomFields();
-  pvgCustomFields->setCurrentCell(FCallList->cf->Count() - 1, 0);
+  pvgCustomFields->GoToDataCell(0, f, false);
   Changed();
   EnDisableControls();
   return true;
@@ -728,6 +808,7 @@ bool TODCampaignPages::DeleteCustomField(int row) {
   const int id = FCallList->cf->GetItem(row)->id;
   const int number = CallListNumberOf(FCallList->id);
   const bool isNew = !FHooks.IsCustomFieldNew || FHooks.IsCustomFieldNew(number, id);
+  pvgCustomFields->CancelEdit();
   FCallList->cf->Delete(row);
   if (isNew && FHooks.ReleaseCustomFieldKey) FHooks.ReleaseCustomFieldKey(number * 256 + id);
   RemoveCustomFieldFromSchemas(id);
@@ -899,7 +980,7 @@ void TODCampaignPages::EnDisableControls() {
   for (QWidget* w : pageGeneral->findChildren<QWidget*>()) w->setEnabled(ed);
   const auto inGrid = [](const QWidget* w) {
     for (; w; w = w->parentWidget())
-      if (qobject_cast<const QTableWidget*>(w) || qobject_cast<const VelmGrid::TVedavoGrid*>(w)) return true;
+      if (qobject_cast<const VelmGrid::TVedavoGrid*>(w)) return true;
     return false;
   };
   for (QWidget* w : pageContacts->findChildren<QWidget*>())
@@ -918,11 +999,10 @@ void TODCampaignPages::EnDisableControls() {
   velmseTotalNumberReached->setEnabled(ed && chbRemoveTotalNumber->isChecked());
   velmseGoDownTo->setEnabled(ed && chbRemoveTotalNumber->isChecked());
   btnAddCustomField->setEnabled(ed && FCallList && FCallList->cf->Count() < odpages::kMaxCustomFields);
-  btnDeleteCustomField->setEnabled(ed && pvgCustomFields->currentRow() >= 0);
+  btnDeleteCustomField->setEnabled(ed && CurrentCustomField() >= 0);
   aAddCustomField->setEnabled(btnAddCustomField->isEnabled());
   aDeleteCustomField->setEnabled(btnDeleteCustomField->isEnabled());
-  pvgCustomFields->setEditTriggers(ed ? QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
-                                      : QAbstractItemView::NoEditTriggers);
+  pvgCustomFields->SetOptionOn(VelmGrid::pvgEditing, ed);
   btnAddImportSchema->setEnabled(ed && current && FCallList);
   btnAddExportSchema->setEnabled(ed && current && FCallList);
   for (VelmGrid::TVedavoGrid* g : {pvgImportSchemas, pvgExportSchemas}) g->SetOptionOn(VelmGrid::pvgEditing, ed);

@@ -25,13 +25,14 @@ class QPlainTextEdit;
 class QPushButton;
 class QSpinBox;
 class QTabWidget;
-class QTableWidget;
 class QTimeEdit;
 namespace KDB_Occ {
 class TCampaign;
 class TCallList;
 class TOnCallResult;
 class TExportConversion;
+class TCustomField;
+class TCustomFieldList;
 }  // namespace KDB_Occ
 
 // The import-schema grid: one row per schema of the campaign's `imports`; tag 0 the "Default"
@@ -59,6 +60,29 @@ protected:
   KDB_Occ::TCampaign* FCampaign = nullptr;
 };
 
+// The custom-field grid: one row per field of the current call list (none without one); tag 0 the
+// name, tag 1 the type's text, tag 2 the default value.
+class TCustomFieldsMediator : public VelmGrid::TVedavoGridMediator {
+public:
+  explicit TCustomFieldsMediator(class TODCampaignPages* pages) : FPages(pages) {}
+  KDB_Occ::TCustomFieldList* List() const { return FList; }
+  void SetList(KDB_Occ::TCustomFieldList* list) { FList = list; }
+
+  int GetRootChildrenCount(VelmGrid::TVedavoGrid* grid) override;
+  void GetRootChild(VelmGrid::TVedavoGrid* grid, int childIndex, VelmGrid::TVedavoGridRowInfo& info) override;
+  QVariant GetCellValue(VelmGrid::TVedavoGrid* grid, int colTag, VelmGrid::TRowData row,
+                        VelmGrid::TGetCellValuePurpose purpose) override;
+  void SetCellValue(VelmGrid::TVedavoGrid* grid, int colTag, VelmGrid::TRowData row, const QVariant& value) override;
+  void SetCellEditType(VelmGrid::TVedavoGrid* grid, int colTag, VelmGrid::TRowData row,
+                       VelmGrid::TEditType& editType) override;
+  void SetCellEditControl(VelmGrid::TVedavoGrid* grid, int colTag, VelmGrid::TRowData row, VelmGrid::TEditType editType,
+                          QWidget*& editControl) override;
+
+private:
+  class TODCampaignPages* FPages;
+  KDB_Occ::TCustomFieldList* FList = nullptr;
+};
+
 // The export-schema grid: the campaign's `_exports` and its export default.
 class TExportSchemasMediator : public TImportSchemasMediator {
 protected:
@@ -81,6 +105,8 @@ public:
     std::function<void(int key)> ReleaseCustomFieldKey;
     std::function<void()> Modified;
     std::function<void()> Validate;
+    // A cell editor of one of the pages' grids is closing: the window ends the others' editing.
+    std::function<void(VelmGrid::TVedavoGrid* grid)> EditEnded;
   };
   void SetHooks(THooks hooks) { FHooks = std::move(hooks); }
 
@@ -94,12 +120,18 @@ public:
 
   void UpdateControls();
   void EnDisableControls();
+  // Ends cell editing in the custom-field and both schema grids, taking what was typed.
+  void CloseEditors();
 
   // Custom fields.
   bool AddCustomField();
   bool DeleteCustomField(int row);
   // Sets a custom field's type (refused for a stored field); clears a default the type refuses.
   bool SetCustomFieldType(int row, int type);
+  // The row's field may change its type: it is not stored yet.
+  bool IsCustomFieldNew(const KDB_Occ::TCustomField* f) const;
+  // The current custom-field row, -1 for none.
+  int CurrentCustomField() const;
   // Both delete after the question; an export schema used by auto export is refused.
   bool DeleteImportSchema(int row);
   bool DeleteExportSchema(int row);
@@ -127,7 +159,10 @@ public:
   QPushButton *btnRefreshVelmFiles = nullptr, *btnScripts = nullptr;
   QComboBox *cbNoAnswerRedial = nullptr, *cbNoAnswerSwitch = nullptr, *cbBusyRedial = nullptr, *cbBusySwitch = nullptr;
   // Contact Records.
-  QTableWidget* pvgCustomFields = nullptr;
+  VelmGrid::TVedavoGrid* pvgCustomFields = nullptr;
+  // The custom-field grid's cell editors.
+  QLineEdit *edCFName = nullptr, *edCFDefVal = nullptr;
+  QComboBox* cbCFType = nullptr;
   VelmGrid::TVedavoGrid *pvgImportSchemas = nullptr, *pvgExportSchemas = nullptr;
   QPushButton *btnAddCustomField = nullptr, *btnDeleteCustomField = nullptr;
   // The custom-field grid's pop-up.
@@ -165,7 +200,10 @@ private:
   bool FSingleInstance = false;
   bool FEditable = true;
   int FSilent = 0;
+  bool FClosingEditors = false;
   THooks FHooks;
+  friend class TCustomFieldsMediator;
+  TCustomFieldsMediator FCustomFieldsMediator{this};
   TImportSchemasMediator FImportSchemasMediator;
   TExportSchemasMediator FExportSchemasMediator;
   // The schema grids' pop-up entries and the buttons whose commands and enabling they share.

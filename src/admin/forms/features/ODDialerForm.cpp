@@ -14,9 +14,8 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QSplitter>
-#include <QStyledItemDelegate>
 #include <QTabWidget>
-#include <QTableWidget>
+#include <QLineEdit>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -27,6 +26,8 @@
 #include "ODCampaigns.h"
 #include "ODCommonProps.h"
 #include "grid/VedavoGrid.h"
+#include "grid/VedavoGridColumns.h"
+#include "grid/VedavoGridEditors.h"
 #include "common/DrawTools.h"
 #include "common/VelmAdminStr.h"
 #include "common/VelmIni.h"
@@ -46,80 +47,30 @@ namespace oddialer {
 constexpr int kRightConfig = 77;  // artOutboundDialerConfig
 constexpr quint32 kAAScriptsChange = 2381;
 constexpr quint32 kLanguageInstalled = 2335;
-constexpr int kColStatus = 0, kColEnabled = 1, kColName = 2, kColType = 3, kColCallerId = 4;
+// Campaign column tags; the status column stands first.
+constexpr int kTagEnabled = 0, kTagName = 1, kTagType = 2, kTagCallerId = 3, kTagStatus = 4;
+constexpr int kMaxNameLength = 31;
 
-QTableWidget* ManagersGrid(QWidget* parent) {
-  auto* g = new QTableWidget(0, 2, parent);
-  g->setHorizontalHeaderLabels({QStringLiteral("Extension"), QStringLiteral("Name")});
-  g->setSelectionBehavior(QAbstractItemView::SelectRows);
-  g->setSelectionMode(QAbstractItemView::ExtendedSelection);
-  g->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  g->setSortingEnabled(true);
-  g->horizontalHeader()->setStretchLastSection(true);
+VelmGrid::TVedavoGridColumn* AddColumn(VelmGrid::TVedavoGrid* g, QObject* owner, int tag, const char* caption, int width,
+                                       bool sortable) {
+  auto* c = new VelmGrid::TVedavoGridColumn(owner);
+  c->SetGrid(g);
+  c->SetTag(tag);
+  c->SetHeaderCaption(QLatin1String(caption));
+  c->SetWidth(width);
+  c->SetSortable(sortable);
+  return c;
+}
+
+VelmGrid::TVedavoGrid* ManagersGrid(QWidget* parent, const char* name) {
+  auto* g = new VelmGrid::TVedavoGrid(parent);
+  g->setObjectName(QLatin1String(name));
+  g->SetSelectionType(VelmGrid::TSelectionType::stMultRows);
+  AddColumn(g, g, 0, "Extension", 80, true);
+  AddColumn(g, g, 1, "Name", 120, true);
   return g;
 }
-void FillManagers(QTableWidget* g, const TManagerList& list) {
-  g->setSortingEnabled(false);
-  g->clearContents();
-  g->setRowCount(int(list.size()));
-  for (int i = 0; i < int(list.size()); ++i) {
-    auto* ext = new QTableWidgetItem(list[size_t(i)].Extension);
-    ext->setData(Qt::UserRole, i);
-    g->setItem(i, 0, ext);
-    g->setItem(i, 1, new QTableWidgetItem(list[size_t(i)].Name));
-  }
-  g->setSortingEnabled(true);
-}
-// Column widths and the sort column of a table under the owning window's section, keyed by the
-// table's name: "<name>_ColumnWidths" (one width per column, hidden ones too) and
-// "<name>_ColumnSort" (the sort column, or -1, and 0 ascending / 1 descending).
-void SaveTableState(QTableWidget* g) {
-  QStringList widths;
-  for (int c = 0; c < g->columnCount(); ++c) widths << QString::number(g->columnWidth(c));
-  const QString section = OwnerSection(g);
-  SafeWriteStringSetting(section, g->objectName() + QStringLiteral("_ColumnWidths"), widths.join(QLatin1Char(',')));
-  const QHeaderView* h = g->horizontalHeader();
-  const int col = g->isSortingEnabled() && h->isSortIndicatorShown() ? h->sortIndicatorSection() : -1;
-  SafeWriteStringSetting(section, g->objectName() + QStringLiteral("_ColumnSort"),
-                         QStringLiteral("%1,%2").arg(col).arg(h->sortIndicatorOrder() == Qt::DescendingOrder ? 1 : 0));
-}
-void ReadTableState(QTableWidget* g) {
-  const QString section = OwnerSection(g);
-  const QStringList widths = SafeReadStringSetting(section, g->objectName() + QStringLiteral("_ColumnWidths")).split(QLatin1Char(','), Qt::SkipEmptyParts);
-  // The last column stretches over the rest of the table; widths out of reason are ignored.
-  for (int c = 0; c < std::min<int>(int(widths.size()), g->columnCount() - 1); ++c) {
-    bool ok = false;
-    const int w = widths[c].trimmed().toInt(&ok);
-    if (ok && w > 0 && w <= 4000 && !g->isColumnHidden(c)) g->setColumnWidth(c, w);
-  }
-  const QStringList sort = SafeReadStringSetting(section, g->objectName() + QStringLiteral("_ColumnSort")).split(QLatin1Char(','));
-  bool okCol = false, okOrder = false;
-  const int col = sort.value(0).trimmed().toInt(&okCol);
-  const int order = sort.value(1).trimmed().toInt(&okOrder);
-  if (g->isSortingEnabled() && okCol && okOrder && col >= 0 && col < g->columnCount() && (order == 0 || order == 1))
-    g->sortByColumn(col, order == 1 ? Qt::DescendingOrder : Qt::AscendingOrder);
-}
 
-// The campaign type is chosen from its two names.
-class TypeDelegate : public QStyledItemDelegate {
-public:
-  using QStyledItemDelegate::QStyledItemDelegate;
-  QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex&) const override {
-    auto* box = new QComboBox(parent);
-    box->setObjectName(QStringLiteral("cbTypeSelector"));
-    box->addItems(sODCampaignTypes.Texts());
-    return box;
-  }
-  void setEditorData(QWidget* editor, const QModelIndex& index) const override {
-    auto* box = static_cast<QComboBox*>(editor);
-    box->setCurrentIndex(std::max(0, box->findText(index.data().toString())));
-  }
-  void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override {
-    model->setData(index, static_cast<QComboBox*>(editor)->currentText());
-  }
-};
-
-// The list rows of the selected grid rows, last first.
 // Runs `before` when the user opens a choice's list (a click, F4 or Alt+Up/Down), before it drops.
 class TDropDownWatch : public QObject {
  public:
@@ -153,30 +104,155 @@ TCommonGlyphKind StatusGlyph(const std::vector<TODCampaignsEditor::TProblem>& pr
   return glyph;
 }
 
-std::vector<int> SelectedListRows(QTableWidget* g) {
-  std::vector<int> out;
-  for (int r = g->rowCount() - 1; r >= 0; --r)
-    if (g->item(r, 0) && g->item(r, 0)->isSelected()) out.push_back(g->item(r, 0)->data(Qt::UserRole).toInt());
+// The selected rows' data of a grid, from the last shown row to the first.
+std::vector<VelmGrid::TRowData> SelectedLastFirst(VelmGrid::TVedavoGrid* g) {
+  std::vector<VelmGrid::TRowData> out;
+  for (int r = g->DataRowCount() - 1; r >= 0; --r)
+    if (g->Selected(0, r)) out.push_back(g->GetRowData(r));
   return out;
 }
 }  // namespace oddialer
 
+// The campaign services of the window's copy (types 11 and 12, not deleted) in list order; a
+// row's data is its service.
+class TCampaignMediator : public VelmGrid::TVedavoGridMediator {
+ public:
+  explicit TCampaignMediator(TfrmOutboundDialer* form) : F(form) {}
+  // While set the grid shows no rows: a reload lets go of the services before they are replaced.
+  bool Empty = false;
+
+  int GetRootChildrenCount(VelmGrid::TVedavoGrid*) override {
+    FFilteredList = Empty ? std::vector<TVelmSystemService*>{} : F->FEditor->CampaignServices();
+    return int(FFilteredList.size());
+  }
+  void GetRootChild(VelmGrid::TVedavoGrid*, int i, VelmGrid::TVedavoGridRowInfo& info) override {
+    info.Data = FFilteredList[size_t(i)];
+  }
+  QVariant GetCellValue(VelmGrid::TVedavoGrid*, int tag, VelmGrid::TRowData row, VelmGrid::TGetCellValuePurpose purpose) override {
+    const auto* s = static_cast<const TVelmSystemService*>(row);
+    switch (tag) {
+      case oddialer::kTagEnabled: return s->Enabled;
+      case oddialer::kTagName: return s->PlanName;
+      case oddialer::kTagType: return GetTypeNameBySystemService(int(s->ServiceType));
+      case oddialer::kTagCallerId: return s->CallerId;
+      case oddialer::kTagStatus:
+        return purpose == VelmGrid::TGetCellValuePurpose::gvForDisplay ? QString() : F->FEditor->ProblemsOf(s).join(QLatin1Char('\n'));
+      default: return QString();
+    }
+  }
+  void SetCellValue(VelmGrid::TVedavoGrid*, int tag, VelmGrid::TRowData row, const QVariant& value) override {
+    auto* s = static_cast<TVelmSystemService*>(row);
+    if (F->GetReadonly()) return;
+    switch (tag) {
+      case oddialer::kTagEnabled: s->Enabled = VelmGrid::VariantToBool(value); break;
+      case oddialer::kTagName: s->PlanName = value.toString().left(oddialer::kMaxNameLength); break;
+      case oddialer::kTagType: {
+        if (s->InternalObjectState() != iosNew) return;
+        const int type = GetSystemServiceByTypeName(value.toString());
+        if (type != kStOutbCampaign && type != kStOutbSICampaign) return;
+        s->ServiceType = SystemServiceType(type);
+        break;
+      }
+      case oddialer::kTagCallerId: s->CallerId = value.toString().left(oddialer::kMaxNameLength); break;
+      default: return;
+    }
+    F->CampaignCellChanged(s, tag);
+  }
+  // A read-only cell: the grid's colour shaded by 25 with the grid's font colour.
+  void SetDataCellDrawAttributes(VelmGrid::TVedavoGrid* grid, int tag, VelmGrid::TRowData row, VelmGrid::TVedavoGridCellDrawState,
+                                 VelmGrid::TFont& font, VelmGrid::TBrush& brush, VelmGrid::TCellDrawAttributes&) override {
+    if (tag == oddialer::kTagStatus || Editable(tag, static_cast<const TVelmSystemService*>(row))) return;
+    brush.Color = ShadeColor(QColor::fromRgb(grid->Color()), 25).rgb();
+    font.Color = grid->FontColor();
+  }
+  void CustomDrawDataCell(VelmGrid::TVedavoGrid* grid, int tag, VelmGrid::TRowData row, VelmGrid::TVedavoGridCellDrawState,
+                          QRect& rect) override {
+    if (tag != oddialer::kTagStatus) return;
+    const TCommonGlyphKind glyph = oddialer::StatusGlyph(F->FEditor->ProblemEntriesOf(static_cast<const TVelmSystemService*>(row)));
+    if (glyph != cgkNoGlyph) DrawGridCellGlyph(grid, rect, glyph);
+  }
+  void ShowDataCellHint(VelmGrid::TVedavoGrid*, int tag, VelmGrid::TRowData row, bool& canShow, VelmGrid::THintInfo& hint) override {
+    hint.HintStr = tag == oddialer::kTagStatus ? F->FEditor->ProblemsOf(static_cast<const TVelmSystemService*>(row)).join(QLatin1Char('\n'))
+                                               : QString();
+    canShow = !hint.HintStr.isEmpty();
+  }
+  void SetCellEditType(VelmGrid::TVedavoGrid*, int tag, VelmGrid::TRowData row, VelmGrid::TEditType& t) override {
+    if (!Editable(tag, static_cast<const TVelmSystemService*>(row))) {
+      t = VelmGrid::TEditType::etNone;
+      return;
+    }
+    t = tag == oddialer::kTagEnabled ? VelmGrid::TEditType::etCheckBox
+        : tag == oddialer::kTagType  ? VelmGrid::TEditType::etComboBox
+                                     : VelmGrid::TEditType::etCustomEdit;
+  }
+  void SetCellEditControl(VelmGrid::TVedavoGrid*, int tag, VelmGrid::TRowData, VelmGrid::TEditType, QWidget*& control) override {
+    if (tag == oddialer::kTagName) control = F->edNameEditor;
+    else if (tag == oddialer::kTagCallerId) control = F->edCallerIdEditor;
+    else if (tag == oddialer::kTagType) control = F->cbTypeSelector;
+  }
+
+ private:
+  bool Editable(int tag, const TVelmSystemService* s) const {
+    if (tag == oddialer::kTagStatus || F->GetReadonly()) return false;
+    return tag != oddialer::kTagType || s->InternalObjectState() == iosNew;
+  }
+  TfrmOutboundDialer* F;
+  std::vector<TVelmSystemService*> FFilteredList;
+};
+
+// A managers grid's users; owns its list, a row's data is the user's entry in it.
+class TManagersMediator : public VelmGrid::TVedavoGridMediator {
+ public:
+  // The new list replaces the one shown; the old entries stay until the grid has let go of them.
+  void SetList(TManagerList list, VelmGrid::TVedavoGrid* grid) {
+    TManagerList old = std::move(FList);
+    FList = std::move(list);
+    grid->UpdateRowCount();
+  }
+  const TManager* At(VelmGrid::TRowData row) const { return static_cast<const TManager*>(row); }
+  int GetRootChildrenCount(VelmGrid::TVedavoGrid*) override { return int(FList.size()); }
+  void GetRootChild(VelmGrid::TVedavoGrid*, int i, VelmGrid::TVedavoGridRowInfo& info) override { info.Data = &FList[size_t(i)]; }
+  QVariant GetCellValue(VelmGrid::TVedavoGrid*, int tag, VelmGrid::TRowData row, VelmGrid::TGetCellValuePurpose) override {
+    return tag == 0 ? At(row)->Extension : At(row)->Name;
+  }
+
+ private:
+  TManagerList FList;
+};
+
 TfrmOutboundDialer::TfrmOutboundDialer(QWidget* parent) : QWidget(parent), FEditor(std::make_unique<TODCampaignsEditor>()) {
   setObjectName(QStringLiteral("TfrmOutboundDialer"));
   setWindowTitle(QStringLiteral("Outbound Dialer"));
-  pvgCampaigns = new QTableWidget(0, 5, this);
+  // The grid and its cell editors share a pane of their own.
+  auto* campaignsPane = new QWidget;
+  pvgCampaigns = new VelmGrid::TVedavoGrid(campaignsPane);
   pvgCampaigns->setObjectName(QStringLiteral("pvgCampaigns"));
-  pvgCampaigns->setHorizontalHeaderLabels(
-      {QString(), QStringLiteral("Enabled"), QStringLiteral("Name"), QStringLiteral("Type"), QStringLiteral("Caller ID")});
-  pvgCampaigns->setColumnHidden(oddialer::kColEnabled, true);
-  pvgCampaigns->setColumnWidth(oddialer::kColStatus, 24);
-  pvgCampaigns->setSelectionBehavior(QAbstractItemView::SelectRows);
-  pvgCampaigns->setSelectionMode(QAbstractItemView::SingleSelection);
-  pvgCampaigns->horizontalHeader()->setStretchLastSection(true);
+  pvgCampaigns->SetSelectionType(VelmGrid::TSelectionType::stOneRow);
+  oddialer::AddColumn(pvgCampaigns, this, oddialer::kTagStatus, "", 24, false);
+  oddialer::AddColumn(pvgCampaigns, this, oddialer::kTagEnabled, "Enabled", 60, false)->SetVisible(false);
+  oddialer::AddColumn(pvgCampaigns, this, oddialer::kTagName, "Name", 96, true);
+  oddialer::AddColumn(pvgCampaigns, this, oddialer::kTagType, "Type", 104, true);
+  oddialer::AddColumn(pvgCampaigns, this, oddialer::kTagCallerId, "Caller ID", 70, true);
+  edNameEditor = new QLineEdit(campaignsPane);
+  edNameEditor->setObjectName(QStringLiteral("edNameEditor"));
+  edCallerIdEditor = new QLineEdit(campaignsPane);
+  edCallerIdEditor->setObjectName(QStringLiteral("edCallerIdEditor"));
+  for (QLineEdit* e : {edNameEditor, edCallerIdEditor}) {
+    e->setMaxLength(oddialer::kMaxNameLength);
+    e->hide();
+  }
+  cbTypeSelector = new QComboBox(campaignsPane);
+  cbTypeSelector->setObjectName(QStringLiteral("cbTypeSelector"));
+  cbTypeSelector->addItems(sODCampaignTypes.Texts());
+  cbTypeSelector->hide();
+  // Wide enough for the columns side by side.
+  campaignsPane->setMinimumWidth(300);
+  (new QVBoxLayout(campaignsPane))->setContentsMargins(0, 0, 0, 0);
+  campaignsPane->layout()->addWidget(pvgCampaigns);
+  FCampaignMediator = std::make_unique<TCampaignMediator>(this);
+  pvgCampaigns->SetMediator(FCampaignMediator.get());
+  // The right button makes the row under it current before the pop-up of the grid's actions.
   pvgCampaigns->setContextMenuPolicy(Qt::ActionsContextMenu);
-  pvgCampaigns->setItemDelegateForColumn(oddialer::kColType, new oddialer::TypeDelegate(pvgCampaigns));
-  pvgCampaigns->setSortingEnabled(true);
-  pvgCampaigns->sortByColumn(-1, Qt::AscendingOrder);  // the system's order until a header is clicked
   aAddCampaign = new QAction(QStringLiteral("Add Campaign"), this);
   aCopyCampaign = new QAction(QStringLiteral("Copy Campaign"), this);
   aDeleteCampaign = new QAction(QStringLiteral("Delete Campaign"), this);
@@ -184,10 +260,12 @@ TfrmOutboundDialer::TfrmOutboundDialer(QWidget* parent) : QWidget(parent), FEdit
 
   Pages = new TODCampaignPages(this);
   auto* managers = new QWidget;
-  pvgManagers = oddialer::ManagersGrid(managers);
-  pvgManagers->setObjectName(QStringLiteral("pvgManagers"));
-  pvgUsers = oddialer::ManagersGrid(managers);
-  pvgUsers->setObjectName(QStringLiteral("pvgUsers"));
+  pvgManagers = oddialer::ManagersGrid(managers, "pvgManagers");
+  pvgUsers = oddialer::ManagersGrid(managers, "pvgUsers");
+  FManagersMediator = std::make_unique<TManagersMediator>();
+  FUsersMediator = std::make_unique<TManagersMediator>();
+  pvgManagers->SetMediator(FManagersMediator.get());
+  pvgUsers->SetMediator(FUsersMediator.get());
   btnAddManager = new QPushButton(QStringLiteral("&<"), managers);
   btnRemoveManager = new QPushButton(QStringLiteral("&>"), managers);
   auto* ml = new QHBoxLayout(managers);
@@ -218,11 +296,10 @@ TfrmOutboundDialer::TfrmOutboundDialer(QWidget* parent) : QWidget(parent), FEdit
   dl->addWidget(lblCampaignTitle);
   dl->addWidget(Pages, 1);
   auto* split = new QSplitter(this);
-  split->addWidget(pvgCampaigns);
+  split->addWidget(campaignsPane);
   split->addWidget(detail);
   split->setStretchFactor(1, 1);
   split->setSizes({330, 630});
-  pvgCampaigns->verticalHeader()->hide();
 
   pnlError = new QLabel(this);
   pnlError->setObjectName(QStringLiteral("pnlError"));
@@ -253,6 +330,7 @@ TfrmOutboundDialer::TfrmOutboundDialer(QWidget* parent) : QWidget(parent), FEdit
     EnDisableControls();
   };
   hooks.Validate = [this] { ValidateSetModified(); };
+  hooks.EditEnded = [this](VelmGrid::TVedavoGrid* grid) { CloseOtherEditors(grid); };
   Pages->SetHooks(hooks);
 
   connect(aAddCampaign, &QAction::triggered, this, [this] { AddCampaign(); });
@@ -260,14 +338,16 @@ TfrmOutboundDialer::TfrmOutboundDialer(QWidget* parent) : QWidget(parent), FEdit
   connect(aDeleteCampaign, &QAction::triggered, this, [this] { DeleteCampaign(); });
   connect(btnAddManager, &QPushButton::clicked, this, [this] { AddManagers(); });
   connect(btnRemoveManager, &QPushButton::clicked, this, [this] { RemoveManagers(); });
-  connect(pvgUsers, &QTableWidget::cellDoubleClicked, this, [this] {
+  pvgUsers->OnDblClickDataCell = [this](VelmGrid::TVedavoGrid*, int, VelmGrid::TRowData, int, int) {
     if (btnAddManager->isEnabled()) AddManagers();
-  });
-  connect(pvgManagers, &QTableWidget::cellDoubleClicked, this, [this] {
+  };
+  pvgManagers->OnDblClickDataCell = [this](VelmGrid::TVedavoGrid*, int, VelmGrid::TRowData, int, int) {
     if (btnRemoveManager->isEnabled()) RemoveManagers();
-  });
-  connect(pvgUsers, &QTableWidget::itemSelectionChanged, this, [this] { EnDisableControls(); });
-  connect(pvgManagers, &QTableWidget::itemSelectionChanged, this, [this] { EnDisableControls(); });
+  };
+  for (VelmGrid::TVedavoGrid* g : {pvgUsers, pvgManagers}) {
+    g->OnSelectionChanged = [this](VelmGrid::TVedavoGrid*) { EnDisableControls(); };
+    g->OnCurrentCellChanged = [this](VelmGrid::TVedavoGrid*) { EnDisableControls(); };
+  }
   connect(btnApply, &QPushButton::clicked, this, [this] { Apply(); });
   connect(btnClose, &QPushButton::clicked, this, [this] {
     if (Modified()) Cancel();
@@ -277,11 +357,26 @@ TfrmOutboundDialer::TfrmOutboundDialer(QWidget* parent) : QWidget(parent), FEdit
     TfrmOutboundDialerCommonProps d(this);
     d.MDISafeShowModal(this);
   });
-  connect(pvgCampaigns, &QTableWidget::currentCellChanged, this, [this](int row, int, int previous) {
-    if (FSilent || row == previous) return;
+  pvgCampaigns->OnCurrentCellChanged = [this](VelmGrid::TVedavoGrid*) {
+    if (FSilent || GetCurSystemService() == FShownService) return;
     MatchAndShow();
-  });
-  connect(pvgCampaigns, &QTableWidget::cellChanged, this, [this](int row, int column) { CampaignCellChanged(row, column); });
+  };
+  pvgCampaigns->OnSelectionChanged = [this](VelmGrid::TVedavoGrid*) {
+    if (!FSilent) UpdateErrorPanel();
+  };
+  // Disabling an enabled campaign destroys its instances: asked first.
+  pvgCampaigns->OnStartEdit = [](VelmGrid::TVedavoGrid*, int tag, VelmGrid::TRowData row, bool& allow) {
+    const auto* s = static_cast<const TVelmSystemService*>(row);
+    if (tag != oddialer::kTagEnabled || !s->Enabled) return;
+    allow = VelmMessageDlg(QStringLiteral("Disabling of a campaign will lead to forced deletion of all campaign instances. Do you want to proceed?"),
+                           mtWarning, mbYes | mbNo, 0, QStringLiteral("Disabling campaign warning")) == mrYes;
+  };
+  // Leaving a name or caller id editor ends the editing in the other grids.
+  pvgCampaigns->OnEndEdit = [this](VelmGrid::TVedavoGrid* g, int, VelmGrid::TRowData, QWidget*, bool&) { CloseOtherEditors(g); };
+  // A value typed into a sorted column takes its row to its place once the editor has gone.
+  pvgCampaigns->OnValueChanged = [this](QObject*) {
+    if (pvgCampaigns->IsSorted()) pvgCampaigns->Sort();
+  };
   connect(Pages->btnRefreshVelmFiles, &QPushButton::clicked, this, [this] { FillScriptsCombo(); });
   // Scripts changed since they were read are read again when the choice drops down.
   Pages->cbAnsweredScript->installEventFilter(new oddialer::TDropDownWatch(this, [this] {
@@ -297,8 +392,16 @@ TfrmOutboundDialer::TfrmOutboundDialer(QWidget* parent) : QWidget(parent), FEdit
 }
 
 TfrmOutboundDialer::~TfrmOutboundDialer() {
-  // A cell editor still open commits as the grid goes: nothing reaches the half-destroyed window.
-  QObject::disconnect(pvgCampaigns, nullptr, this, nullptr);
+  // A cell editor still open does not commit into the half-destroyed window; the grids let go of
+  // their mediators before these go.
+  for (VelmGrid::TVedavoGrid* g : {pvgCampaigns, pvgManagers, pvgUsers}) {
+    g->OnEndEdit = nullptr;
+    g->OnValueChanged = nullptr;
+    g->OnCurrentCellChanged = nullptr;
+    g->OnSelectionChanged = nullptr;
+    g->SetSaveEditChanges(false);
+    g->SetMediator(nullptr);
+  }
 }
 
 bool TfrmOutboundDialer::Modified() const { return FEditor->Modified(); }
@@ -307,6 +410,12 @@ bool TfrmOutboundDialer::GetReadonly() const { return !Globals().CurrLogUsrAdmin
 
 void TfrmOutboundDialer::LoadData(bool reloadServices) {
   ++FSilent;
+  // The grid lets go of the services the load replaces.
+  pvgCampaigns->CancelEdit();
+  FCampaignMediator->Empty = true;
+  pvgCampaigns->UpdateRowCount();
+  FCampaignMediator->Empty = false;
+  FShownService = nullptr;
   try {
     FEditor->LoadData(reloadServices);
   } catch (...) {
@@ -316,7 +425,7 @@ void TfrmOutboundDialer::LoadData(bool reloadServices) {
   FillScriptsCombo();
   Pages->FillLanguages();
   FillCampaigns();
-  if (pvgCampaigns->rowCount() > 0) pvgCampaigns->setCurrentCell(0, oddialer::kColName);
+  if (pvgCampaigns->DataRowCount() > 0) SelectCampaign(0);
   --FSilent;
   MatchAndShow();
   FEditor->Validate(ScriptNames());
@@ -327,11 +436,11 @@ void TfrmOutboundDialer::LoadData(bool reloadServices) {
 }
 
 void TfrmOutboundDialer::SaveGridStates() {
-  for (QTableWidget* g : {pvgCampaigns, pvgManagers, pvgUsers}) oddialer::SaveTableState(g);
+  for (VelmGrid::TVedavoGrid* g : {pvgCampaigns, pvgManagers, pvgUsers}) SaveGridState(g);
 }
 
 void TfrmOutboundDialer::ReadGridStates() {
-  for (QTableWidget* g : {pvgCampaigns, pvgUsers, pvgManagers}) oddialer::ReadTableState(g);
+  for (VelmGrid::TVedavoGrid* g : {pvgCampaigns, pvgUsers, pvgManagers}) ReadGridState(g);
 }
 
 QStringList TfrmOutboundDialer::ScriptNames() const {
@@ -352,75 +461,37 @@ void TfrmOutboundDialer::FillScriptsCombo() {
   FAAChanged = false;
 }
 
-// Rows are written in the services' order with sorting off, then sorted again by the header's
-// column; each row's name cell carries its service.
+// The grid reads the services again and keeps its current row by its service; a row whose
+// service has gone leaves the current row at the same place.
 void TfrmOutboundDialer::FillCampaigns() {
   ++FSilent;
-  const TVelmSystemService* current = GetCurSystemService();
-  const int currentRow = pvgCampaigns->currentRow();
-  const int currentColumn = pvgCampaigns->currentColumn();
-  const auto services = FEditor->CampaignServices();
-  pvgCampaigns->setSortingEnabled(false);
-  pvgCampaigns->setRowCount(int(services.size()));
-  const bool editable = !GetReadonly();
-  // Cells are updated in place: this runs inside the grid's own change signal.
-  const auto cell = [this](int row, int column, const QString& text, bool canEdit) {
-    QTableWidgetItem* item = pvgCampaigns->item(row, column);
-    if (!item) {
-      item = new QTableWidgetItem;
-      pvgCampaigns->setItem(row, column, item);
-    }
-    if (item->text() != text) item->setText(text);
-    const Qt::ItemFlags flags = canEdit ? (item->flags() | Qt::ItemIsEditable) : (item->flags() & ~Qt::ItemIsEditable);
-    if (flags != item->flags()) item->setFlags(flags);
-    // A read-only cell in the grid's colour shaded by 25.
-    const QBrush back = canEdit || column == oddialer::kColStatus
-                            ? QBrush()
-                            : QBrush(ShadeColor(pvgCampaigns->palette().color(QPalette::Base), 25));
-    if (item->background() != back) item->setBackground(back);
-    return item;
-  };
-  for (int i = 0; i < int(services.size()); ++i) {
-    TVelmSystemService* s = services[size_t(i)];
-    QTableWidgetItem* status = cell(i, oddialer::kColStatus, QString(), false);
-    SetItemGlyph(status, oddialer::StatusGlyph(FEditor->ProblemEntriesOf(s)));
-    status->setToolTip(FEditor->ProblemsOf(s).join(QLatin1Char('\n')));
-    QTableWidgetItem* enabled = cell(i, oddialer::kColEnabled, QString(), editable);
-    const Qt::CheckState state = s->Enabled ? Qt::Checked : Qt::Unchecked;
-    if (enabled->data(Qt::CheckStateRole).isNull() || enabled->checkState() != state) enabled->setCheckState(state);
-    QTableWidgetItem* name = cell(i, oddialer::kColName, s->PlanName, editable);
-    name->setData(Qt::UserRole, QVariant::fromValue(reinterpret_cast<quintptr>(s)));
-    cell(i, oddialer::kColType, GetTypeNameBySystemService(int(s->ServiceType)), editable && s->InternalObjectState() == iosNew);
-    cell(i, oddialer::kColCallerId, s->CallerId, editable);
-  }
-  pvgCampaigns->setSortingEnabled(true);
-  int row = RowOf(current);
-  if (row < 0 && currentRow < pvgCampaigns->rowCount()) row = currentRow;  // its service is gone: the same place
-  if (row >= 0) pvgCampaigns->setCurrentCell(row, currentColumn >= 0 ? currentColumn : oddialer::kColName);
+  const int currentRow = pvgCampaigns->DataRow();
+  const bool had = GetCurSystemService() != nullptr;
+  pvgCampaigns->UpdateRowCount();
+  if (had && !GetCurSystemService() && pvgCampaigns->DataRowCount() > 0)
+    pvgCampaigns->SetDataRow(std::min(std::max(currentRow, 0), pvgCampaigns->DataRowCount() - 1));
+  pvgCampaigns->InvalidateGrid();
   --FSilent;
 }
 
 TVelmSystemService* TfrmOutboundDialer::ServiceAt(int row) const {
-  const QTableWidgetItem* name = row >= 0 ? pvgCampaigns->item(row, oddialer::kColName) : nullptr;
-  if (!name) return nullptr;
-  const auto p = name->data(Qt::UserRole).value<quintptr>();
-  for (TVelmSystemService* s : FEditor->CampaignServices())
-    if (reinterpret_cast<quintptr>(s) == p) return s;
-  return nullptr;
+  if (row < 0 || row >= pvgCampaigns->DataRowCount()) return nullptr;
+  return static_cast<TVelmSystemService*>(pvgCampaigns->GetRowData(row));
 }
 
 int TfrmOutboundDialer::RowOf(const TVelmSystemService* s) const {
-  for (int r = 0; s && r < pvgCampaigns->rowCount(); ++r)
-    if (ServiceAt(r) == s) return r;
-  return -1;
+  return s ? pvgCampaigns->FindDataRow(const_cast<TVelmSystemService*>(s)) : -1;
 }
 
-TVelmSystemService* TfrmOutboundDialer::GetCurSystemService() const { return ServiceAt(pvgCampaigns->currentRow()); }
+TVelmSystemService* TfrmOutboundDialer::GetCurSystemService() const { return ServiceAt(pvgCampaigns->DataRow()); }
 
-void TfrmOutboundDialer::SelectCampaign(int row) { pvgCampaigns->setCurrentCell(row, oddialer::kColName); }
+void TfrmOutboundDialer::SelectCampaign(int row) {
+  if (row >= 0 && row < pvgCampaigns->DataRowCount()) pvgCampaigns->SetDataRow(row);
+}
 
 void TfrmOutboundDialer::MatchAndShow() {
   TVelmSystemService* s = GetCurSystemService();
+  FShownService = s;
   TCampaign* c = FEditor->CampaignOf(s);
   ++FSilent;
   Pages->SetCampaign(c, FEditor->CallListOf(c), s && int(s->ServiceType) == kStOutbSICampaign);
@@ -440,8 +511,8 @@ void TfrmOutboundDialer::SetCampaignTitle() {
 
 void TfrmOutboundDialer::UpdateManagers() {
   TVelmSystemService* s = GetCurSystemService();
-  oddialer::FillManagers(pvgManagers, s ? FEditor->Managers().GetFilteredManagers(s->PlanID) : TManagerList{});
-  oddialer::FillManagers(pvgUsers, s ? FEditor->Managers().GetFilteredUsers(s->PlanID) : TManagerList{});
+  FManagersMediator->SetList(s ? FEditor->Managers().GetFilteredManagers(s->PlanID) : TManagerList{}, pvgManagers);
+  FUsersMediator->SetList(s ? FEditor->Managers().GetFilteredUsers(s->PlanID) : TManagerList{}, pvgUsers);
 }
 
 // The current campaign's last problem with the glyph of its severity; nothing without one.
@@ -463,16 +534,14 @@ void TfrmOutboundDialer::ValidateSetModified() {
   EnDisableControls();
 }
 
-void TfrmOutboundDialer::CloseEditors() {
-  for (QTableWidget* g : {pvgCampaigns, Pages->pvgCustomFields}) {
-    QWidget* editor = g->indexWidget(g->currentIndex());
-    if (!editor) continue;
-    QAbstractItemDelegate* d = g->itemDelegateForIndex(g->currentIndex());
-    emit d->commitData(editor);
-    emit d->closeEditor(editor, QAbstractItemDelegate::NoHint);
-  }
-  Pages->pvgImportSchemas->HideEditor();
-  Pages->pvgExportSchemas->HideEditor();
+void TfrmOutboundDialer::CloseEditors() { CloseOtherEditors(nullptr); }
+
+void TfrmOutboundDialer::CloseOtherEditors(VelmGrid::TVedavoGrid* except) {
+  if (FClosingEditors) return;  // an editor closed here ends its own editing
+  FClosingEditors = true;
+  for (VelmGrid::TVedavoGrid* g : {pvgCampaigns, Pages->pvgCustomFields, Pages->pvgImportSchemas, Pages->pvgExportSchemas})
+    if (g != except) g->HideEditor();
+  FClosingEditors = false;
 }
 
 bool TfrmOutboundDialer::Validate() {
@@ -484,36 +553,11 @@ bool TfrmOutboundDialer::Validate() {
   return ok;
 }
 
-void TfrmOutboundDialer::CampaignCellChanged(int row, int column) {
-  if (FSilent || GetReadonly()) return;
-  TVelmSystemService* s = ServiceAt(row);
-  if (!s) return;
-  QTableWidgetItem* item = pvgCampaigns->item(row, column);
-  switch (column) {
-    case oddialer::kColEnabled: {
-      const bool on = item->checkState() == Qt::Checked;
-      if (s->Enabled && !on &&
-          VelmMessageDlg(QStringLiteral("Disabling of a campaign will lead to forced deletion of all campaign instances. Do you want to proceed?"),
-                         mtWarning, mbYes | mbNo, 0, QStringLiteral("Disabling campaign warning")) != mrYes) {
-        FillCampaigns();
-        return;
-      }
-      s->Enabled = on;
-      break;
-    }
-    case oddialer::kColName: s->PlanName = item->text().left(31); break;
-    case oddialer::kColType: {
-      if (s->InternalObjectState() != iosNew) return;
-      const int type = GetSystemServiceByTypeName(item->text());
-      if (type == kStOutbCampaign || type == kStOutbSICampaign) s->ServiceType = SystemServiceType(type);
-      break;
-    }
-    case oddialer::kColCallerId: s->CallerId = item->text().left(31); break;
-    default: return;
-  }
+void TfrmOutboundDialer::CampaignCellChanged(TVelmSystemService* s, int tag) {
+  if (FSilent) return;
   s->SetStateModifiedIfNotNew();
   SetCampaignTitle();
-  if (column == oddialer::kColType) MatchAndShow();
+  if (tag == oddialer::kTagType) MatchAndShow();
   ValidateSetModified();
 }
 
@@ -524,8 +568,8 @@ void TfrmOutboundDialer::AddCampaign() {
   SelectCampaign(RowOf(FEditor->CampaignServices().back()));
   MatchAndShow();
   ValidateSetModified();
-  pvgCampaigns->setCurrentCell(pvgCampaigns->currentRow(), oddialer::kColType);
-  pvgCampaigns->editItem(pvgCampaigns->item(pvgCampaigns->currentRow(), oddialer::kColType));
+  pvgCampaigns->setFocus();
+  pvgCampaigns->GoToDataCell(oddialer::kTagType, GetCurSystemService(), true);
 }
 
 void TfrmOutboundDialer::CopyCampaign() {
@@ -535,16 +579,16 @@ void TfrmOutboundDialer::CopyCampaign() {
   SelectCampaign(RowOf(FEditor->CampaignServices().back()));
   MatchAndShow();
   ValidateSetModified();
-  pvgCampaigns->editItem(pvgCampaigns->item(pvgCampaigns->currentRow(), oddialer::kColName));
+  pvgCampaigns->setFocus();
+  pvgCampaigns->GoToDataCell(oddialer::kTagName, GetCurSystemService(), true);
 }
 
 void TfrmOutboundDialer::DeleteCampaign() {
   TVelmSystemService* s = GetCurSystemService();
   if (GetReadonly() || !s) return;
-  const int row = pvgCampaigns->currentRow();
+  pvgCampaigns->CancelEdit();
   FEditor->DeleteCampaign(s);
   FillCampaigns();
-  if (pvgCampaigns->rowCount() > 0) SelectCampaign(std::min(row, pvgCampaigns->rowCount() - 1));
   MatchAndShow();
   ValidateSetModified();
 }
@@ -552,8 +596,8 @@ void TfrmOutboundDialer::DeleteCampaign() {
 void TfrmOutboundDialer::AddManagers() {
   TVelmSystemService* s = GetCurSystemService();
   if (!s || GetReadonly()) return;
-  const TManagerList users = FEditor->Managers().GetFilteredUsers(s->PlanID);
-  for (int i : oddialer::SelectedListRows(pvgUsers)) FEditor->Managers().Add(s->PlanID, users[size_t(i)].Id);
+  for (VelmGrid::TRowData row : oddialer::SelectedLastFirst(pvgUsers))
+    FEditor->Managers().Add(s->PlanID, static_cast<const TManager*>(row)->Id);
   UpdateManagers();
   ValidateSetModified();
 }
@@ -561,8 +605,8 @@ void TfrmOutboundDialer::AddManagers() {
 void TfrmOutboundDialer::RemoveManagers() {
   TVelmSystemService* s = GetCurSystemService();
   if (!s || GetReadonly()) return;
-  const TManagerList managers = FEditor->Managers().GetFilteredManagers(s->PlanID);
-  for (int i : oddialer::SelectedListRows(pvgManagers)) FEditor->Managers().Delete(s->PlanID, managers[size_t(i)].Id);
+  for (VelmGrid::TRowData row : oddialer::SelectedLastFirst(pvgManagers))
+    FEditor->Managers().Delete(s->PlanID, static_cast<const TManager*>(row)->Id);
   UpdateManagers();
   ValidateSetModified();
 }
@@ -593,15 +637,14 @@ void TfrmOutboundDialer::EnDisableControls() {
   const bool ed = !GetReadonly();
   TVelmSystemService* s = GetCurSystemService();
   Pages->SetEditable(ed);
-  pvgCampaigns->setEditTriggers(ed ? QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
-                                   : QAbstractItemView::NoEditTriggers);
+  pvgCampaigns->SetOptionOn(VelmGrid::pvgEditing, ed);
   const bool canAdd = ed && FEditor->CanAddCampaign();
   aAddCampaign->setEnabled(canAdd);
   aCopyCampaign->setEnabled(canAdd && s);
   aDeleteCampaign->setEnabled(ed && s);
-  const int selectedUsers = int(oddialer::SelectedListRows(pvgUsers).size());
-  btnAddManager->setEnabled(ed && s && selectedUsers > 0 && pvgManagers->rowCount() + selectedUsers <= kMaxCampaignManagers);
-  btnRemoveManager->setEnabled(ed && pvgManagers->currentRow() >= 0);
+  const int selectedUsers = int(oddialer::SelectedLastFirst(pvgUsers).size());
+  btnAddManager->setEnabled(ed && s && selectedUsers > 0 && pvgManagers->DataRowCount() + selectedUsers <= kMaxCampaignManagers);
+  btnRemoveManager->setEnabled(ed && pvgManagers->DataRowCount() > 0 && pvgManagers->DataRow() >= 0);
   btnApply->setEnabled(ed && Modified() && !FEditor->Conflicts().HasErrors());
   setWindowTitle(GetFormCaption(QStringLiteral("Outbound Dialer"), ed));
   btnClose->setText(Modified() ? QStringLiteral("&Cancel") : QStringLiteral("&Close"));
@@ -639,7 +682,10 @@ bool TfrmOutboundDialer::event(QEvent* e) {
       if (!n) break;
       const TExternalChangeDescr d = GetExternalChangeTypeSet(n);
       // Deleted users leave the manager changes; the grids keep their rows until the next update.
-      if (d.Has(echkUser)) FEditor->Managers().HandlerUsersNotifications(*n);
+      if (d.Has(echkUser)) {
+        FEditor->Managers().HandlerUsersNotifications(*n);
+        for (VelmGrid::TVedavoGrid* g : {pvgManagers, pvgUsers}) g->UpdateRowCount();
+      }
       if (d.Has(echkSystemService)) {
         if (Modified())
           ShowWarningDlg(QStringLiteral("Changes in System Services detected. All unsaved changes in Outbound Campaigns window will be lost!"));

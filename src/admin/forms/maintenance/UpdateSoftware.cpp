@@ -54,6 +54,11 @@
 #include <QStyle>
 #include <QStyledItemDelegate>
 #include <QTableWidget>
+
+#include "grid/VedavoGrid.h"
+#include "grid/VedavoGridColumns.h"
+#include "grid/VedavoGridEditors.h"
+#include "common/DrawTools.h"
 #include <QTextEdit>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -258,53 +263,6 @@ namespace {
 
 // Column 1 of the local package locations: the file-name edit `fePath`, the path typed in place or
 // chosen in the package open dialog from the edit's button.
-class TusPackFileNameDelegate : public QStyledItemDelegate {
- public:
-  TusPackFileNameDelegate(TUpdateSoft* form, QObject* parent) : QStyledItemDelegate(parent), FForm(form) {}
-  QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
-    if (index.column() != 1 || FForm->LocationMode() != UpdateInstall::lmLocal) return QStyledItemDelegate::createEditor(parent, option, index);
-    auto* edit = new QLineEdit(parent);
-    edit->setObjectName(QStringLiteral("fePath"));
-    edit->setFrame(false);
-    QAction* browse = edit->addAction(QApplication::style()->standardIcon(QStyle::SP_DirOpenIcon), QLineEdit::TrailingPosition);
-    browse->setObjectName(QStringLiteral("fePathBrowse"));
-    browse->setToolTip(QStringLiteral("Browse"));
-    QPointer<QLineEdit> alive(edit);
-    QPointer<QAbstractItemModel> model(const_cast<QAbstractItemModel*>(index.model()));
-    const QPersistentModelIndex cell(index);
-    QObject::connect(browse, &QAction::triggered, edit, [alive, model, cell] {
-      const QString current = alive ? alive->text() : cell.data().toString();
-      QFileDialog d(alive, QStringLiteral("Open Velm Update Package"), QFileInfo(current).path(),
-                    QStringLiteral("Velm Distribution Package (*.pack)"));
-      d.setObjectName(QStringLiteral("odPack"));
-      d.setFileMode(QFileDialog::ExistingFile);
-      d.setDefaultSuffix(QStringLiteral("pack"));
-      if (!QFileInfo(current).fileName().isEmpty()) d.selectFile(QFileInfo(current).fileName());
-      if (qtvcl::DialogRunner::ExecModal(&d) != QDialog::Accepted || d.selectedFiles().isEmpty()) return;
-      const QString chosen = QDir::toNativeSeparators(d.selectedFiles().first());
-      // The dialog may have taken the focus and so ended the cell editing: the cell takes the
-      // file as well.
-      if (alive) alive->setText(chosen);
-      if (model && cell.isValid()) model->setData(cell, chosen);
-    });
-    return edit;
-  }
-  void setEditorData(QWidget* editor, const QModelIndex& index) const override {
-    if (auto* edit = qobject_cast<QLineEdit*>(editor); edit && editor->objectName() == QLatin1String("fePath"))
-      edit->setText(index.data(Qt::EditRole).toString());
-    else
-      QStyledItemDelegate::setEditorData(editor, index);
-  }
-  void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override {
-    if (auto* edit = qobject_cast<QLineEdit*>(editor); edit && editor->objectName() == QLatin1String("fePath"))
-      model->setData(index, edit->text());
-    else
-      QStyledItemDelegate::setModelData(editor, model, index);
-  }
-
- private:
-  TUpdateSoft* FForm;
-};
 
 // Column 2 of the download grid: each system's bar drawn from the page's last progress.
 class TusDownloadBarDelegate : public QStyledItemDelegate {
@@ -354,6 +312,8 @@ TUpdateSoft::TUpdateSoft(QWidget* owner, TUpdateWizardMode mode)
   setWindowTitle(QStringLiteral("Velm") + QLatin1String(modeTexts[mode]));
   FPacks = std::make_unique<TPacks>(mode);
   BuildPages();
+  FUpdateGroupMediator = std::make_unique<TUpdateGroupMediator>(this);
+  pvgUpdateGroup->SetMediator(FUpdateGroupMediator.get());
   FRollbackTimer = new QTimer(this);
   connect(FRollbackTimer, &QTimer::timeout, this, &TUpdateSoft::PollRollback);
   Timer1 = new QTimer(this);
@@ -439,6 +399,8 @@ TUpdateSoft::~TUpdateSoft() {
   if (auto* p = InstallProcess()) p->StopAll();
   if (auto* r = RemoteDownload()) r->StopTimer();
   for (auto& h : PageHandlers) h.reset();
+  // The group grid lets go of its mediator before the mediator goes.
+  pvgUpdateGroup->SetMediator(nullptr);
   if (FWizardMode == uwmCleanInstall) {
     try {
       VelmLark_DestroyUpdater();
@@ -692,24 +654,23 @@ void TUpdateSoft::BuildPages() {
     stVelmGUpdRollSelect = new QLabel;
     v->addWidget(stVelmGUpdRoll);
     v->addWidget(stVelmGUpdRollSelect);
-    pvgUpdateGroup = new QTableWidget(0, 4);
+    pvgUpdateGroup = new VelmGrid::TVedavoGrid;
     named(pvgUpdateGroup, "pvgUpdateGroup");
-    pvgUpdateGroup->setHorizontalHeaderLabels(
-        {QStringLiteral("Update"), QStringLiteral("Location"), QStringLiteral("Type"), QStringLiteral("Status")});
-    pvgUpdateGroup->verticalHeader()->hide();
-    pvgUpdateGroup->horizontalHeader()->setStretchLastSection(true);
-    pvgUpdateGroup->setSelectionBehavior(QAbstractItemView::SelectRows);
+    pvgUpdateGroup->SetSelectionType(VelmGrid::TSelectionType::stOneRow);
+    {
+      const char* const captions[] = {"Update", "Location", "Type", "Status"};
+      const int widths[] = {56, 140, 110, 150};
+      for (int i = 0; i < 4; ++i) {
+        auto* c = new VelmGrid::TVedavoGridColumn(pvgUpdateGroup);
+        c->SetGrid(pvgUpdateGroup);
+        c->SetTag(i);
+        c->SetHeaderCaption(QLatin1String(captions[i]));
+        c->SetWidth(widths[i]);
+      }
+    }
+    pvgUpdateGroup->SetOptionOn(VelmGrid::pvgColumnsFillClientArea, true);
+    pvgUpdateGroup->SetOptionOn(VelmGrid::pvgEditing, true);
     v->addWidget(pvgUpdateGroup, 1);
-    connect(pvgUpdateGroup, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* item) {
-      if (item->column() != 0 || item->row() >= int(FGroupRowIds.size())) return;
-      auto* group = GlobalVelmGroup().Group;
-      auto* m = group ? group->MemberByID(FGroupRowIds[size_t(item->row())]) : nullptr;
-      if (!m) return;
-      const bool on = item->checkState() == Qt::Checked;
-      if (m->UpdSelected == on) return;
-      m->UpdSelected = on;
-      CheckState();
-    });
   }
   {  // wpVelmLarkStartPage
     auto* v = new QVBoxLayout(pages[wpVelmLarkStartPage]);
@@ -780,25 +741,23 @@ void TUpdateSoft::BuildPages() {
   }
   {  // wpPackLocations
     auto* v = new QVBoxLayout(pages[wpPackLocations]);
-    pvgPackLocations = new QTableWidget(0, 2);
+    pvgPackLocations = new VelmGrid::TVedavoGrid;
     named(pvgPackLocations, "pvgPackLocations");
-    pvgPackLocations->setHorizontalHeaderLabels({QStringLiteral("System"), QStringLiteral("Location")});
-    pvgPackLocations->verticalHeader()->hide();
-    pvgPackLocations->horizontalHeader()->setStretchLastSection(true);
-    pvgPackLocations->setItemDelegate(new TusPackFileNameDelegate(this, pvgPackLocations));
+    pvgPackLocations->SetSelectionType(VelmGrid::TSelectionType::stOneRow);
+    {
+      const char* const captions[] = {"System", "Location"};
+      const int widths[] = {120, 300};
+      for (int i = 0; i < 2; ++i) {
+        auto* c = new VelmGrid::TVedavoGridColumn(pvgPackLocations);
+        c->SetGrid(pvgPackLocations);
+        c->SetTag(i);
+        c->SetHeaderCaption(QLatin1String(captions[i]));
+        c->SetWidth(widths[i]);
+      }
+    }
+    pvgPackLocations->SetOptionOn(VelmGrid::pvgColumnsFillClientArea, true);
+    pvgPackLocations->SetOptionOn(VelmGrid::pvgEditing, true);
     v->addWidget(pvgPackLocations, 1);
-    connect(pvgPackLocations, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* item) {
-      if (item->column() != 1 || item->row() >= FPacks->Count()) return;
-      TPackHolder* h = FPacks->Items(item->row());
-      if (FLocationMode == lmLocal) h->PackFileName = item->text();
-      else h->FTPUpdate.SetPath(item->text());
-    });
-    // An FTP location is edited in the FTP settings dialog; its host, port and login go to every
-    // package (the systems fetch from one server).
-    connect(pvgPackLocations, &QTableWidget::itemDoubleClicked, this, [this](QTableWidgetItem* item) {
-      if (FLocationMode != lmFTP || item->column() != 1 || item->row() >= FPacks->Count()) return;
-      EditPackFtpLocation(item->row());
-    });
   }
   {  // wpWarnWindow
     auto* v = new QVBoxLayout(pages[wpWarnWindow]);
@@ -902,31 +861,59 @@ bool TUpdateSoft::UpdateStatuses() {
 }
 
 void TUpdateSoft::FillGroupGrid() {
+  pvgUpdateGroup->UpdateRowCount();
+  // Statuses change in place, and with them whether the current box may be edited.
+  pvgUpdateGroup->RefreshCurrentCellInfo();
+  pvgUpdateGroup->InvalidateGrid();
+}
+
+// ---- group grid ----
+
+KDB_VelmGroups::TVelmGroupMember* TUpdateGroupMediator::Member(VelmGrid::TRowData row) const {
   auto* group = GlobalVelmGroup().Group;
-  const QSignalBlocker block(pvgUpdateGroup);
-  FGroupRowIds.clear();
-  const int n = group ? group->Members()->Count() : 0;
-  pvgUpdateGroup->setRowCount(n);
-  const int me = MyGroupId();
-  for (int i = 0; i < n; ++i) {
-    auto* m = group->Members()->GetItem(i);
-    FGroupRowIds.push_back(m->member_id);
-    auto* check = new QTableWidgetItem;
-    check->setCheckState(m->UpdSelected ? Qt::Checked : Qt::Unchecked);
-    Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
-    if (m->SoftwareCanBeUpdated()) flags |= Qt::ItemIsUserCheckable;
-    check->setFlags(flags);
-    const QString texts[] = {m->name, ModelName(m->system_type),
-                             m->member_id == me ? QStringLiteral("Self") : m->CombinedStatus()};
-    pvgUpdateGroup->setItem(i, 0, check);
-    for (int c = 0; c < 3; ++c) {
-      auto* it = new QTableWidgetItem(texts[c]);
-      it->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
-      pvgUpdateGroup->setItem(i, c + 1, it);
-    }
-    if (!m->SoftwareCanBeUpdated())
-      for (int c = 0; c < 4; ++c) pvgUpdateGroup->item(i, c)->setBackground(palette().base().color().darker(125));
+  const int i = RowDataToInt(row, -1);
+  return group && i >= 0 && i < group->Members()->Count() ? group->Members()->GetItem(i) : nullptr;
+}
+
+int TUpdateGroupMediator::GetRootChildrenCount(VelmGrid::TVedavoGrid*) {
+  auto* group = GlobalVelmGroup().Group;
+  return group && !FForm->Packs().Env().EmergencyRecovery ? group->Members()->Count() : 0;
+}
+
+void TUpdateGroupMediator::GetRootChild(VelmGrid::TVedavoGrid*, int childIndex, VelmGrid::TVedavoGridRowInfo& info) {
+  info.Data = IntToRowData(childIndex, -1);
+}
+
+QVariant TUpdateGroupMediator::GetCellValue(VelmGrid::TVedavoGrid*, int colTag, VelmGrid::TRowData row,
+                                            VelmGrid::TGetCellValuePurpose) {
+  const auto* m = Member(row);
+  if (!m) return QString();
+  switch (colTag) {
+    case 0: return m->UpdSelected;
+    case 1: return m->name;
+    case 2: return ModelName(m->system_type);
+    case 3: return m->member_id == FForm->MyGroupId() ? QStringLiteral("Self") : m->CombinedStatus();
+    default: return QString();
   }
+}
+
+void TUpdateGroupMediator::SetCellValue(VelmGrid::TVedavoGrid*, int colTag, VelmGrid::TRowData row, const QVariant& value) {
+  auto* m = Member(row);
+  if (colTag != 0 || !m || !m->SoftwareCanBeUpdated()) return;
+  m->UpdSelected = VelmGrid::VariantToBool(value);
+  FForm->CheckState();
+}
+
+void TUpdateGroupMediator::SetDataCellDrawAttributes(VelmGrid::TVedavoGrid* grid, int, VelmGrid::TRowData row,
+                                                     VelmGrid::TVedavoGridCellDrawState, VelmGrid::TFont&, VelmGrid::TBrush& brush,
+                                                     VelmGrid::TCellDrawAttributes&) {
+  const auto* m = Member(row);
+  if (m && !m->SoftwareCanBeUpdated()) brush.Color = ShadeColor(QColor::fromRgb(grid->Color()), 25).rgb();
+}
+
+void TUpdateGroupMediator::SetCellEditType(VelmGrid::TVedavoGrid*, int colTag, VelmGrid::TRowData row, VelmGrid::TEditType& editType) {
+  const auto* m = Member(row);
+  editType = colTag == 0 && m && m->SoftwareCanBeUpdated() ? VelmGrid::TEditType::etCheckBox : VelmGrid::TEditType::etNone;
 }
 
 void TUpdateSoft::SetInvalidGroupMemberId() {
@@ -1257,9 +1244,7 @@ void TUpdateSoft::EditPackFtpLocation(int row) {
     other.Login = info.Login;
     other.Password = info.Password;
   }
-  const QSignalBlocker b(pvgPackLocations);
-  for (int i = 0; i < FPacks->Count(); ++i)
-    if (auto* cell = pvgPackLocations->item(i, 1)) cell->setText(usFtpInfo(FPacks->Items(i)->FTPUpdate).CreateUrl());
+  pvgPackLocations->InvalidateGrid();
 }
 
 // ---- single-component clean install ----
@@ -2283,51 +2268,118 @@ void TLocationTypePage::NextPage() {
   FForm->SwitchPage(wpPackLocations);
 }
 
-void TPackLocationsPage::StartPage(bool& allow) {
-  allow = true;
-  TUpdateSoft& f = *FForm;
-  const QSignalBlocker b(f.pvgPackLocations);
-  f.pvgPackLocations->setRowCount(f.Packs().Count());
-  for (int i = 0; i < f.Packs().Count(); ++i) {
-    TPackHolder* h = f.Packs().Items(i);
-    auto* model = new QTableWidgetItem(ModelName(h->SystemType));
-    model->setFlags(Qt::ItemIsEnabled);
-    f.pvgPackLocations->setItem(i, 0, model);
-    auto* cell = new QTableWidgetItem(f.LocationMode() == lmLocal ? h->PackFileName : usFtpInfo(h->FTPUpdate).CreateUrl());
-    if (f.LocationMode() == lmFTP) cell->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);  // edited in the dialog
-    f.pvgPackLocations->setItem(i, 1, cell);
+// ---- package locations ----
+
+int TPackLocationsMediator::GetRootChildrenCount(VelmGrid::TVedavoGrid*) { return FForm->Packs().Count(); }
+
+void TPackLocationsMediator::GetRootChild(VelmGrid::TVedavoGrid*, int childIndex, VelmGrid::TVedavoGridRowInfo& info) {
+  info.Data = IntToRowData(childIndex, -1);
+}
+
+TPackHolder* TPackLocationsMediator::Pack(VelmGrid::TRowData row) const {
+  const int i = RowDataToInt(row, -1);
+  return i >= 0 && i < FForm->Packs().Count() ? FForm->Packs().Items(i) : nullptr;
+}
+
+QVariant TPackLocationsMediator::GetCellValue(VelmGrid::TVedavoGrid*, int colTag, VelmGrid::TRowData row,
+                                              VelmGrid::TGetCellValuePurpose) {
+  const TPackHolder* h = Pack(row);
+  if (!h) return QString();
+  return colTag == 0 ? ModelName(h->SystemType) : Location(h);
+}
+
+void TPackLocationsMediator::SetupGrid(VelmGrid::TVedavoGrid* grid) {
+  grid->CancelEdit();
+  if (grid->Mediator() != this) {
+    grid->SetMediator(nullptr);
+    grid->SetMediator(this);
   }
+  grid->UpdateRowCount();
+  grid->InvalidateGrid();
 }
 
-void TPackLocationsPage::CheckState() {
-  FForm->bBack->setEnabled(true);
-  FForm->bNext->setEnabled(true);
+TLocalLocationsMediator::TLocalLocationsMediator(TUpdateSoft* form) : TPackLocationsMediator(form, wpUpDownLoad) {
+  // The file-name edit: typed, or chosen with its button in the package open dialog.
+  editor = new QLineEdit(form->pvgPackLocations->parentWidget());
+  editor->setObjectName(QStringLiteral("fePath"));
+  editor->hide();
+  QAction* browse = editor->addAction(QApplication::style()->standardIcon(QStyle::SP_DirOpenIcon), QLineEdit::TrailingPosition);
+  browse->setObjectName(QStringLiteral("fePathBrowse"));
+  browse->setToolTip(QStringLiteral("Browse"));
+  QObject::connect(browse, &QAction::triggered, editor, [this] {
+    VelmGrid::TVedavoGrid* grid = FForm->pvgPackLocations;
+    TPackHolder* h = Pack(grid->CurrentRowData());
+    const QString current = editor->text();
+    QFileDialog d(editor, QStringLiteral("Open Velm Update Package"), QFileInfo(current).path(),
+                  QStringLiteral("Velm Distribution Package (*.pack)"));
+    d.setObjectName(QStringLiteral("odPack"));
+    d.setFileMode(QFileDialog::ExistingFile);
+    d.setDefaultSuffix(QStringLiteral("pack"));
+    if (!QFileInfo(current).fileName().isEmpty()) d.selectFile(QFileInfo(current).fileName());
+    if (qtvcl::DialogRunner::ExecModal(&d) != QDialog::Accepted || d.selectedFiles().isEmpty()) return;
+    const QString chosen = QDir::toNativeSeparators(d.selectedFiles().first());
+    // The edit keeps the file for Enter; the package takes it at once in case the editing ended.
+    editor->setText(chosen);
+    editor->setModified(true);
+    if (h) h->PackFileName = chosen;
+    grid->InvalidateGrid();
+  });
 }
 
-bool TPackLocationsPage::CanNext() {
+QString TLocalLocationsMediator::Location(const TPackHolder* h) const { return h->PackFileName; }
+
+void TLocalLocationsMediator::SetCellValue(VelmGrid::TVedavoGrid*, int colTag, VelmGrid::TRowData row, const QVariant& value) {
+  if (TPackHolder* h = Pack(row); h && colTag == 1) h->PackFileName = value.toString();
+}
+
+void TLocalLocationsMediator::SetCellEditType(VelmGrid::TVedavoGrid*, int colTag, VelmGrid::TRowData, VelmGrid::TEditType& editType) {
+  editType = colTag == 1 ? VelmGrid::TEditType::etCustomEdit : VelmGrid::TEditType::etNone;
+}
+
+void TLocalLocationsMediator::SetCellEditControl(VelmGrid::TVedavoGrid*, int colTag, VelmGrid::TRowData, VelmGrid::TEditType,
+                                                 QWidget*& editControl) {
+  if (colTag == 1) editControl = editor;
+}
+
+bool TLocalLocationsMediator::CanNext() {
   TPacks& packs = FForm->Packs();
-  if (FForm->LocationMode() == lmLocal) {
-    unsigned flags = 0;
-    for (int i = 0; i < packs.Count(); ++i) {
-      TPackHolder* h = packs.Items(i);
-      if (h->PackFileName.trimmed().isEmpty()) {
-        ShowErrorDlg(QStringLiteral("Please specify pack file location for: %1.").arg(ModelName(h->SystemType)));
-        return false;
-      }
-      if (!h->IsPackageKosher(true, &flags)) return false;
+  unsigned flags = 0;
+  for (int i = 0; i < packs.Count(); ++i) {
+    TPackHolder* h = packs.Items(i);
+    if (h->PackFileName.trimmed().isEmpty()) {
+      ShowErrorDlg(QStringLiteral("Please specify pack file location for: %1.").arg(ModelName(h->SystemType)));
+      return false;
     }
-    for (int i = 1; i < packs.Count(); ++i) {
-      TPackHolder* a = packs.Items(0);
-      TPackHolder* h = packs.Items(i);
-      if (h->Parser().RealVersion() != a->Parser().RealVersion()) {
-        ShowErrorDlg(QStringLiteral("Packages for %1 and %2 contain different versions: \r\n%1 - %3\r\n%2 - %4")
-                         .arg(ModelName(a->SystemType), ModelName(h->SystemType), a->Parser().RealVersion(),
-                              h->Parser().RealVersion()));
-        return false;
-      }
-    }
-    return packs.ShowQuestions(flags);
+    if (!h->IsPackageKosher(true, &flags)) return false;
   }
+  for (int i = 1; i < packs.Count(); ++i) {
+    TPackHolder* a = packs.Items(0);
+    TPackHolder* h = packs.Items(i);
+    if (h->Parser().RealVersion() != a->Parser().RealVersion()) {
+      ShowErrorDlg(QStringLiteral("Packages for %1 and %2 contain different versions: \r\n%1 - %3\r\n%2 - %4")
+                       .arg(ModelName(a->SystemType), ModelName(h->SystemType), a->Parser().RealVersion(),
+                            h->Parser().RealVersion()));
+      return false;
+    }
+  }
+  return packs.ShowQuestions(flags);
+}
+
+TFTPLocationsMediator::TFTPLocationsMediator(TUpdateSoft* form) : TPackLocationsMediator(form, wpRemoteDownload) {}
+
+QString TFTPLocationsMediator::Location(const TPackHolder* h) const { return usFtpInfo(h->FTPUpdate).CreateUrl(); }
+
+void TFTPLocationsMediator::SetCellEditType(VelmGrid::TVedavoGrid*, int colTag, VelmGrid::TRowData, VelmGrid::TEditType& editType) {
+  editType = colTag == 1 ? VelmGrid::TEditType::etDialog : VelmGrid::TEditType::etNone;
+}
+
+void TFTPLocationsMediator::DoEditing(VelmGrid::TVedavoGrid*, int colTag, VelmGrid::TRowData row) {
+  const int i = RowDataToInt(row, -1);
+  if (colTag == 1 && i >= 0 && i < FForm->Packs().Count()) FForm->EditPackFtpLocation(i);
+}
+
+bool TFTPLocationsMediator::CanNext() {
+  TPacks& packs = FForm->Packs();
   for (int i = 0; i < packs.Count(); ++i) {
     TPackHolder* h = packs.Items(i);
     if (h->FTPUpdate.IsBlank()) {
@@ -2344,11 +2396,38 @@ bool TPackLocationsPage::CanNext() {
   return true;
 }
 
+TPackLocationsPage::TPackLocationsPage(TUpdateSoft* form)
+    : TPageHandler(form),
+      FLocalMediator(std::make_unique<TLocalLocationsMediator>(form)),
+      FFTPMediator(std::make_unique<TFTPLocationsMediator>(form)) {}
+
+TPackLocationsPage::~TPackLocationsPage() {
+  if (FForm->pvgPackLocations) {
+    FForm->pvgPackLocations->SetSaveEditChanges(false);
+    FForm->pvgPackLocations->SetMediator(nullptr);
+  }
+}
+
+TPackLocationsMediator* TPackLocationsPage::Mediator() const {
+  return FForm->LocationMode() == lmLocal ? static_cast<TPackLocationsMediator*>(FLocalMediator.get()) : FFTPMediator.get();
+}
+
+void TPackLocationsPage::StartPage(bool& allow) {
+  allow = true;
+  Mediator()->SetupGrid(FForm->pvgPackLocations);
+}
+
+void TPackLocationsPage::CheckState() {
+  FForm->bBack->setEnabled(true);
+  FForm->bNext->setEnabled(true);
+}
+
 void TPackLocationsPage::NextPage() {
-  FForm->pvgPackLocations->setCurrentItem(nullptr);
-  if (!CanNext()) return;
+  FForm->pvgPackLocations->HideEditor();  // what is typed counts
+  TPackLocationsMediator* m = Mediator();
+  if (!m->CanNext()) return;
   FForm->Packs().SavePaths(FForm->LocationMode());
-  FForm->SwitchPage(FForm->LocationMode() == lmLocal ? wpUpDownLoad : wpRemoteDownload);
+  FForm->SwitchPage(m->NextPage());
 }
 
 void UpdateSystem(bool rpmIsReverting, TUpdateWizardMode mode) {

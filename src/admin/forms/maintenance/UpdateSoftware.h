@@ -10,6 +10,7 @@
 #include "common/AdminGlyphs.h"
 #include "common/WizardHelper.h"
 #include "core/MessageDlg.h"
+#include "grid/VedavoGridMediator.h"
 
 #include <QPointer>
 #include <QStringList>
@@ -28,6 +29,12 @@ class QTableWidget;
 class QTextEdit;
 class QTimer;
 class QThread;
+namespace VelmGrid {
+class TVedavoGrid;
+}
+namespace KDB_VelmGroups {
+class TVelmGroupMember;
+}
 class QLockFile;
 class TFMThread;
 class TdlgUpdateSoftCtl;
@@ -91,6 +98,81 @@ class TInstallProcess;
 class TRemoteDownloadPage;
 class TLocationTypePage;
 class TPackLocationsPage;
+class TUpdateSoft;
+
+// The group page's members in the group's order, a row's data its position: "Update" (tag 0, the
+// member's `UpdSelected` as a check box), "Location" (1), "Type" (2), "Status" (3). A member whose
+// firmware cannot be updated is shaded and not edited.
+class TUpdateGroupMediator : public VelmGrid::TVedavoGridMediator {
+ public:
+  explicit TUpdateGroupMediator(TUpdateSoft* form) : FForm(form) {}
+  int GetRootChildrenCount(VelmGrid::TVedavoGrid* grid) override;
+  void GetRootChild(VelmGrid::TVedavoGrid* grid, int childIndex, VelmGrid::TVedavoGridRowInfo& info) override;
+  QVariant GetCellValue(VelmGrid::TVedavoGrid* grid, int colTag, VelmGrid::TRowData row,
+                        VelmGrid::TGetCellValuePurpose purpose) override;
+  void SetCellValue(VelmGrid::TVedavoGrid* grid, int colTag, VelmGrid::TRowData row, const QVariant& value) override;
+  void SetDataCellDrawAttributes(VelmGrid::TVedavoGrid* grid, int colTag, VelmGrid::TRowData row,
+                                 VelmGrid::TVedavoGridCellDrawState state, VelmGrid::TFont& font, VelmGrid::TBrush& brush,
+                                 VelmGrid::TCellDrawAttributes& attr) override;
+  void SetCellEditType(VelmGrid::TVedavoGrid* grid, int colTag, VelmGrid::TRowData row,
+                       VelmGrid::TEditType& editType) override;
+
+ private:
+  KDB_VelmGroups::TVelmGroupMember* Member(VelmGrid::TRowData row) const;
+  TUpdateSoft* FForm;
+};
+
+// The package locations page's packages, a row each (its data its position): the model name (tag
+// 0) and the location (tag 1), read and edited by the kind of location.
+class TPackLocationsMediator : public VelmGrid::TVedavoGridMediator {
+ public:
+  TPackLocationsMediator(TUpdateSoft* form, int nextPage) : FForm(form), FNextPage(nextPage) {}
+  int GetRootChildrenCount(VelmGrid::TVedavoGrid* grid) override;
+  void GetRootChild(VelmGrid::TVedavoGrid* grid, int childIndex, VelmGrid::TVedavoGridRowInfo& info) override;
+  QVariant GetCellValue(VelmGrid::TVedavoGrid* grid, int colTag, VelmGrid::TRowData row,
+                        VelmGrid::TGetCellValuePurpose purpose) override;
+  // The grid shows this mediator's packages.
+  virtual void SetupGrid(VelmGrid::TVedavoGrid* grid);
+  // Whether every package's location lets the wizard go on; says why not.
+  virtual bool CanNext() = 0;
+  int NextPage() const { return FNextPage; }
+
+ protected:
+  UpdateInstall::TPackHolder* Pack(VelmGrid::TRowData row) const;
+  virtual QString Location(const UpdateInstall::TPackHolder* h) const = 0;
+  TUpdateSoft* FForm;
+  int FNextPage;
+};
+
+// Package files on a local or network drive, typed or chosen in the file-name edit `fePath`.
+class TLocalLocationsMediator : public TPackLocationsMediator {
+ public:
+  explicit TLocalLocationsMediator(TUpdateSoft* form);
+  void SetCellValue(VelmGrid::TVedavoGrid* grid, int colTag, VelmGrid::TRowData row, const QVariant& value) override;
+  void SetCellEditType(VelmGrid::TVedavoGrid* grid, int colTag, VelmGrid::TRowData row,
+                       VelmGrid::TEditType& editType) override;
+  void SetCellEditControl(VelmGrid::TVedavoGrid* grid, int colTag, VelmGrid::TRowData row, VelmGrid::TEditType editType,
+                          QWidget*& editControl) override;
+  bool CanNext() override;
+  QLineEdit* editor = nullptr;
+
+ protected:
+  QString Location(const UpdateInstall::TPackHolder* h) const override;
+};
+
+// Packages fetched from FTP servers: a location is edited in the FTP settings dialog, whose server
+// goes to every package.
+class TFTPLocationsMediator : public TPackLocationsMediator {
+ public:
+  explicit TFTPLocationsMediator(TUpdateSoft* form);
+  void SetCellEditType(VelmGrid::TVedavoGrid* grid, int colTag, VelmGrid::TRowData row,
+                       VelmGrid::TEditType& editType) override;
+  void DoEditing(VelmGrid::TVedavoGrid* grid, int colTag, VelmGrid::TRowData row) override;
+  bool CanNext() override;
+
+ protected:
+  QString Location(const UpdateInstall::TPackHolder* h) const override;
+};
 
 // What the remote download page reads of the systems' download, one entry per system.
 struct TDownloadItem {
@@ -192,7 +274,7 @@ class TUpdateSoft : public TVelmDialog {
   // wpGroupUpdate
   QLabel* stVelmGUpdRoll = nullptr;
   QLabel* stVelmGUpdRollSelect = nullptr;
-  QTableWidget* pvgUpdateGroup = nullptr;
+  VelmGrid::TVedavoGrid* pvgUpdateGroup = nullptr;
   // wpVelmLarkStartPage
   QLabel* stCFStatus = nullptr;
   QPushButton* sbCFStatusDetails = nullptr;
@@ -218,7 +300,7 @@ class TUpdateSoft : public TVelmDialog {
   QRadioButton* rbTypeLocal = nullptr;
   QRadioButton* rbTypeFTP = nullptr;
   // wpPackLocations
-  QTableWidget* pvgPackLocations = nullptr;
+  VelmGrid::TVedavoGrid* pvgPackLocations = nullptr;
   // wpWarnWindow
   QTextEdit* reWarn = nullptr;
 
@@ -288,7 +370,7 @@ class TUpdateSoft : public TVelmDialog {
   bool FClosing = false;
   UpdateInstall::TLocationMode FLocationMode = UpdateInstall::lmLocal;
   std::vector<int> FGroupMembersIds{0};
-  std::vector<int> FGroupRowIds;
+  std::unique_ptr<TUpdateGroupMediator> FUpdateGroupMediator;
   int FWarnReturnPage = wpUpgradeLocation;
   int FTimerCounter = 0;
   std::array<std::unique_ptr<TPageHandler>, kWizardPageCount> PageHandlers;
@@ -301,6 +383,7 @@ class TUpdateSoft : public TVelmDialog {
   friend class TRemoteDownloadPage;
   friend class TLocationTypePage;
   friend class TPackLocationsPage;
+  friend class TUpdateGroupMediator;
 };
 
 // The progress page: upload of the needed components, distribution to the group, extraction and
@@ -407,11 +490,17 @@ class TLocationTypePage : public TPageHandler {
 
 class TPackLocationsPage : public TPageHandler {
  public:
-  using TPageHandler::TPageHandler;
+  explicit TPackLocationsPage(TUpdateSoft* form);
+  ~TPackLocationsPage() override;
   void StartPage(bool& allow) override;
   void CheckState() override;
   void NextPage() override;
-  bool CanNext();
+  // The mediator the grid has by the location mode.
+  TPackLocationsMediator* Mediator() const;
+
+ private:
+  std::unique_ptr<TLocalLocationsMediator> FLocalMediator;
+  std::unique_ptr<TFTPLocationsMediator> FFTPMediator;
 };
 
 // The main window's update entry: refuses while an update runs on the system or a package is

@@ -19,7 +19,6 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTabWidget>
-#include <QTableWidget>
 #include <QTimeEdit>
 
 #include "KDBMirror_Occ.h"
@@ -235,8 +234,9 @@ TEST_F(PagesFixture, CustomFieldsTypeChangeAddAndDeleteWithTheSchemasRules) {
 }
 
 // The custom-field grid as the user reaches it: F2 on the Type cell of a new field opens the type
-// choice (a stored field's does not), "Add custom field" opens the new field's name editor, and
-// the grid's pop-up offers the two commands.
+// choice (a stored field's does not), the chosen type clears a default it refuses, "Add custom
+// field" opens the new field's name editor, typed names and defaults are stored trimmed, and the
+// pop-up over the right button's row offers the two commands.
 TEST_F(PagesFixture, CustomFieldsGridEditsTypesAndNames) {
   storedUpTo = 1;
   lastId = 2;
@@ -247,46 +247,73 @@ TEST_F(PagesFixture, CustomFieldsGridEditsTypesAndNames) {
   pages.resize(760, 560);
   pages.show();
   pages.Tabs->setCurrentIndex(1);  // "Contact Records "
-  QTableWidget* grid = pages.pvgCustomFields;
-  const auto typeCell = [grid](int row) {
-    grid->scrollToItem(grid->item(row, 1));
-    return grid->visualItemRect(grid->item(row, 1)).center();
-  };
-  const auto editor = [grid] { return grid->findChild<QComboBox*>(QStringLiteral("cbCFType")); };
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&pages));
+  VelmGrid::TVedavoGrid* grid = pages.pvgCustomFields;
+  ASSERT_EQ(grid->DataRowCount(), 2);
+  EXPECT_EQ(grid->Cells(1, 1).toString(), QStringLiteral("String"));
+  QComboBox* box = pages.cbCFType;
 
-  QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, typeCell(0));
-  QTest::keyClick(grid, Qt::Key_F2);
-  EXPECT_EQ(editor(), nullptr) << "a stored field keeps its type";
-  QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, typeCell(1));
-  QTest::keyClick(grid, Qt::Key_F2);
-  QComboBox* box = editor();
-  ASSERT_NE(box, nullptr);
+  const int before = modified;
+  grid_input::Click(grid, 1, list.cf->GetItem(0));
+  grid_input::Key(grid, Qt::Key_F2);
+  EXPECT_FALSE(box->isVisible()) << "a stored field keeps its type";
+  EXPECT_EQ(modified, before) << "an edit that may not start changes nothing";
+  grid_input::Click(grid, 1, list.cf->GetItem(1));
+  grid_input::Key(grid, Qt::Key_F2);
+  ASSERT_TRUE(box->isVisible());
+  EXPECT_GT(modified, before);
   EXPECT_EQ(box->count(), 5);
   EXPECT_EQ(box->findText(QStringLiteral("<Undefined>")), -1);
-  box->setCurrentIndex(box->findText(QStringLiteral("Integer")));
+  EXPECT_EQ(box->currentText(), QStringLiteral("String"));
+  while (box->currentText() != QStringLiteral("Integer") && box->currentIndex() + 1 < box->count()) QTest::keyClick(box, Qt::Key_Down);
+  ASSERT_EQ(box->currentText(), QStringLiteral("Integer"));
+  const int checks = validated;
   QTest::keyClick(box, Qt::Key_Return);
-  for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();  // the commit and the refill are queued
+  QApplication::processEvents();
+  EXPECT_FALSE(box->isVisible());
   EXPECT_EQ(list.cf->GetItem(1)->type, odvft::VFT_INTEGER);
-  EXPECT_EQ(grid->item(1, 1)->text(), QStringLiteral("Integer"));
+  EXPECT_EQ(grid->Cells(1, 1).toString(), QStringLiteral("Integer"));
   EXPECT_TRUE(list.cf->GetItem(1)->def_value.isEmpty()) << "abc is no integer";
+  EXPECT_GT(validated, checks);
+
+  // A default value typed into its cell, stored trimmed.
+  grid_input::Click(grid, 2, list.cf->GetItem(1));
+  grid_input::Key(grid, Qt::Key_F2);
+  ASSERT_TRUE(pages.edCFDefVal->isVisible());
+  pages.edCFDefVal->selectAll();
+  QTest::keyClicks(pages.edCFDefVal, QStringLiteral(" 42 "));
+  QTest::keyClick(pages.edCFDefVal, Qt::Key_Return);
+  EXPECT_EQ(list.cf->GetItem(1)->def_value, QStringLiteral("42"));
 
   QTest::mouseClick(pages.btnAddCustomField, Qt::LeftButton);
   ASSERT_EQ(list.cf->Count(), 3);
-  auto* name = grid->findChild<QLineEdit*>();
-  ASSERT_NE(name, nullptr);
+  ASSERT_EQ(grid->DataRowCount(), 3);
+  EXPECT_EQ(grid->CurrentRowData(), list.cf->GetItem(2));
+  QLineEdit* name = pages.edCFName;
   ASSERT_TRUE(name->isVisible());
+  EXPECT_EQ(name->text(), QStringLiteral("Custom Field"));
   name->selectAll();
-  QTest::keyClicks(name, QStringLiteral("Segment"));
+  QTest::keyClicks(name, QStringLiteral("Segment "));
   QTest::keyClick(name, Qt::Key_Return);
-  for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
   EXPECT_EQ(list.cf->GetItem(2)->name, QStringLiteral("Segment"));
+  EXPECT_EQ(grid->Cells(0, 2).toString(), QStringLiteral("Segment"));
 
-  QStringList menu;
-  for (QAction* a : grid->actions()) menu << a->text() + (a->isEnabled() ? "" : " (off)");
-  EXPECT_EQ(menu, (QStringList{"Add custom field", "Delete"}));
-  EXPECT_EQ(grid->contextMenuPolicy(), Qt::ActionsContextMenu);
-  grid->actions().at(1)->trigger();  // "Delete" on the current row
-  EXPECT_EQ(list.cf->Count(), 2);
+  // The right button on "Region" makes it current; "Delete" of the pop-up removes it.
+  const QPoint at = grid_input::CellCenter(grid, 0, list.cf->GetItem(0));
+  QTest::mousePress(grid->viewport(), Qt::RightButton, {}, at);
+  QTest::mouseRelease(grid->viewport(), Qt::RightButton, {}, at);
+  ASSERT_EQ(grid->CurrentRowData(), list.cf->GetItem(0));
+  EXPECT_EQ(PopUpAndPick(grid->viewport(), at, QStringLiteral("Delete")), (QStringList{"Add custom field", "Delete"}));
+  ASSERT_EQ(list.cf->Count(), 2);
+  EXPECT_EQ(list.cf->GetItem(0)->name, QStringLiteral("Age"));
+  EXPECT_EQ(grid->DataRowCount(), 2);
+  EXPECT_EQ(grid->Cells(0, 0).toString(), QStringLiteral("Age"));
+
+  // Read only: no editor opens.
+  pages.SetEditable(false);
+  grid_input::Click(grid, 0, list.cf->GetItem(0));
+  grid_input::Key(grid, Qt::Key_F2);
+  EXPECT_FALSE(name->isVisible());
 }
 
 // What a schema grid shows in the column of `tag` on its data row `row`.

@@ -16,7 +16,12 @@
 #include "ODCommonProps.h"
 #include "ODCampaignPages.h"
 #include "ODDialerForm.h"
+#include "GridInput.h"
+#include "PopUpMenu.h"
 #include "ScreenPicture.h"
+#include "WaitFor.h"
+#include "grid/VedavoGrid.h"
+#include <QPainter>
 
 #include <QAction>
 #include <QApplication>
@@ -32,7 +37,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
-#include <QTableWidget>
 #include <QPushButton>
 #include "core/CentralLists.h"
 #include "common/AdminGlyphs.h"
@@ -71,16 +75,81 @@ struct DialerRequest {
 constexpr const char* kCampaignsPassword = "OD-Campaigns-Pw-241";
 const QStringList kScripts{QStringLiteral("welcome"), QStringLiteral("survey")};
 
-// "Add campaign" in the dialer window, keeping the type its open type editor offers; the new
-// row, or -1 when no editor opened.
+// Campaign column tags.
+constexpr int kTagStatus = 4, kTagName = 1, kTagType = 2, kTagCallerId = 3;
+
+// "Add campaign" in the dialer window, keeping the type its open type editor offers (Enter on the
+// choice); the new data row, or -1 when no editor opened.
 int AddCampaignKeepingItsType(TfrmOutboundDialer& w) {
   w.aAddCampaign->trigger();
-  const int row = w.pvgCampaigns->currentRow();
-  auto* type = w.pvgCampaigns->findChild<QComboBox*>(QStringLiteral("cbTypeSelector"));
-  if (row < 0 || !type) return -1;
-  QTest::keyClick(type, Qt::Key_Return);
-  QApplication::processEvents();  // the delegate commits queued
+  const int row = w.pvgCampaigns->DataRow();
+  if (row < 0 || !w.cbTypeSelector->isVisible()) return -1;
+  QTest::keyClick(w.cbTypeSelector, Qt::Key_Return);
+  QApplication::processEvents();
   return row;
+}
+
+// Text typed into a cell of the current campaign's row: a click on the cell, F2, the text over
+// what the editor shows, Enter.
+void TypeIntoCampaignCell(TfrmOutboundDialer& w, int tag, const QString& text) {
+  VelmGrid::TVedavoGrid* g = w.pvgCampaigns;
+  TVelmSystemService* s = w.GetCurSystemService();
+  ASSERT_NE(s, nullptr);
+  ASSERT_NE(grid_input::CellCenter(g, tag, s), QPoint(-1, -1));
+  grid_input::Click(g, tag, s);
+  if (!qobject_cast<QLineEdit*>(QApplication::focusWidget())) grid_input::Key(g, Qt::Key_F2);
+  auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+  ASSERT_NE(editor, nullptr) << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "none");
+  editor->selectAll();
+  QTest::keyClicks(editor, text);
+  QTest::keyClick(editor, Qt::Key_Return);
+  QApplication::processEvents();
+}
+
+// The data row showing the campaign of that name, -1 for none.
+int RowOf(TfrmOutboundDialer& w, const QString& name) {
+  for (int r = 0; r < w.pvgCampaigns->DataRowCount(); ++r)
+    if (w.ServiceAt(r)->PlanName == name) return r;
+  return -1;
+}
+
+// The picture of a data cell as the grid drew it.
+QImage CellPicture(VelmGrid::TVedavoGrid* g, int tag, VelmGrid::TRowData row) {
+  const QPoint c = grid_input::CellCenter(g, tag, row);
+  const VelmGrid::TVedavoGridColumn* col = g->Columns()->FindByTag(tag);
+  const QRect r = g->CellRect(col->VisibleIndex(), g->DataRowToGridRow(g->FindDataRow(row)));
+  EXPECT_TRUE(r.contains(c));
+  g->repaint();
+  return g->viewport()->grab(r).toImage().convertToFormat(QImage::Format_ARGB32);
+}
+
+// Whether the picture holds the glyph as the grid centres it in a cell: every pixel the glyph
+// covers in place, allowing a pixel or two of margin.
+bool ShowsGlyph(const QImage& cell, TCommonGlyphKind kind) {
+  QImage glyph(cell.size(), QImage::Format_ARGB32);
+  glyph.fill(Qt::transparent);
+  {
+    QPainter p(&glyph);
+    DrawCommonGlyph(kind, p, QRect(QPoint(0, 0), cell.size()), Qt::AlignCenter);
+  }
+  const auto near = [](QRgb a, QRgb b) {
+    return std::abs(qRed(a) - qRed(b)) < 12 && std::abs(qGreen(a) - qGreen(b)) < 12 && std::abs(qBlue(a) - qBlue(b)) < 12;
+  };
+  for (int dy = -2; dy <= 2; ++dy)
+    for (int dx = -2; dx <= 2; ++dx) {
+      int covered = 0;
+      bool all = true;
+      for (int y = 0; all && y < glyph.height(); ++y)
+        for (int x = 0; all && x < glyph.width(); ++x) {
+          const QRgb g = glyph.pixel(x, y);
+          if (qAlpha(g) < 250) continue;
+          const QPoint at(x + dx, y + dy);
+          if (!cell.rect().contains(at) || !near(cell.pixel(at), g)) all = false;
+          ++covered;
+        }
+      if (all && covered > 0) return true;
+    }
+  return false;
 }
 
 class Campaigns : public ::testing::Test {
@@ -275,39 +344,47 @@ TEST_F(Campaigns, DialerWindowCreatesNamesAssignsAndStoresACampaign) {
   w.show();
   EXPECT_EQ(w.btnClose->text(), QStringLiteral("&Close"));
   EXPECT_FALSE(w.btnApply->isEnabled());
-  const int before = w.pvgCampaigns->rowCount();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+  const int before = w.pvgCampaigns->DataRowCount();
   w.aAddCampaign->trigger();
-  ASSERT_EQ(w.pvgCampaigns->rowCount(), before + 1);
-  const int row = w.pvgCampaigns->currentRow();
+  ASSERT_EQ(w.pvgCampaigns->DataRowCount(), before + 1);
+  const int row = w.pvgCampaigns->DataRow();
   EXPECT_EQ(row, before);
   EXPECT_EQ(w.btnClose->text(), QStringLiteral("&Cancel"));
   EXPECT_EQ(w.lblCampaignTitle->text(), QStringLiteral("<please specify campaign name>"));
   // The new row's type editor is open: a single-instance campaign shows the auto-import section.
-  auto* type = w.pvgCampaigns->findChild<QComboBox*>(QStringLiteral("cbTypeSelector"));
-  ASSERT_NE(type, nullptr);
-  type->setCurrentIndex(type->findText(QStringLiteral("Single Instance")));
-  QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
-  QApplication::sendEvent(type, &enter);
-  QApplication::processEvents();  // the delegate commits queued
+  QComboBox* type = w.cbTypeSelector;
+  ASSERT_TRUE(type->isVisible());
+  EXPECT_EQ(w.pvgCampaigns->CurrentColumn()->Tag(), kTagType);
+  QTest::keyClick(type, Qt::Key_Down);  // "Multi Instance" -> "Single Instance"
+  ASSERT_EQ(type->currentText(), QStringLiteral("Single Instance"));
+  QTest::keyClick(type, Qt::Key_Return);
+  QApplication::processEvents();
+  EXPECT_FALSE(type->isVisible());
   EXPECT_EQ(int(w.GetCurSystemService()->ServiceType), kStOutbSICampaign);
+  EXPECT_EQ(w.pvgCampaigns->Cells(3, row).toString(), QStringLiteral("Single Instance"));
   EXPECT_FALSE(w.Pages->grpAutoImport->isHidden());
   EXPECT_TRUE(w.Pages->edDefaultInstanceId->isHidden());
   EXPECT_FALSE(w.pnlError->text().isEmpty()) << "a nameless campaign has a problem";
-  w.pvgCampaigns->item(row, 2)->setText(QStringLiteral("Winter"));
+  TypeIntoCampaignCell(w, kTagName, QStringLiteral("Winter"));
+  EXPECT_EQ(w.GetCurSystemService()->PlanName, QStringLiteral("Winter"));
   EXPECT_EQ(w.lblCampaignTitle->text(), QStringLiteral("Winter"));
   w.Pages->SetScripts({QStringLiteral("welcome")}, {});
   w.Pages->cbAnsweredScript->setCurrentIndex(0);
   emit w.Pages->cbAnsweredScript->activated(0);
   EXPECT_TRUE(w.Validate()) << w.pnlError->text().toStdString();
   EXPECT_TRUE(w.pnlError->text().isEmpty());
-  // A manager from the users' grid.
-  ASSERT_GT(w.pvgUsers->rowCount(), 0);
-  const QString ext = w.pvgUsers->item(0, 0)->text();
-  w.pvgUsers->selectRow(0);
+  // A manager from the users' grid: a click on the user, then "&<".
+  w.Pages->Tabs->setCurrentIndex(1);  // "Managers"
+  ASSERT_GT(w.pvgUsers->DataRowCount(), 0);
+  const QString ext = w.pvgUsers->Cells(0, 0).toString();
+  EXPECT_FALSE(w.btnAddManager->isEnabled());
+  grid_input::Click(w.pvgUsers, 0, w.pvgUsers->GetRowData(0));
   ASSERT_TRUE(w.btnAddManager->isEnabled());
-  w.btnAddManager->click();
-  ASSERT_EQ(w.pvgManagers->rowCount(), 1);
-  EXPECT_EQ(w.pvgManagers->item(0, 0)->text(), ext);
+  QTest::mouseClick(w.btnAddManager, Qt::LeftButton);
+  ASSERT_EQ(w.pvgManagers->DataRowCount(), 1);
+  EXPECT_EQ(w.pvgManagers->Cells(0, 0).toString(), ext);
+  w.Pages->Tabs->setCurrentIndex(0);
   screenpicture::Settle(100);
   screenpicture::Compare(w.grab().toImage(), QStringLiteral(VELM_SCREENS_DIR), QStringLiteral("OutboundDialer"));
   ASSERT_TRUE(w.Apply());
@@ -323,10 +400,18 @@ TEST_F(Campaigns, DialerWindowCreatesNamesAssignsAndStoresACampaign) {
   EXPECT_EQ(back.Managers().GetFilteredManagers(stored->PlanID).size(), 1u);
   // Deleting it again through the window.
   w.LoadData(true);
-  for (int r = 0; r < w.pvgCampaigns->rowCount(); ++r)
-    if (w.pvgCampaigns->item(r, 2)->text() == QStringLiteral("Winter")) w.SelectCampaign(r);
-  w.aDeleteCampaign->trigger();
-  EXPECT_EQ(w.pvgCampaigns->rowCount(), before);
+  const int winter = RowOf(w, QStringLiteral("Winter"));
+  ASSERT_GE(winter, 0);
+  // The pop-up over the right button's row deletes that row's campaign.
+  const QPoint at = grid_input::CellCenter(w.pvgCampaigns, kTagName, w.ServiceAt(winter));
+  grid_input::Focus(w.pvgCampaigns);
+  QTest::mousePress(w.pvgCampaigns->viewport(), Qt::RightButton, {}, at);
+  QTest::mouseRelease(w.pvgCampaigns->viewport(), Qt::RightButton, {}, at);
+  ASSERT_EQ(w.GetCurSystemService()->PlanName, QStringLiteral("Winter"));
+  EXPECT_EQ(PopUpAndPick(w.pvgCampaigns->viewport(), at, QStringLiteral("Delete Campaign")),
+            QStringList({QStringLiteral("Add Campaign"), QStringLiteral("Copy Campaign"), QStringLiteral("Delete Campaign")}));
+  EXPECT_EQ(w.pvgCampaigns->DataRowCount(), before);
+  EXPECT_EQ(RowOf(w, QStringLiteral("Winter")), -1);
   ASSERT_TRUE(w.Apply());
   TVelmSystemServiceList services;
   services.Velm_GetSystemServiceList();
@@ -340,68 +425,114 @@ TEST_F(Campaigns, TheDialersHeaderClickSortsAndTheActionsFollowTheRow) {
   w.resize(960, 640);
   w.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+  VelmGrid::TVedavoGrid* g = w.pvgCampaigns;
   const auto add = [&](const QString& name) {
-    w.aAddCampaign->trigger();
-    auto* type = w.pvgCampaigns->findChild<QComboBox*>(QStringLiteral("cbTypeSelector"));
-    ASSERT_NE(type, nullptr);
-    QTest::keyClick(type, Qt::Key_Return);
-    QApplication::processEvents();  // the delegate commits queued
-    ASSERT_EQ(w.GetCurSystemService(), w.ServiceAt(w.pvgCampaigns->currentRow()));
-    w.pvgCampaigns->item(w.pvgCampaigns->currentRow(), 2)->setText(name);
+    ASSERT_GE(AddCampaignKeepingItsType(w), 0);
+    ASSERT_EQ(w.GetCurSystemService(), w.ServiceAt(g->DataRow()));
+    TypeIntoCampaignCell(w, kTagName, name);
     EXPECT_EQ(w.GetCurSystemService()->PlanName, name);
   };
   const auto names = [&] {
     QStringList r;
-    for (int i = 0; i < w.pvgCampaigns->rowCount(); ++i)
-      if (w.pvgCampaigns->item(i, 2)->text().startsWith(QLatin1String("Z-"))) r << w.pvgCampaigns->item(i, 2)->text();
+    for (int i = 0; i < g->DataRowCount(); ++i)
+      if (w.ServiceAt(i)->PlanName.startsWith(QLatin1String("Z-"))) r << w.ServiceAt(i)->PlanName;
     return r.join(QLatin1Char(' '));
   };
   add(QStringLiteral("Z-b"));
   add(QStringLiteral("Z-c"));
   add(QStringLiteral("Z-a"));
   EXPECT_EQ(names(), QStringLiteral("Z-b Z-c Z-a"));  // the system's order until a header is clicked
-  QHeaderView* header = w.pvgCampaigns->horizontalHeader();
-  const auto clickHeader = [&](int column) {
-    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, QPoint(header->sectionViewportPosition(column) + 8, header->height() / 2));
+  const auto clickHeader = [&](int tag) {
+    grid_input::Focus(g);
+    QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->CellRect(g->Columns()->FindByTag(tag)->VisibleIndex(), 0).center());
     QApplication::processEvents();
   };
-  clickHeader(2);
+  clickHeader(kTagName);
   EXPECT_EQ(names(), QStringLiteral("Z-a Z-b Z-c"));
-  clickHeader(2);
+  clickHeader(kTagName);
   EXPECT_EQ(names(), QStringLiteral("Z-c Z-b Z-a"));
-  clickHeader(2);
+  clickHeader(kTagName);
+  ASSERT_EQ(names(), QStringLiteral("Z-a Z-b Z-c"));
+  // The status column does not sort.
+  clickHeader(kTagStatus);
   ASSERT_EQ(names(), QStringLiteral("Z-a Z-b Z-c"));
   // The row of "Z-b" edits and titles "Z-b"; a rename moves it and it stays current.
-  const auto rowOf = [&](const char* name) {
-    for (int i = 0; i < w.pvgCampaigns->rowCount(); ++i)
-      if (w.pvgCampaigns->item(i, 2)->text() == QLatin1String(name)) return i;
-    return -1;
-  };
-  const int row = rowOf("Z-b");
+  const int row = RowOf(w, QStringLiteral("Z-b"));
   ASSERT_GE(row, 0);
-  QTest::mouseClick(w.pvgCampaigns->viewport(), Qt::LeftButton, {}, w.pvgCampaigns->visualItemRect(w.pvgCampaigns->item(row, 2)).center());
+  grid_input::Click(g, kTagName, w.ServiceAt(row));
   EXPECT_EQ(w.lblCampaignTitle->text(), QStringLiteral("Z-b"));
-  w.pvgCampaigns->item(row, 4)->setText(QStringLiteral("555"));
-  w.pvgCampaigns->item(w.pvgCampaigns->currentRow(), 2)->setText(QStringLiteral("Z-d"));
+  TypeIntoCampaignCell(w, kTagCallerId, QStringLiteral("555"));
+  TypeIntoCampaignCell(w, kTagName, QStringLiteral("Z-d"));
   EXPECT_EQ(names(), QStringLiteral("Z-a Z-c Z-d"));
   ASSERT_NE(w.GetCurSystemService(), nullptr);
   EXPECT_EQ(w.GetCurSystemService()->PlanName, QStringLiteral("Z-d"));
   EXPECT_EQ(w.GetCurSystemService()->CallerId, QStringLiteral("555"));
+  EXPECT_EQ(w.lblCampaignTitle->text(), QStringLiteral("Z-d"));
+  // Names and caller ids keep their first 31 characters.
+  TypeIntoCampaignCell(w, kTagCallerId, QString(40, QLatin1Char('7')));
+  EXPECT_EQ(w.GetCurSystemService()->CallerId, QString(31, QLatin1Char('7')));
   // Delete removes the current row's campaign, not the one at its place in the system's order.
-  w.SelectCampaign(rowOf("Z-a"));
+  grid_input::Click(g, kTagName, w.ServiceAt(RowOf(w, QStringLiteral("Z-a"))));
   ASSERT_EQ(w.GetCurSystemService()->PlanName, QStringLiteral("Z-a"));
   w.aDeleteCampaign->trigger();
   EXPECT_EQ(names(), QStringLiteral("Z-c Z-d"));
 }
 
+// The managers' grids as the user reaches them: a double click on a user makes them a manager, a
+// double click on a manager gives them back; "Copy Campaign" of the pop-up copies the current
+// campaign with its managers and opens the copy's name editor.
+TEST_F(Campaigns, ManagersMoveByDoubleClicksAndACopyEditsItsName) {
+  TfrmOutboundDialer w;
+  w.resize(960, 640);
+  w.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+  ASSERT_GE(AddCampaignKeepingItsType(w), 0);
+  TypeIntoCampaignCell(w, kTagName, QStringLiteral("Ops"));
+  w.Pages->Tabs->setCurrentIndex(1);  // "Managers"
+  const int users = w.pvgUsers->DataRowCount();
+  ASSERT_GT(users, 0);
+  ASSERT_EQ(w.pvgManagers->DataRowCount(), 0);
+  EXPECT_FALSE(w.btnRemoveManager->isEnabled());
+  const QString ext = w.pvgUsers->Cells(0, 0).toString();
+  grid_input::Focus(w.pvgUsers);
+  QTest::mouseDClick(w.pvgUsers->viewport(), Qt::LeftButton, {}, grid_input::CellCenter(w.pvgUsers, 1, w.pvgUsers->GetRowData(0)));
+  QApplication::processEvents();
+  ASSERT_EQ(w.pvgManagers->DataRowCount(), 1);
+  EXPECT_EQ(w.pvgManagers->Cells(0, 0).toString(), ext);
+  EXPECT_EQ(w.pvgUsers->DataRowCount(), users - 1);
+  EXPECT_TRUE(w.btnRemoveManager->isEnabled());
+  EXPECT_TRUE(w.Modified());
+
+  // The copy keeps the manager; its name editor is open with the source's name and "-Copy".
+  TVelmSystemService* source = w.GetCurSystemService();
+  const QPoint at = grid_input::CellCenter(w.pvgCampaigns, kTagName, source);
+  grid_input::Focus(w.pvgCampaigns);
+  PopUpAndPick(w.pvgCampaigns->viewport(), at, QStringLiteral("Copy Campaign"));
+  TVelmSystemService* copy = w.GetCurSystemService();
+  ASSERT_NE(copy, source);
+  ASSERT_TRUE(w.edNameEditor->isVisible());
+  EXPECT_EQ(w.edNameEditor->text(), QStringLiteral("Ops-Copy"));
+  QTest::keyClick(w.edNameEditor, Qt::Key_Return);
+  EXPECT_EQ(copy->PlanName, QStringLiteral("Ops-Copy"));
+  ASSERT_EQ(w.pvgManagers->DataRowCount(), 1);
+  EXPECT_EQ(w.pvgManagers->Cells(0, 0).toString(), ext);
+
+  // A double click on the copy's manager gives them back to the users.
+  grid_input::Focus(w.pvgManagers);
+  QTest::mouseDClick(w.pvgManagers->viewport(), Qt::LeftButton, {}, grid_input::CellCenter(w.pvgManagers, 0, w.pvgManagers->GetRowData(0)));
+  QApplication::processEvents();
+  EXPECT_EQ(w.pvgManagers->DataRowCount(), 0);
+  EXPECT_EQ(w.pvgUsers->DataRowCount(), users);
+  EXPECT_FALSE(w.btnRemoveManager->isEnabled());
+  // The source keeps its own.
+  w.SelectCampaign(RowOf(w, QStringLiteral("Ops")));
+  EXPECT_EQ(w.pvgManagers->DataRowCount(), 1);
+}
+
 // "&Apply" leaves the window showing what the system holds: a new campaign stays in the grid, a
 // deleted one does not come back, and a later Apply of another change keeps the new one stored.
 TEST_F(Campaigns, TheDialersApplyKeepsNewAndDeletedCampaignsAsStored) {
-  const auto rowOf = [](TfrmOutboundDialer& w, const QString& name) {
-    for (int r = 0; r < w.pvgCampaigns->rowCount(); ++r)
-      if (w.pvgCampaigns->item(r, 2)->text() == name) return r;
-    return -1;
-  };
+  const auto rowOf = [](TfrmOutboundDialer& w, const QString& name) { return RowOf(w, name); };
   const auto storedHas = [](const QString& name) {
     TVelmSystemServiceList services;
     services.Velm_GetSystemServiceList();
@@ -410,11 +541,12 @@ TEST_F(Campaigns, TheDialersApplyKeepsNewAndDeletedCampaignsAsStored) {
   TfrmOutboundDialer w;
   w.resize(960, 640);
   w.show();
-  const int before = w.pvgCampaigns->rowCount();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+  const int before = w.pvgCampaigns->DataRowCount();
   const auto add = [&](const QString& name) {
     const int row = AddCampaignKeepingItsType(w);
     ASSERT_GE(row, 0);
-    w.pvgCampaigns->item(row, 2)->setText(name);
+    TypeIntoCampaignCell(w, kTagName, name);
     w.Pages->SetScripts({QStringLiteral("welcome")}, {});
     w.Pages->cbAnsweredScript->setCurrentIndex(0);
     emit w.Pages->cbAnsweredScript->activated(0);
@@ -424,7 +556,7 @@ TEST_F(Campaigns, TheDialersApplyKeepsNewAndDeletedCampaignsAsStored) {
   QTest::mouseClick(w.btnApply, Qt::LeftButton);
   QApplication::processEvents();
   EXPECT_FALSE(w.Modified());
-  ASSERT_EQ(w.pvgCampaigns->rowCount(), before + 1);
+  ASSERT_EQ(w.pvgCampaigns->DataRowCount(), before + 1);
   ASSERT_GE(rowOf(w, QStringLiteral("Winter")), 0);
   EXPECT_TRUE(storedHas(QStringLiteral("Winter")));
 
@@ -433,7 +565,7 @@ TEST_F(Campaigns, TheDialersApplyKeepsNewAndDeletedCampaignsAsStored) {
   ASSERT_TRUE(w.btnApply->isEnabled()) << w.pnlError->text().toStdString();
   QTest::mouseClick(w.btnApply, Qt::LeftButton);
   QApplication::processEvents();
-  EXPECT_EQ(w.pvgCampaigns->rowCount(), before + 2);
+  EXPECT_EQ(w.pvgCampaigns->DataRowCount(), before + 2);
   EXPECT_TRUE(storedHas(QStringLiteral("Winter")));
   EXPECT_TRUE(storedHas(QStringLiteral("Spring")));
 
@@ -446,33 +578,43 @@ TEST_F(Campaigns, TheDialersApplyKeepsNewAndDeletedCampaignsAsStored) {
   QApplication::processEvents();
   EXPECT_EQ(rowOf(w, QStringLiteral("Winter")), -1);
   EXPECT_GE(rowOf(w, QStringLiteral("Spring")), 0);
-  EXPECT_EQ(w.pvgCampaigns->rowCount(), before + 1);
+  EXPECT_EQ(w.pvgCampaigns->DataRowCount(), before + 1);
   EXPECT_FALSE(storedHas(QStringLiteral("Winter")));
   EXPECT_TRUE(storedHas(QStringLiteral("Spring")));
 }
 
-TEST_F(Campaigns, TheDialerKeepsItsTablesColumnsAndSorting) {
+TEST_F(Campaigns, TheDialerKeepsItsGridsColumnsAndSorting) {
+  const auto clickHeader = [](VelmGrid::TVedavoGrid* g, int tag) {
+    grid_input::Focus(g);
+    QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->CellRect(g->Columns()->FindByTag(tag)->VisibleIndex(), 0).center());
+    QApplication::processEvents();
+  };
   {
     TfrmOutboundDialer w;
     w.resize(960, 640);
     w.show();
-    w.pvgCampaigns->setColumnWidth(2, 177);
-    w.pvgUsers->setColumnWidth(0, 133);
-    w.pvgUsers->sortByColumn(1, Qt::DescendingOrder);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    w.pvgCampaigns->Columns()->FindByTag(kTagCallerId)->SetWidth(97);
+    w.pvgUsers->Columns()->FindByTag(0)->SetWidth(61);
+    w.Pages->Tabs->setCurrentIndex(1);  // "Managers"
+    clickHeader(w.pvgUsers, 1);
+    clickHeader(w.pvgUsers, 1);  // "Name", descending
+    ASSERT_TRUE(w.pvgUsers->Columns()->FindByTag(1)->SortDescending);
     w.close();  // closing keeps the states
   }
   TfrmOutboundDialer back;
   back.resize(960, 640);
   back.show();
-  EXPECT_EQ(back.pvgCampaigns->columnWidth(2), 177);
-  EXPECT_EQ(back.pvgUsers->columnWidth(0), 133);
-  EXPECT_EQ(back.pvgUsers->horizontalHeader()->sortIndicatorSection(), 1);
-  EXPECT_EQ(back.pvgUsers->horizontalHeader()->sortIndicatorOrder(), Qt::DescendingOrder);
-  // A reload after a change of the system services keeps what the administrator set since.
-  back.pvgManagers->setColumnWidth(0, 150);
+  EXPECT_EQ(back.pvgCampaigns->Columns()->FindByTag(kTagCallerId)->Width(), 97);
+  EXPECT_EQ(back.pvgUsers->Columns()->FindByTag(0)->Width(), 61);
+  EXPECT_TRUE(back.pvgUsers->IsSorted());
+  EXPECT_EQ(back.pvgUsers->Columns()->FindByTag(1)->SortOrder, 0);
+  EXPECT_TRUE(back.pvgUsers->Columns()->FindByTag(1)->SortDescending);
+  // A reload after a reconnection keeps what the administrator set since.
+  back.pvgManagers->Columns()->FindByTag(0)->SetWidth(73);
   qtvcl::MessageBus::Send(&back, VELM_ADMIN_DISPATH_RECONNECT);
-  EXPECT_EQ(back.pvgManagers->columnWidth(0), 150);
-  EXPECT_EQ(back.pvgCampaigns->columnWidth(2), 177);
+  EXPECT_EQ(back.pvgManagers->Columns()->FindByTag(0)->Width(), 73);
+  EXPECT_EQ(back.pvgCampaigns->Columns()->FindByTag(kTagCallerId)->Width(), 97);
 }
 
 // The FTP server of the campaign service's input folder: Python's pyftpdlib, anonymous, writable.
@@ -527,7 +669,7 @@ TEST_F(Campaigns, AnImportedContactListRunsAsAnInstanceShownInTheViewer) {
   EXPECT_EQ(q("AddCampaign")->UTCCommand(), 0);
   TVelmSystemService* s = w.GetCurSystemService();
   ASSERT_NE(s, nullptr);
-  w.pvgCampaigns->item(w.pvgCampaigns->currentRow(), 2)->setText(QStringLiteral("Contacts"));
+  TypeIntoCampaignCell(w, kTagName, QStringLiteral("Contacts"));
   KDB_Occ::TCampaign* c = w.Editor().CampaignOf(s);
   c->callProcessing->onAnswered->scriptName = QStringLiteral("welcome");
   auto* schema = new KDB_Occ::TImportConversion(c);
@@ -633,7 +775,7 @@ TEST_F(Campaigns, TheDialerShowsWhyApplyIsDisabled) {
   const auto boxes = SuppressedMessages().size();
   EXPECT_FALSE(w.Apply());
   EXPECT_EQ(SuppressedMessages().size(), boxes);
-  w.pvgCampaigns->item(row, 2)->setText(QStringLiteral("Autumn"));
+  TypeIntoCampaignCell(w, kTagName, QStringLiteral("Autumn"));
   w.Pages->SetScripts({QStringLiteral("welcome")}, {});
   w.Pages->cbAnsweredScript->setCurrentIndex(0);
   emit w.Pages->cbAnsweredScript->activated(0);
@@ -652,52 +794,87 @@ TEST_F(Campaigns, TheDialerShowsWhyApplyIsDisabled) {
 }
 
 // A row's status glyph is that of its worst problem: a name the system keeps for itself is only a
-// warning, which leaves "&Apply" on; a nameless campaign is an error.
+// warning, which leaves "&Apply" on; a nameless campaign is an error. A stored campaign's type cell
+// is read only, shaded and opens no editor.
 TEST_F(Campaigns, TheRowGlyphFollowsTheWorstProblem) {
   TfrmOutboundDialer w;
   w.resize(960, 640);
   w.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+  VelmGrid::TVedavoGrid* g = w.pvgCampaigns;
   const int row = AddCampaignKeepingItsType(w);
   ASSERT_GE(row, 0);
-  const auto glyphOf = [&w](int r) { return w.pvgCampaigns->item(r, 0)->icon().pixmap(16, 16).toImage(); };
-  const QImage error = CommonGlyphIcon(cgkError).pixmap(16, 16).toImage();
-  const QImage warning = CommonGlyphIcon(cgkWarning).pixmap(16, 16).toImage();
-  ASSERT_NE(error, warning);
-  EXPECT_EQ(glyphOf(row), error) << "nameless";
+  TVelmSystemService* s = w.ServiceAt(row);
+  EXPECT_TRUE(ShowsGlyph(CellPicture(g, kTagStatus, s), cgkError)) << "nameless";
+  EXPECT_FALSE(ShowsGlyph(CellPicture(g, kTagStatus, s), cgkWarning));
   w.Pages->SetScripts({QStringLiteral("welcome")}, {});
   w.Pages->cbAnsweredScript->setCurrentIndex(0);
   emit w.Pages->cbAnsweredScript->activated(0);
   // The name typed into its cell.
-  w.activateWindow();
-  w.pvgCampaigns->setFocus();
-  w.pvgCampaigns->setCurrentCell(row, 2);
-  QTest::keyClick(w.pvgCampaigns, Qt::Key_F2);
-  auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
-  ASSERT_NE(editor, nullptr) << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "none");
-  editor->selectAll();
-  QTest::keyClicks(editor, QStringLiteral("park"));
-  QTest::keyClick(editor, Qt::Key_Return);
-  // The delegate commits queued.
-  ASSERT_TRUE(QTest::qWaitFor([&w] { return w.GetCurSystemService()->PlanName == QStringLiteral("park"); }, 10000));
-  EXPECT_EQ(glyphOf(row), warning) << w.pnlError->text().toStdString();
+  TypeIntoCampaignCell(w, kTagName, QStringLiteral("park"));
+  ASSERT_EQ(w.GetCurSystemService()->PlanName, QStringLiteral("park"));
+  EXPECT_TRUE(ShowsGlyph(CellPicture(g, kTagStatus, s), cgkWarning)) << w.pnlError->text().toStdString();
+  EXPECT_FALSE(ShowsGlyph(CellPicture(g, kTagStatus, s), cgkError));
   EXPECT_FALSE(w.pnlError->text().isEmpty());
   ASSERT_TRUE(w.btnApply->isEnabled());
-  // Stored, its type can no longer change: that cell is shaded and F2 opens no editor there.
-  EXPECT_EQ(w.pvgCampaigns->item(row, 3)->background().style(), Qt::NoBrush);
   QTest::mouseClick(w.btnApply, Qt::LeftButton);
   ASSERT_FALSE(w.Modified());
-  int stored = -1;
-  for (int r = 0; r < w.pvgCampaigns->rowCount(); ++r)
-    if (w.pvgCampaigns->item(r, 2)->text() == QStringLiteral("park")) stored = r;
+  QApplication::processEvents();  // the system's change notice reloads the window
+  const int stored = RowOf(w, QStringLiteral("park"));
   ASSERT_GE(stored, 0);
-  EXPECT_EQ(w.pvgCampaigns->item(stored, 3)->background().color(),
-            ShadeColor(w.pvgCampaigns->palette().color(QPalette::Base), 25));
-  EXPECT_EQ(w.pvgCampaigns->item(stored, 2)->background().style(), Qt::NoBrush);
-  w.pvgCampaigns->setFocus();
-  w.pvgCampaigns->setCurrentCell(stored, 3);
-  QTest::keyClick(w.pvgCampaigns, Qt::Key_F2);
+  s = w.ServiceAt(stored);
+  // Stored, the row's type cell is shaded (seen with another row current, out of the selection).
+  ASSERT_GE(AddCampaignKeepingItsType(w), 0);
+  ASSERT_NE(w.GetCurSystemService(), s);
+  const QColor shaded = ShadeColor(QColor::fromRgb(g->Color()), 25);
+  const auto corner = [&](TVelmSystemService* x, int tag) {
+    const QImage p = CellPicture(g, tag, x);
+    return QColor(p.pixel(p.width() - 4, 4));
+  };
+  EXPECT_EQ(corner(s, kTagType), shaded);
+  EXPECT_NE(corner(s, kTagName), shaded);
+  grid_input::Click(g, kTagType, s);
+  grid_input::Key(g, Qt::Key_F2);
+  EXPECT_FALSE(w.cbTypeSelector->isVisible());
   EXPECT_EQ(qobject_cast<QComboBox*>(QApplication::focusWidget()), nullptr);
-  EXPECT_EQ(w.pvgCampaigns->findChild<QComboBox*>(QStringLiteral("cbTypeSelector")), nullptr);
+}
+
+// The "Enabled" box (hidden in the window's layout; shown here): clearing it on an enabled campaign
+// asks first, setting it does not; the wrapper finds campaigns by a column's caption.
+TEST_F(Campaigns, DisablingACampaignAsksFirstAndTheWrapperFindsRows) {
+  for (const char* name : {"Spring", "Summer"}) {
+    TVelmSystemService* s = ed.AddCampaign();
+    ASSERT_NE(s, nullptr);
+    Valid(ed, s, QLatin1String(name));
+  }
+  ASSERT_TRUE(ed.Apply());
+  TfrmOutboundDialer w;
+  w.resize(960, 640);
+  w.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+  VelmGrid::TVedavoGrid* g = w.pvgCampaigns;
+  DialerRequest q(&w);
+  ASSERT_TRUE(q("", QStringLiteral("Name"), QStringLiteral("Summer"))->UTCTableFind());
+  EXPECT_EQ(w.GetCurSystemService()->PlanName, QStringLiteral("Summer"));
+  EXPECT_EQ(w.lblCampaignTitle->text(), QStringLiteral("Summer"));
+  EXPECT_FALSE(q("", QStringLiteral("Name"), QStringLiteral("Autumn"))->UTCTableFind());
+  EXPECT_FALSE(q("", QStringLiteral("Colour"), QStringLiteral("Summer"))->UTCTableFind());
+  ASSERT_TRUE(q("", QStringLiteral("Name"), QStringLiteral("Spring"))->UTCTableFind());
+  TVelmSystemService* spring = w.GetCurSystemService();
+  ASSERT_EQ(spring->PlanName, QStringLiteral("Spring"));
+  g->Columns()->FindByTag(0)->SetVisible(true);
+  ASSERT_TRUE(spring->Enabled);
+  const auto boxes = SuppressedMessages().size();
+  grid_input::Click(g, 0, spring);  // answered Yes
+  ASSERT_EQ(SuppressedMessages().size(), boxes + 1);
+  EXPECT_EQ(SuppressedMessages().last(),
+            QStringLiteral("Disabling of a campaign will lead to forced deletion of all campaign instances. Do you want to proceed?"));
+  EXPECT_EQ(SuppressedMessageCaptions().last(), QStringLiteral("Disabling campaign warning"));
+  EXPECT_FALSE(spring->Enabled);
+  EXPECT_TRUE(w.Modified());
+  grid_input::Key(g, Qt::Key_Space);  // enabling again asks nothing
+  EXPECT_TRUE(spring->Enabled);
+  EXPECT_EQ(SuppressedMessages().size(), boxes + 1);
 }
 
 // A new name still in its cell editor when Alt+A applies (the focus stays in the editor) is the
@@ -712,14 +889,13 @@ TEST_F(Campaigns, ANameStillBeingTypedIsStoredByApplysKey) {
   w.show();
   w.activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
-  ASSERT_EQ(w.pvgCampaigns->rowCount(), 1);
+  ASSERT_EQ(w.pvgCampaigns->DataRowCount(), 1);
   w.Pages->SetScripts({QStringLiteral("welcome")}, {});  // the system itself has none
   w.Pages->cbAnsweredScript->setCurrentIndex(0);
   emit w.Pages->cbAnsweredScript->activated(0);
   ASSERT_TRUE(w.btnApply->isEnabled()) << w.pnlError->text().toStdString();
-  w.pvgCampaigns->setFocus();
-  w.pvgCampaigns->setCurrentCell(0, 2);
-  QTest::keyClick(w.pvgCampaigns, Qt::Key_F2);
+  grid_input::Click(w.pvgCampaigns, kTagName, w.ServiceAt(0));
+  if (!qobject_cast<QLineEdit*>(QApplication::focusWidget())) grid_input::Key(w.pvgCampaigns, Qt::Key_F2);
   auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
   ASSERT_NE(editor, nullptr);
   editor->selectAll();

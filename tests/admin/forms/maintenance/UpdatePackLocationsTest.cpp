@@ -16,7 +16,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStackedWidget>
-#include <QTableWidget>
+#include "GridInput.h"
+#include "grid/VedavoGrid.h"
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
@@ -90,14 +91,15 @@ class UpdatePackLocations : public ::testing::Test {
   QString Page() const { return w->Notebook->currentWidget()->objectName(); }
   // The open cell editor of the locations grid, or nil.
   QLineEdit* Editor() const {
-    for (QLineEdit* e : w->pvgPackLocations->viewport()->findChildren<QLineEdit*>())
-      if (e->isVisible()) return e;
-    return nullptr;
+    auto* e = w->findChild<QLineEdit*>(QStringLiteral("fePath"));
+    return e && e->isVisible() ? e : nullptr;
   }
-  void DoubleClickLocation(int row) {
-    const QRect r = w->pvgPackLocations->visualRect(w->pvgPackLocations->model()->index(row, 1));
-    QTest::mouseClick(w->pvgPackLocations->viewport(), Qt::LeftButton, {}, r.center());
-    QTest::mouseDClick(w->pvgPackLocations->viewport(), Qt::LeftButton, {}, r.center());
+  // A click on the location cell of the row, and a second one on the now current cell opens its
+  // editor.
+  void ClickLocation(int row) {
+    VelmGrid::TVedavoGrid* g = w->pvgPackLocations;
+    grid_input::Click(g, 1, g->GetRowData(row));
+    if (!Editor()) grid_input::Click(g, 1, g->GetRowData(row));
   }
 
   QTemporaryDir dir;
@@ -119,7 +121,7 @@ TEST_F(UpdatePackLocations, EachPackageIsTypedOrChosenInItsFileNameEdit) {
 
   // Typed: the cell's file-name edit, the text taken with Enter into the cell and the package.
   const QString typed = dir.filePath(QStringLiteral("typed.pack"));
-  DoubleClickLocation(0);
+  ClickLocation(0);
   QLineEdit* edit = Editor();
   ASSERT_NE(edit, nullptr);
   EXPECT_EQ(edit->objectName(), QStringLiteral("fePath"));
@@ -127,7 +129,7 @@ TEST_F(UpdatePackLocations, EachPackageIsTypedOrChosenInItsFileNameEdit) {
   QTest::keyClicks(edit, typed);
   QTest::keyClick(edit, Qt::Key_Return);
   ASSERT_TRUE(WaitFor([&] { return Editor() == nullptr; }, 5000));
-  EXPECT_EQ(w->pvgPackLocations->item(0, 1)->text(), typed);
+  EXPECT_EQ(w->pvgPackLocations->Cells(1, 0).toString(), typed);
   EXPECT_EQ(w->Packs().Items(0)->PackFileName, typed);
 
   // Chosen: the edit's button opens the package open dialog in the folder of the typed file.
@@ -143,7 +145,7 @@ TEST_F(UpdatePackLocations, EachPackageIsTypedOrChosenInItsFileNameEdit) {
     fd->selectFile(chosenFile.fileName());
     return int(QDialog::Accepted);
   });
-  DoubleClickLocation(1);
+  ClickLocation(1);
   edit = Editor();
   ASSERT_NE(edit, nullptr);
   QToolButton* browse = nullptr;
@@ -156,9 +158,9 @@ TEST_F(UpdatePackLocations, EachPackageIsTypedOrChosenInItsFileNameEdit) {
                                 QStringLiteral("Velm Distribution Package (*.pack)"), QDir(dir.path()).absolutePath()}));
   if (QLineEdit* still = Editor()) QTest::keyClick(still, Qt::Key_Return);
   ASSERT_TRUE(WaitFor([&] { return Editor() == nullptr; }, 5000));
-  EXPECT_EQ(w->pvgPackLocations->item(1, 1)->text(), QDir::toNativeSeparators(chosenFile.fileName()));
+  EXPECT_EQ(w->pvgPackLocations->Cells(1, 1).toString(), QDir::toNativeSeparators(chosenFile.fileName()));
   EXPECT_EQ(w->Packs().Items(1)->PackFileName, QDir::toNativeSeparators(chosenFile.fileName()));
-  EXPECT_EQ(w->pvgPackLocations->item(0, 1)->text(), typed);
+  EXPECT_EQ(w->pvgPackLocations->Cells(1, 0).toString(), typed);
 }
 
 }  // namespace

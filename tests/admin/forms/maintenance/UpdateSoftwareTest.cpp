@@ -26,6 +26,9 @@
 #include <QStackedWidget>
 #include <QHeaderView>
 #include <QTableWidget>
+#include "GridInput.h"
+#include "common/DrawTools.h"
+#include "grid/VedavoGrid.h"
 #include <QTemporaryDir>
 #include <QTextBlock>
 #include <QTextEdit>
@@ -728,19 +731,28 @@ TEST_F(UpdateWizard, AGroupOfTwoIsUpdated) {
   ASSERT_TRUE(w->CanProcess());
   w->show();
   ASSERT_EQ(Page(), QStringLiteral("wpGroupUpdate"));
-  ASSERT_EQ(w->pvgUpdateGroup->rowCount(), 2);
-  EXPECT_EQ(w->pvgUpdateGroup->item(0, 3)->text(), QStringLiteral("Self"));
-  EXPECT_EQ(w->pvgUpdateGroup->item(1, 1)->text(), QStringLiteral("Branch"));
-  EXPECT_EQ(w->pvgUpdateGroup->item(1, 0)->checkState(), Qt::Checked);
+  VelmGrid::TVedavoGrid* g = w->pvgUpdateGroup;
+  ASSERT_EQ(g->DataRowCount(), 2);
+  EXPECT_EQ(g->Cells(3, 0).toString(), QStringLiteral("Self"));
+  EXPECT_EQ(g->Cells(1, 1).toString(), QStringLiteral("Branch"));
+  EXPECT_EQ(g->Cells(0, 1), QVariant(true));
   w->resize(520, 360);
   screenpicture::Settle(150);
   screenpicture::Compare(w->grab().toImage(), QStringLiteral(VELM_SCREENS_DIR), QStringLiteral("update-wizard-group"));
-  // With nobody chosen Next is off.
-  w->pvgUpdateGroup->item(0, 0)->setCheckState(Qt::Unchecked);
-  w->pvgUpdateGroup->item(1, 0)->setCheckState(Qt::Unchecked);
+  // With nobody chosen Next is off: a click on each "Update" box clears it, Space sets it again.
+  auto* group = GlobalVelmGroup().Group;
+  grid_input::Click(g, 0, g->GetRowData(0));
+  EXPECT_FALSE(group->Members()->GetItem(0)->UpdSelected);
+  EXPECT_TRUE(w->bNext->isEnabled());
+  grid_input::Click(g, 0, g->GetRowData(1));
+  EXPECT_FALSE(group->Members()->GetItem(1)->UpdSelected);
+  EXPECT_EQ(g->Cells(0, 1), QVariant(false));
   EXPECT_FALSE(w->bNext->isEnabled());
-  w->pvgUpdateGroup->item(0, 0)->setCheckState(Qt::Checked);
-  w->pvgUpdateGroup->item(1, 0)->setCheckState(Qt::Checked);
+  grid_input::Key(g, Qt::Key_Space);
+  EXPECT_TRUE(group->Members()->GetItem(1)->UpdSelected);
+  EXPECT_TRUE(w->bNext->isEnabled());
+  grid_input::Click(g, 0, g->GetRowData(0));
+  EXPECT_TRUE(group->Members()->GetItem(0)->UpdSelected);
   ASSERT_TRUE(w->bNext->isEnabled());
   w->bNext->click();
   ASSERT_EQ(Page(), QStringLiteral("wpUpgradeLocation"));
@@ -776,7 +788,8 @@ TEST_F(UpdateWizard, OnlyTheMemberIsUpdated) {
   Open(uwmUpdate);
   w->show();
   ASSERT_EQ(Page(), QStringLiteral("wpGroupUpdate"));
-  w->pvgUpdateGroup->item(0, 0)->setCheckState(Qt::Unchecked);
+  grid_input::Click(w->pvgUpdateGroup, 0, w->pvgUpdateGroup->GetRowData(0));
+  ASSERT_FALSE(GlobalVelmGroup().Group->Members()->GetItem(0)->UpdSelected);
   w->bNext->click();  // "At least one of the locations will not be updated" answered Yes
   EXPECT_EQ(w->GroupMembersIds(), (std::vector<int>{2}));
   w->edLocalRPMName->setText(Pack());
@@ -1088,12 +1101,28 @@ TEST_F(UpdateWizard, SeveralSystemTypesNeedAPackageEach) {
   screenpicture::Compare(w->grab().toImage(), QStringLiteral(VELM_SCREENS_DIR), QStringLiteral("update-wizard-location-type"));
   w->bNext->click();
   ASSERT_EQ(Page(), QStringLiteral("wpPackLocations"));
-  ASSERT_EQ(w->pvgPackLocations->rowCount(), 2);
-  EXPECT_EQ(w->pvgPackLocations->item(0, 0)->text(), ModelName(w->Packs().Items(0)->SystemType));
+  VelmGrid::TVedavoGrid* g = w->pvgPackLocations;
+  ASSERT_EQ(g->DataRowCount(), 2);
+  EXPECT_EQ(g->Cells(0, 0).toString(), ModelName(w->Packs().Items(0)->SystemType));
+  // A location typed into its cell: a click on the cell, F2, the text, Enter.
+  const auto type = [&](int row, const QString& text) {
+    grid_input::Click(g, 1, g->GetRowData(row));
+    if (!qobject_cast<QLineEdit*>(QApplication::focusWidget())) grid_input::Key(g, Qt::Key_F2);
+    auto* edit = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    ASSERT_NE(edit, nullptr);
+    EXPECT_EQ(edit->objectName(), QStringLiteral("fePath"));
+    edit->selectAll();
+    if (text.isEmpty())
+      QTest::keyClick(edit, Qt::Key_Delete);
+    else
+      QTest::keyClicks(edit, text);
+    QTest::keyClick(edit, Qt::Key_Return);
+  };
   // A blank location is named; two packages of different versions cannot go on.
   messages = int(SuppressedMessages().size());
-  w->pvgPackLocations->item(0, 1)->setText(QString());
-  w->pvgPackLocations->item(1, 1)->setText(QString());
+  type(0, QString());
+  type(1, QString());
+  EXPECT_TRUE(w->Packs().Items(0)->PackFileName.isEmpty());
   w->bNext->click();
   EXPECT_EQ(Page(), QStringLiteral("wpPackLocations"));
   EXPECT_EQ(NewMessages(), QStringList{QStringLiteral("Please specify pack file location for: %1.").arg(ModelName(w->Packs().Items(0)->SystemType))});
@@ -1106,17 +1135,25 @@ TEST_F(UpdateWizard, SeveralSystemTypesNeedAPackageEach) {
   f.resize(0);
   f.write(text);
   f.close();
-  w->pvgPackLocations->item(0, 1)->setText(a);
-  w->pvgPackLocations->item(1, 1)->setText(f.fileName());
+  type(0, a);
+  // The second is still in its editor when Next is pressed: Next takes it.
+  grid_input::Click(g, 1, g->GetRowData(1));
+  if (!qobject_cast<QLineEdit*>(QApplication::focusWidget())) grid_input::Key(g, Qt::Key_F2);
+  auto* edit = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+  ASSERT_NE(edit, nullptr);
+  edit->selectAll();
+  QTest::keyClicks(edit, f.fileName());
   messages = int(SuppressedMessages().size());
   w->bNext->click();
+  EXPECT_EQ(w->Packs().Items(1)->PackFileName, f.fileName());
   EXPECT_EQ(Page(), QStringLiteral("wpPackLocations"));
   ASSERT_EQ(NewMessages().size(), 1) << NewMessages().join(QLatin1Char('|')).toStdString();
   EXPECT_TRUE(NewMessages()[0].startsWith(QStringLiteral("Packages for %1 and %2 contain different versions: \r\n")
                                               .arg(ModelName(w->Packs().Items(0)->SystemType), ModelName(w->Packs().Items(1)->SystemType))));
   screenpicture::Settle(150);
-  w->pvgPackLocations->item(0, 1)->setText(QStringLiteral("/packs/heron.pack"));
-  w->pvgPackLocations->item(1, 1)->setText(QStringLiteral("/packs/wren.pack"));
+  type(0, QStringLiteral("/packs/heron.pack"));
+  type(1, QStringLiteral("/packs/wren.pack"));
+  EXPECT_EQ(g->Cells(1, 1).toString(), QStringLiteral("/packs/wren.pack"));
   screenpicture::Settle(150);
   screenpicture::Compare(w->grab().toImage(), QStringLiteral(VELM_SCREENS_DIR), QStringLiteral("update-wizard-pack-locations"));
 }
@@ -1223,16 +1260,22 @@ TEST_F(UpdateWizard, FtpLocationsOfSeveralTypesShareTheirServer) {
       return d->result();
     };
   };
+  // A click on a location's current cell (or F2) opens the FTP settings dialog on its package.
+  VelmGrid::TVedavoGrid* g = w->pvgPackLocations;
   qtvcl::DialogRunner::PushScript(script("/rel/heron.pack"));
-  w->EditPackFtpLocation(0);
+  grid_input::Click(g, 1, g->GetRowData(0));
+  if (w->Packs().Items(0)->FTPUpdate.IsBlank()) grid_input::Key(g, Qt::Key_F2);
+  EXPECT_EQ(w->Packs().Items(0)->FTPUpdate.Path, QStringLiteral("/rel/heron.pack"));
   EXPECT_EQ(w->Packs().Items(1)->FTPUpdate.Host, QStringLiteral("192.0.2.10"));
   EXPECT_EQ(w->Packs().Items(1)->FTPUpdate.Port, 2129);
-  EXPECT_EQ(w->pvgPackLocations->item(0, 1)->text(), QStringLiteral("ftp://upd:**@192.0.2.10:2129//rel/heron.pack"));
+  EXPECT_EQ(g->Cells(1, 0).toString(), QStringLiteral("ftp://upd:**@192.0.2.10:2129//rel/heron.pack"));
   messages = int(SuppressedMessages().size());
   w->bNext->click();
   EXPECT_EQ(NewMessages(), QStringList{QStringLiteral("Please specify pack file location for: %1.").arg(second)});
   qtvcl::DialogRunner::PushScript(script("/rel/wren.pack"));
-  w->EditPackFtpLocation(1);
+  grid_input::Click(g, 1, g->GetRowData(1));
+  if (w->Packs().Items(1)->FTPUpdate.Path.isEmpty()) grid_input::Key(g, Qt::Key_F2);
+  EXPECT_EQ(w->Packs().Items(1)->FTPUpdate.Path, QStringLiteral("/rel/wren.pack"));
   // Another login on one package: refused.
   w->Packs().Items(1)->FTPUpdate.Login = QStringLiteral("other");
   messages = int(SuppressedMessages().size());
@@ -1256,16 +1299,31 @@ TEST_F(UpdateWizard, TheGroupPageFollowsEveryThirdTick) {
   Open(uwmUpdate);
   w->show();
   ASSERT_EQ(Page(), QStringLiteral("wpGroupUpdate"));
-  const QString before = w->pvgUpdateGroup->item(1, 3)->text();
-  EXPECT_TRUE(w->pvgUpdateGroup->item(1, 0)->flags() & Qt::ItemIsUserCheckable);
+  VelmGrid::TVedavoGrid* g = w->pvgUpdateGroup;
+  const QString before = g->Cells(3, 1).toString();
+  auto* branch = GlobalVelmGroup().Group->Members()->GetItem(1);
+  // The member's box follows a click while it can be updated.
+  grid_input::Click(g, 0, g->GetRowData(1));
+  EXPECT_FALSE(branch->UpdSelected);
+  grid_input::Key(g, Qt::Key_Space);
+  EXPECT_TRUE(branch->UpdSelected);
   member.reset();  // the member goes away
   qtvcl::MessageBus::Send(w.get(), VELM_MONITOR_TIMER);
   qtvcl::MessageBus::Send(w.get(), VELM_MONITOR_TIMER);
-  EXPECT_EQ(w->pvgUpdateGroup->item(1, 3)->text(), before);
+  EXPECT_EQ(g->Cells(3, 1).toString(), before);
   qtvcl::MessageBus::Send(w.get(), VELM_MONITOR_TIMER);
-  EXPECT_NE(w->pvgUpdateGroup->item(1, 3)->text(), before);
-  // A member that cannot be updated cannot be chosen.
-  EXPECT_FALSE(w->pvgUpdateGroup->item(1, 0)->flags() & Qt::ItemIsUserCheckable);
+  EXPECT_NE(g->Cells(3, 1).toString(), before);
+  // A member that cannot be updated cannot be chosen and is shaded.
+  branch = GlobalVelmGroup().Group->Members()->GetItem(1);
+  const bool was = branch->UpdSelected;
+  grid_input::Click(g, 1, g->GetRowData(0));
+  grid_input::Click(g, 0, g->GetRowData(1));
+  grid_input::Key(g, Qt::Key_Space);
+  EXPECT_EQ(branch->UpdSelected, was);
+  g->repaint();
+  const QImage picture = g->viewport()->grab(g->CellRect(2, g->DataRowToGridRow(1))).toImage();
+  EXPECT_EQ(QColor(picture.pixel(picture.width() - 4, 3)), ShadeColor(QColor::fromRgb(g->Color()), 25));
+
 }
 
 TEST_F(UpdateWizard, Pictures) {
