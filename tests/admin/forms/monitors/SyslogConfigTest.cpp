@@ -10,6 +10,7 @@
 #include "RAIDManager.h"
 #include "core/ConnectionLost.h"
 #include "core/Globals.h"
+#include "core/GlobalConversions.h"
 #include "core/InternMessages.h"
 #include "qtvcl/MessageBus.h"
 #include "ClustHardwareMonitor.h"
@@ -1030,16 +1031,81 @@ TEST_F(SyslogConfigSim, StatusWindowsShowTheSystemsRegistrationsAndClients) {
   TdlgClientMonitor c;
   ASSERT_NE(c.btSaveAs, nullptr);
   EXPECT_EQ(c.btSaveAs->text(), QStringLiteral("S&ave As..."));
+  c.resize(700, 220);
   c.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&c));
   EXPECT_FALSE(c.btSaveAs->isVisible());
   EXPECT_TRUE(c.btFind->isVisible());
-  ASSERT_EQ(c.pvgClients->topLevelItemCount(), 2);
-  EXPECT_EQ(c.pvgClients->topLevelItem(0)->text(4), QStringLiteral("10.0.0.32"));
-  c.pvgClients->setCurrentItem(c.pvgClients->topLevelItem(0), 0);
+  ASSERT_EQ(c.pvgClients->DataRowCount(), 2);
+  EXPECT_EQ(c.pvgClients->Cells(4, 0).toString(), QStringLiteral("10.0.0.32"));
+  grid_input::Click(c.pvgClients, 0, c.pvgClients->GetRowData(0));
   EXPECT_TRUE(c.Find(QStringLiteral("CSTA Gateway"), true, true, true));
-  EXPECT_EQ(c.pvgClients->currentItem(), c.pvgClients->topLevelItem(1));
+  EXPECT_EQ(c.pvgClients->DataRow(), 1);
   EXPECT_FALSE(c.Find(QStringLiteral("nobody"), false, false, true));
   EXPECT_EQ(SuppressedMessages().last(), QStringLiteral("Cannot find \"nobody\""));
+}
+
+// The client grid as the administrator meets it: one cell is current at a time, a click on a
+// header sorts by the column ("Connected at" earlier first, "Connection Duration" shorter first,
+// the texts otherwise), and "&Find..." walks the shown cells up and down without wrapping.
+TEST_F(SyslogConfigSim, ClientGridSortsByConnectTimeAndFindsCellByCellInBothDirections) {
+  const std::int64_t now = QDateTime::currentSecsSinceEpoch();
+  // Connected 10 minutes, 1 hour and 2 minutes ago, in that order.
+  system->sim->queries().add_client({"anna", "Direre", "7.1", "Linux", 0x0A000020, 5222, 1, 0, -1, now - 600});
+  system->sim->queries().add_client({"bert", "CSTA Gateway", "2.0", "Windows", 0x0A000021, 1040, 2, 0, -1, now - 3600});
+  system->sim->queries().add_client({"carl", "VelmIE", "3.3", "Linux", 0x0A000022, 5222, 3, 0, -1, now - 120});
+  TdlgClientMonitor c;
+  c.resize(900, 220);
+  c.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&c));
+  VelmGrid::TVedavoGrid* g = c.pvgClients;
+  ASSERT_EQ(g->DataRowCount(), 3);
+  EXPECT_EQ(g->SelectionType(), VelmGrid::TSelectionType::stOneCell);
+  auto accounts = [&] {
+    QStringList a;
+    for (int r = 0; r < g->DataRowCount(); ++r) a << g->Cells(3, r).toString();
+    return a.join(QLatin1Char(' '));
+  };
+  EXPECT_EQ(accounts(), QStringLiteral("anna bert carl"));  // the system's order
+  EXPECT_EQ(g->Cells(6, 1).toString().left(5), QStringLiteral("01:00"));
+  const auto clickHeader = [&](int tag) {
+    grid_input::Focus(g);
+    QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->CellRect(g->Columns()->FindByTag(tag)->VisibleIndex(), 0).center());
+    QApplication::processEvents();
+  };
+  clickHeader(5);  // "Connected at": earlier first
+  EXPECT_TRUE(g->IsSorted());
+  EXPECT_EQ(accounts(), QStringLiteral("bert anna carl"));
+  clickHeader(6);  // "Connection Duration": shorter first
+  EXPECT_EQ(accounts(), QStringLiteral("carl anna bert"));
+  clickHeader(0);  // the application's text
+  EXPECT_EQ(accounts(), QStringLiteral("bert anna carl"));
+  clickHeader(0);  // turned round
+  EXPECT_EQ(accounts(), QStringLiteral("carl anna bert"));
+
+  // Down from the first cell of the last row (bert): nothing after it.
+  grid_input::Click(g, 0, g->GetRowData(2));
+  ASSERT_EQ(g->DataRow(), 2);
+  ASSERT_EQ(g->CurrentColumn()->Tag(), 0);
+  EXPECT_FALSE(c.Find(QStringLiteral("CSTA Gateway"), true, true, true));  // the current cell is not searched
+  EXPECT_EQ(SuppressedMessages().last(), QStringLiteral("Cannot find \"CSTA Gateway\""));
+  EXPECT_EQ(g->DataRow(), 2);
+  // Up from there: from the last shown cell of the row above (anna) towards its first, so its
+  // "Platform" cell.
+  EXPECT_TRUE(c.Find(QStringLiteral("linux"), false, true, false));
+  EXPECT_EQ(g->DataRow(), 1);
+  EXPECT_EQ(g->CurrentColumn()->Tag(), 2);
+  // Up again: carl's "Platform" cell; whole word matches the cell, match case takes the case.
+  EXPECT_FALSE(c.Find(QStringLiteral("linux"), true, false, false));
+  EXPECT_EQ(g->DataRow(), 1);
+  EXPECT_TRUE(c.Find(QStringLiteral("Lin"), true, false, false));
+  EXPECT_EQ(g->DataRow(), 0);
+  EXPECT_EQ(g->CurrentColumn()->Tag(), 2);
+  EXPECT_FALSE(c.Find(QStringLiteral("Lin"), true, true, true));  // not a whole cell
+  // The found cell is the grid's current one: the keys go on from it.
+  grid_input::Key(g, Qt::Key_Right);
+  EXPECT_EQ(g->CurrentColumn()->Tag(), 3);
+  EXPECT_EQ(g->DataRow(), 0);
 }
 
 // The client list is read again every tenth tick: the row the administrator clicked stays the
@@ -1051,20 +1117,26 @@ TEST_F(SyslogConfigSim, ClientMonitorKeepsTheClickedRowOverARefresh) {
   c.resize(600, 200);
   c.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&c));
-  ASSERT_EQ(c.pvgClients->topLevelItemCount(), 30);
-  c.pvgClients->verticalScrollBar()->setValue(c.pvgClients->verticalScrollBar()->maximum());
-  QTreeWidgetItem* last = c.pvgClients->topLevelItem(29);
-  QTest::mouseClick(c.pvgClients->viewport(), Qt::LeftButton, {}, c.pvgClients->visualItemRect(last).center());
-  ASSERT_EQ(c.pvgClients->currentItem(), last);
-  const int scrolled = c.pvgClients->verticalScrollBar()->value();
-  ASSERT_GT(scrolled, 0);
+  VelmGrid::TVedavoGrid* g = c.pvgClients;
+  ASSERT_EQ(g->DataRowCount(), 30);
+  grid_input::Click(g, 3, g->GetRowData(0));
+  grid_input::Key(g, Qt::Key_End, Qt::ControlModifier);  // to the last cell, scrolled
+  grid_input::Key(g, Qt::Key_Home);                       // and back to the first column
+  ASSERT_EQ(g->DataRow(), 29);
+  ASSERT_EQ(g->CurrentColumn()->Tag(), 0);
+  const int top = g->TopDataRow();
+  ASSERT_GT(top, 0);
+  grid_input::Click(g, 4, g->GetRowData(28));
+  ASSERT_EQ(g->DataRow(), 28);
+  const QString address = g->Cells(4, 28).toString();
   system->sim->queries().add_client({"csta-app", "CSTA Gateway", "2.0", "Windows", 0x0A000080, 1040, 2});
-  for (int i = 0; i < 10 && c.pvgClients->topLevelItemCount() == 30; ++i)
+  for (int i = 0; i < 10 && g->DataRowCount() == 30; ++i)
     qtvcl::MessageBus::Send(&c, VELM_MONITOR_TIMER, 0, 0);
-  ASSERT_EQ(c.pvgClients->topLevelItemCount(), 31);  // read again
-  ASSERT_TRUE(c.pvgClients->currentItem());
-  EXPECT_EQ(c.pvgClients->indexOfTopLevelItem(c.pvgClients->currentItem()), 29);
-  EXPECT_EQ(c.pvgClients->verticalScrollBar()->value(), scrolled);
+  ASSERT_EQ(g->DataRowCount(), 31);  // read again
+  EXPECT_EQ(g->DataRow(), 28);
+  EXPECT_EQ(g->Cells(4, g->DataRow()).toString(), address);
+  EXPECT_EQ(g->CurrentColumn()->Tag(), 4);
+  EXPECT_EQ(g->TopDataRow(), top);
 }
 
 namespace {
@@ -1120,7 +1192,7 @@ TEST_F(SyslogConfigSim, StatusWindowsAndSessionsKeepTheirRowsWhenATickIsServedAf
   sessions.show();
   QCoreApplication::processEvents();
   ASSERT_EQ(itsp.pvgStatus->DataRowCount(), 1);
-  ASSERT_EQ(clients.pvgClients->topLevelItemCount(), 1);
+  ASSERT_EQ(clients.pvgClients->DataRowCount(), 1);
   ASSERT_EQ(sessions.pvgSessions->topLevelItemCount(), 1);
   for (QObject* w : std::initializer_list<QObject*>{&itsp, &clients, &sessions, &archive})
     qtvcl::MessageBus::Post(w, VELM_MONITOR_TIMER, 0, 0);
@@ -1135,7 +1207,7 @@ TEST_F(SyslogConfigSim, StatusWindowsAndSessionsKeepTheirRowsWhenATickIsServedAf
   EXPECT_EQ(SuppressedMessages().size(), suppressed) << SuppressedMessages().join(QLatin1Char('|')).toStdString();
   EXPECT_TRUE(qtvcl::DialogRunner::Asked().isEmpty()) << qtvcl::DialogRunner::Asked().join(QLatin1Char('|')).toStdString();
   EXPECT_EQ(itsp.pvgStatus->DataRowCount(), 1);
-  EXPECT_EQ(clients.pvgClients->topLevelItemCount(), 1);
+  EXPECT_EQ(clients.pvgClients->DataRowCount(), 1);
   EXPECT_EQ(sessions.pvgSessions->topLevelItemCount(), 1);
   EXPECT_EQ(archive.edDAStatus->text(), archiveStatus);
   ASSERT_TRUE(CoreLogin(QStringLiteral("127.0.0.239"), QStringLiteral("admin"), QLatin1String(kPassword)));
@@ -1179,34 +1251,39 @@ TEST_F(SyslogConfigSim, StatusWindowsColumnsFindSortAndUsersThroughTheControls) 
   system->sim->queries().add_client({"csta-app", "CSTA Gateway", "2.0", "Windows", 0x0A000021, 1040, 2});
   {
     TdlgClientMonitor c;
+    c.resize(900, 220);
     c.show();
-    ASSERT_EQ(c.pvgClients->topLevelItemCount(), 2);
-    EXPECT_EQ(c.pvgClients->topLevelItem(0)->text(7), QStringLiteral("First User 455"));
-    EXPECT_EQ(c.pvgClients->topLevelItem(0)->text(8), QStringLiteral("455"));
-    EXPECT_EQ(c.pvgClients->topLevelItem(1)->text(7), QString());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&c));
+    VelmGrid::TVedavoGrid* g = c.pvgClients;
+    ASSERT_EQ(g->DataRowCount(), 2);
+    EXPECT_EQ(g->Cells(7, 0).toString(), QStringLiteral("First User 455"));
+    EXPECT_EQ(g->Cells(8, 0).toString(), QStringLiteral("455"));
+    EXPECT_EQ(g->Cells(7, 1).toString(), QString());
     // Find through the button and the dialog: from the first cell down to "CSTA Gateway".
-    c.pvgClients->setCurrentItem(c.pvgClients->topLevelItem(0), 0);
+    grid_input::Click(g, 0, g->GetRowData(0));
     QTest::mouseClick(c.btFind, Qt::LeftButton);
     ASSERT_TRUE(c.fdClients->isVisible());
     EXPECT_TRUE(c.fdClients->rbDown->isChecked());
     QTest::keyClicks(c.fdClients->edFind, QStringLiteral("Gateway"));
     QTest::mouseClick(c.fdClients->btFindNext, Qt::LeftButton);
-    EXPECT_EQ(c.pvgClients->currentItem(), c.pvgClients->topLevelItem(1));
-    EXPECT_EQ(c.pvgClients->currentColumn(), 0);
+    EXPECT_EQ(g->DataRow(), 1);
+    EXPECT_EQ(g->CurrentColumn()->Tag(), 0);
     QTest::mouseClick(c.fdClients->btFindNext, Qt::LeftButton);  // no wrap
     EXPECT_EQ(SuppressedMessages().last(), QStringLiteral("Cannot find \"Gateway\""));
     EXPECT_EQ(SuppressedMessageCaptions().last(), c.windowTitle());
+    c.fdClients->close();
     // A click on "Account" sorts by the texts, on "Application" too.
-    QHeaderView* header = c.pvgClients->header();
-    const auto clickHeader = [&](int column) {
-      QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
-                        QPoint(header->sectionViewportPosition(column) + 5, header->height() / 2));
+    const auto clickHeader = [&](int tag) {
+      grid_input::Focus(g);
+      QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->CellRect(g->Columns()->FindByTag(tag)->VisibleIndex(), 0).center());
+      QApplication::processEvents();
     };
     clickHeader(3);
-    EXPECT_EQ(c.pvgClients->sortColumn(), 3);
-    EXPECT_EQ(c.pvgClients->topLevelItem(0)->text(3), QStringLiteral("csta-app"));
+    EXPECT_TRUE(g->IsSorted());
+    EXPECT_EQ(g->Columns()->FindByTag(3)->SortOrder, 0);
+    EXPECT_EQ(g->Cells(3, 0).toString(), QStringLiteral("csta-app"));
     clickHeader(0);
-    EXPECT_EQ(c.pvgClients->topLevelItem(0)->text(0), QStringLiteral("CSTA Gateway"));
+    EXPECT_EQ(g->Cells(0, 0).toString(), QStringLiteral("CSTA Gateway"));
   }
   FreeGlobalClasses();
 }
@@ -1679,14 +1756,14 @@ TEST_F(SyslogConfigSim, PicturesOfSessionsClientsAndServices) {
   screenpicture::Compare(w.grab().toImage().convertToFormat(QImage::Format_RGB32), QStringLiteral(VELM_SCREENS_DIR),
                          QStringLiteral("CDRSessionMonitor"));
 
-  system->sim->queries().add_client({"anna", "Direre", "7.1", "Linux", 0x0A000020, 5222, 1});
+  // Times move with the clock: the picture shows fixed ones.
+  const QDateTime nine(QDate(2026, 12, 15), QTime(9, 0));
+  system->sim->queries().add_client({"anna", "Direre", "7.1", "Linux", 0x0A000020, 5222, 1, 0, -1, LocalTimeToUnix(nine)});
   TdlgClientMonitor c;
+  c.Now = [nine] { return nine.addSecs(307); };
   c.resize(760, 200);
   c.show();
-  for (int r = 0; r < c.pvgClients->topLevelItemCount(); ++r) {
-    c.pvgClients->topLevelItem(r)->setText(5, QStringLiteral("12/15/26 9:00 AM"));
-    c.pvgClients->topLevelItem(r)->setText(6, QStringLiteral("00:05:07"));
-  }
+  ASSERT_EQ(c.pvgClients->Cells(6, 0).toString(), QStringLiteral("00:05:07"));
   screenpicture::Settle(100);
   screenpicture::Compare(c.grab().toImage().convertToFormat(QImage::Format_RGB32), QStringLiteral(VELM_SCREENS_DIR),
                          QStringLiteral("ClientMonitor"));
