@@ -6,6 +6,7 @@
 #include "CDRSessionMonitor.h"
 #include "SysMonSummary.h"
 #include "SyslogConfig.h"
+#include "grid/VedavoGrid.h"
 #include "grid/VelmIPAddress.h"
 #include "utc/UTCWrapper.h"
 
@@ -48,14 +49,13 @@ public:
 
   int UTCCommand() override {
     if (!FForm) return -1;
+    VelmGrid::TVedavoGrid* grid = FForm->pvgSessions;
     const QString c = CmdName();
     if (c == QLatin1String("Close")) return SimpleButton(FForm->btnClose);
     if (c == QLatin1String("DisconnectAll")) {
-      FForm->pvgSessions->setFocus();
-      FForm->pvgSessions->setSelectionMode(QAbstractItemView::ExtendedSelection);  // a find may have left one row
-      FForm->pvgSessions->selectAll();
-      if (!FForm->pvgSessions->currentItem() && FForm->pvgSessions->topLevelItemCount() > 0)
-        FForm->pvgSessions->setCurrentItem(FForm->pvgSessions->topLevelItem(0), 0, QItemSelectionModel::NoUpdate);
+      if (grid->CanFocus()) grid->setFocus();
+      grid->SetSelectionType(VelmGrid::TSelectionType::stMultRows);  // a find may have left one row
+      grid->SelectAll();
       FForm->mDisconnectClick();
       return 0;
     }
@@ -66,10 +66,8 @@ public:
     if (c == QLatin1String("SelectSession")) {
       bool ok = false;
       const int row = P2().toInt(&ok);
-      if (!ok || row < 0 || row >= FForm->pvgSessions->topLevelItemCount()) return -1;
-      FForm->pvgSessions->clearSelection();
-      FForm->pvgSessions->setCurrentItem(FForm->pvgSessions->topLevelItem(row), 0);
-      FForm->pvgSessions->topLevelItem(row)->setSelected(true);
+      if (!ok || row < 0 || row >= grid->DataRowCount()) return -1;
+      grid->SetSelectionAndCurrentCell(0, row);
       return 0;
     }
     return -1;  // "Count" and unknown names
@@ -77,20 +75,24 @@ public:
   QString UTCGet() override {
     if (!FForm) return QStringLiteral("Error!!!");
     const QString c = CmdName();
-    if (c == QLatin1String("Count")) return QString::number(FForm->pvgSessions->topLevelItemCount());
+    if (c == QLatin1String("Count")) return QString::number(FForm->pvgSessions->DataRowCount());
     for (const char* known : {"Close", "DisconnectAll", "Disconnect", "SelectSession"})
       if (c == QLatin1String(known)) return {};
     return QStringLiteral("Error!!!");
   }
   bool UTCTableFind() override {
     if (!FForm) return false;
-    FForm->pvgSessions->setSelectionMode(QAbstractItemView::SingleSelection);
-    return MonWrapFind(FForm->pvgSessions, P2(), P3());
+    VelmGrid::TVedavoGrid* grid = FForm->pvgSessions;
+    const int col = PvGridGetColIndex(grid, P2());
+    if (col < 0) return false;
+    grid->SetSelectionType(VelmGrid::TSelectionType::stOneRow);
+    return PvGridFindRow(grid, col, P3()) >= 0;
   }
   QString UTCTableGet() override {
-    if (!FForm || !FForm->pvgSessions->currentItem()) return {};
-    const int col = MonWrapColumn(FForm->pvgSessions, P2());
-    return col < 0 ? QString() : FForm->pvgSessions->currentItem()->text(col);
+    if (!FForm) return {};
+    VelmGrid::TVedavoGrid* grid = FForm->pvgSessions;
+    const int col = PvGridGetColIndex(grid, P2());
+    return col < 0 ? QString() : PvGridGetText(grid, col, grid->DataRow());
   }
 
 private:

@@ -1193,7 +1193,7 @@ TEST_F(SyslogConfigSim, StatusWindowsAndSessionsKeepTheirRowsWhenATickIsServedAf
   QCoreApplication::processEvents();
   ASSERT_EQ(itsp.pvgStatus->DataRowCount(), 1);
   ASSERT_EQ(clients.pvgClients->DataRowCount(), 1);
-  ASSERT_EQ(sessions.pvgSessions->topLevelItemCount(), 1);
+  ASSERT_EQ(sessions.pvgSessions->DataRowCount(), 1);
   for (QObject* w : std::initializer_list<QObject*>{&itsp, &clients, &sessions, &archive})
     qtvcl::MessageBus::Post(w, VELM_MONITOR_TIMER, 0, 0);
   const qsizetype suppressed = SuppressedMessages().size();
@@ -1208,7 +1208,7 @@ TEST_F(SyslogConfigSim, StatusWindowsAndSessionsKeepTheirRowsWhenATickIsServedAf
   EXPECT_TRUE(qtvcl::DialogRunner::Asked().isEmpty()) << qtvcl::DialogRunner::Asked().join(QLatin1Char('|')).toStdString();
   EXPECT_EQ(itsp.pvgStatus->DataRowCount(), 1);
   EXPECT_EQ(clients.pvgClients->DataRowCount(), 1);
-  EXPECT_EQ(sessions.pvgSessions->topLevelItemCount(), 1);
+  EXPECT_EQ(sessions.pvgSessions->DataRowCount(), 1);
   EXPECT_EQ(archive.edDAStatus->text(), archiveStatus);
   ASSERT_TRUE(CoreLogin(QStringLiteral("127.0.0.239"), QStringLiteral("admin"), QLatin1String(kPassword)));
 }
@@ -1323,40 +1323,96 @@ TEST(SessionModel, NamesElapsedTimesAndNotifications) {
   EXPECT_FALSE(list.ProcessNotifications(note, 0.0));  // nothing new
 }
 
+namespace {
+
+// A row of the session grid by its session number; -1 when none.
+int SessionRow(VelmGrid::TVedavoGrid* g, const QString& id) {
+  for (int r = 0; r < g->DataRowCount(); ++r)
+    if (g->Cells(0, r).toString() == id) return r;
+  return -1;
+}
+
+QPoint SessionCell(VelmGrid::TVedavoGrid* g, int col, int row) { return g->CellRect(col, g->DataRowToGridRow(row)).center(); }
+
+// The right button on a row, then "Disconnect Session" from the pop-up over it (or Escape when
+// `pick` is false); the entries offered.
+QStringList DisconnectFromThePopUp(VelmGrid::TVedavoGrid* g, int row, bool pick = true) {
+  grid_input::Focus(g);
+  const QPoint at = SessionCell(g, 3, row);
+  QTest::mousePress(g->viewport(), Qt::RightButton, {}, at);
+  QTest::mouseRelease(g->viewport(), Qt::RightButton, {}, at);
+  return PopUpAndPick(g->viewport(), at, pick ? QStringLiteral("Disconnect Session") : QString());
+}
+
+}  // namespace
+
 TEST_F(SyslogConfigSim, SessionsDisconnectAllButEmergencyCalls) {
   const std::int32_t now = std::int32_t(QDateTime::currentSecsSinceEpoch());
   system->sim->queries().add_session({11, false, now - 65, "Anna", "100", "Bob", "200"});
   system->sim->queries().add_session({12, true, now - 30, "", "101", "Emergency", "911"});
   system->sim->queries().add_session({13, false, now - 10, "", "", "Carl", "300"});
   TfrmCDRSessionMonitor w;
+  w.resize(700, 400);
   w.show();
-  ASSERT_EQ(w.pvgSessions->topLevelItemCount(), 3);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+  VelmGrid::TVedavoGrid* g = w.pvgSessions;
+  ASSERT_EQ(g->DataRowCount(), 3);
+  EXPECT_EQ(g->SelectionType(), VelmGrid::TSelectionType::stMultRows);
   EXPECT_EQ(w.lblTotalSessions->text(), QStringLiteral("3"));
   EXPECT_EQ(w.lblActiveCaption->text(), QStringLiteral("active sessions"));
-  EXPECT_EQ(w.pvgSessions->topLevelItem(1)->text(4), QStringLiteral("Emergency"));
-  EXPECT_EQ(w.pvgSessions->topLevelItem(2)->text(3), QStringLiteral("N/A, Carl"));
+  EXPECT_EQ(g->Cells(4, 1).toString(), QStringLiteral("Emergency"));
+  EXPECT_EQ(g->Cells(3, 2).toString(), QStringLiteral("N/A, Carl"));
   EXPECT_EQ(w.UpdateType(), int(IPC_CdrSessionView::SV_INCREMENTAL));
-  // Only the emergency call selected: refused, nothing sent.
-  w.pvgSessions->setCurrentItem(w.pvgSessions->topLevelItem(1));
-  w.pvgSessions->clearSelection();
-  w.pvgSessions->topLevelItem(1)->setSelected(true);
-  EXPECT_EQ(w.mDisconnectClick(), 0);
+  // Only the emergency call selected (the right button selects its row): refused, nothing sent.
+  EXPECT_EQ(DisconnectFromThePopUp(g, 1), QStringList{QStringLiteral("Disconnect Session")});
+  EXPECT_EQ(g->DataRow(), 1);
+  EXPECT_EQ(g->CountSelected(), 1);
   EXPECT_TRUE(SuppressedMessages().last().startsWith(QStringLiteral("All selected session(s) are emergency calls.")));
-  w.pvgSessions->selectAll();
-  EXPECT_EQ(w.mDisconnectClick(), 2);
+  // The three rows: a click on the first, Shift and a click on the last.
+  grid_input::Focus(g);
+  QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, SessionCell(g, 0, 0));
+  QTest::mouseClick(g->viewport(), Qt::LeftButton, Qt::ShiftModifier, SessionCell(g, 0, 2));
+  ASSERT_EQ(g->CountSelected(), 3);
+  // The right button on a selected row keeps the selection.
+  DisconnectFromThePopUp(g, 1);
   EXPECT_TRUE(SuppressedMessages().last().startsWith(QStringLiteral("Selected session(s) except emergency calls")));
   ASSERT_TRUE(WaitUntil([&] { return system->sim->queries().closed_sessions().size() >= 2; }));
   EXPECT_EQ(system->sim->queries().closed_sessions(), (std::vector<std::int32_t>{11, 13}));
-  w.RefreshSessionList();  // they leave with the next increment
-  ASSERT_EQ(w.pvgSessions->topLevelItemCount(), 1);
+  qtvcl::MessageBus::Send(&w, VELM_MONITOR_TIMER, 0, 0);  // they leave with the next increment
+  ASSERT_EQ(g->DataRowCount(), 1);
+  EXPECT_EQ(g->Cells(0, 0).toString(), QStringLiteral("12"));
   EXPECT_EQ(w.lblTotalSessions->text(), QStringLiteral("1"));
   EXPECT_EQ(w.lblActiveCaption->text(), QStringLiteral("active session"));
-  w.Reconnected();
-  EXPECT_EQ(w.pvgSessions->topLevelItemCount(), 1);
+  qtvcl::MessageBus::Send(&w, VELM_ADMIN_DISPATH_RECONNECT, 0, 0);
+  EXPECT_EQ(g->DataRowCount(), 1);
+}
+
+// Without the right to disconnect sessions the pop-up offers the entry disabled; with it the
+// entry asks and disconnects the session under the right button.
+TEST_F(SyslogConfigSim, SessionsPopUpIsDisabledWithoutTheRightAndDisconnectsWithIt) {
+  const std::int32_t now = std::int32_t(QDateTime::currentSecsSinceEpoch());
+  system->sim->queries().add_session({51, false, now - 65, "Anna", "100", "Bob", "200"});
+  TfrmCDRSessionMonitor w;
+  w.resize(700, 400);
+  w.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+  ASSERT_EQ(w.pvgSessions->DataRowCount(), 1);
+  TLoggedAdminProfile& profile = Globals().CurrLogUsrAdminProfile;
+  const TLoggedAdminProfile kept = profile;
+  profile.AllRights = false;
+  profile.Access.fill(aatYes);
+  profile.Access[41] = aatView;
+  EXPECT_EQ(DisconnectFromThePopUp(w.pvgSessions, 0, false), QStringList{QStringLiteral("Disconnect Session (off)")});
+  profile = kept;
+  EXPECT_EQ(DisconnectFromThePopUp(w.pvgSessions, 0), QStringList{QStringLiteral("Disconnect Session")});
+  EXPECT_TRUE(SuppressedMessages().last().startsWith(QStringLiteral("Selected session(s) will be terminated.")));
+  ASSERT_TRUE(WaitUntil([&] { return !system->sim->queries().closed_sessions().empty(); }));
+  EXPECT_EQ(system->sim->queries().closed_sessions(), (std::vector<std::int32_t>{51}));
 }
 
 // A header click sorts the sessions (number; start time, earlier first; elapsed time, shorter
-// first); the party labels and Disconnect act on the session of the clicked row.
+// first); the party labels and Disconnect act on the session of the clicked row; a session that
+// ends leaves the grid and the selection of the others stays.
 TEST_F(SyslogConfigSim, SessionHeaderClicksSortAndActionsFollowTheRow) {
   const std::int32_t now = std::int32_t(QDateTime::currentSecsSinceEpoch());
   system->sim->queries().add_session({31, false, now - 10, "Carl", "300", "Dora", "400"});
@@ -1366,15 +1422,16 @@ TEST_F(SyslogConfigSim, SessionHeaderClicksSortAndActionsFollowTheRow) {
   w.resize(700, 400);
   w.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+  VelmGrid::TVedavoGrid* g = w.pvgSessions;
   auto order = [&] {
     QStringList ids;
-    for (int i = 0; i < w.pvgSessions->topLevelItemCount(); ++i) ids << w.pvgSessions->topLevelItem(i)->text(0);
+    for (int i = 0; i < g->DataRowCount(); ++i) ids << g->Cells(0, i).toString();
     return ids.join(QLatin1Char(' '));
   };
   EXPECT_EQ(order(), QStringLiteral("31 32 33"));  // the system's order until a header is clicked
-  QHeaderView* header = w.pvgSessions->header();
   auto clickHeader = [&](int column) {
-    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, QPoint(header->sectionViewportPosition(column) + 8, header->height() / 2));
+    grid_input::Focus(g);
+    QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->CellRect(column, 0).center());
     QApplication::processEvents();
   };
   struct Case {
@@ -1387,15 +1444,30 @@ TEST_F(SyslogConfigSim, SessionHeaderClicksSortAndActionsFollowTheRow) {
   }
   clickHeader(1);  // earlier first: 32 33 31
   ASSERT_EQ(order(), QStringLiteral("32 33 31"));
-  w.RefreshSessionList();  // a refresh keeps the order
+  qtvcl::MessageBus::Send(&w, VELM_MONITOR_TIMER, 0, 0);  // a refresh keeps the order
   EXPECT_EQ(order(), QStringLiteral("32 33 31"));
-  w.pvgSessions->setCurrentItem(w.pvgSessions->topLevelItem(2));
+  grid_input::Focus(g);
+  QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, SessionCell(g, 3, 2));
+  EXPECT_TRUE(w.lbCalling->isVisibleTo(&w));
   EXPECT_TRUE(w.lbCalling->text().contains(QStringLiteral("Carl"))) << w.lbCalling->text().toStdString();
-  w.pvgSessions->clearSelection();
-  w.pvgSessions->topLevelItem(2)->setSelected(true);
-  EXPECT_EQ(w.mDisconnectClick(), 1);
+  EXPECT_TRUE(w.lbCalled->text().contains(QStringLiteral("Dora"))) << w.lbCalled->text().toStdString();
+  // Down selects the row below: the parties follow.
+  QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, SessionCell(g, 3, 0));
+  QTest::keyClick(g, Qt::Key_Down);
+  EXPECT_EQ(g->Cells(0, g->DataRow()).toString(), QStringLiteral("33"));
+  EXPECT_TRUE(w.lbCalled->text().contains(QStringLiteral("Emergency"))) << w.lbCalled->text().toStdString();
+  DisconnectFromThePopUp(g, 2);
   ASSERT_TRUE(WaitUntil([&] { return !system->sim->queries().closed_sessions().empty(); }));
   EXPECT_EQ(system->sim->queries().closed_sessions(), (std::vector<std::int32_t>{31}));
+  // Ctrl and a click add 32 to the selection; 31 ends: 32 and 33 stay, 32 still selected.
+  QTest::mouseClick(g->viewport(), Qt::LeftButton, Qt::ControlModifier, SessionCell(g, 3, SessionRow(g, QStringLiteral("32"))));
+  ASSERT_EQ(g->CountSelected(), 2);
+  qtvcl::MessageBus::Send(&w, VELM_MONITOR_TIMER, 0, 0);
+  ASSERT_EQ(order(), QStringLiteral("32 33"));
+  std::vector<VelmGrid::TRowData> selected;
+  g->GetSelectedRowsData(&selected);
+  ASSERT_EQ(selected.size(), 1u);
+  EXPECT_EQ(g->FindDataRow(selected[0]), SessionRow(g, QStringLiteral("32")));
 }
 
 // ---- hardware information and the details report --------------------------------------------
@@ -1569,20 +1641,20 @@ TEST_F(SyslogConfigSim, SessionTicksWaitWhileTheSplitterIsHeld) {
   TfrmCDRSessionMonitor w;
   w.resize(640, 360);
   w.show();
-  ASSERT_TRUE(WaitUntil([&] { return w.pvgSessions->topLevelItemCount() == 1; }));
+  ASSERT_TRUE(WaitUntil([&] { return w.pvgSessions->DataRowCount() == 1; }));
   QWidget* handle = w.splSessions->handle(1);
   ASSERT_NE(handle, nullptr);
   EXPECT_EQ(w.splSessions->widget(0), w.pvgSessions);
   system->sim->queries().add_session({62, false, now - 20, "Carl", "101", "Dora", "201"});
   QTest::mousePress(handle, Qt::LeftButton, {}, handle->rect().center());
   qtvcl::MessageBus::Send(&w, VELM_MONITOR_TIMER, 0, 0);
-  EXPECT_EQ(w.pvgSessions->topLevelItemCount(), 1);
+  EXPECT_EQ(w.pvgSessions->DataRowCount(), 1);
   QTest::mouseRelease(handle, Qt::LeftButton, {}, handle->rect().center());
   // A press elsewhere does not hold the ticks.
   QTest::mousePress(w.pvgSessions->viewport(), Qt::LeftButton, {}, QPoint(5, 5));
   qtvcl::MessageBus::Send(&w, VELM_MONITOR_TIMER, 0, 0);
   QTest::mouseRelease(w.pvgSessions->viewport(), Qt::LeftButton, {}, QPoint(5, 5));
-  EXPECT_EQ(w.pvgSessions->topLevelItemCount(), 2);
+  EXPECT_EQ(w.pvgSessions->DataRowCount(), 2);
 }
 
 // Rows selected with the mouse stay selected when a notification refills the list, so that
@@ -1596,27 +1668,27 @@ TEST_F(SyslogConfigSim, SelectedSessionsStaySelectedAcrossARefill) {
   w.resize(700, 400);
   w.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
-  ASSERT_EQ(w.pvgSessions->topLevelItemCount(), 3);
+  VelmGrid::TVedavoGrid* g = w.pvgSessions;
+  ASSERT_EQ(g->DataRowCount(), 3);
   auto click = [&](int row, Qt::KeyboardModifiers mods) {
-    const QRect r = w.pvgSessions->visualItemRect(w.pvgSessions->topLevelItem(row));
-    QTest::mouseClick(w.pvgSessions->viewport(), Qt::LeftButton, mods, r.center());
+    grid_input::Focus(g);
+    QTest::mouseClick(g->viewport(), Qt::LeftButton, mods, SessionCell(g, 3, row));
   };
   click(0, {});
   click(2, Qt::ControlModifier);
   auto selectedIds = [&] {
     QStringList ids;
-    for (int i = 0; i < w.pvgSessions->topLevelItemCount(); ++i)
-      if (w.pvgSessions->topLevelItem(i)->isSelected()) ids << w.pvgSessions->topLevelItem(i)->text(0);
+    for (int i = 0; i < g->DataRowCount(); ++i)
+      if (g->Selected(0, i)) ids << g->Cells(0, i).toString();
     return ids.join(QLatin1Char(' '));
   };
   ASSERT_EQ(selectedIds(), QStringLiteral("51 53"));
   system->sim->queries().add_session({54, false, now - 5, "Gus", "103", "Hal", "203"});
-  w.RefreshSessionList();  // what each monitor tick does
-  ASSERT_EQ(w.pvgSessions->topLevelItemCount(), 4);
+  qtvcl::MessageBus::Send(&w, VELM_MONITOR_TIMER, 0, 0);
+  ASSERT_EQ(g->DataRowCount(), 4);
   EXPECT_EQ(selectedIds(), QStringLiteral("51 53"));
-  ASSERT_TRUE(w.pvgSessions->currentItem());
-  EXPECT_EQ(w.pvgSessions->currentItem()->text(0), QStringLiteral("53"));
-  EXPECT_EQ(w.mDisconnectClick(), 2);
+  EXPECT_EQ(g->Cells(0, g->DataRow()).toString(), QStringLiteral("53"));
+  DisconnectFromThePopUp(g, 2);  // on a selected row: the selection stays
   ASSERT_TRUE(WaitUntil([&] { return system->sim->queries().closed_sessions().size() >= 2; }));
   EXPECT_EQ(system->sim->queries().closed_sessions(), (std::vector<std::int32_t>{51, 53}));
 }
@@ -1738,18 +1810,16 @@ TEST_F(SyslogConfigSim, TheSyslogConfigurationWrapperSetsAppliesAndAnswersItsPag
 }
 
 TEST_F(SyslogConfigSim, PicturesOfSessionsClientsAndServices) {
-  const std::int32_t now = std::int32_t(QDateTime::currentSecsSinceEpoch());
-  system->sim->queries().add_session({31, false, now - 65, "Anna", "100", "Bob", "200"});
-  system->sim->queries().add_session({32, true, now - 30, "", "101", "Emergency", "911"});
+  // Times move with the clock: the pictures show fixed ones.
+  const std::int32_t nineAm = std::int32_t(LocalTimeToUnix(QDateTime(QDate(2026, 12, 15), QTime(9, 0))));
+  system->sim->queries().add_session({31, false, nineAm, "Anna", "100", "Bob", "200"});
+  system->sim->queries().add_session({32, true, nineAm + 35, "", "101", "Emergency", "911"});
   TfrmCDRSessionMonitor w;
+  w.Now = [&w] { return w.List().Sessions.empty() ? QDateTime::currentDateTime() : w.List().Sessions[0].StartTime.addSecs(65); };
   w.resize(640, 360);
   w.show();
-  w.pvgSessions->setCurrentItem(w.pvgSessions->topLevelItem(0));
-  // Times move with the clock: the picture shows fixed ones.
-  for (int r = 0; r < w.pvgSessions->topLevelItemCount(); ++r) {
-    w.pvgSessions->topLevelItem(r)->setText(1, QStringLiteral("12/15/26 9:00 AM"));
-    w.pvgSessions->topLevelItem(r)->setText(2, QStringLiteral("0 h 1 m 5 s"));
-  }
+  ASSERT_EQ(w.pvgSessions->DataRowCount(), 2);
+  EXPECT_EQ(w.pvgSessions->Cells(2, 0).toString(), QStringLiteral("0 h 1 m 5 s"));
   w.lbCalling->setText(QStringLiteral("    Calling Party: Anna\nStart Time: 12/15/26 9:00 AM\nElapsed Time: 0 h 1 m 5 s"));
   w.lbCalled->setText(QStringLiteral("    Called Party: Bob\nStart Time: 12/15/26 9:00 AM\nElapsed Time: 0 h 1 m 5 s"));
   screenpicture::Settle(100);
