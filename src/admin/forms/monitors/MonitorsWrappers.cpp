@@ -17,30 +17,8 @@
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QPushButton>
-#include <QTreeWidget>
 
 namespace {
-
-int MonWrapColumn(const QTreeWidget* grid, const QString& caption) {
-  for (int c = 0; c < grid->columnCount(); ++c)
-    if (grid->headerItem()->text(c) == caption) return c;
-  return -1;
-}
-
-// The first row whose cell shows the text becomes the selection; false when none or no column.
-bool MonWrapFind(QTreeWidget* grid, const QString& caption, const QString& text) {
-  const int col = MonWrapColumn(grid, caption);
-  if (col < 0) return false;
-  QTreeWidgetItemIterator it(grid);
-  for (; *it; ++it)
-    if ((*it)->text(col) == text) {
-      grid->clearSelection();
-      grid->setCurrentItem(*it, 0);
-      (*it)->setSelected(true);
-      return true;
-    }
-  return false;
-}
 
 class TUTCSessionMonitorWrapper : public TUTCFormWrapper {
 public:
@@ -109,39 +87,45 @@ public:
     const QString c = CmdName();
     if (c == QLatin1String("ExpandAll")) {
       const int r = SimpleAction(FForm->aExpandAll);
-      FForm->Grid->viewport()->update();
+      FForm->pvgSysMonSum->viewport()->update();
       return r;
     }
-    if (c == QLatin1String("Close")) return SimpleButton(FForm->btClose);
+    if (c == QLatin1String("Close")) return SimpleButton(FForm->btnClose);
     return -1;
   }
   // "GetMonitor": from the current row, its "Monitor" cell and ": ", then "<Name>=<Value>; " of
-  // each following visible row up to the next row that names a monitor.
+  // each following shown row up to the next row that names a monitor.
   QString UTCGet() override {
     if (!FForm || CmdName() != QLatin1String("GetMonitor")) return QStringLiteral("Na Data");
-    QTreeWidget* grid = FForm->Grid;
-    QTreeWidgetItem* item = grid->currentItem();
-    const int monitor = MonWrapColumn(grid, QStringLiteral("Monitor"));
-    const int name = MonWrapColumn(grid, QStringLiteral("Name"));
-    const int value = MonWrapColumn(grid, QStringLiteral("Value"));
-    if (!item || monitor < 0 || name < 0 || value < 0) return QStringLiteral("Na Data");
-    QString r = item->text(monitor) + QStringLiteral(": ");
-    for (item = grid->itemBelow(item); item && item->text(monitor).isEmpty(); item = grid->itemBelow(item))
-      r += item->text(name) + QLatin1Char('=') + item->text(value) + QStringLiteral("; ");
+    VelmGrid::TVedavoGrid* grid = FForm->pvgSysMonSum;
+    const int monitor = PvGridGetColIndex(grid, QStringLiteral("Monitor"));
+    const int name = PvGridGetColIndex(grid, QStringLiteral("Name"));
+    const int value = PvGridGetColIndex(grid, QStringLiteral("Value"));
+    int row = grid->DataRow();
+    if (row < 0 || monitor < 0 || name < 0 || value < 0) return QStringLiteral("Na Data");
+    QString r = PvGridGetText(grid, monitor, row) + QStringLiteral(": ");
+    for (++row; row < grid->DataRowCount() && PvGridGetText(grid, monitor, row).isEmpty(); ++row)
+      r += PvGridGetText(grid, name, row) + QLatin1Char('=') + PvGridGetText(grid, value, row) + QStringLiteral("; ");
     return r;
   }
-  bool UTCTableFind() override { return FForm && MonWrapFind(FForm->Grid, P2(), P3()); }
+  bool UTCTableFind() override {
+    if (!FForm) return false;
+    const int col = PvGridGetColIndex(FForm->pvgSysMonSum, P2());
+    return col >= 0 && PvGridFindRow(FForm->pvgSysMonSum, col, P3()) >= 0;
+  }
   QString UTCTableGet() override {
     if (!FForm) return QStringLiteral("No Data");
-    const int col = MonWrapColumn(FForm->Grid, P2());
-    if (col < 0 || !FForm->Grid->currentItem()) return QStringLiteral("No Data");
-    return FForm->Grid->currentItem()->text(col);
+    VelmGrid::TVedavoGrid* grid = FForm->pvgSysMonSum;
+    const int col = PvGridGetColIndex(grid, P2());
+    if (col < 0) return QStringLiteral("No Data");
+    return PvGridGetText(grid, col, grid->DataRow());
   }
+  // Through the mediator, which takes no values: the cells keep what the system reported.
   bool UTCTableSet() override {
-    if (!FForm || !FForm->Grid->currentItem()) return false;
-    const int col = MonWrapColumn(FForm->Grid, P2());
-    if (col < 0) return false;
-    FForm->Grid->currentItem()->setText(col, P3());
+    if (!FForm) return false;
+    VelmGrid::TVedavoGrid* grid = FForm->pvgSysMonSum;
+    grid->CancelEdit();
+    PvGridSetText(grid, PvGridGetColIndex(grid, P2()), grid->DataRow(), P3());
     return true;
   }
 

@@ -1714,46 +1714,61 @@ TEST_F(SyslogConfigSim, TheSummaryReadsVisibleRowsAndKeepsItsColumnWidths) {
     s.resize(500, 400);
     s.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&s));
-    ASSERT_EQ(s.Grid->topLevelItemCount(), 2);
+    VelmGrid::TVedavoGrid* g = s.pvgSysMonSum;
+    ASSERT_EQ(g->DataRowCount(), 5);  // two monitors with their sensors
     WrapRequest m(&s);
     ASSERT_TRUE(m("", QStringLiteral("Monitor"), QStringLiteral("Alpha|One"))->UTCTableFind());
     EXPECT_EQ(m("GetMonitor")->UTCGet(), QStringLiteral("Alpha|One: Load=5; Fan=2; "));
     ASSERT_TRUE(m("", QStringLiteral("Monitor"), QStringLiteral("Beta|Two"))->UTCTableFind());
     EXPECT_EQ(m("GetMonitor")->UTCGet(), QStringLiteral("Beta|Two: Temp=40; "));  // the last row ends it
+    // Written through the mediator, which keeps what the system reported.
+    ASSERT_TRUE(m("", QStringLiteral("Name"), QStringLiteral("Temp"))->UTCTableFind());
+    EXPECT_TRUE(m("", QStringLiteral("Value"), QStringLiteral("99"))->UTCTableSet());
+    EXPECT_EQ(m("", QStringLiteral("Value"))->UTCTableGet(), QStringLiteral("40"));
     // The monitor's own button on a silver cell: a minus while expanded, a plus once collapsed.
-    const int top = s.Grid->visualItemRect(s.Grid->topLevelItem(0)).top();
-    const QColor text = s.Grid->palette().color(QPalette::WindowText);
-    const QColor window = s.Grid->palette().color(QPalette::Window);
-    auto pixel = [&](int x, int y) { return s.Grid->viewport()->grab().toImage().pixelColor(x, y); };
-    EXPECT_EQ(pixel(18, top + 6), QColor(0xC0, 0xC0, 0xC0));
-    EXPECT_EQ(pixel(5, top + 6), text);
-    EXPECT_EQ(pixel(5, top + 4), window);
-    // Collapsed with the keyboard: its sensors are no longer rows that follow it.
-    s.Grid->setFocus();
-    s.Grid->setCurrentItem(s.Grid->topLevelItem(0));
-    QTest::keyClick(s.Grid, Qt::Key_Left);
-    ASSERT_FALSE(s.Grid->topLevelItem(0)->isExpanded());
-    EXPECT_EQ(pixel(5, top + 4), text);
+    g->viewport()->repaint();
+    const int top = g->CellRect(0, g->DataRowToGridRow(0)).top();
+    const int left = g->GetRow(0)->ExpandButtonLeft;
+    const QColor text = g->palette().color(QPalette::WindowText);
+    const QColor window = g->palette().color(QPalette::Window);
+    auto pixel = [&](int x, int y) { return g->viewport()->grab().toImage().pixelColor(x, y); };
+    // The box's upper edge, one pixel below the top of the button's silver cell.
+    int boxTop = -1;
+    for (int y = top; y < top + 16 && boxTop < 0; ++y)
+      if (pixel(left + 5, y) == text) boxTop = y;
+    ASSERT_GT(boxTop, top);
+    EXPECT_EQ(pixel(left + 5, boxTop - 1), QColor(0xC0, 0xC0, 0xC0));
+    EXPECT_EQ(pixel(left + 5, boxTop + 5), text);    // the minus
+    EXPECT_EQ(pixel(left + 5, boxTop + 3), window);  // no plus
+    // Collapsed with the mouse on its button: its sensors are no longer rows that follow it.
+    const QPoint button(left + 5, g->CellRect(0, g->DataRowToGridRow(0)).center().y());
+    QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, button);
+    ASSERT_FALSE(g->GetRow(0)->Expanded());
+    ASSERT_EQ(g->DataRowCount(), 3);
+    EXPECT_EQ(pixel(left + 5, boxTop + 3), text);  // the plus
+    ASSERT_TRUE(m("", QStringLiteral("Monitor"), QStringLiteral("Alpha|One"))->UTCTableFind());
     EXPECT_EQ(m("GetMonitor")->UTCGet(), QStringLiteral("Alpha|One: "));
     // A sensor row names no monitor.
     ASSERT_TRUE(m("", QStringLiteral("Name"), QStringLiteral("Temp"))->UTCTableFind());
     EXPECT_EQ(m("GetMonitor")->UTCGet(), QStringLiteral(": "));
 
     // The first column widened by dragging its header border.
-    QHeaderView* h = s.Grid->header();
-    const int before = s.Grid->columnWidth(0);
-    const QPoint border(h->sectionViewportPosition(0) + h->sectionSize(0) - 1, h->height() / 2);
-    QTest::mousePress(h->viewport(), Qt::LeftButton, {}, border);
-    QTest::mouseMove(h->viewport(), border + QPoint(20, 0));
-    QTest::mouseMove(h->viewport(), border + QPoint(40, 0));
-    QTest::mouseRelease(h->viewport(), Qt::LeftButton, {}, border + QPoint(40, 0));
-    widened = s.Grid->columnWidth(0);
+    VelmGrid::TVedavoGridColumn* first = g->Columns()->FindByTag(0);
+    const int before = first->Width();
+    const QRect header = g->CellRect(0, 0);
+    const QPoint border(header.right() + 1, header.center().y());
+    QTest::mousePress(g->viewport(), Qt::LeftButton, {}, border);
+    QTest::mouseMove(g->viewport(), border + QPoint(20, 0));
+    QTest::mouseMove(g->viewport(), border + QPoint(40, 0));
+    QTest::mouseRelease(g->viewport(), Qt::LeftButton, {}, border + QPoint(40, 0));
+    widened = first->Width();
     ASSERT_GT(widened, before + 20);
     s.close();
   }
   TfrmSysMonSummary again;
-  EXPECT_EQ(again.Grid->columnWidth(0), widened);
-  EXPECT_FALSE(again.Grid->topLevelItem(0)->isExpanded());  // the collapsed monitor stays collapsed
+  EXPECT_EQ(again.pvgSysMonSum->Columns()->FindByTag(0)->Width(), widened);
+  ASSERT_GT(again.pvgSysMonSum->DataRowCount(), 0);
+  EXPECT_FALSE(again.pvgSysMonSum->GetRow(0)->Expanded());  // the collapsed monitor stays collapsed
 }
 
 TEST_F(SyslogConfigSim, TheSyslogConfigurationWrapperSetsAppliesAndAnswersItsPages) {
