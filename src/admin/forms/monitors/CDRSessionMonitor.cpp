@@ -230,6 +230,7 @@ TfrmCDRSessionMonitor::TfrmCDRSessionMonitor(QWidget* parent) : QWidget(parent) 
   auto* main = new QVBoxLayout(this);
   main->addWidget(splSessions, 1);
   main->addLayout(count);
+  resize(640, 400);  // every column in view until a placement is stored
   ReadFormPlacement(this, false);
 }
 

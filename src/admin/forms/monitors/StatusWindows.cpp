@@ -38,6 +38,7 @@
 #include <QHeaderView>
 #include <QLocale>
 #include <QPushButton>
+#include <QShowEvent>
 #include <QVBoxLayout>
 
 #include <iterator>
@@ -381,10 +382,15 @@ TdlgClientMonitor::TdlgClientMonitor(QWidget* parent)
   // Name, extension and location come from the program's lists.
   if (TVelmUserList* users = CentralLists().VelmUsers; users && users->Count() == 0) users->Velm_GetUserList();
   pvgClients->SetMediator(FMediator.get());
-  RefreshData();
+  resize(760, 300);
 }
 
 TdlgClientMonitor::~TdlgClientMonitor() { pvgClients->SetMediator(nullptr); }
+
+void TdlgClientMonitor::showEvent(QShowEvent* e) {
+  QWidget::showEvent(e);
+  if (!e->spontaneous()) RefreshData();
+}
 
 const TClientInfo* TdlgClientMonitor::ClientOf(void* rowData) const {
   if (!rowData) return nullptr;

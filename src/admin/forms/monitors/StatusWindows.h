@@ -120,6 +120,7 @@ public:
 
 protected:
   bool event(QEvent* e) override;
+  void showEvent(QShowEvent* e) override;
 
 private:
   std::vector<TClientInfo> FClients;

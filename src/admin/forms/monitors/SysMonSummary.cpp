@@ -333,6 +333,7 @@ TfrmSysMonSummary::TfrmSysMonSummary(QWidget* parent) : QWidget(parent) {
   bottom->addStretch(1);
   bottom->addWidget(btnClose);
   main->addLayout(bottom);
+  resize(420, 300);
   try {
     ReadFormPlacement(this, false);
     ReadGridColumnWidths(pvgSysMonSum);

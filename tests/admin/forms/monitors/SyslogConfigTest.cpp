@@ -1053,8 +1053,9 @@ TEST_F(SyslogConfigSim, ClientGridSortsByConnectTimeAndFindsCellByCellInBothDire
   // Connected 10 minutes, 1 hour and 2 minutes ago, in that order.
   system->sim->queries().add_client({"anna", "Direre", "7.1", "Linux", 0x0A000020, 5222, 1, 0, -1, now - 600});
   system->sim->queries().add_client({"bert", "CSTA Gateway", "2.0", "Windows", 0x0A000021, 1040, 2, 0, -1, now - 3600});
-  system->sim->queries().add_client({"carl", "VelmIE", "3.3", "Linux", 0x0A000022, 5222, 3, 0, -1, now - 120});
   TdlgClientMonitor c;
+  // The list is read when the window shows.
+  system->sim->queries().add_client({"carl", "VelmIE", "3.3", "Linux", 0x0A000022, 5222, 3, 0, -1, now - 120});
   c.resize(900, 220);
   c.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&c));
