@@ -56,7 +56,8 @@ TCDRSessionMember SessionMember(const IPC_CdrSessionView::SvSessionMember& m, do
 
 }  // namespace
 
-// One row per session of the list in arrival order; a row's data is the session's number. Sorts
+// One row per session of the list in arrival order; a row's data is the session object's serial
+// number (`TCDRSession::Serial`). Sorts
 // by the session number, by the start time (earlier first), by the elapsed time (shorter first)
 // or by text.
 class TSessionMonitorMediator : public VelmGrid::TVedavoGridMediator {

@@ -803,6 +803,15 @@ TEST_F(SysmonSim, SummaryKeepsCollapsedMonitorsAndShowsNoDataWhileDisconnected) 
     ASSERT_EQ(w.pvgSysMonSum->DataRowCount(), 1);
     EXPECT_EQ(w.pvgSysMonSum->Cells(1, 0).toString(), QString());
     EXPECT_EQ(SysMonSumExpandList(), QStringList{kMonitor});
+    // A sensor that gets a value rebuilds the tree: the monitor stays collapsed.
+    FillNow(*system, "Failed");
+    w.UpdateNow();
+    ASSERT_EQ(w.pvgSysMonSum->DataRowCount(), 1);
+    EXPECT_FALSE(w.pvgSysMonSum->GetRow(0)->Expanded());
+    ClickExpandButton(w.pvgSysMonSum, 0);  // and expanded again: both sensors
+    EXPECT_EQ(Rows(w), (QStringList{QStringLiteral("Telephony|Calls|Sensor:"), QStringLiteral("  Active=12"),
+                                    QStringLiteral("  Failed=3")}));
+    ClickExpandButton(w.pvgSysMonSum, 0);
   }
   TfrmSysMonSummary again;
   again.resize(420, 260);
@@ -816,7 +825,7 @@ TEST_F(SysmonSim, SummaryKeepsCollapsedMonitorsAndShowsNoDataWhileDisconnected) 
             (QStringList{QStringLiteral("E&xpand All"), QStringLiteral("Colla&pse All")}));
   EXPECT_TRUE(SysMonSumExpandList().isEmpty());
   EXPECT_TRUE(g->GetRow(0)->Expanded());
-  ASSERT_EQ(g->DataRowCount(), 2);
+  ASSERT_EQ(g->DataRowCount(), 3);
 
   qtvcl::BusMessage m;
   m.Msg = VELM_ADMIN_LOGOUT;
