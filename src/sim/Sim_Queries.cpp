@@ -99,7 +99,15 @@ Sim_Queries::Sim_Queries(const std::string& path, Velmsim* sim) : sim_(sim) {
        "id INTEGER NOT NULL, deleted INTEGER NOT NULL)");
   exec("CREATE TABLE IF NOT EXISTS q_clients (seq INTEGER PRIMARY KEY AUTOINCREMENT, account TEXT, "
        "agent TEXT, version TEXT, platform TEXT, ip INTEGER, port INTEGER, client_type INTEGER, "
-       "account_id INTEGER NOT NULL DEFAULT 0, location_id INTEGER NOT NULL DEFAULT -1)");
+       "account_id INTEGER NOT NULL DEFAULT 0, location_id INTEGER NOT NULL DEFAULT -1, "
+       "connected INTEGER NOT NULL DEFAULT 0)");
+  // A store written before the clients had a connect time gains the column.
+  {
+    sqlite3_stmt* probe = nullptr;
+    const bool has = sqlite3_prepare_v2(db_, "SELECT connected FROM q_clients LIMIT 0", -1, &probe, nullptr) == SQLITE_OK;
+    sqlite3_finalize(probe);
+    if (!has) exec("ALTER TABLE q_clients ADD COLUMN connected INTEGER NOT NULL DEFAULT 0");
+  }
   exec("CREATE TABLE IF NOT EXISTS q_ldap_servers (seq INTEGER PRIMARY KEY AUTOINCREMENT, "
        "host TEXT NOT NULL, port INTEGER NOT NULL, encryption INTEGER NOT NULL)");
   exec("CREATE TABLE IF NOT EXISTS q_campaigns (numeric_id TEXT PRIMARY KEY, template_db INTEGER NOT NULL, "
@@ -306,7 +314,7 @@ void Sim_Queries::add_client(const Client& c) {
   Sim_Stmt st;
   prepare(db_, st,
           "INSERT INTO q_clients (account, agent, version, platform, ip, port, client_type, account_id, "
-          "location_id) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)");
+          "location_id, connected) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
   bind_text(st, 1, c.account);
   bind_text(st, 2, c.agent);
   bind_text(st, 3, c.version);
@@ -316,6 +324,7 @@ void Sim_Queries::add_client(const Client& c) {
   sqlite3_bind_int(st.s, 7, c.client_type);
   sqlite3_bind_int(st.s, 8, c.account_id);
   sqlite3_bind_int(st.s, 9, c.location_id);
+  sqlite3_bind_int64(st.s, 10, c.connected != 0 ? c.connected : std::int64_t(std::time(nullptr)));
   step_done(db_, st);
 }
 
@@ -694,8 +703,8 @@ bool Sim_Queries::emergency() {
 void Sim_Queries::clients(IPC_AUI2CG::t_active_client_list* out) {
   std::lock_guard<std::mutex> g(lock_);
   Sim_Stmt st;
-  prepare(db_, st, "SELECT account, agent, version, platform, ip, port, client_type, seq, account_id, location_id "
-          "FROM q_clients ORDER BY seq");
+  prepare(db_, st, "SELECT account, agent, version, platform, ip, port, client_type, seq, account_id, location_id, "
+          "connected FROM q_clients ORDER BY seq");
   std::vector<IPC_AUI2CG::t_active_client> rows;
   while (sqlite3_step(st.s) == SQLITE_ROW) {
     IPC_AUI2CG::t_active_client c{};
@@ -706,7 +715,8 @@ void Sim_Queries::clients(IPC_AUI2CG::t_active_client_list* out) {
     c.agent_version = XRPC_Strdup(column_text(st, 2).substr(0, 255).c_str());
     c.platform = XRPC_Strdup(column_text(st, 3).substr(0, 255).c_str());
     c.client_type = static_cast<ClientType>(sqlite3_column_int(st.s, 6));
-    c.gmt_connect_time = static_cast<std::uint32_t>(std::time(nullptr));
+    const std::int64_t connected = sqlite3_column_int64(st.s, 10);
+    c.gmt_connect_time = static_cast<std::uint32_t>(connected != 0 ? connected : std::int64_t(std::time(nullptr)));
     c.ip.addr.version = 4;
     c.ip.addr.ip4 = static_cast<std::uint32_t>(sqlite3_column_int64(st.s, 4));
     c.ip.port = static_cast<std::uint16_t>(sqlite3_column_int(st.s, 5));

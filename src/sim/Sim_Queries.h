@@ -77,6 +77,7 @@ class Sim_Queries {
     std::int32_t client_type = 0;
     std::int32_t account_id = 0;  // the user's record id; 0 numbers the clients in order
     std::int32_t location_id = -1;
+    std::int64_t connected = 0;  // Unix time of the connection; 0: when added
   };
   void add_client(const Client& c);
 

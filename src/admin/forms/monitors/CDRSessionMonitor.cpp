@@ -9,6 +9,8 @@
 #include "core/InternMessages.h"
 #include "core/MessageDlg.h"
 #include "core/VelmExceptions.h"
+#include "grid/VedavoGrid.h"
+#include "grid/VedavoGridColumns.h"
 #include "qtvcl/MessageBus.h"
 #include "uilib/queries/QueryExports.h"
 
@@ -16,14 +18,14 @@
 #include <QHBoxLayout>
 #include <QMouseEvent>
 #include <QSplitter>
-#include <QHeaderView>
 #include <QLabel>
 #include <QLocale>
 #include <QMenu>
 #include <QPushButton>
-#include <QSet>
-#include <QTreeWidget>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <iterator>
 
 namespace {
 
@@ -52,29 +54,48 @@ TCDRSessionMember SessionMember(const IPC_CdrSessionView::SvSessionMember& m, do
   return r;
 }
 
-// A session's row: it sorts by the session's number, by its start time (earlier first; the
-// elapsed time shorter first) or by text.
-class TSessionItem : public QTreeWidgetItem {
+}  // namespace
+
+// One row per session of the list in arrival order; a row's data is the session object's serial
+// number (`TCDRSession::Serial`). Sorts
+// by the session number, by the start time (earlier first), by the elapsed time (shorter first)
+// or by text.
+class TSessionMonitorMediator : public VelmGrid::TVedavoGridMediator {
 public:
-  TSessionItem(QTreeWidget* tree, const TCDRSession& s, const QDateTime& now)
-      : QTreeWidgetItem(tree, {QString::number(s.SessionId), QLocale().toString(s.StartTime, QLocale::ShortFormat),
-                               SessionElapsedText(s.StartTime, now), s.MemberNames(), s.Attributes()}),
-        Id(s.SessionId),
-        Start(s.StartTime) {}
-  const std::int32_t Id;
-  const QDateTime Start;
-  bool operator<(const QTreeWidgetItem& other) const override {
-    const auto& o = static_cast<const TSessionItem&>(other);
-    switch (treeWidget() ? treeWidget()->sortColumn() : 0) {
-      case 0: return Id < o.Id;
-      case 1: return Start < o.Start;
-      case 2: return Start > o.Start;
-      default: return QTreeWidgetItem::operator<(other);
+  enum { clmnSession, clmnStart, clmnElapsed, clmnMembers, clmnAttributes };
+  explicit TSessionMonitorMediator(const TfrmCDRSessionMonitor* form) : FForm(form) {}
+  const TCDRSession* SessionOf(VelmGrid::TRowData row) const {
+    return row ? FForm->List().BySerial(RowDataToInt(row, 0)) : nullptr;
+  }
+  int GetRootChildrenCount(VelmGrid::TVedavoGrid*) override { return int(FForm->List().Sessions.size()); }
+  void GetRootChild(VelmGrid::TVedavoGrid*, int i, VelmGrid::TVedavoGridRowInfo& info) override {
+    info.Data = IntToRowData(FForm->List().Sessions[std::size_t(i)].Serial, 0);
+  }
+  QVariant GetCellValue(VelmGrid::TVedavoGrid*, int tag, VelmGrid::TRowData row, VelmGrid::TGetCellValuePurpose) override {
+    const TCDRSession* s = SessionOf(row);
+    if (!s) return QString();
+    switch (tag) {
+      case clmnSession: return QString::number(s->SessionId);
+      case clmnStart: return QLocale().toString(s->StartTime, QLocale::ShortFormat);
+      case clmnElapsed: return SessionElapsedText(s->StartTime, FForm->Now());
+      case clmnMembers: return s->MemberNames();
+      case clmnAttributes: return s->Attributes();
+      default: return QString();
     }
   }
-};
+  int CompareRowsByColumn(VelmGrid::TVedavoGrid* grid, int tag, bool caseSensitive, VelmGrid::TRowData a, VelmGrid::TRowData b) override {
+    const TCDRSession* sa = SessionOf(a);
+    const TCDRSession* sb = SessionOf(b);
+    if (!sa || !sb || tag > clmnElapsed) return TVedavoGridMediator::CompareRowsByColumn(grid, tag, caseSensitive, a, b);
+    const auto cmp = [](const auto& x, const auto& y) { return x < y ? -1 : (y < x ? 1 : 0); };
+    if (tag == clmnSession) return cmp(sa->SessionId, sb->SessionId);
+    const int r = cmp(sa->StartTime, sb->StartTime);
+    return tag == clmnStart ? r : -r;
+  }
 
-}  // namespace
+private:
+  const TfrmCDRSessionMonitor* FForm;
+};
 
 QString TCDRSessionMember::VisibleName() const {
   if (!Name.isEmpty()) return Name;
@@ -90,6 +111,12 @@ QString SessionElapsedText(const QDateTime& start, const QDateTime& now) {
   return QStringLiteral("%1 h %2 m %3 s").arg(s / 3600).arg(s % 3600 / 60).arg(s % 60);
 }
 
+const TCDRSession* TCDRSessionList::BySerial(int serial) const {
+  const auto it = std::lower_bound(Sessions.begin(), Sessions.end(), serial,
+                                   [](const TCDRSession& s, int n) { return s.Serial < n; });
+  return it != Sessions.end() && it->Serial == serial ? &*it : nullptr;
+}
+
 bool TCDRSessionList::ProcessNotifications(const IPC_CdrSessionView::SvNotification& note, double diff) {
   using namespace IPC_CdrSessionView;
   const bool full = note.type == SV_FULL;
@@ -102,6 +129,7 @@ bool TCDRSessionList::ProcessNotifications(const IPC_CdrSessionView::SvNotificat
     const SvSessionUpdate& u = note.updates.val[i];
     if (u.operation == SV_OP_NEW) {
       TCDRSession s;
+      s.Serial = ++FLastSerial;
       s.SessionId = u.newSession.sessionId;
       s.IsEmergency = u.newSession.isEmergency;
       s.StartTime = SessionTime(u.newSession.connectTimestamp, diff);
@@ -139,23 +167,33 @@ bool TCDRSessionList::ReadSessions(int kind, double diff) {
 TfrmCDRSessionMonitor::TfrmCDRSessionMonitor(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("frmCDRSessionMonitor"));
   setWindowTitle(QStringLiteral("Active Sessions"));
-  pvgSessions = new QTreeWidget(this);
+  pvgSessions = new VelmGrid::TVedavoGrid(this);
   pvgSessions->setObjectName(QStringLiteral("pvgSessions"));
-  pvgSessions->setRootIsDecorated(false);
-  pvgSessions->setSelectionMode(QAbstractItemView::ExtendedSelection);
-  pvgSessions->setHeaderLabels({QStringLiteral(" Session #"), QStringLiteral(" Start Time"), QStringLiteral(" Elapsed Time"),
-                                QStringLiteral(" Members"), QStringLiteral(" Attributes")});
+  pvgSessions->SetSelectionType(VelmGrid::TSelectionType::stMultRows);
+  {
+    const std::pair<const char*, int> columns[] = {
+        {" Session #", 70}, {" Start Time", 145}, {" Elapsed Time", 100}, {" Members", 180}, {" Attributes", 90}};
+    for (int i = 0; i < int(std::size(columns)); ++i) {
+      auto* c = new VelmGrid::TVedavoGridColumn(this);
+      c->SetGrid(pvgSessions);
+      c->SetTag(i);
+      c->SetHeaderCaption(QLatin1String(columns[i].first));
+      c->SetWidth(columns[i].second);
+      c->SetSortable(true);
+    }
+  }
+  FMediator = std::make_unique<TSessionMonitorMediator>(this);
+  pvgSessions->SetMediator(FMediator.get());
+  // The right button makes the row under it current (and the selection) before the pop-up.
   pvgSessions->setContextMenuPolicy(Qt::CustomContextMenu);
-  pvgSessions->setSortingEnabled(true);
-  pvgSessions->sortByColumn(-1, Qt::AscendingOrder);  // the system's order until a header is clicked
   pmSessions = new QMenu(this);
   mDisconnect = pmSessions->addAction(QStringLiteral("Disconnect Session"));
   connect(mDisconnect, &QAction::triggered, this, [this] { mDisconnectClick(); });
   connect(pvgSessions, &QWidget::customContextMenuRequested, this, [this](const QPoint& p) {
     mDisconnect->setEnabled(CanDisconnect());
-    pmSessions->popup(pvgSessions->viewport()->mapToGlobal(p));
+    pmSessions->exec(pvgSessions->viewport()->mapToGlobal(p));
   });
-  connect(pvgSessions, &QTreeWidget::currentItemChanged, this, [this] { ShowMembers(); });
+  pvgSessions->OnCurrentCellChanged = [this](VelmGrid::TVedavoGrid*) { ShowMembers(); };
   lblTotalSessions = new QLabel(this);
   lblTotalSessions->setObjectName(QStringLiteral("lblTotalSessions"));
   lblActiveCaption = new QLabel(this);
@@ -193,53 +231,36 @@ TfrmCDRSessionMonitor::TfrmCDRSessionMonitor(QWidget* parent) : QWidget(parent) 
   auto* main = new QVBoxLayout(this);
   main->addWidget(splSessions, 1);
   main->addLayout(count);
+  resize(640, 400);  // every column in view until a placement is stored
   ReadFormPlacement(this, false);
 }
 
 TfrmCDRSessionMonitor::~TfrmCDRSessionMonitor() {
   KeepFormPlacement(this);
+  pvgSessions->SetMediator(nullptr);  // the mediator goes before the grid
 }
 
-bool TfrmCDRSessionMonitor::CanDisconnect() const { return pvgSessions->currentItem() && HasEditRight(kDisconnectSessionRight); }
-
-const TCDRSession* TfrmCDRSessionMonitor::SessionOf(const QTreeWidgetItem* item) const {
-  if (!item) return nullptr;
-  const std::int32_t id = static_cast<const TSessionItem*>(item)->Id;
-  for (const TCDRSession& s : FList.Sessions)
-    if (s.SessionId == id) return &s;
-  return nullptr;
+const TCDRSession* TfrmCDRSessionMonitor::CurrentSession() const {
+  return pvgSessions->DataRow() >= 0 ? FMediator->SessionOf(pvgSessions->CurrentRowData()) : nullptr;
 }
+
+bool TfrmCDRSessionMonitor::CanDisconnect() const { return CurrentSession() && HasEditRight(kDisconnectSessionRight); }
 
 // The current row and every selected row stay current and selected while their sessions last.
 void TfrmCDRSessionMonitor::FillRows() {
-  const auto* was = static_cast<const TSessionItem*>(pvgSessions->currentItem());
-  const std::int32_t current = was ? was->Id : -1;
-  QSet<std::int32_t> selected;
-  for (const QTreeWidgetItem* i : pvgSessions->selectedItems()) selected.insert(static_cast<const TSessionItem*>(i)->Id);
-  pvgSessions->setSortingEnabled(false);
-  pvgSessions->clear();
-  const QDateTime now = QDateTime::currentDateTime();
-  QTreeWidgetItem* again = nullptr;
-  QList<QTreeWidgetItem*> reselect;
-  for (const TCDRSession& s : FList.Sessions) {
-    auto* item = new TSessionItem(pvgSessions, s, now);
-    if (s.SessionId == current) again = item;
-    if (selected.contains(s.SessionId)) reselect << item;
-  }
-  pvgSessions->setSortingEnabled(true);
-  if (again) pvgSessions->setCurrentItem(again, 0, QItemSelectionModel::NoUpdate);
-  for (QTreeWidgetItem* i : reselect) i->setSelected(true);
+  pvgSessions->UpdateRowCount();
+  pvgSessions->InvalidateGrid();
 }
 
 void TfrmCDRSessionMonitor::ShowMembers() {
-  const TCDRSession* current = SessionOf(pvgSessions->currentItem());
+  const TCDRSession* current = CurrentSession();
   if (!current) {
     lbCalling->setVisible(false);
     lbCalled->setVisible(false);
     return;
   }
   const TCDRSession& s = *current;
-  const QDateTime now = QDateTime::currentDateTime();
+  const QDateTime now = Now();
   auto text = [&now](const QString& role, const TCDRSessionMember& m) {
     QString t = QStringLiteral("    %1: %2\n").arg(role, m.VisibleName());
     if (m.IsUser)
@@ -276,9 +297,11 @@ void TfrmCDRSessionMonitor::Reconnected() {
 int TfrmCDRSessionMonitor::mDisconnectClick() {
   if (!CanDisconnect()) return 0;
   // The selected sessions in the order their rows are shown.
+  std::vector<VelmGrid::TRowData> selected;
+  pvgSessions->GetSelectedRowsData(&selected);
   std::vector<std::pair<int, const TCDRSession*>> rows;
-  for (QTreeWidgetItem* i : pvgSessions->selectedItems())
-    if (const TCDRSession* s = SessionOf(i)) rows.emplace_back(pvgSessions->indexOfTopLevelItem(i), s);
+  for (VelmGrid::TRowData data : selected)
+    if (const TCDRSession* s = FMediator->SessionOf(data)) rows.emplace_back(pvgSessions->FindDataRow(data), s);
   std::sort(rows.begin(), rows.end());
   int emergency = 0;
   for (const auto& r : rows)
@@ -327,12 +350,7 @@ bool TfrmCDRSessionMonitor::event(QEvent* e) {
     // A tick posted before a logout and served after it has no system to ask: the rows stay.
     if (msg == VELM_MONITOR_TIMER && Globals().VelmConnected && !FSplitterHeld) {
       RefreshSessionList();
-      if (!FList.Sessions.empty()) {
-        const QDateTime now = QDateTime::currentDateTime();
-        for (int r = 0; r < pvgSessions->topLevelItemCount(); ++r)
-          if (const TCDRSession* s = SessionOf(pvgSessions->topLevelItem(r)))
-            pvgSessions->topLevelItem(r)->setText(2, SessionElapsedText(s->StartTime, now));
-      }
+      if (!FList.Sessions.empty()) pvgSessions->InvalidateGrid();  // the elapsed times advance
     } else if (msg == VELM_ADMIN_DISPATH_RECONNECT) {
       Reconnected();
     }

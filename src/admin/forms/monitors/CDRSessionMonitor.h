@@ -6,6 +6,7 @@
 #include <QString>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -13,8 +14,10 @@ class QLabel;
 class QMenu;
 class QPushButton;
 class QSplitter;
-class QTreeWidget;
-class QTreeWidgetItem;
+class TSessionMonitorMediator;
+namespace VelmGrid {
+class TVedavoGrid;
+}
 
 namespace IPC_CdrSessionView {
 struct SvNotification;
@@ -30,6 +33,8 @@ struct TCDRSessionMember {
 };
 
 struct TCDRSession {
+  // The list's own number of the session object, never given twice (the row's key in the grid).
+  int Serial = 0;
   std::int32_t SessionId = 0;
   QDateTime StartTime;
   TCDRSessionMember OrigMember, TermMember;
@@ -43,11 +48,16 @@ QString SessionElapsedText(const QDateTime& start, const QDateTime& now);
 
 class TCDRSessionList {
 public:
-  std::vector<TCDRSession> Sessions;
+  std::vector<TCDRSession> Sessions;  // ascending Serial
+  // The session of the number; nil when it has left the list.
+  const TCDRSession* BySerial(int serial) const;
   // Applies an answer: a full one replaces the list; new sessions append, deleted ones go (an
   // unknown id is ignored). False for an incremental answer without updates.
   bool ProcessNotifications(const IPC_CdrSessionView::SvNotification& note, double timeDifferenceDays);
   bool ReadSessions(int kind, double timeDifferenceDays);
+
+private:
+  int FLastSerial = 0;
 };
 
 class TfrmCDRSessionMonitor : public QWidget {
@@ -55,7 +65,7 @@ class TfrmCDRSessionMonitor : public QWidget {
 public:
   explicit TfrmCDRSessionMonitor(QWidget* parent = nullptr);
   ~TfrmCDRSessionMonitor() override;
-  QTreeWidget* pvgSessions = nullptr;
+  VelmGrid::TVedavoGrid* pvgSessions = nullptr;
   // Between the session list and the two parties.
   QSplitter* splSessions = nullptr;
   QLabel* lblTotalSessions = nullptr;
@@ -68,6 +78,10 @@ public:
 
   const TCDRSessionList& List() const { return FList; }
   int UpdateType() const { return FUpdateType; }
+  // The clock of the elapsed times; replaceable for tests.
+  std::function<QDateTime()> Now = [] { return QDateTime::currentDateTime(); };
+  // The session of the current row; nil without one.
+  const TCDRSession* CurrentSession() const;
   void RefreshSessionList();
   void Reconnected();
   bool CanDisconnect() const;
@@ -84,8 +98,7 @@ private:
   bool FSplitterHeld = false;
   void FillRows();
   void ShowMembers();
-  // The session a row shows (nil when it has left the list).
-  const TCDRSession* SessionOf(const QTreeWidgetItem* item) const;
   TCDRSessionList FList;
   int FUpdateType = 0;
+  std::unique_ptr<TSessionMonitorMediator> FMediator;
 };

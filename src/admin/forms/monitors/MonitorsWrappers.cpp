@@ -6,6 +6,7 @@
 #include "CDRSessionMonitor.h"
 #include "SysMonSummary.h"
 #include "SyslogConfig.h"
+#include "grid/VedavoGrid.h"
 #include "grid/VelmIPAddress.h"
 #include "utc/UTCWrapper.h"
 
@@ -16,30 +17,8 @@
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QPushButton>
-#include <QTreeWidget>
 
 namespace {
-
-int MonWrapColumn(const QTreeWidget* grid, const QString& caption) {
-  for (int c = 0; c < grid->columnCount(); ++c)
-    if (grid->headerItem()->text(c) == caption) return c;
-  return -1;
-}
-
-// The first row whose cell shows the text becomes the selection; false when none or no column.
-bool MonWrapFind(QTreeWidget* grid, const QString& caption, const QString& text) {
-  const int col = MonWrapColumn(grid, caption);
-  if (col < 0) return false;
-  QTreeWidgetItemIterator it(grid);
-  for (; *it; ++it)
-    if ((*it)->text(col) == text) {
-      grid->clearSelection();
-      grid->setCurrentItem(*it, 0);
-      (*it)->setSelected(true);
-      return true;
-    }
-  return false;
-}
 
 class TUTCSessionMonitorWrapper : public TUTCFormWrapper {
 public:
@@ -48,14 +27,13 @@ public:
 
   int UTCCommand() override {
     if (!FForm) return -1;
+    VelmGrid::TVedavoGrid* grid = FForm->pvgSessions;
     const QString c = CmdName();
     if (c == QLatin1String("Close")) return SimpleButton(FForm->btnClose);
     if (c == QLatin1String("DisconnectAll")) {
-      FForm->pvgSessions->setFocus();
-      FForm->pvgSessions->setSelectionMode(QAbstractItemView::ExtendedSelection);  // a find may have left one row
-      FForm->pvgSessions->selectAll();
-      if (!FForm->pvgSessions->currentItem() && FForm->pvgSessions->topLevelItemCount() > 0)
-        FForm->pvgSessions->setCurrentItem(FForm->pvgSessions->topLevelItem(0), 0, QItemSelectionModel::NoUpdate);
+      if (grid->CanFocus()) grid->setFocus();
+      grid->SetSelectionType(VelmGrid::TSelectionType::stMultRows);  // a find may have left one row
+      grid->SelectAll();
       FForm->mDisconnectClick();
       return 0;
     }
@@ -66,10 +44,8 @@ public:
     if (c == QLatin1String("SelectSession")) {
       bool ok = false;
       const int row = P2().toInt(&ok);
-      if (!ok || row < 0 || row >= FForm->pvgSessions->topLevelItemCount()) return -1;
-      FForm->pvgSessions->clearSelection();
-      FForm->pvgSessions->setCurrentItem(FForm->pvgSessions->topLevelItem(row), 0);
-      FForm->pvgSessions->topLevelItem(row)->setSelected(true);
+      if (!ok || row < 0 || row >= grid->DataRowCount()) return -1;
+      grid->SetSelectionAndCurrentCell(0, row);
       return 0;
     }
     return -1;  // "Count" and unknown names
@@ -77,20 +53,24 @@ public:
   QString UTCGet() override {
     if (!FForm) return QStringLiteral("Error!!!");
     const QString c = CmdName();
-    if (c == QLatin1String("Count")) return QString::number(FForm->pvgSessions->topLevelItemCount());
+    if (c == QLatin1String("Count")) return QString::number(FForm->pvgSessions->DataRowCount());
     for (const char* known : {"Close", "DisconnectAll", "Disconnect", "SelectSession"})
       if (c == QLatin1String(known)) return {};
     return QStringLiteral("Error!!!");
   }
   bool UTCTableFind() override {
     if (!FForm) return false;
-    FForm->pvgSessions->setSelectionMode(QAbstractItemView::SingleSelection);
-    return MonWrapFind(FForm->pvgSessions, P2(), P3());
+    VelmGrid::TVedavoGrid* grid = FForm->pvgSessions;
+    const int col = PvGridGetColIndex(grid, P2());
+    if (col < 0) return false;
+    grid->SetSelectionType(VelmGrid::TSelectionType::stOneRow);
+    return PvGridFindRow(grid, col, P3()) >= 0;
   }
   QString UTCTableGet() override {
-    if (!FForm || !FForm->pvgSessions->currentItem()) return {};
-    const int col = MonWrapColumn(FForm->pvgSessions, P2());
-    return col < 0 ? QString() : FForm->pvgSessions->currentItem()->text(col);
+    if (!FForm) return {};
+    VelmGrid::TVedavoGrid* grid = FForm->pvgSessions;
+    const int col = PvGridGetColIndex(grid, P2());
+    return col < 0 ? QString() : PvGridGetText(grid, col, grid->DataRow());
   }
 
 private:
@@ -107,39 +87,45 @@ public:
     const QString c = CmdName();
     if (c == QLatin1String("ExpandAll")) {
       const int r = SimpleAction(FForm->aExpandAll);
-      FForm->Grid->viewport()->update();
+      FForm->pvgSysMonSum->viewport()->update();
       return r;
     }
-    if (c == QLatin1String("Close")) return SimpleButton(FForm->btClose);
+    if (c == QLatin1String("Close")) return SimpleButton(FForm->btnClose);
     return -1;
   }
   // "GetMonitor": from the current row, its "Monitor" cell and ": ", then "<Name>=<Value>; " of
-  // each following visible row up to the next row that names a monitor.
+  // each following shown row up to the next row that names a monitor.
   QString UTCGet() override {
     if (!FForm || CmdName() != QLatin1String("GetMonitor")) return QStringLiteral("Na Data");
-    QTreeWidget* grid = FForm->Grid;
-    QTreeWidgetItem* item = grid->currentItem();
-    const int monitor = MonWrapColumn(grid, QStringLiteral("Monitor"));
-    const int name = MonWrapColumn(grid, QStringLiteral("Name"));
-    const int value = MonWrapColumn(grid, QStringLiteral("Value"));
-    if (!item || monitor < 0 || name < 0 || value < 0) return QStringLiteral("Na Data");
-    QString r = item->text(monitor) + QStringLiteral(": ");
-    for (item = grid->itemBelow(item); item && item->text(monitor).isEmpty(); item = grid->itemBelow(item))
-      r += item->text(name) + QLatin1Char('=') + item->text(value) + QStringLiteral("; ");
+    VelmGrid::TVedavoGrid* grid = FForm->pvgSysMonSum;
+    const int monitor = PvGridGetColIndex(grid, QStringLiteral("Monitor"));
+    const int name = PvGridGetColIndex(grid, QStringLiteral("Name"));
+    const int value = PvGridGetColIndex(grid, QStringLiteral("Value"));
+    int row = grid->DataRow();
+    if (row < 0 || monitor < 0 || name < 0 || value < 0) return QStringLiteral("Na Data");
+    QString r = PvGridGetText(grid, monitor, row) + QStringLiteral(": ");
+    for (++row; row < grid->DataRowCount() && PvGridGetText(grid, monitor, row).isEmpty(); ++row)
+      r += PvGridGetText(grid, name, row) + QLatin1Char('=') + PvGridGetText(grid, value, row) + QStringLiteral("; ");
     return r;
   }
-  bool UTCTableFind() override { return FForm && MonWrapFind(FForm->Grid, P2(), P3()); }
+  bool UTCTableFind() override {
+    if (!FForm) return false;
+    const int col = PvGridGetColIndex(FForm->pvgSysMonSum, P2());
+    return col >= 0 && PvGridFindRow(FForm->pvgSysMonSum, col, P3()) >= 0;
+  }
   QString UTCTableGet() override {
     if (!FForm) return QStringLiteral("No Data");
-    const int col = MonWrapColumn(FForm->Grid, P2());
-    if (col < 0 || !FForm->Grid->currentItem()) return QStringLiteral("No Data");
-    return FForm->Grid->currentItem()->text(col);
+    VelmGrid::TVedavoGrid* grid = FForm->pvgSysMonSum;
+    const int col = PvGridGetColIndex(grid, P2());
+    if (col < 0) return QStringLiteral("No Data");
+    return PvGridGetText(grid, col, grid->DataRow());
   }
+  // Through the mediator, which takes no values: the cells keep what the system reported.
   bool UTCTableSet() override {
-    if (!FForm || !FForm->Grid->currentItem()) return false;
-    const int col = MonWrapColumn(FForm->Grid, P2());
-    if (col < 0) return false;
-    FForm->Grid->currentItem()->setText(col, P3());
+    if (!FForm) return false;
+    VelmGrid::TVedavoGrid* grid = FForm->pvgSysMonSum;
+    grid->CancelEdit();
+    PvGridSetText(grid, PvGridGetColIndex(grid, P2()), grid->DataRow(), P3());
     return true;
   }
 

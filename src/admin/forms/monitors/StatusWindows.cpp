@@ -31,14 +31,17 @@
 #include <QCloseEvent>
 #include <QListWidget>
 #include <QFormLayout>
+#include <QHash>
 #include <QLineEdit>
 #include <QTabWidget>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLocale>
 #include <QPushButton>
-#include <QTreeWidget>
+#include <QShowEvent>
 #include <QVBoxLayout>
+
+#include <iterator>
 
 using IPC_DBMgrLDAP::auth_connect_status;
 using IPC_DBMgrLDAP::auth_connect_status_Construct;
@@ -281,18 +284,75 @@ QString ClientDurationText(const QDateTime& start, const QDateTime& now) {
   return t + QStringLiteral("%1:%2:%3").arg(s / 3600, 2, 10, QLatin1Char('0')).arg(s % 3600 / 60, 2, 10, QLatin1Char('0')).arg(s % 60, 2, 10, QLatin1Char('0'));
 }
 
-TdlgClientMonitor::TdlgClientMonitor(QWidget* parent) : QWidget(parent) {
+namespace statuswnd {
+
+// The clients of the last answer, a row each in the system's order; a row's data is the client's
+// number. "Connected at" sorts by the connect time, earlier first; "Connection Duration" by the
+// same time reversed (shorter first); the other columns by their texts.
+class TClientMediator : public VelmGrid::TVedavoGridMediator {
+public:
+  enum { clmnApplication, clmnVersion, clmnPlatform, clmnAccount, clmnAddress, clmnConnected, clmnDuration, clmnName, clmnExtension, clmnLocation };
+  explicit TClientMediator(const TdlgClientMonitor* form, const std::vector<int>* ids) : FForm(form), FIds(ids) {}
+  int GetRootChildrenCount(VelmGrid::TVedavoGrid*) override { return int(FIds->size()); }
+  void GetRootChild(VelmGrid::TVedavoGrid*, int i, VelmGrid::TVedavoGridRowInfo& info) override {
+    info.Data = IntToRowData((*FIds)[std::size_t(i)], 0);
+  }
+  QVariant GetCellValue(VelmGrid::TVedavoGrid*, int tag, VelmGrid::TRowData row, VelmGrid::TGetCellValuePurpose) override {
+    const TClientInfo* c = FForm->ClientOf(row);
+    if (!c) return QString();
+    switch (tag) {
+      case clmnApplication: return c->AgentName;
+      case clmnVersion: return c->AgentVersion;
+      case clmnPlatform: return c->PlatformName;
+      case clmnAccount: return c->AccountName;
+      case clmnAddress: return c->Address;
+      case clmnConnected: return QLocale().toString(c->Connected, QLocale::ShortFormat);
+      case clmnDuration: return ClientDurationText(c->Connected, FForm->Now());
+      case clmnName: return c->UserName;
+      case clmnExtension: return c->UserExtension;
+      case clmnLocation: return c->Location;
+      default: return QString();
+    }
+  }
+  int CompareRowsByColumn(VelmGrid::TVedavoGrid* grid, int tag, bool caseSensitive, VelmGrid::TRowData a, VelmGrid::TRowData b) override {
+    if (tag == clmnConnected || tag == clmnDuration) {
+      const TClientInfo* ca = FForm->ClientOf(a);
+      const TClientInfo* cb = FForm->ClientOf(b);
+      const qint64 ta = ca ? ca->ConnectedSecs : 0, tb = cb ? cb->ConnectedSecs : 0;
+      const int r = ta < tb ? -1 : (ta > tb ? 1 : 0);
+      return tag == clmnConnected ? r : -r;
+    }
+    return TVedavoGridMediator::CompareRowsByColumn(grid, tag, caseSensitive, a, b);
+  }
+
+private:
+  const TdlgClientMonitor* FForm;
+  const std::vector<int>* FIds;
+};
+
+}  // namespace statuswnd
+
+TdlgClientMonitor::TdlgClientMonitor(QWidget* parent)
+    : QWidget(parent), FMediator(std::make_unique<statuswnd::TClientMediator>(this, &FRowIds)) {
   setObjectName(QStringLiteral("dlgClientMonitor"));
   setWindowTitle(QStringLiteral("Direre/VelmIE & CSTA Status"));
-  pvgClients = new QTreeWidget(this);
+  pvgClients = new VelmGrid::TVedavoGrid(this);
   pvgClients->setObjectName(QStringLiteral("pvgClients"));
-  pvgClients->setRootIsDecorated(false);
-  pvgClients->setHeaderLabels({QStringLiteral("Application"), QStringLiteral("Version"), QStringLiteral("Platform"),
-                               QStringLiteral("Account"), QStringLiteral("IP Address"), QStringLiteral("Connected at"),
-                               QStringLiteral("Connection Duration"), QStringLiteral("Name"), QStringLiteral("Extension"),
-                               QStringLiteral("Location")});
-  pvgClients->setSortingEnabled(true);
-  pvgClients->sortByColumn(-1, Qt::AscendingOrder);  // the system's order until a header is clicked
+  pvgClients->SetSelectionType(VelmGrid::TSelectionType::stOneCell);
+  {
+    const std::pair<const char*, int> columns[] = {{"Application", 120}, {"Version", 60},      {"Platform", 80},
+                                                   {"Account", 100},     {"IP Address", 100},  {"Connected at", 150},
+                                                   {"Connection Duration", 130}, {"Name", 120}, {"Extension", 70},
+                                                   {"Location", 100}};
+    for (int i = 0; i < int(std::size(columns)); ++i) {
+      auto* c = new VelmGrid::TVedavoGridColumn(this);
+      c->SetGrid(pvgClients);
+      c->SetTag(i);
+      c->SetHeaderCaption(QLatin1String(columns[i].first));
+      c->SetWidth(columns[i].second);
+      c->SetSortable(true);
+    }
+  }
   fdClients = new TFindDialog(this);
   fdClients->setWindowTitle(windowTitle());
   fdClients->OnFind = [this] {
@@ -321,31 +381,24 @@ TdlgClientMonitor::TdlgClientMonitor(QWidget* parent) : QWidget(parent) {
   main->addLayout(b);
   // Name, extension and location come from the program's lists.
   if (TVelmUserList* users = CentralLists().VelmUsers; users && users->Count() == 0) users->Velm_GetUserList();
-  RefreshData();
+  pvgClients->SetMediator(FMediator.get());
+  resize(760, 300);
 }
 
-namespace {
+TdlgClientMonitor::~TdlgClientMonitor() { pvgClients->SetMediator(nullptr); }
 
-// "Connected at" sorts by the connect time, earlier first; "Connection Duration" by the same
-// time reversed (shorter first); the other columns by their texts.
-class TClientItem : public QTreeWidgetItem {
-public:
-  TClientItem(QTreeWidget* parent, const QStringList& cells, qint64 connected)
-      : QTreeWidgetItem(parent, cells), Connected(connected) {}
-  qint64 Connected;
-  bool operator<(const QTreeWidgetItem& other) const override {
-    const int column = treeWidget() ? treeWidget()->sortColumn() : 0;
-    const qint64 o = static_cast<const TClientItem&>(other).Connected;
-    if (column == 5) return Connected < o;
-    if (column == 6) return Connected > o;
-    return QTreeWidgetItem::operator<(other);
-  }
-};
+void TdlgClientMonitor::showEvent(QShowEvent* e) {
+  QWidget::showEvent(e);
+  if (!e->spontaneous()) RefreshData();
+}
 
-}  // namespace
+const TClientInfo* TdlgClientMonitor::ClientOf(void* rowData) const {
+  if (!rowData) return nullptr;
+  const auto it = FIndexOfId.find(VelmGrid::TVedavoGridMediator::RowDataToInt(rowData, 0));
+  return it == FIndexOfId.end() ? nullptr : &FClients[std::size_t(it->second)];
+}
 
 void TdlgClientMonitor::RefreshData() {
-  FClients.clear();
   IPC_AUI2CG::t_active_client_list list;
   IPC_AUI2CG::t_active_client_list_Construct(&list);
   struct Free {
@@ -353,13 +406,15 @@ void TdlgClientMonitor::RefreshData() {
     ~Free() { IPC_AUI2CG::t_active_client_list_Free(&l); }
   } free{list};
   CG_GetActivityClientList(&list);
-  const QDateTime now = QDateTime::currentDateTime();
-  // A client is known again by its account and address.
-  const VelmGrid::TKeepGridPosition keep(pvgClients, [this](int row) {
-    const QTreeWidgetItem* it = pvgClients->topLevelItem(row);
-    return it ? it->text(0) + QLatin1Char('|') + it->text(4) : QString();
-  });
-  pvgClients->clear();
+  // A client is known again by its account, address and connect time.
+  const auto key = [](const TClientInfo& c) {
+    return c.AccountName + QLatin1Char('|') + c.Address + QLatin1Char('|') + QString::number(c.ConnectedSecs);
+  };
+  QHash<QString, QList<int>> earlier;
+  for (std::size_t i = 0; i < FClients.size(); ++i) earlier[key(FClients[i])].append(FRowIds[i]);
+  FClients.clear();
+  FRowIds.clear();
+  FIndexOfId.clear();
   for (std::uint32_t i = 0; i < list.list.len; ++i) {
     const IPC_AUI2CG::t_active_client& c = list.list.val[i];
     TClientInfo info;
@@ -382,37 +437,41 @@ void TdlgClientMonitor::RefreshData() {
     if (c.location_id.dbID >= 0)
       if (const KDB_CallRouting::TLocations* locations = KDB_CallRouting::GlobalLocations())
         info.Location = locations->GetNameByIntId(c.location_id.dbID);
-    new TClientItem(pvgClients, {info.AgentName, info.AgentVersion, info.PlatformName, info.AccountName, info.Address,
-                                 QLocale().toString(info.Connected, QLocale::ShortFormat), ClientDurationText(info.Connected, now),
-                                 info.UserName, info.UserExtension, info.Location}, info.ConnectedSecs);
+    QList<int>& same = earlier[key(info)];
+    const int id = same.isEmpty() ? ++FLastId : same.takeFirst();
+    FIndexOfId[id] = int(FClients.size());
+    FRowIds.push_back(id);
     FClients.push_back(std::move(info));
   }
+  pvgClients->UpdateRowCount();
+  pvgClients->InvalidateGrid();  // durations and texts of the rows kept
 }
 
 bool TdlgClientMonitor::Find(const QString& text, bool matchCase, bool wholeWord, bool down) {
   const int d = down ? 1 : -1;
-  std::vector<int> shown;
-  for (int c = 0; c < pvgClients->columnCount(); ++c)
-    if (!pvgClients->isColumnHidden(c)) shown.push_back(c);
-  if (shown.empty()) return false;
-  QTreeWidgetItem* cur = pvgClients->currentItem();
-  int row = cur ? pvgClients->indexOfTopLevelItem(cur) : (down ? 0 : pvgClients->topLevelItemCount() - 1);
+  const std::vector<VelmGrid::TVedavoGridColumn*> shown = pvgClients->Columns()->Visible();
+  const int last = int(shown.size()) - 1;
+  const int rows = pvgClients->DataRowCount();
+  int row = pvgClients->DataRow();
   int col = 0;
-  for (int i = 0; i < int(shown.size()); ++i)
-    if (shown[std::size_t(i)] == pvgClients->currentColumn()) col = i;
+  if (const VelmGrid::TVedavoGridColumn* current = pvgClients->CurrentColumn())
+    for (int i = 0; i <= last; ++i)
+      if (shown[std::size_t(i)] == current) col = i;
   // One cell on from the current one.
   col += d;
-  if (col >= int(shown.size())) {
+  if (col > last) {
     col = 0;
     ++row;
   } else if (col < 0) {
-    col = int(shown.size()) - 1;
+    col = last;
     --row;
   }
-  for (; row >= 0 && row < pvgClients->topLevelItemCount(); row += d, col = down ? 0 : int(shown.size()) - 1) {
-    for (; col >= 0 && col < int(shown.size()); col += d) {
-      if (PacketTextMatches(pvgClients->topLevelItem(row)->text(shown[std::size_t(col)]), text, matchCase, wholeWord)) {
-        pvgClients->setCurrentItem(pvgClients->topLevelItem(row), shown[std::size_t(col)]);
+  for (; last >= 0 && row >= 0 && row < rows; row += d, col = down ? 0 : last) {
+    for (; col >= 0 && col <= last; col += d) {
+      const VelmGrid::TVedavoGridColumn* c = shown[std::size_t(col)];
+      const QString cell = pvgClients->MediatorGetCellValue(c->Tag(), pvgClients->GetRowData(row), VelmGrid::TGetCellValuePurpose::gvForDisplay).toString();
+      if (PacketTextMatches(cell, text, matchCase, wholeWord)) {
+        pvgClients->SetSelectionAndCurrentCell(c->VisibleIndex(), row);
         return true;
       }
     }

@@ -12,6 +12,7 @@
 #include <QWidget>
 
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 class QAction;
@@ -20,11 +21,11 @@ class QListWidget;
 class QPushButton;
 class TFindDialog;
 class QTabWidget;
-class QTreeWidget;
 // The status windows' grid mediators (the trunks area has a mediator of the same name).
 namespace statuswnd {
 class TLDAPStatusMediator;
 class TITSPMediator;
+class TClientMediator;
 }  // namespace statuswnd
 namespace VelmGrid {
 class TVedavoGrid;
@@ -102,22 +103,34 @@ QString ClientDurationText(const QDateTime& start, const QDateTime& now);
 class TdlgClientMonitor : public QWidget {
 public:
   explicit TdlgClientMonitor(QWidget* parent = nullptr);
-  QTreeWidget* pvgClients = nullptr;
+  ~TdlgClientMonitor() override;
+  VelmGrid::TVedavoGrid* pvgClients = nullptr;
   QPushButton* btFind = nullptr;
   QPushButton* btSaveAs = nullptr;  // kept hidden
   QAction* aFind = nullptr;
   TFindDialog* fdClients = nullptr;
   const std::vector<TClientInfo>& Clients() const { return FClients; }
+  // The clock of the connection durations; replaceable for tests.
+  std::function<QDateTime()> Now = [] { return QDateTime::currentDateTime(); };
+  // The client a row shows (nil for a row of an earlier answer).
+  const TClientInfo* ClientOf(void* rowData) const;
   void RefreshData();
   // Finds text from the current cell in the direction; false (and the message) past the end.
   bool Find(const QString& text, bool matchCase, bool wholeWord, bool down);
 
 protected:
   bool event(QEvent* e) override;
+  void showEvent(QShowEvent* e) override;
 
 private:
   std::vector<TClientInfo> FClients;
+  // A row's data is its client's number: a client of the earlier answer (same account, address
+  // and connect time) keeps its number, so the current row follows it.
+  std::vector<int> FRowIds;
+  std::unordered_map<int, int> FIndexOfId;
+  int FLastId = 0;
   int FTicks = 0;
+  std::unique_ptr<statuswnd::TClientMediator> FMediator;
 };
 
 // One LDAP server's connection state: "host:port" and "Connected" or "Error [code]: message".

@@ -1,7 +1,8 @@
 #include "SysMonSummary.h"
 
 #include "common/VelmIni.h"
-#include "grid/PlainGrids.h"
+#include "grid/VedavoGrid.h"
+#include "grid/VedavoGridColumns.h"
 #include "core/InternMessages.h"
 #include "core/SystemController.h"
 #include "qtvcl/MessageBus.h"
@@ -9,12 +10,9 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QPainter>
 #include <QPushButton>
 #include <QTimeZone>
-#include <QStyledItemDelegate>
-#include <QTreeWidget>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -46,9 +44,30 @@ QDateTime GetVelmTime() {
 
 // ---- TSysMonSumMediator ---------------------------------------------------------------------
 
-TSysMonSumMediator::TSysMonSumMediator() {
+namespace {
+
+constexpr VelmGrid::TColor kSysMonSumSilver = 0xFFC0C0C0;
+
+VelmGrid::TColor PaletteColor(const QWidget* w, QPalette::ColorRole role) {
+  return w ? VelmGrid::TColor(w->palette().color(role).rgba()) : VelmGrid::TColor(0xFF000000);
+}
+
+}  // namespace
+
+TSysMonSumMediator::TSysMonSumMediator(VelmGrid::TVedavoGrid* grid) : FGrid(grid) {
   VelmTime = GetVelmTime();
+  if (FGrid) FGrid->SetMediator(this);
   UpdateMonitors();
+}
+
+TSysMonSumMediator::~TSysMonSumMediator() {
+  if (FGrid && FGrid->Mediator() == this) FGrid->SetMediator(nullptr);
+}
+
+void TSysMonSumMediator::SetDisconnected(bool on) {
+  const bool was = FDisconnected;
+  FDisconnected = on;
+  if (on && !was && FGrid) FGrid->InvalidateGrid();
 }
 
 void TSysMonSumMediator::UpdateSensorCount(TSysMonMonitor& monitor) {
@@ -68,9 +87,35 @@ void TSysMonSumMediator::SetMonitor(TSysMonSumMonitor& row) {
   }
 }
 
+int TSysMonSumMediator::RowId(int monitor, int sensor) {
+  const TSysMonSumMonitor& m = FMonitors[std::size_t(monitor)];
+  std::string key = m.DisplayName().toStdString();
+  if (sensor >= 0) key += '\n' + std::to_string(m.FSensors[std::size_t(sensor)].FSID);
+  const auto [it, added] = FRowIds.try_emplace(key, FLastRowId + 1);
+  if (added) ++FLastRowId;
+  return it->second;
+}
+
+void TSysMonSumMediator::IndexRows() {
+  FRowOf.clear();
+  FMonitorIds.assign(FMonitors.size(), 0);
+  FSensorIds.assign(FMonitors.size(), {});
+  for (int m = 0; m < int(FMonitors.size()); ++m) {
+    FMonitorIds[std::size_t(m)] = RowId(m, -1);
+    FRowOf[FMonitorIds[std::size_t(m)]] = {m, -1};
+    for (int s = 0; s < int(FMonitors[std::size_t(m)].FSensors.size()); ++s) {
+      const int id = RowId(m, s);
+      FSensorIds[std::size_t(m)].push_back(id);
+      FRowOf[id] = {m, s};
+    }
+  }
+}
+
 void TSysMonSumMediator::UpdateMonitors() {
   if (FDisconnected) return;
-  FMonitors.clear();
+  SyncExpansion();
+  // Built aside: the grid keeps reading the rows it shows until the new ones are indexed.
+  std::vector<TSysMonSumMonitor> monitors;
   FSysMonClient.RefreshMonitors();
   const QStringList& collapsed = SysMonSumExpandList();
   for (TSysMonMonitor m : FSysMonClient.MonitorList()) {
@@ -81,8 +126,11 @@ void TSysMonSumMediator::UpdateMonitors() {
     SetMonitor(row);
     if (row.FSensors.empty()) continue;
     row.FExpanded = !collapsed.contains(row.DisplayName());
-    FMonitors.push_back(std::move(row));
+    monitors.push_back(std::move(row));
   }
+  FMonitors = std::move(monitors);
+  IndexRows();
+  UpdateGrid();
 }
 
 bool TSysMonSumMediator::UpdateValues() {
@@ -100,6 +148,7 @@ bool TSysMonSumMediator::UpdateValues() {
       if (sensor) sensor->FValue = v;
     }
   }
+  if (FGrid) FGrid->InvalidateGrid();
   return true;
 }
 
@@ -117,189 +166,214 @@ void TSysMonSumMediator::SetExpanded(int monitor, bool expanded) {
   }
 }
 
+void TSysMonSumMediator::SyncExpansion() {
+  if (!FGrid || FGrid->Mediator() != this || FGridUpdating) return;
+  const VelmGrid::TVedavoGridRow* root = FGrid->Root();
+  for (int i = 0; root && i < root->ChildrenCount(); ++i) {
+    int m = -1, s = -1;
+    if (RowOf(root->Child(i)->Data(), m, s) && s < 0) SetExpanded(m, root->Child(i)->Expanded());
+  }
+}
+
 void TSysMonSumMediator::ExpandAll() {
   for (int i = 0; i < int(FMonitors.size()); ++i) SetExpanded(i, true);
+  UpdateGrid();
 }
 
 void TSysMonSumMediator::CollapseAll(int except) {
   for (int i = 0; i < int(FMonitors.size()); ++i) SetExpanded(i, i == except);
+  UpdateGrid();
+}
+
+void TSysMonSumMediator::UpdateGrid() {
+  if (!FGrid || FGrid->Mediator() != this) return;
+  const VelmGrid::TRowData current = FGrid->DataRowCount() > 0 ? FGrid->CurrentRowData() : nullptr;
+  const int col = FGrid->Col();
+  FGridUpdating = true;
+  FGrid->UpdateRowCount();
+  FGridUpdating = false;
+  FGrid->UpdateRowCount();
+  const int row = current ? FGrid->FindDataRow(current) : -1;
+  if (row >= 0) FGrid->SetSelectionAndCurrentCell(col, row);
+  FGrid->InvalidateGrid();
+}
+
+bool TSysMonSumMediator::RowOf(VelmGrid::TRowData row, int& monitor, int& sensor) const {
+  if (!row) return false;
+  const auto it = FRowOf.find(RowDataToInt(row, 0));
+  if (it == FRowOf.end()) return false;
+  const auto [m, s] = it->second;
+  if (m < 0 || m >= int(FMonitors.size()) || s >= int(FMonitors[std::size_t(m)].FSensors.size())) return false;
+  monitor = m;
+  sensor = s;
+  return true;
 }
 
 QString TSysMonSumMediator::CellValue(int column, int monitor, int sensor) const {
   if (monitor < 0 || monitor >= int(FMonitors.size())) return {};
   const TSysMonSumMonitor& row = FMonitors[std::size_t(monitor)];
   if (sensor < 0) {
-    if (column == 0) return row.DisplayName();
-    if (column == 1 && row.FExpanded) return row.ColumnName() + QLatin1Char(':');
+    if (column == clmnMonitor) return row.DisplayName();
+    if (column == clmnName && row.FExpanded) return row.ColumnName() + QLatin1Char(':');
     return {};
   }
   if (sensor >= int(row.FSensors.size())) return {};
-  if (column == 1) return row.FSensors[std::size_t(sensor)].FName;
-  if (column == 2) return FDisconnected ? QStringLiteral("No data") : SensorDataExToStr(row.FSensors[std::size_t(sensor)].FValue);
+  if (column == clmnName) return row.FSensors[std::size_t(sensor)].FName;
+  if (column == clmnValue) return FDisconnected ? QStringLiteral("No data") : SensorDataExToStr(row.FSensors[std::size_t(sensor)].FValue);
   return {};
 }
 
+int TSysMonSumMediator::GetRootChildrenCount(VelmGrid::TVedavoGrid*) { return FGridUpdating ? 0 : int(FMonitors.size()); }
+
+void TSysMonSumMediator::GetRootChild(VelmGrid::TVedavoGrid*, int i, VelmGrid::TVedavoGridRowInfo& info) {
+  info.Data = IntToRowData(FMonitorIds[std::size_t(i)], 0);
+  info.HasChildren = VelmGrid::THasChildren::chYes;
+  info.Expanded = FMonitors[std::size_t(i)].FExpanded;
+}
+
+int TSysMonSumMediator::GetNodeChildrenCount(VelmGrid::TVedavoGrid*, VelmGrid::TRowData node) {
+  int m = -1, s = -1;
+  return RowOf(node, m, s) && s < 0 ? int(FMonitors[std::size_t(m)].FSensors.size()) : 0;
+}
+
+void TSysMonSumMediator::GetNodeChild(VelmGrid::TVedavoGrid*, VelmGrid::TRowData node, int i, VelmGrid::TVedavoGridRowInfo& info) {
+  int m = -1, s = -1;
+  if (!RowOf(node, m, s) || s >= 0) return;
+  info.Data = IntToRowData(FSensorIds[std::size_t(m)][std::size_t(i)], 0);
+  info.HasChildren = VelmGrid::THasChildren::chNo;
+}
+
+QVariant TSysMonSumMediator::GetCellValue(VelmGrid::TVedavoGrid*, int tag, VelmGrid::TRowData row, VelmGrid::TGetCellValuePurpose) {
+  int m = -1, s = -1;
+  if (!RowOf(row, m, s)) return QString();
+  // A monitor's "Name" cell follows the grid's expansion of its row.
+  if (s < 0 && tag == clmnName && FGrid && !FGridUpdating) {
+    int index = -1;
+    if (FGrid->Root()->FindChildByData(row, index, 0)) SetExpanded(m, FGrid->Root()->Child(index)->Expanded());
+  }
+  return CellValue(tag, m, s);
+}
+
+void TSysMonSumMediator::SetDataCellDrawAttributes(VelmGrid::TVedavoGrid* grid, int, VelmGrid::TRowData row,
+                                                   VelmGrid::TVedavoGridCellDrawState state, VelmGrid::TFont& font,
+                                                   VelmGrid::TBrush& brush, VelmGrid::TCellDrawAttributes&) {
+  int m = -1, s = -1;
+  if (!RowOf(row, m, s)) return;
+  // Monitor rows silver and bold, sensor rows on the window colour; a selected row keeps the
+  // selection's colours.
+  if (s < 0) font.Font.setBold(true);
+  if (state & VelmGrid::pvsSelected) return;
+  if (s < 0) {
+    brush.Color = kSysMonSumSilver;
+    font.Color = PaletteColor(grid, QPalette::WindowText);
+  } else {
+    brush.Color = PaletteColor(grid, QPalette::Base);
+    font.Color = PaletteColor(grid, QPalette::WindowText);
+  }
+}
+
+// On a silver cell an 11 x 11 box with rounded corners (window colour, window-text border)
+// holding a minus, and a plus while the monitor is collapsed.
+void TSysMonSumMediator::DrawExpandButton(VelmGrid::TVedavoGrid* grid, int, VelmGrid::TRowData row, bool expanded,
+                                          const QRect& rect, VelmGrid::TVedavoGridCellDrawState, VelmGrid::TColor,
+                                          VelmGrid::TColor, VelmGrid::TColor) {
+  int m = -1, s = -1;
+  if (RowOf(row, m, s) && s < 0) SetExpanded(m, expanded);
+  QPainter* p = grid ? grid->Canvas() : nullptr;
+  if (!p) return;
+  p->save();
+  p->fillRect(rect, QColor::fromRgba(kSysMonSumSilver));
+  const QColor text = grid->palette().color(QPalette::WindowText);
+  const QRect box(rect.left(), rect.top() + 1, 11, 11);
+  p->setPen(QPen(text, 1));
+  p->setBrush(grid->palette().color(QPalette::Window));
+  p->drawRoundedRect(box.adjusted(0, 0, -1, -1), 2, 2);
+  p->setPen(Qt::NoPen);
+  p->fillRect(QRect(box.left() + 2, box.top() + 5, 7, 1), text);
+  if (!expanded) p->fillRect(QRect(box.left() + 5, box.top() + 2, 1, 7), text);
+  p->restore();
+}
+
 // ---- TfrmSysMonSummary ----------------------------------------------------------------------
-
-namespace {
-
-// The monitors' own expand button: on a silver cell an 11 x 11 box with rounded corners (window
-// colour, window-text border) holding a minus, and a plus while the monitor is collapsed.
-class TSysMonSumTree : public QTreeWidget {
-public:
-  using QTreeWidget::QTreeWidget;
-
-protected:
-  void drawBranches(QPainter* painter, const QRect& rect, const QModelIndex& index) const override {
-    if (index.parent().isValid() || !model()->hasChildren(index)) {
-      QTreeWidget::drawBranches(painter, rect, index);
-      return;
-    }
-    painter->save();
-    painter->fillRect(rect, QColor(0xC0, 0xC0, 0xC0));
-    const QColor text = palette().color(QPalette::WindowText);
-    const QRect box(rect.left(), rect.top() + 1, 11, 11);
-    painter->setPen(QPen(text, 1));
-    painter->setBrush(palette().color(QPalette::Window));
-    painter->drawRoundedRect(box.adjusted(0, 0, -1, -1), 2, 2);
-    painter->setPen(Qt::NoPen);
-    painter->fillRect(QRect(box.left() + 2, box.top() + 5, 7, 1), text);
-    if (!isExpanded(index)) painter->fillRect(QRect(box.left() + 5, box.top() + 2, 1, 7), text);
-    painter->restore();
-  }
-};
-
-// Rows of 16 pixels.
-class TSysMonSumRows : public QStyledItemDelegate {
-public:
-  using QStyledItemDelegate::QStyledItemDelegate;
-  static constexpr int kRowHeight = 16;
-  QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
-    return QSize(QStyledItemDelegate::sizeHint(option, index).width(), kRowHeight);
-  }
-};
-
-}  // namespace
-
 
 TfrmSysMonSummary::TfrmSysMonSummary(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("frmSysMonSummary"));
   setWindowTitle(QStringLiteral("System Monitors Summary"));
   FLastUpdate = QDateTime::currentDateTimeUtc();
-  Grid = new TSysMonSumTree(this);
-  Grid->setObjectName(QStringLiteral("pvgSysMonSum"));
-  Grid->setColumnCount(3);
-  Grid->setHeaderLabels({QStringLiteral("Monitor"), QStringLiteral("Name"), QStringLiteral("Value")});
-  Grid->setColumnWidth(0, 115);
-  Grid->setColumnWidth(1, 135);
-  Grid->setIndentation(24);
-  Grid->setSelectionMode(QAbstractItemView::SingleSelection);
-  Grid->setUniformRowHeights(true);
-  Grid->setItemDelegate(new TSysMonSumRows(Grid));
-  Grid->setContextMenuPolicy(Qt::ActionsContextMenu);
-  aExpandAll = new QAction(QStringLiteral("E&xpand All"), Grid);
-  aCollapseAll = new QAction(QStringLiteral("Colla&pse All"), Grid);
-  Grid->addAction(aExpandAll);
-  Grid->addAction(aCollapseAll);
-  connect(aExpandAll, &QAction::triggered, this, [this] {
-    FMediator.ExpandAll();
-    UpdateGrid();
-  });
-  connect(aCollapseAll, &QAction::triggered, this, [this] {
-    FMediator.CollapseAll();
-    UpdateGrid();
-  });
-  auto expansion = [this](QTreeWidgetItem* item, bool on) {
-    if (FFilling || item->parent()) return;
-    const int i = Grid->indexOfTopLevelItem(item);
-    FMediator.SetExpanded(i, on);
-    item->setText(1, FMediator.CellValue(1, i, -1));
-  };
-  connect(Grid, &QTreeWidget::itemExpanded, this, [expansion](QTreeWidgetItem* it) { expansion(it, true); });
-  connect(Grid, &QTreeWidget::itemCollapsed, this, [expansion](QTreeWidgetItem* it) { expansion(it, false); });
-  btClose = new QPushButton(QStringLiteral("&Close"), this);
-  btClose->setObjectName(QStringLiteral("btClose"));
-  connect(btClose, &QPushButton::clicked, this, &QWidget::close);
+  pvgSysMonSum = new VelmGrid::TVedavoGrid(this);
+  pvgSysMonSum->setObjectName(QStringLiteral("pvgSysMonSum"));
+  pvgSysMonSum->SetSelectionType(VelmGrid::TSelectionType::stOneRow);
+  pvgSysMonSum->SetOptionOn(VelmGrid::pvgColSizing, true);
+  pvgSysMonSum->SetDefaultRowHeight(16);
+  pvgSysMonSum->TreeSettings()->SetDefaultIndent(24);
+  const std::pair<const char*, int> columns[] = {{"Monitor", 115}, {"Name", 135}, {"Value", 100}};
+  for (int i = 0; i < 3; ++i) {
+    auto* c = new VelmGrid::TVedavoGridColumn(this);
+    c->SetGrid(pvgSysMonSum);
+    c->SetTag(i);
+    c->SetHeaderCaption(QLatin1String(columns[i].first));
+    c->SetWidth(columns[i].second);
+    if (i == 0) c->SetShowTree(true);
+  }
+  pvgSysMonSum->setContextMenuPolicy(Qt::ActionsContextMenu);
+  aExpandAll = new QAction(QStringLiteral("E&xpand All"), pvgSysMonSum);
+  aExpandAll->setObjectName(QStringLiteral("aExpandAll"));
+  aCollapseAll = new QAction(QStringLiteral("Colla&pse All"), pvgSysMonSum);
+  aCollapseAll->setObjectName(QStringLiteral("aCollapseAll"));
+  pvgSysMonSum->addAction(aExpandAll);
+  pvgSysMonSum->addAction(aCollapseAll);
+  connect(aExpandAll, &QAction::triggered, this, [this] { FMediator->ExpandAll(); });
+  connect(aCollapseAll, &QAction::triggered, this, [this] { FMediator->CollapseAll(); });
+  btnClose = new QPushButton(QStringLiteral("&Close"), this);
+  btnClose->setObjectName(QStringLiteral("btnClose"));
+  connect(btnClose, &QPushButton::clicked, this, &QWidget::close);
   auto* main = new QVBoxLayout(this);
-  main->addWidget(Grid, 1);
+  main->addWidget(pvgSysMonSum, 1);
   auto* bottom = new QHBoxLayout;
   bottom->addStretch(1);
-  bottom->addWidget(btClose);
+  bottom->addWidget(btnClose);
   main->addLayout(bottom);
+  resize(420, 300);
   try {
     ReadFormPlacement(this, false);
-    ReadTreeColumnWidths(Grid);
+    ReadGridColumnWidths(pvgSysMonSum);
   } catch (const std::exception&) {
     // The placement and widths of the design stay.
   }
-  UpdateGrid();
+  FMediator = std::make_unique<TSysMonSumMediator>(pvgSysMonSum);
 }
 
-TfrmSysMonSummary::~TfrmSysMonSummary() = default;
-
-void TfrmSysMonSummary::UpdateGrid() {
-  FFilling = true;
-  const VelmGrid::TKeepGridPosition keep(Grid);
-  Grid->clear();
-  const auto& monitors = FMediator.Monitors();
-  QFont bold = Grid->font();
-  bold.setBold(true);
-  for (int m = 0; m < int(monitors.size()); ++m) {
-    auto* top = new QTreeWidgetItem(Grid);
-    for (int c = 0; c < 3; ++c) {
-      top->setText(c, FMediator.CellValue(c, m, -1));
-      top->setBackground(c, QColor(0xC0, 0xC0, 0xC0));
-      top->setFont(c, bold);
-    }
-    for (int s = 0; s < int(monitors[std::size_t(m)].FSensors.size()); ++s) {
-      auto* row = new QTreeWidgetItem(top);
-      for (int c = 0; c < 3; ++c) row->setText(c, FMediator.CellValue(c, m, s));
-    }
-    top->setExpanded(monitors[std::size_t(m)].FExpanded);
-  }
-  FFilling = false;
+TfrmSysMonSummary::~TfrmSysMonSummary() {
+  FMediator->SyncExpansion();
+  FMediator.reset();  // the mediator goes before the grid
 }
 
-void TfrmSysMonSummary::RepaintValues() {
-  for (int m = 0; m < Grid->topLevelItemCount(); ++m) {
-    QTreeWidgetItem* top = Grid->topLevelItem(m);
-    for (int s = 0; s < top->childCount(); ++s) top->child(s)->setText(2, FMediator.CellValue(2, m, s));
-  }
-}
+void TfrmSysMonSummary::UpdateGrid() { FMediator->UpdateGrid(); }
+
+void TfrmSysMonSummary::RepaintValues() { pvgSysMonSum->InvalidateGrid(); }
 
 void TfrmSysMonSummary::UpdateNow() {
   FLastUpdate = QDateTime::currentDateTimeUtc();
-  FMediator.VelmTime = GetVelmTime();
-  if (!FMediator.VelmTime.isValid()) return;
-  if (FMediator.UpdateValues()) {
-    RepaintValues();
-  } else {
-    FMediator.UpdateMonitors();
-    UpdateGrid();
-  }
+  FMediator->VelmTime = GetVelmTime();
+  if (!FMediator->VelmTime.isValid()) return;
+  if (!FMediator->UpdateValues()) FMediator->UpdateMonitors();
 }
 
 bool TfrmSysMonSummary::event(QEvent* e) {
   if (e->type() == qtvcl::BusMessageEvent::EventType()) {
     switch (static_cast<qtvcl::BusMessageEvent*>(e)->Message().Msg) {
       case VELM_MONITOR_TIMER:
-        if (!FMediator.Disconnected() && FLastUpdate.secsTo(QDateTime::currentDateTimeUtc()) >= 10) UpdateNow();
+        if (!FMediator->Disconnected() && FLastUpdate.secsTo(QDateTime::currentDateTimeUtc()) >= 10) UpdateNow();
         break;
       case VELM_SYSMON_CHANGED:
-        if (FMediator.UpdateValues()) {
-          RepaintValues();
-        } else {
-          FMediator.UpdateMonitors();
-          UpdateGrid();
-        }
+        if (!FMediator->UpdateValues()) FMediator->UpdateMonitors();
         break;
       case VELM_ADMIN_LOGOUT:
-        FMediator.SetDisconnected(true);
-        RepaintValues();
+        FMediator->SetDisconnected(true);
         break;
       case VELM_ADMIN_DISPATH_RECONNECT:
-        FMediator.SetDisconnected(true);
-        FMediator.SetDisconnected(false);
+        FMediator->SetDisconnected(true);
+        FMediator->SetDisconnected(false);
         break;
       default: break;
     }
@@ -309,9 +383,10 @@ bool TfrmSysMonSummary::event(QEvent* e) {
 }
 
 void TfrmSysMonSummary::closeEvent(QCloseEvent* e) {
+  FMediator->SyncExpansion();
   try {
     SaveFormPlacement(this);
-    SaveTreeColumnWidths(Grid);
+    SaveGridColumnWidths(pvgSysMonSum);
   } catch (const std::exception&) {
     // A settings file that cannot be written keeps them for this session only.
   }

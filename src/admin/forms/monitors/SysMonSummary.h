@@ -4,16 +4,21 @@
 #pragma once
 
 #include "SysMonConnection.h"
+#include "grid/VedavoGridMediator.h"
 
 #include <QDateTime>
 #include <QWidget>
 
+#include <memory>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
-class QTreeWidget;
-class QTreeWidgetItem;
 class QPushButton;
 class QAction;
+namespace VelmGrid {
+class TVedavoGrid;
+}
 
 struct TSysMonSumSensor {
   QString FName;
@@ -37,15 +42,21 @@ QStringList& SysMonSumExpandList();
 // without a system time.
 QDateTime GetVelmTime();
 
-// The non-visual half: the rows and their values.
-class TSysMonSumMediator {
+// The grid's mediator: the monitors with sensor values and their sensors beneath; a row's data
+// is the row's own number, kept for the same monitor (by its name) or sensor (by its monitor and
+// index) across rebuilds, so the current row stays on it.
+class TSysMonSumMediator : public VelmGrid::TVedavoGridMediator {
 public:
-  TSysMonSumMediator();
+  enum { clmnMonitor, clmnName, clmnValue };
+  // Becomes the grid's mediator (none: no grid) and reads the monitors.
+  explicit TSysMonSumMediator(VelmGrid::TVedavoGrid* grid = nullptr);
+  ~TSysMonSumMediator() override;
 
   TSysMonConnectionClient& Client() { return FSysMonClient; }
   const std::vector<TSysMonSumMonitor>& Monitors() const { return FMonitors; }
   bool Disconnected() const { return FDisconnected; }
-  void SetDisconnected(bool on) { FDisconnected = on; }
+  // Becoming disconnected repaints the grid.
+  void SetDisconnected(bool on);
   QDateTime VelmTime;
 
   // Rebuilds the rows (nothing while disconnected).
@@ -55,17 +66,47 @@ public:
   void SetExpanded(int monitor, bool expanded);
   void ExpandAll();
   void CollapseAll(int except = -1);
+  // The grid loads its rows anew, every monitor expanded or collapsed as the mediator holds it;
+  // the current row stays where its monitor or sensor is still shown.
+  void UpdateGrid();
+  // The grid's expansion of every monitor row into the monitors (and the collapsed list).
+  void SyncExpansion();
   // Column 0 monitor name, 1 sensor name (or ColumnName + ":" of an expanded monitor), 2 value
   // ("No data" while disconnected); sensor -1 is the monitor row.
   QString CellValue(int column, int monitor, int sensor) const;
+  // The monitor and sensor (-1: the monitor's row) of a row's data; false for none.
+  bool RowOf(VelmGrid::TRowData row, int& monitor, int& sensor) const;
+
+  int GetRootChildrenCount(VelmGrid::TVedavoGrid* grid) override;
+  void GetRootChild(VelmGrid::TVedavoGrid* grid, int i, VelmGrid::TVedavoGridRowInfo& info) override;
+  int GetNodeChildrenCount(VelmGrid::TVedavoGrid* grid, VelmGrid::TRowData node) override;
+  void GetNodeChild(VelmGrid::TVedavoGrid* grid, VelmGrid::TRowData node, int i, VelmGrid::TVedavoGridRowInfo& info) override;
+  QVariant GetCellValue(VelmGrid::TVedavoGrid* grid, int tag, VelmGrid::TRowData row, VelmGrid::TGetCellValuePurpose purpose) override;
+  void SetDataCellDrawAttributes(VelmGrid::TVedavoGrid* grid, int tag, VelmGrid::TRowData row,
+                                 VelmGrid::TVedavoGridCellDrawState state, VelmGrid::TFont& font,
+                                 VelmGrid::TBrush& brush, VelmGrid::TCellDrawAttributes& attr) override;
+  void DrawExpandButton(VelmGrid::TVedavoGrid* grid, int tag, VelmGrid::TRowData row, bool expanded, const QRect& rect,
+                        VelmGrid::TVedavoGridCellDrawState state, VelmGrid::TColor fg, VelmGrid::TColor bg,
+                        VelmGrid::TColor line) override;
 
 private:
   void SetMonitor(TSysMonSumMonitor& row);
   void UpdateSensorCount(TSysMonMonitor& monitor);
+  // The row number of a monitor (sensor -1) or sensor; given once per window.
+  int RowId(int monitor, int sensor);
+  void IndexRows();
 
   TSysMonConnectionClient FSysMonClient;
   std::vector<TSysMonSumMonitor> FMonitors;
+  bool FGridUpdating = false;
+  VelmGrid::TVedavoGrid* FGrid = nullptr;
   bool FDisconnected = false;
+  std::unordered_map<std::string, int> FRowIds;
+  int FLastRowId = 0;
+  // Row number -> {monitor, sensor}; every monitor's own number, then its sensors'.
+  std::unordered_map<int, std::pair<int, int>> FRowOf;
+  std::vector<int> FMonitorIds;
+  std::vector<std::vector<int>> FSensorIds;
 };
 
 class TfrmSysMonSummary : public QWidget {
@@ -74,15 +115,15 @@ public:
   explicit TfrmSysMonSummary(QWidget* parent = nullptr);
   ~TfrmSysMonSummary() override;
 
-  QTreeWidget* Grid = nullptr;
-  QPushButton* btClose = nullptr;
+  VelmGrid::TVedavoGrid* pvgSysMonSum = nullptr;
+  QPushButton* btnClose = nullptr;
   QAction* aExpandAll = nullptr;
   QAction* aCollapseAll = nullptr;
 
-  TSysMonSumMediator& Mediator() { return FMediator; }
+  TSysMonSumMediator& Mediator() { return *FMediator; }
   // What a tick does once 10 seconds have passed.
   void UpdateNow();
-  // Fills the tree from the mediator's rows.
+  // The grid loads its rows from the mediator.
   void UpdateGrid();
   void RepaintValues();
 
@@ -91,7 +132,6 @@ protected:
   void closeEvent(QCloseEvent* e) override;
 
 private:
-  TSysMonSumMediator FMediator;
+  std::unique_ptr<TSysMonSumMediator> FMediator;
   QDateTime FLastUpdate;
-  bool FFilling = false;
 };

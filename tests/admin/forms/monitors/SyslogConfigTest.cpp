@@ -10,6 +10,7 @@
 #include "RAIDManager.h"
 #include "core/ConnectionLost.h"
 #include "core/Globals.h"
+#include "core/GlobalConversions.h"
 #include "core/InternMessages.h"
 #include "qtvcl/MessageBus.h"
 #include "ClustHardwareMonitor.h"
@@ -1030,16 +1031,82 @@ TEST_F(SyslogConfigSim, StatusWindowsShowTheSystemsRegistrationsAndClients) {
   TdlgClientMonitor c;
   ASSERT_NE(c.btSaveAs, nullptr);
   EXPECT_EQ(c.btSaveAs->text(), QStringLiteral("S&ave As..."));
+  c.resize(700, 220);
   c.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&c));
   EXPECT_FALSE(c.btSaveAs->isVisible());
   EXPECT_TRUE(c.btFind->isVisible());
-  ASSERT_EQ(c.pvgClients->topLevelItemCount(), 2);
-  EXPECT_EQ(c.pvgClients->topLevelItem(0)->text(4), QStringLiteral("10.0.0.32"));
-  c.pvgClients->setCurrentItem(c.pvgClients->topLevelItem(0), 0);
+  ASSERT_EQ(c.pvgClients->DataRowCount(), 2);
+  EXPECT_EQ(c.pvgClients->Cells(4, 0).toString(), QStringLiteral("10.0.0.32"));
+  grid_input::Click(c.pvgClients, 0, c.pvgClients->GetRowData(0));
   EXPECT_TRUE(c.Find(QStringLiteral("CSTA Gateway"), true, true, true));
-  EXPECT_EQ(c.pvgClients->currentItem(), c.pvgClients->topLevelItem(1));
+  EXPECT_EQ(c.pvgClients->DataRow(), 1);
   EXPECT_FALSE(c.Find(QStringLiteral("nobody"), false, false, true));
   EXPECT_EQ(SuppressedMessages().last(), QStringLiteral("Cannot find \"nobody\""));
+}
+
+// The client grid as the administrator meets it: one cell is current at a time, a click on a
+// header sorts by the column ("Connected at" earlier first, "Connection Duration" shorter first,
+// the texts otherwise), and "&Find..." walks the shown cells up and down without wrapping.
+TEST_F(SyslogConfigSim, ClientGridSortsByConnectTimeAndFindsCellByCellInBothDirections) {
+  const std::int64_t now = QDateTime::currentSecsSinceEpoch();
+  // Connected 10 minutes, 1 hour and 2 minutes ago, in that order.
+  system->sim->queries().add_client({"anna", "Direre", "7.1", "Linux", 0x0A000020, 5222, 1, 0, -1, now - 600});
+  system->sim->queries().add_client({"bert", "CSTA Gateway", "2.0", "Windows", 0x0A000021, 1040, 2, 0, -1, now - 3600});
+  TdlgClientMonitor c;
+  // The list is read when the window shows.
+  system->sim->queries().add_client({"carl", "VelmIE", "3.3", "Linux", 0x0A000022, 5222, 3, 0, -1, now - 120});
+  c.resize(900, 220);
+  c.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&c));
+  VelmGrid::TVedavoGrid* g = c.pvgClients;
+  ASSERT_EQ(g->DataRowCount(), 3);
+  EXPECT_EQ(g->SelectionType(), VelmGrid::TSelectionType::stOneCell);
+  auto accounts = [&] {
+    QStringList a;
+    for (int r = 0; r < g->DataRowCount(); ++r) a << g->Cells(3, r).toString();
+    return a.join(QLatin1Char(' '));
+  };
+  EXPECT_EQ(accounts(), QStringLiteral("anna bert carl"));  // the system's order
+  EXPECT_EQ(g->Cells(6, 1).toString().left(5), QStringLiteral("01:00"));
+  const auto clickHeader = [&](int tag) {
+    grid_input::Focus(g);
+    QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->CellRect(g->Columns()->FindByTag(tag)->VisibleIndex(), 0).center());
+    QApplication::processEvents();
+  };
+  clickHeader(5);  // "Connected at": earlier first
+  EXPECT_TRUE(g->IsSorted());
+  EXPECT_EQ(accounts(), QStringLiteral("bert anna carl"));
+  clickHeader(6);  // "Connection Duration": shorter first
+  EXPECT_EQ(accounts(), QStringLiteral("carl anna bert"));
+  clickHeader(0);  // the application's text
+  EXPECT_EQ(accounts(), QStringLiteral("bert anna carl"));
+  clickHeader(0);  // turned round
+  EXPECT_EQ(accounts(), QStringLiteral("carl anna bert"));
+
+  // Down from the first cell of the last row (bert): nothing after it.
+  grid_input::Click(g, 0, g->GetRowData(2));
+  ASSERT_EQ(g->DataRow(), 2);
+  ASSERT_EQ(g->CurrentColumn()->Tag(), 0);
+  EXPECT_FALSE(c.Find(QStringLiteral("CSTA Gateway"), true, true, true));  // the current cell is not searched
+  EXPECT_EQ(SuppressedMessages().last(), QStringLiteral("Cannot find \"CSTA Gateway\""));
+  EXPECT_EQ(g->DataRow(), 2);
+  // Up from there: from the last shown cell of the row above (anna) towards its first, so its
+  // "Platform" cell.
+  EXPECT_TRUE(c.Find(QStringLiteral("linux"), false, true, false));
+  EXPECT_EQ(g->DataRow(), 1);
+  EXPECT_EQ(g->CurrentColumn()->Tag(), 2);
+  // Up again: carl's "Platform" cell; whole word matches the cell, match case takes the case.
+  EXPECT_FALSE(c.Find(QStringLiteral("linux"), true, false, false));
+  EXPECT_EQ(g->DataRow(), 1);
+  EXPECT_TRUE(c.Find(QStringLiteral("Lin"), true, false, false));
+  EXPECT_EQ(g->DataRow(), 0);
+  EXPECT_EQ(g->CurrentColumn()->Tag(), 2);
+  EXPECT_FALSE(c.Find(QStringLiteral("Lin"), true, true, true));  // not a whole cell
+  // The found cell is the grid's current one: the keys go on from it.
+  grid_input::Key(g, Qt::Key_Right);
+  EXPECT_EQ(g->CurrentColumn()->Tag(), 3);
+  EXPECT_EQ(g->DataRow(), 0);
 }
 
 // The client list is read again every tenth tick: the row the administrator clicked stays the
@@ -1051,20 +1118,26 @@ TEST_F(SyslogConfigSim, ClientMonitorKeepsTheClickedRowOverARefresh) {
   c.resize(600, 200);
   c.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&c));
-  ASSERT_EQ(c.pvgClients->topLevelItemCount(), 30);
-  c.pvgClients->verticalScrollBar()->setValue(c.pvgClients->verticalScrollBar()->maximum());
-  QTreeWidgetItem* last = c.pvgClients->topLevelItem(29);
-  QTest::mouseClick(c.pvgClients->viewport(), Qt::LeftButton, {}, c.pvgClients->visualItemRect(last).center());
-  ASSERT_EQ(c.pvgClients->currentItem(), last);
-  const int scrolled = c.pvgClients->verticalScrollBar()->value();
-  ASSERT_GT(scrolled, 0);
+  VelmGrid::TVedavoGrid* g = c.pvgClients;
+  ASSERT_EQ(g->DataRowCount(), 30);
+  grid_input::Click(g, 3, g->GetRowData(0));
+  grid_input::Key(g, Qt::Key_End, Qt::ControlModifier);  // to the last cell, scrolled
+  grid_input::Key(g, Qt::Key_Home);                       // and back to the first column
+  ASSERT_EQ(g->DataRow(), 29);
+  ASSERT_EQ(g->CurrentColumn()->Tag(), 0);
+  const int top = g->TopDataRow();
+  ASSERT_GT(top, 0);
+  grid_input::Click(g, 4, g->GetRowData(28));
+  ASSERT_EQ(g->DataRow(), 28);
+  const QString address = g->Cells(4, 28).toString();
   system->sim->queries().add_client({"csta-app", "CSTA Gateway", "2.0", "Windows", 0x0A000080, 1040, 2});
-  for (int i = 0; i < 10 && c.pvgClients->topLevelItemCount() == 30; ++i)
+  for (int i = 0; i < 10 && g->DataRowCount() == 30; ++i)
     qtvcl::MessageBus::Send(&c, VELM_MONITOR_TIMER, 0, 0);
-  ASSERT_EQ(c.pvgClients->topLevelItemCount(), 31);  // read again
-  ASSERT_TRUE(c.pvgClients->currentItem());
-  EXPECT_EQ(c.pvgClients->indexOfTopLevelItem(c.pvgClients->currentItem()), 29);
-  EXPECT_EQ(c.pvgClients->verticalScrollBar()->value(), scrolled);
+  ASSERT_EQ(g->DataRowCount(), 31);  // read again
+  EXPECT_EQ(g->DataRow(), 28);
+  EXPECT_EQ(g->Cells(4, g->DataRow()).toString(), address);
+  EXPECT_EQ(g->CurrentColumn()->Tag(), 4);
+  EXPECT_EQ(g->TopDataRow(), top);
 }
 
 namespace {
@@ -1120,8 +1193,8 @@ TEST_F(SyslogConfigSim, StatusWindowsAndSessionsKeepTheirRowsWhenATickIsServedAf
   sessions.show();
   QCoreApplication::processEvents();
   ASSERT_EQ(itsp.pvgStatus->DataRowCount(), 1);
-  ASSERT_EQ(clients.pvgClients->topLevelItemCount(), 1);
-  ASSERT_EQ(sessions.pvgSessions->topLevelItemCount(), 1);
+  ASSERT_EQ(clients.pvgClients->DataRowCount(), 1);
+  ASSERT_EQ(sessions.pvgSessions->DataRowCount(), 1);
   for (QObject* w : std::initializer_list<QObject*>{&itsp, &clients, &sessions, &archive})
     qtvcl::MessageBus::Post(w, VELM_MONITOR_TIMER, 0, 0);
   const qsizetype suppressed = SuppressedMessages().size();
@@ -1135,8 +1208,8 @@ TEST_F(SyslogConfigSim, StatusWindowsAndSessionsKeepTheirRowsWhenATickIsServedAf
   EXPECT_EQ(SuppressedMessages().size(), suppressed) << SuppressedMessages().join(QLatin1Char('|')).toStdString();
   EXPECT_TRUE(qtvcl::DialogRunner::Asked().isEmpty()) << qtvcl::DialogRunner::Asked().join(QLatin1Char('|')).toStdString();
   EXPECT_EQ(itsp.pvgStatus->DataRowCount(), 1);
-  EXPECT_EQ(clients.pvgClients->topLevelItemCount(), 1);
-  EXPECT_EQ(sessions.pvgSessions->topLevelItemCount(), 1);
+  EXPECT_EQ(clients.pvgClients->DataRowCount(), 1);
+  EXPECT_EQ(sessions.pvgSessions->DataRowCount(), 1);
   EXPECT_EQ(archive.edDAStatus->text(), archiveStatus);
   ASSERT_TRUE(CoreLogin(QStringLiteral("127.0.0.239"), QStringLiteral("admin"), QLatin1String(kPassword)));
 }
@@ -1179,34 +1252,39 @@ TEST_F(SyslogConfigSim, StatusWindowsColumnsFindSortAndUsersThroughTheControls) 
   system->sim->queries().add_client({"csta-app", "CSTA Gateway", "2.0", "Windows", 0x0A000021, 1040, 2});
   {
     TdlgClientMonitor c;
+    c.resize(900, 220);
     c.show();
-    ASSERT_EQ(c.pvgClients->topLevelItemCount(), 2);
-    EXPECT_EQ(c.pvgClients->topLevelItem(0)->text(7), QStringLiteral("First User 455"));
-    EXPECT_EQ(c.pvgClients->topLevelItem(0)->text(8), QStringLiteral("455"));
-    EXPECT_EQ(c.pvgClients->topLevelItem(1)->text(7), QString());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&c));
+    VelmGrid::TVedavoGrid* g = c.pvgClients;
+    ASSERT_EQ(g->DataRowCount(), 2);
+    EXPECT_EQ(g->Cells(7, 0).toString(), QStringLiteral("First User 455"));
+    EXPECT_EQ(g->Cells(8, 0).toString(), QStringLiteral("455"));
+    EXPECT_EQ(g->Cells(7, 1).toString(), QString());
     // Find through the button and the dialog: from the first cell down to "CSTA Gateway".
-    c.pvgClients->setCurrentItem(c.pvgClients->topLevelItem(0), 0);
+    grid_input::Click(g, 0, g->GetRowData(0));
     QTest::mouseClick(c.btFind, Qt::LeftButton);
     ASSERT_TRUE(c.fdClients->isVisible());
     EXPECT_TRUE(c.fdClients->rbDown->isChecked());
     QTest::keyClicks(c.fdClients->edFind, QStringLiteral("Gateway"));
     QTest::mouseClick(c.fdClients->btFindNext, Qt::LeftButton);
-    EXPECT_EQ(c.pvgClients->currentItem(), c.pvgClients->topLevelItem(1));
-    EXPECT_EQ(c.pvgClients->currentColumn(), 0);
+    EXPECT_EQ(g->DataRow(), 1);
+    EXPECT_EQ(g->CurrentColumn()->Tag(), 0);
     QTest::mouseClick(c.fdClients->btFindNext, Qt::LeftButton);  // no wrap
     EXPECT_EQ(SuppressedMessages().last(), QStringLiteral("Cannot find \"Gateway\""));
     EXPECT_EQ(SuppressedMessageCaptions().last(), c.windowTitle());
+    c.fdClients->close();
     // A click on "Account" sorts by the texts, on "Application" too.
-    QHeaderView* header = c.pvgClients->header();
-    const auto clickHeader = [&](int column) {
-      QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
-                        QPoint(header->sectionViewportPosition(column) + 5, header->height() / 2));
+    const auto clickHeader = [&](int tag) {
+      grid_input::Focus(g);
+      QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->CellRect(g->Columns()->FindByTag(tag)->VisibleIndex(), 0).center());
+      QApplication::processEvents();
     };
     clickHeader(3);
-    EXPECT_EQ(c.pvgClients->sortColumn(), 3);
-    EXPECT_EQ(c.pvgClients->topLevelItem(0)->text(3), QStringLiteral("csta-app"));
+    EXPECT_TRUE(g->IsSorted());
+    EXPECT_EQ(g->Columns()->FindByTag(3)->SortOrder, 0);
+    EXPECT_EQ(g->Cells(3, 0).toString(), QStringLiteral("csta-app"));
     clickHeader(0);
-    EXPECT_EQ(c.pvgClients->topLevelItem(0)->text(0), QStringLiteral("CSTA Gateway"));
+    EXPECT_EQ(g->Cells(0, 0).toString(), QStringLiteral("CSTA Gateway"));
   }
   FreeGlobalClasses();
 }
@@ -1246,40 +1324,96 @@ TEST(SessionModel, NamesElapsedTimesAndNotifications) {
   EXPECT_FALSE(list.ProcessNotifications(note, 0.0));  // nothing new
 }
 
+namespace {
+
+// A row of the session grid by its session number; -1 when none.
+int SessionRow(VelmGrid::TVedavoGrid* g, const QString& id) {
+  for (int r = 0; r < g->DataRowCount(); ++r)
+    if (g->Cells(0, r).toString() == id) return r;
+  return -1;
+}
+
+QPoint SessionCell(VelmGrid::TVedavoGrid* g, int col, int row) { return g->CellRect(col, g->DataRowToGridRow(row)).center(); }
+
+// The right button on a row, then "Disconnect Session" from the pop-up over it (or Escape when
+// `pick` is false); the entries offered.
+QStringList DisconnectFromThePopUp(VelmGrid::TVedavoGrid* g, int row, bool pick = true) {
+  grid_input::Focus(g);
+  const QPoint at = SessionCell(g, 3, row);
+  QTest::mousePress(g->viewport(), Qt::RightButton, {}, at);
+  QTest::mouseRelease(g->viewport(), Qt::RightButton, {}, at);
+  return PopUpAndPick(g->viewport(), at, pick ? QStringLiteral("Disconnect Session") : QString());
+}
+
+}  // namespace
+
 TEST_F(SyslogConfigSim, SessionsDisconnectAllButEmergencyCalls) {
   const std::int32_t now = std::int32_t(QDateTime::currentSecsSinceEpoch());
   system->sim->queries().add_session({11, false, now - 65, "Anna", "100", "Bob", "200"});
   system->sim->queries().add_session({12, true, now - 30, "", "101", "Emergency", "911"});
   system->sim->queries().add_session({13, false, now - 10, "", "", "Carl", "300"});
   TfrmCDRSessionMonitor w;
+  w.resize(700, 400);
   w.show();
-  ASSERT_EQ(w.pvgSessions->topLevelItemCount(), 3);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+  VelmGrid::TVedavoGrid* g = w.pvgSessions;
+  ASSERT_EQ(g->DataRowCount(), 3);
+  EXPECT_EQ(g->SelectionType(), VelmGrid::TSelectionType::stMultRows);
   EXPECT_EQ(w.lblTotalSessions->text(), QStringLiteral("3"));
   EXPECT_EQ(w.lblActiveCaption->text(), QStringLiteral("active sessions"));
-  EXPECT_EQ(w.pvgSessions->topLevelItem(1)->text(4), QStringLiteral("Emergency"));
-  EXPECT_EQ(w.pvgSessions->topLevelItem(2)->text(3), QStringLiteral("N/A, Carl"));
+  EXPECT_EQ(g->Cells(4, 1).toString(), QStringLiteral("Emergency"));
+  EXPECT_EQ(g->Cells(3, 2).toString(), QStringLiteral("N/A, Carl"));
   EXPECT_EQ(w.UpdateType(), int(IPC_CdrSessionView::SV_INCREMENTAL));
-  // Only the emergency call selected: refused, nothing sent.
-  w.pvgSessions->setCurrentItem(w.pvgSessions->topLevelItem(1));
-  w.pvgSessions->clearSelection();
-  w.pvgSessions->topLevelItem(1)->setSelected(true);
-  EXPECT_EQ(w.mDisconnectClick(), 0);
+  // Only the emergency call selected (the right button selects its row): refused, nothing sent.
+  EXPECT_EQ(DisconnectFromThePopUp(g, 1), QStringList{QStringLiteral("Disconnect Session")});
+  EXPECT_EQ(g->DataRow(), 1);
+  EXPECT_EQ(g->CountSelected(), 1);
   EXPECT_TRUE(SuppressedMessages().last().startsWith(QStringLiteral("All selected session(s) are emergency calls.")));
-  w.pvgSessions->selectAll();
-  EXPECT_EQ(w.mDisconnectClick(), 2);
+  // The three rows: a click on the first, Shift and a click on the last.
+  grid_input::Focus(g);
+  QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, SessionCell(g, 0, 0));
+  QTest::mouseClick(g->viewport(), Qt::LeftButton, Qt::ShiftModifier, SessionCell(g, 0, 2));
+  ASSERT_EQ(g->CountSelected(), 3);
+  // The right button on a selected row keeps the selection.
+  DisconnectFromThePopUp(g, 1);
   EXPECT_TRUE(SuppressedMessages().last().startsWith(QStringLiteral("Selected session(s) except emergency calls")));
   ASSERT_TRUE(WaitUntil([&] { return system->sim->queries().closed_sessions().size() >= 2; }));
   EXPECT_EQ(system->sim->queries().closed_sessions(), (std::vector<std::int32_t>{11, 13}));
-  w.RefreshSessionList();  // they leave with the next increment
-  ASSERT_EQ(w.pvgSessions->topLevelItemCount(), 1);
+  qtvcl::MessageBus::Send(&w, VELM_MONITOR_TIMER, 0, 0);  // they leave with the next increment
+  ASSERT_EQ(g->DataRowCount(), 1);
+  EXPECT_EQ(g->Cells(0, 0).toString(), QStringLiteral("12"));
   EXPECT_EQ(w.lblTotalSessions->text(), QStringLiteral("1"));
   EXPECT_EQ(w.lblActiveCaption->text(), QStringLiteral("active session"));
-  w.Reconnected();
-  EXPECT_EQ(w.pvgSessions->topLevelItemCount(), 1);
+  qtvcl::MessageBus::Send(&w, VELM_ADMIN_DISPATH_RECONNECT, 0, 0);
+  EXPECT_EQ(g->DataRowCount(), 1);
+}
+
+// Without the right to disconnect sessions the pop-up offers the entry disabled; with it the
+// entry asks and disconnects the session under the right button.
+TEST_F(SyslogConfigSim, SessionsPopUpIsDisabledWithoutTheRightAndDisconnectsWithIt) {
+  const std::int32_t now = std::int32_t(QDateTime::currentSecsSinceEpoch());
+  system->sim->queries().add_session({51, false, now - 65, "Anna", "100", "Bob", "200"});
+  TfrmCDRSessionMonitor w;
+  w.resize(700, 400);
+  w.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+  ASSERT_EQ(w.pvgSessions->DataRowCount(), 1);
+  TLoggedAdminProfile& profile = Globals().CurrLogUsrAdminProfile;
+  const TLoggedAdminProfile kept = profile;
+  profile.AllRights = false;
+  profile.Access.fill(aatYes);
+  profile.Access[41] = aatView;
+  EXPECT_EQ(DisconnectFromThePopUp(w.pvgSessions, 0, false), QStringList{QStringLiteral("Disconnect Session (off)")});
+  profile = kept;
+  EXPECT_EQ(DisconnectFromThePopUp(w.pvgSessions, 0), QStringList{QStringLiteral("Disconnect Session")});
+  EXPECT_TRUE(SuppressedMessages().last().startsWith(QStringLiteral("Selected session(s) will be terminated.")));
+  ASSERT_TRUE(WaitUntil([&] { return !system->sim->queries().closed_sessions().empty(); }));
+  EXPECT_EQ(system->sim->queries().closed_sessions(), (std::vector<std::int32_t>{51}));
 }
 
 // A header click sorts the sessions (number; start time, earlier first; elapsed time, shorter
-// first); the party labels and Disconnect act on the session of the clicked row.
+// first); the party labels and Disconnect act on the session of the clicked row; a session that
+// ends leaves the grid and the selection of the others stays.
 TEST_F(SyslogConfigSim, SessionHeaderClicksSortAndActionsFollowTheRow) {
   const std::int32_t now = std::int32_t(QDateTime::currentSecsSinceEpoch());
   system->sim->queries().add_session({31, false, now - 10, "Carl", "300", "Dora", "400"});
@@ -1289,15 +1423,16 @@ TEST_F(SyslogConfigSim, SessionHeaderClicksSortAndActionsFollowTheRow) {
   w.resize(700, 400);
   w.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+  VelmGrid::TVedavoGrid* g = w.pvgSessions;
   auto order = [&] {
     QStringList ids;
-    for (int i = 0; i < w.pvgSessions->topLevelItemCount(); ++i) ids << w.pvgSessions->topLevelItem(i)->text(0);
+    for (int i = 0; i < g->DataRowCount(); ++i) ids << g->Cells(0, i).toString();
     return ids.join(QLatin1Char(' '));
   };
   EXPECT_EQ(order(), QStringLiteral("31 32 33"));  // the system's order until a header is clicked
-  QHeaderView* header = w.pvgSessions->header();
   auto clickHeader = [&](int column) {
-    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, QPoint(header->sectionViewportPosition(column) + 8, header->height() / 2));
+    grid_input::Focus(g);
+    QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->CellRect(column, 0).center());
     QApplication::processEvents();
   };
   struct Case {
@@ -1310,15 +1445,30 @@ TEST_F(SyslogConfigSim, SessionHeaderClicksSortAndActionsFollowTheRow) {
   }
   clickHeader(1);  // earlier first: 32 33 31
   ASSERT_EQ(order(), QStringLiteral("32 33 31"));
-  w.RefreshSessionList();  // a refresh keeps the order
+  qtvcl::MessageBus::Send(&w, VELM_MONITOR_TIMER, 0, 0);  // a refresh keeps the order
   EXPECT_EQ(order(), QStringLiteral("32 33 31"));
-  w.pvgSessions->setCurrentItem(w.pvgSessions->topLevelItem(2));
+  grid_input::Focus(g);
+  QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, SessionCell(g, 3, 2));
+  EXPECT_TRUE(w.lbCalling->isVisibleTo(&w));
   EXPECT_TRUE(w.lbCalling->text().contains(QStringLiteral("Carl"))) << w.lbCalling->text().toStdString();
-  w.pvgSessions->clearSelection();
-  w.pvgSessions->topLevelItem(2)->setSelected(true);
-  EXPECT_EQ(w.mDisconnectClick(), 1);
+  EXPECT_TRUE(w.lbCalled->text().contains(QStringLiteral("Dora"))) << w.lbCalled->text().toStdString();
+  // Down selects the row below: the parties follow.
+  QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, SessionCell(g, 3, 0));
+  QTest::keyClick(g, Qt::Key_Down);
+  EXPECT_EQ(g->Cells(0, g->DataRow()).toString(), QStringLiteral("33"));
+  EXPECT_TRUE(w.lbCalled->text().contains(QStringLiteral("Emergency"))) << w.lbCalled->text().toStdString();
+  DisconnectFromThePopUp(g, 2);
   ASSERT_TRUE(WaitUntil([&] { return !system->sim->queries().closed_sessions().empty(); }));
   EXPECT_EQ(system->sim->queries().closed_sessions(), (std::vector<std::int32_t>{31}));
+  // Ctrl and a click add 32 to the selection; 31 ends: 32 and 33 stay, 32 still selected.
+  QTest::mouseClick(g->viewport(), Qt::LeftButton, Qt::ControlModifier, SessionCell(g, 3, SessionRow(g, QStringLiteral("32"))));
+  ASSERT_EQ(g->CountSelected(), 2);
+  qtvcl::MessageBus::Send(&w, VELM_MONITOR_TIMER, 0, 0);
+  ASSERT_EQ(order(), QStringLiteral("32 33"));
+  std::vector<VelmGrid::TRowData> selected;
+  g->GetSelectedRowsData(&selected);
+  ASSERT_EQ(selected.size(), 1u);
+  EXPECT_EQ(g->FindDataRow(selected[0]), SessionRow(g, QStringLiteral("32")));
 }
 
 // ---- hardware information and the details report --------------------------------------------
@@ -1492,20 +1642,20 @@ TEST_F(SyslogConfigSim, SessionTicksWaitWhileTheSplitterIsHeld) {
   TfrmCDRSessionMonitor w;
   w.resize(640, 360);
   w.show();
-  ASSERT_TRUE(WaitUntil([&] { return w.pvgSessions->topLevelItemCount() == 1; }));
+  ASSERT_TRUE(WaitUntil([&] { return w.pvgSessions->DataRowCount() == 1; }));
   QWidget* handle = w.splSessions->handle(1);
   ASSERT_NE(handle, nullptr);
   EXPECT_EQ(w.splSessions->widget(0), w.pvgSessions);
   system->sim->queries().add_session({62, false, now - 20, "Carl", "101", "Dora", "201"});
   QTest::mousePress(handle, Qt::LeftButton, {}, handle->rect().center());
   qtvcl::MessageBus::Send(&w, VELM_MONITOR_TIMER, 0, 0);
-  EXPECT_EQ(w.pvgSessions->topLevelItemCount(), 1);
+  EXPECT_EQ(w.pvgSessions->DataRowCount(), 1);
   QTest::mouseRelease(handle, Qt::LeftButton, {}, handle->rect().center());
   // A press elsewhere does not hold the ticks.
   QTest::mousePress(w.pvgSessions->viewport(), Qt::LeftButton, {}, QPoint(5, 5));
   qtvcl::MessageBus::Send(&w, VELM_MONITOR_TIMER, 0, 0);
   QTest::mouseRelease(w.pvgSessions->viewport(), Qt::LeftButton, {}, QPoint(5, 5));
-  EXPECT_EQ(w.pvgSessions->topLevelItemCount(), 2);
+  EXPECT_EQ(w.pvgSessions->DataRowCount(), 2);
 }
 
 // Rows selected with the mouse stay selected when a notification refills the list, so that
@@ -1519,27 +1669,27 @@ TEST_F(SyslogConfigSim, SelectedSessionsStaySelectedAcrossARefill) {
   w.resize(700, 400);
   w.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
-  ASSERT_EQ(w.pvgSessions->topLevelItemCount(), 3);
+  VelmGrid::TVedavoGrid* g = w.pvgSessions;
+  ASSERT_EQ(g->DataRowCount(), 3);
   auto click = [&](int row, Qt::KeyboardModifiers mods) {
-    const QRect r = w.pvgSessions->visualItemRect(w.pvgSessions->topLevelItem(row));
-    QTest::mouseClick(w.pvgSessions->viewport(), Qt::LeftButton, mods, r.center());
+    grid_input::Focus(g);
+    QTest::mouseClick(g->viewport(), Qt::LeftButton, mods, SessionCell(g, 3, row));
   };
   click(0, {});
   click(2, Qt::ControlModifier);
   auto selectedIds = [&] {
     QStringList ids;
-    for (int i = 0; i < w.pvgSessions->topLevelItemCount(); ++i)
-      if (w.pvgSessions->topLevelItem(i)->isSelected()) ids << w.pvgSessions->topLevelItem(i)->text(0);
+    for (int i = 0; i < g->DataRowCount(); ++i)
+      if (g->Selected(0, i)) ids << g->Cells(0, i).toString();
     return ids.join(QLatin1Char(' '));
   };
   ASSERT_EQ(selectedIds(), QStringLiteral("51 53"));
   system->sim->queries().add_session({54, false, now - 5, "Gus", "103", "Hal", "203"});
-  w.RefreshSessionList();  // what each monitor tick does
-  ASSERT_EQ(w.pvgSessions->topLevelItemCount(), 4);
+  qtvcl::MessageBus::Send(&w, VELM_MONITOR_TIMER, 0, 0);
+  ASSERT_EQ(g->DataRowCount(), 4);
   EXPECT_EQ(selectedIds(), QStringLiteral("51 53"));
-  ASSERT_TRUE(w.pvgSessions->currentItem());
-  EXPECT_EQ(w.pvgSessions->currentItem()->text(0), QStringLiteral("53"));
-  EXPECT_EQ(w.mDisconnectClick(), 2);
+  EXPECT_EQ(g->Cells(0, g->DataRow()).toString(), QStringLiteral("53"));
+  DisconnectFromThePopUp(g, 2);  // on a selected row: the selection stays
   ASSERT_TRUE(WaitUntil([&] { return system->sim->queries().closed_sessions().size() >= 2; }));
   EXPECT_EQ(system->sim->queries().closed_sessions(), (std::vector<std::int32_t>{51, 53}));
 }
@@ -1565,46 +1715,61 @@ TEST_F(SyslogConfigSim, TheSummaryReadsVisibleRowsAndKeepsItsColumnWidths) {
     s.resize(500, 400);
     s.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&s));
-    ASSERT_EQ(s.Grid->topLevelItemCount(), 2);
+    VelmGrid::TVedavoGrid* g = s.pvgSysMonSum;
+    ASSERT_EQ(g->DataRowCount(), 5);  // two monitors with their sensors
     WrapRequest m(&s);
     ASSERT_TRUE(m("", QStringLiteral("Monitor"), QStringLiteral("Alpha|One"))->UTCTableFind());
     EXPECT_EQ(m("GetMonitor")->UTCGet(), QStringLiteral("Alpha|One: Load=5; Fan=2; "));
     ASSERT_TRUE(m("", QStringLiteral("Monitor"), QStringLiteral("Beta|Two"))->UTCTableFind());
     EXPECT_EQ(m("GetMonitor")->UTCGet(), QStringLiteral("Beta|Two: Temp=40; "));  // the last row ends it
+    // Written through the mediator, which keeps what the system reported.
+    ASSERT_TRUE(m("", QStringLiteral("Name"), QStringLiteral("Temp"))->UTCTableFind());
+    EXPECT_TRUE(m("", QStringLiteral("Value"), QStringLiteral("99"))->UTCTableSet());
+    EXPECT_EQ(m("", QStringLiteral("Value"))->UTCTableGet(), QStringLiteral("40"));
     // The monitor's own button on a silver cell: a minus while expanded, a plus once collapsed.
-    const int top = s.Grid->visualItemRect(s.Grid->topLevelItem(0)).top();
-    const QColor text = s.Grid->palette().color(QPalette::WindowText);
-    const QColor window = s.Grid->palette().color(QPalette::Window);
-    auto pixel = [&](int x, int y) { return s.Grid->viewport()->grab().toImage().pixelColor(x, y); };
-    EXPECT_EQ(pixel(18, top + 6), QColor(0xC0, 0xC0, 0xC0));
-    EXPECT_EQ(pixel(5, top + 6), text);
-    EXPECT_EQ(pixel(5, top + 4), window);
-    // Collapsed with the keyboard: its sensors are no longer rows that follow it.
-    s.Grid->setFocus();
-    s.Grid->setCurrentItem(s.Grid->topLevelItem(0));
-    QTest::keyClick(s.Grid, Qt::Key_Left);
-    ASSERT_FALSE(s.Grid->topLevelItem(0)->isExpanded());
-    EXPECT_EQ(pixel(5, top + 4), text);
+    g->viewport()->repaint();
+    const int top = g->CellRect(0, g->DataRowToGridRow(0)).top();
+    const int left = g->GetRow(0)->ExpandButtonLeft;
+    const QColor text = g->palette().color(QPalette::WindowText);
+    const QColor window = g->palette().color(QPalette::Window);
+    auto pixel = [&](int x, int y) { return g->viewport()->grab().toImage().pixelColor(x, y); };
+    // The box's upper edge, one pixel below the top of the button's silver cell.
+    int boxTop = -1;
+    for (int y = top; y < top + 16 && boxTop < 0; ++y)
+      if (pixel(left + 5, y) == text) boxTop = y;
+    ASSERT_GT(boxTop, top);
+    EXPECT_EQ(pixel(left + 5, boxTop - 1), QColor(0xC0, 0xC0, 0xC0));
+    EXPECT_EQ(pixel(left + 5, boxTop + 5), text);    // the minus
+    EXPECT_EQ(pixel(left + 5, boxTop + 3), window);  // no plus
+    // Collapsed with the mouse on its button: its sensors are no longer rows that follow it.
+    const QPoint button(left + 5, g->CellRect(0, g->DataRowToGridRow(0)).center().y());
+    QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, button);
+    ASSERT_FALSE(g->GetRow(0)->Expanded());
+    ASSERT_EQ(g->DataRowCount(), 3);
+    EXPECT_EQ(pixel(left + 5, boxTop + 3), text);  // the plus
+    ASSERT_TRUE(m("", QStringLiteral("Monitor"), QStringLiteral("Alpha|One"))->UTCTableFind());
     EXPECT_EQ(m("GetMonitor")->UTCGet(), QStringLiteral("Alpha|One: "));
     // A sensor row names no monitor.
     ASSERT_TRUE(m("", QStringLiteral("Name"), QStringLiteral("Temp"))->UTCTableFind());
     EXPECT_EQ(m("GetMonitor")->UTCGet(), QStringLiteral(": "));
 
     // The first column widened by dragging its header border.
-    QHeaderView* h = s.Grid->header();
-    const int before = s.Grid->columnWidth(0);
-    const QPoint border(h->sectionViewportPosition(0) + h->sectionSize(0) - 1, h->height() / 2);
-    QTest::mousePress(h->viewport(), Qt::LeftButton, {}, border);
-    QTest::mouseMove(h->viewport(), border + QPoint(20, 0));
-    QTest::mouseMove(h->viewport(), border + QPoint(40, 0));
-    QTest::mouseRelease(h->viewport(), Qt::LeftButton, {}, border + QPoint(40, 0));
-    widened = s.Grid->columnWidth(0);
+    VelmGrid::TVedavoGridColumn* first = g->Columns()->FindByTag(0);
+    const int before = first->Width();
+    const QRect header = g->CellRect(0, 0);
+    const QPoint border(header.right() + 1, header.center().y());
+    QTest::mousePress(g->viewport(), Qt::LeftButton, {}, border);
+    QTest::mouseMove(g->viewport(), border + QPoint(20, 0));
+    QTest::mouseMove(g->viewport(), border + QPoint(40, 0));
+    QTest::mouseRelease(g->viewport(), Qt::LeftButton, {}, border + QPoint(40, 0));
+    widened = first->Width();
     ASSERT_GT(widened, before + 20);
     s.close();
   }
   TfrmSysMonSummary again;
-  EXPECT_EQ(again.Grid->columnWidth(0), widened);
-  EXPECT_FALSE(again.Grid->topLevelItem(0)->isExpanded());  // the collapsed monitor stays collapsed
+  EXPECT_EQ(again.pvgSysMonSum->Columns()->FindByTag(0)->Width(), widened);
+  ASSERT_GT(again.pvgSysMonSum->DataRowCount(), 0);
+  EXPECT_FALSE(again.pvgSysMonSum->GetRow(0)->Expanded());  // the collapsed monitor stays collapsed
 }
 
 TEST_F(SyslogConfigSim, TheSyslogConfigurationWrapperSetsAppliesAndAnswersItsPages) {
@@ -1661,32 +1826,30 @@ TEST_F(SyslogConfigSim, TheSyslogConfigurationWrapperSetsAppliesAndAnswersItsPag
 }
 
 TEST_F(SyslogConfigSim, PicturesOfSessionsClientsAndServices) {
-  const std::int32_t now = std::int32_t(QDateTime::currentSecsSinceEpoch());
-  system->sim->queries().add_session({31, false, now - 65, "Anna", "100", "Bob", "200"});
-  system->sim->queries().add_session({32, true, now - 30, "", "101", "Emergency", "911"});
+  // Times move with the clock: the pictures show fixed ones.
+  const std::int32_t nineAm = std::int32_t(LocalTimeToUnix(QDateTime(QDate(2026, 12, 15), QTime(9, 0))));
+  system->sim->queries().add_session({31, false, nineAm, "Anna", "100", "Bob", "200"});
+  system->sim->queries().add_session({32, true, nineAm + 35, "", "101", "Emergency", "911"});
   TfrmCDRSessionMonitor w;
+  w.Now = [&w] { return w.List().Sessions.empty() ? QDateTime::currentDateTime() : w.List().Sessions[0].StartTime.addSecs(65); };
   w.resize(640, 360);
   w.show();
-  w.pvgSessions->setCurrentItem(w.pvgSessions->topLevelItem(0));
-  // Times move with the clock: the picture shows fixed ones.
-  for (int r = 0; r < w.pvgSessions->topLevelItemCount(); ++r) {
-    w.pvgSessions->topLevelItem(r)->setText(1, QStringLiteral("12/15/26 9:00 AM"));
-    w.pvgSessions->topLevelItem(r)->setText(2, QStringLiteral("0 h 1 m 5 s"));
-  }
+  ASSERT_EQ(w.pvgSessions->DataRowCount(), 2);
+  EXPECT_EQ(w.pvgSessions->Cells(2, 0).toString(), QStringLiteral("0 h 1 m 5 s"));
   w.lbCalling->setText(QStringLiteral("    Calling Party: Anna\nStart Time: 12/15/26 9:00 AM\nElapsed Time: 0 h 1 m 5 s"));
   w.lbCalled->setText(QStringLiteral("    Called Party: Bob\nStart Time: 12/15/26 9:00 AM\nElapsed Time: 0 h 1 m 5 s"));
   screenpicture::Settle(100);
   screenpicture::Compare(w.grab().toImage().convertToFormat(QImage::Format_RGB32), QStringLiteral(VELM_SCREENS_DIR),
                          QStringLiteral("CDRSessionMonitor"));
 
-  system->sim->queries().add_client({"anna", "Direre", "7.1", "Linux", 0x0A000020, 5222, 1});
+  // Times move with the clock: the picture shows fixed ones.
+  const QDateTime nine(QDate(2026, 12, 15), QTime(9, 0));
+  system->sim->queries().add_client({"anna", "Direre", "7.1", "Linux", 0x0A000020, 5222, 1, 0, -1, LocalTimeToUnix(nine)});
   TdlgClientMonitor c;
+  c.Now = [nine] { return nine.addSecs(307); };
   c.resize(760, 200);
   c.show();
-  for (int r = 0; r < c.pvgClients->topLevelItemCount(); ++r) {
-    c.pvgClients->topLevelItem(r)->setText(5, QStringLiteral("12/15/26 9:00 AM"));
-    c.pvgClients->topLevelItem(r)->setText(6, QStringLiteral("00:05:07"));
-  }
+  ASSERT_EQ(c.pvgClients->Cells(6, 0).toString(), QStringLiteral("00:05:07"));
   screenpicture::Settle(100);
   screenpicture::Compare(c.grab().toImage().convertToFormat(QImage::Format_RGB32), QStringLiteral(VELM_SCREENS_DIR),
                          QStringLiteral("ClientMonitor"));

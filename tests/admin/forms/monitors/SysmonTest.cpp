@@ -36,6 +36,7 @@
 #include "CoreTestEnvironment.h"
 #include "ScreenPicture.h"
 #include "PopUpMenu.h"
+#include "grid/VedavoGrid.h"
 #include "grid/VelmSortedGrid.h"
 #include "AssertReports.h"
 
@@ -732,14 +733,26 @@ void FillNow(Sim_Fixture& s, const char* sensor) {
                               std::vector<double>(60, std::strcmp(sensor, "Active") == 0 ? 12.0 : 3.0));
 }
 
-QStringList Rows(const TfrmSysMonSummary& w) {
+// The shown rows: a monitor's row as "<monitor>|<name cell>", a sensor's as "  <name>=<value>".
+QStringList Rows(TfrmSysMonSummary& w) {
+  VelmGrid::TVedavoGrid* g = w.pvgSysMonSum;
   QStringList r;
-  for (int m = 0; m < w.Grid->topLevelItemCount(); ++m) {
-    const QTreeWidgetItem* top = w.Grid->topLevelItem(m);
-    r << top->text(0) + QLatin1Char('|') + top->text(1);
-    for (int s = 0; s < top->childCount(); ++s) r << QStringLiteral("  ") + top->child(s)->text(1) + QLatin1Char('=') + top->child(s)->text(2);
+  for (int row = 0; row < g->DataRowCount(); ++row) {
+    const QString monitor = g->Cells(0, row).toString();
+    if (!monitor.isEmpty()) r << monitor + QLatin1Char('|') + g->Cells(1, row).toString();
+    else r << QStringLiteral("  ") + g->Cells(1, row).toString() + QLatin1Char('=') + g->Cells(2, row).toString();
   }
   return r;
+}
+
+// The monitor's own expand button in the row, clicked (the grid places it when it paints the row).
+void ClickExpandButton(VelmGrid::TVedavoGrid* g, int row) {
+  g->window()->activateWindow();
+  g->viewport()->repaint();
+  const QRect cell = g->CellRect(0, g->DataRowToGridRow(row));
+  const QPoint at(g->GetRow(row)->ExpandButtonLeft + 5, cell.center().y());
+  QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, at);
+  QApplication::processEvents();
 }
 
 }  // namespace
@@ -747,6 +760,8 @@ QStringList Rows(const TfrmSysMonSummary& w) {
 TEST_F(SysmonSim, SummaryListsSensorsWithValuesAndRebuildsWhenOneAppears) {
   FillNow(*system, "Active");
   TfrmSysMonSummary w;
+  EXPECT_EQ(w.pvgSysMonSum->objectName(), QStringLiteral("pvgSysMonSum"));
+  EXPECT_EQ(w.pvgSysMonSum->SelectionType(), VelmGrid::TSelectionType::stOneRow);
   // "Hardware|CPU" has no values at all: not listed; "Failed" has none yet.
   EXPECT_EQ(Rows(w), (QStringList{QStringLiteral("Telephony|Calls|Sensor:"), QStringLiteral("  Active=12")}));
   FillNow(*system, "Failed");
@@ -762,17 +777,17 @@ TEST_F(SysmonSim, SummaryKeepsTheSensorTheUserPickedWhenItIsRebuilt) {
   w.resize(420, 260);
   w.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
-  ASSERT_EQ(w.Grid->topLevelItemCount(), 1);
-  QTreeWidgetItem* active = w.Grid->topLevelItem(0)->child(0);
-  ASSERT_TRUE(active);
-  QTest::mouseClick(w.Grid->viewport(), Qt::LeftButton, {}, w.Grid->visualItemRect(active).center());
-  ASSERT_EQ(w.Grid->currentItem(), active);
+  VelmGrid::TVedavoGrid* g = w.pvgSysMonSum;
+  ASSERT_EQ(g->DataRowCount(), 2);
+  QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->CellRect(1, g->DataRowToGridRow(1)).center());
+  ASSERT_EQ(g->DataRow(), 1);
+  ASSERT_EQ(g->Cells(1, 1).toString(), QStringLiteral("Active"));
   FillNow(*system, "Failed");  // a sensor appears: the rows are built anew
   w.UpdateNow();
   ASSERT_EQ(Rows(w).size(), 3);
-  ASSERT_TRUE(w.Grid->currentItem());
-  EXPECT_EQ(w.Grid->currentItem()->parent(), w.Grid->topLevelItem(0));
-  EXPECT_EQ(w.Grid->currentItem()->text(1), QStringLiteral("Active"));
+  ASSERT_GE(g->DataRow(), 0);
+  EXPECT_EQ(g->Cells(1, g->DataRow()).toString(), QStringLiteral("Active"));
+  EXPECT_TRUE(g->Cells(0, g->DataRow()).toString().isEmpty());
 }
 
 TEST_F(SysmonSim, SummaryKeepsCollapsedMonitorsAndShowsNoDataWhileDisconnected) {
@@ -780,23 +795,43 @@ TEST_F(SysmonSim, SummaryKeepsCollapsedMonitorsAndShowsNoDataWhileDisconnected) 
   SysMonSumExpandList().clear();
   {
     TfrmSysMonSummary w;
-    ASSERT_EQ(w.Grid->topLevelItemCount(), 1);
-    w.Grid->topLevelItem(0)->setExpanded(false);
+    w.resize(420, 260);
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    ASSERT_EQ(w.pvgSysMonSum->DataRowCount(), 2);
+    ClickExpandButton(w.pvgSysMonSum, 0);  // collapsed with the mouse
+    ASSERT_EQ(w.pvgSysMonSum->DataRowCount(), 1);
+    EXPECT_EQ(w.pvgSysMonSum->Cells(1, 0).toString(), QString());
     EXPECT_EQ(SysMonSumExpandList(), QStringList{kMonitor});
-    EXPECT_EQ(w.Grid->topLevelItem(0)->text(1), QString());
+    // A sensor that gets a value rebuilds the tree: the monitor stays collapsed.
+    FillNow(*system, "Failed");
+    w.UpdateNow();
+    ASSERT_EQ(w.pvgSysMonSum->DataRowCount(), 1);
+    EXPECT_FALSE(w.pvgSysMonSum->GetRow(0)->Expanded());
+    ClickExpandButton(w.pvgSysMonSum, 0);  // and expanded again: both sensors
+    EXPECT_EQ(Rows(w), (QStringList{QStringLiteral("Telephony|Calls|Sensor:"), QStringLiteral("  Active=12"),
+                                    QStringLiteral("  Failed=3")}));
+    ClickExpandButton(w.pvgSysMonSum, 0);
   }
   TfrmSysMonSummary again;
-  ASSERT_EQ(again.Grid->topLevelItemCount(), 1);
-  EXPECT_FALSE(again.Grid->topLevelItem(0)->isExpanded());
-  again.aExpandAll->trigger();
+  again.resize(420, 260);
+  again.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&again));
+  VelmGrid::TVedavoGrid* g = again.pvgSysMonSum;
+  ASSERT_EQ(g->DataRowCount(), 1);
+  EXPECT_FALSE(g->GetRow(0)->Expanded());
+  // "E&xpand All" from the grid's pop-up.
+  EXPECT_EQ(PopUpAndPick(g->viewport(), g->CellRect(1, g->DataRowToGridRow(0)).center(), QStringLiteral("E&xpand All")),
+            (QStringList{QStringLiteral("E&xpand All"), QStringLiteral("Colla&pse All")}));
   EXPECT_TRUE(SysMonSumExpandList().isEmpty());
-  EXPECT_TRUE(again.Grid->topLevelItem(0)->isExpanded());
+  EXPECT_TRUE(g->GetRow(0)->Expanded());
+  ASSERT_EQ(g->DataRowCount(), 3);
 
   qtvcl::BusMessage m;
   m.Msg = VELM_ADMIN_LOGOUT;
   qtvcl::BusMessageEvent logout(m, false);
   QApplication::sendEvent(&again, &logout);
-  EXPECT_EQ(again.Grid->topLevelItem(0)->child(0)->text(2), QStringLiteral("No data"));
+  EXPECT_EQ(g->Cells(2, 1).toString(), QStringLiteral("No data"));
   const auto asked = system->sim->model().calls(IPC_SysMon_Stat::Stat::call_GetSensorValuesEx);
   EXPECT_TRUE(again.Mediator().UpdateValues());
   again.Mediator().UpdateMonitors();
@@ -806,15 +841,16 @@ TEST_F(SysmonSim, SummaryKeepsCollapsedMonitorsAndShowsNoDataWhileDisconnected) 
 TEST_F(SysmonSim, SummaryPicture) {
   FillNow(*system, "Active");
   FillNow(*system, "Failed");
+  SysMonSumExpandList().clear();
   TfrmSysMonSummary w;
   w.resize(420, 260);
   w.show();
   screenpicture::Settle(200);
   // Rows of 16 pixels, monitors and sensors alike.
-  ASSERT_EQ(w.Grid->topLevelItemCount(), 1);
-  ASSERT_GT(w.Grid->topLevelItem(0)->childCount(), 0);
-  EXPECT_EQ(w.Grid->visualItemRect(w.Grid->topLevelItem(0)).height(), 16);
-  EXPECT_EQ(w.Grid->visualItemRect(w.Grid->topLevelItem(0)->child(0)).height(), 16);
+  VelmGrid::TVedavoGrid* g = w.pvgSysMonSum;
+  ASSERT_EQ(g->DataRowCount(), 3);
+  EXPECT_EQ(g->CellRect(0, g->DataRowToGridRow(0)).height(), 16);
+  EXPECT_EQ(g->CellRect(0, g->DataRowToGridRow(1)).height(), 16);
   const QImage shot = w.grab().toImage().convertToFormat(QImage::Format_RGB32);
   screenpicture::Compare(shot, QStringLiteral(VELM_SCREENS_DIR), QStringLiteral("SysMonSummary"));
 }
