@@ -27,6 +27,7 @@
 #include "grid/VedavoGrid.h"
 #include "grid/VedavoGridColumns.h"
 #include "grid/VedavoGridMediator.h"
+#include "grid/VelmSortedGrid.h"
 #include "kdb/modules/CallRouting.h"
 #include "kdb/modules/GlobalCircuits.h"
 #include "kdb/modules/GlobalVelmSlaves.h"
@@ -41,6 +42,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
+#include <QMenu>
 #include <QPushButton>
 #include <QSplitter>
 #include <QVBoxLayout>
@@ -67,6 +69,8 @@ namespace {
 
 constexpr int kRightLocations = 38;  // artLocations
 constexpr int kRightSideMinWidth = 300;
+// Rows with errors: bold red text.
+constexpr VelmGrid::TColor kErrorColour = 0xFFFF0000;
 
 // The locations in grid order: the default location first, the others in list order.
 std::vector<TLocation*> LocOrdered(const TLocations& l) {
@@ -172,7 +176,7 @@ public:
     if (l->is_default) font.Font.setBold(true);
     if (l->HasErrors()) {
       font.Font.setBold(true);
-      font.Color = 0xFF0000FF;
+      font.Color = kErrorColour;
     }
   }
   void SetCellEditType(TVedavoGrid*, int colTag, TRowData, TEditType& editType) override {
@@ -211,35 +215,6 @@ public:
 
 private:
   VelmGrid::TStrictEdit *FName = nullptr, *FANI = nullptr, *FPark = nullptr;
-};
-
-class TLocIPRangesMediator : public VelmGrid::TVedavoGridMediator {
-public:
-  explicit TLocIPRangesMediator(TfrmLocations* form) : F(form) {}
-  int GetRootChildrenCount(TVedavoGrid*) override {
-    TLocation* l = F->CurrentLocation();
-    return l ? l->ip_ranges()->Count() : 0;
-  }
-  void GetRootChild(TVedavoGrid*, int childIndex, VelmGrid::TVedavoGridRowInfo& info) override {
-    info.Data = F->CurrentLocation()->ip_ranges()->GetItem(childIndex);
-  }
-  QVariant GetCellValue(TVedavoGrid*, int, TRowData row, VelmGrid::TGetCellValuePurpose) override {
-    return static_cast<TIPRange*>(row)->AsString();
-  }
-  void SetDataCellDrawAttributes(TVedavoGrid*, int, TRowData row, VelmGrid::TVedavoGridCellDrawState, VelmGrid::TFont& font,
-                                 VelmGrid::TBrush&, VelmGrid::TCellDrawAttributes&) override {
-    if (!static_cast<TIPRange*>(row)->IsValid()) {
-      font.Font.setBold(true);
-      font.Color = 0xFF0000FF;
-    }
-  }
-  void SetCellEditType(TVedavoGrid*, int, TRowData, TEditType& editType) override {
-    editType = F->CanEdit() ? TEditType::etDialog : TEditType::etNone;
-  }
-  void DoEditing(TVedavoGrid*, int, TRowData) override { F->EditIPRange(); }
-
-private:
-  TfrmLocations* F;
 };
 
 class TEmergRoutingMediator : public TLocationsBaseMediator {
@@ -317,7 +292,7 @@ public:
     TEmergencyRoute* r = RouteOf(row);
     if ((Phone(row) && Phone(row)->HasErrors()) || (r && r->HasErrors())) {
       font.Font.setBold(true);
-      font.Color = 0xFF0000FF;
+      font.Color = kErrorColour;
     }
   }
   void SetCellEditType(TVedavoGrid*, int colTag, TRowData row, TEditType& editType) override {
@@ -359,7 +334,6 @@ TfrmLocations::TfrmLocations(QWidget* parent)
       FTimeZones(std::make_unique<TVelmTimeZoneList>()),
       FCountries(std::make_unique<TVelmCountryList>()),
       FLocMediator(std::make_unique<TLocationsMediator>(this)),
-      FRangeMediator(std::make_unique<TLocIPRangesMediator>(this)),
       FEmergMediator(std::make_unique<TEmergRoutingMediator>(this)) {
   setObjectName(QStringLiteral("frmLocations"));
   auto* v = new QVBoxLayout(this);
@@ -400,9 +374,26 @@ TfrmLocations::TfrmLocations(QWidget* parent)
   auto* rv = new QVBoxLayout(ranges);
   rv->setContentsMargins(0, 0, 0, 0);
   rv->addWidget(new QLabel(QStringLiteral("IP Ranges for Location"), ranges));
-  sgIPRanges = new TVedavoGrid(ranges);
+  sgIPRanges = new VelmGrid::TVelmStringGrid(ranges);
   sgIPRanges->setObjectName(QStringLiteral("sgIPRanges"));
-  LocConfigureColumns(sgIPRanges, {{0, " IP Range", 260}});
+  {
+    VelmGrid::TKGridColumn* c = sgIPRanges->Columns()->Add();
+    c->SetName(QStringLiteral("IPRange"));
+    c->SetCaption(QStringLiteral(" IP Range"));
+    c->SetWidth(260);
+    c->SetReadOnly(true);  // a range is edited in its dialog only
+  }
+  // The ranges in the location's order; a row's "..." button edits it.
+  sgIPRanges->SetAutoSort(false);
+  sgIPRanges->SetGridOptions((sgIPRanges->GridOptions() | VelmGrid::goRowSelect) &
+                             ~VelmGrid::TGridOptions(VelmGrid::goEditing | VelmGrid::goRangeSelect));
+  sgIPRanges->OnButtonClick = [this](QObject*) { EditIPRange(); };
+  sgIPRanges->OnGetCellProps = [this](QObject*, int, int row, VelmGrid::TKCellProperties& props) {
+    TLocation* l = CurrentLocation();
+    if (!l || !props.Font || row < 0 || row >= l->ip_ranges()->Count() || l->ip_ranges()->GetItem(row)->IsValid()) return;
+    props.Font->Font.setBold(true);
+    props.Font->Color = kErrorColour;
+  };
   rv->addWidget(sgIPRanges, 1);
   rightLayout->addWidget(emerg, 1);
   rightLayout->addWidget(ranges);
@@ -444,7 +435,15 @@ TfrmLocations::TfrmLocations(QWidget* parent)
   aDeletePhone = action(pvgEmergency, "aDeletePhone", "Delete Phone", QKeySequence(Qt::Key_Delete));
   aNewRoute = action(pvgEmergency, "aNewRoute", "New Route", QKeySequence(Qt::CTRL | Qt::Key_Insert));
   aDeleteRoute = action(pvgEmergency, "aDeleteRoute", "Delete Route", QKeySequence(Qt::CTRL | Qt::Key_Delete));
-  for (QWidget* g : std::initializer_list<QWidget*>{pvgLocations, sgIPRanges, pvgEmergency}) g->setContextMenuPolicy(Qt::ActionsContextMenu);
+  for (QWidget* g : std::initializer_list<QWidget*>{pvgLocations, pvgEmergency}) g->setContextMenuPolicy(Qt::ActionsContextMenu);
+  // The ranges' pop-up over the right button's row.
+  pmIPRanges = new QMenu(this);
+  pmIPRanges->setObjectName(QStringLiteral("pmIPRanges"));
+  pmIPRanges->addActions({aNewIPRange, aEditIPRange, aDeleteIPRange});
+  sgIPRanges->OnContextPopup = [this](QObject*, int x, int y) {
+    UpdateActions();
+    pmIPRanges->exec(QPoint(x, y));
+  };
   connect(aNewLocation, &QAction::triggered, this, &TfrmLocations::NewLocation);
   connect(aDeleteLocation, &QAction::triggered, this, &TfrmLocations::DeleteLocation);
   connect(aNewIPRange, &QAction::triggered, this, &TfrmLocations::NewIPRange);
@@ -459,7 +458,6 @@ TfrmLocations::TfrmLocations(QWidget* parent)
   FEmergMediator->RouteCombo = new QComboBox(pvgEmergency);
   FEmergMediator->RouteCombo->hide();
   pvgLocations->OnCurrentCellChanged = [this](TVedavoGrid*) { RefreshRight(); };
-  sgIPRanges->OnCurrentCellChanged = [this](TVedavoGrid*) { UpdateActions(); };
   pvgEmergency->OnCurrentCellChanged = [this](TVedavoGrid*) { UpdateActions(); };
 
   FCanEdit = HasEditRight(kRightLocations);
@@ -467,9 +465,8 @@ TfrmLocations::TfrmLocations(QWidget* parent)
   setAttribute(Qt::WA_DeleteOnClose);
   resize(990, 520);
   ReadFormPlacement(this, false);
-  for (TVedavoGrid* g : {pvgLocations, sgIPRanges, pvgEmergency}) g->SetOptionOn(VelmGrid::pvgEditing, true);
+  for (TVedavoGrid* g : {pvgLocations, pvgEmergency}) g->SetOptionOn(VelmGrid::pvgEditing, true);
   pvgLocations->SetMediator(FLocMediator.get());
-  sgIPRanges->SetMediator(FRangeMediator.get());
   pvgEmergency->SetMediator(FEmergMediator.get());
   Load();
   qtvcl::MessageBus::RegisterWindow(this);
@@ -477,8 +474,10 @@ TfrmLocations::TfrmLocations(QWidget* parent)
 
 TfrmLocations::~TfrmLocations() {
   pvgLocations->SetMediator(nullptr);
-  sgIPRanges->SetMediator(nullptr);
   pvgEmergency->SetMediator(nullptr);
+  sgIPRanges->OnGetCellProps = nullptr;
+  sgIPRanges->OnButtonClick = nullptr;
+  sgIPRanges->OnContextPopup = nullptr;
 }
 
 TLocation* TfrmLocations::CurrentLocation() const {
@@ -538,10 +537,25 @@ void TfrmLocations::CheckAllErrors() {
   pvgLocations->viewport()->update();
 }
 
+void TfrmLocations::ShowIPRanges() {
+  TLocation* l = CurrentLocation();
+  const int count = l ? l->ip_ranges()->Count() : 0;
+  const int row = sgIPRanges->Row();
+  sgIPRanges->BeginUpdate();
+  sgIPRanges->SetRowCount(count);
+  for (int i = 0; i < count; ++i) {
+    sgIPRanges->SetCell(0, i, l->ip_ranges()->GetItem(i)->AsString());
+    // Editable rows have the button of the dialog; without the right they are read only.
+    sgIPRanges->SetCellOptions(0, i, FCanEdit ? VelmGrid::voButton : VelmGrid::voReadOnly);
+  }
+  sgIPRanges->EndUpdate();
+  if (count > 0) sgIPRanges->SetRow(std::clamp(row, 0, count - 1));
+  sgIPRanges->HideCellButton();  // shown again where the current row is drawn
+}
+
 void TfrmLocations::RefreshRight() {
-  sgIPRanges->UpdateRowCount();
+  ShowIPRanges();
   pvgEmergency->UpdateRowCount();
-  sgIPRanges->viewport()->update();
   pvgEmergency->viewport()->update();
   lbErrors->UpdateList();
   UpdateActions();
@@ -553,7 +567,7 @@ void TfrmLocations::UpdateActions() {
   aNewLocation->setEnabled(edit);
   aDeleteLocation->setEnabled(edit && l && !l->is_default);
   aNewIPRange->setEnabled(edit && l);
-  const int range = sgIPRanges->DataRow();
+  const int range = sgIPRanges->Row();
   const bool onRange = l && range >= 0 && range < l->ip_ranges()->Count();
   aEditIPRange->setEnabled(edit && onRange);
   aDeleteIPRange->setEnabled(edit && onRange);
@@ -690,7 +704,7 @@ void TfrmLocations::NewIPRange() {
   }
   CheckAllErrors();
   RefreshRight();
-  sgIPRanges->SetDataRow(sgIPRanges->DataRowCount() - 1);
+  sgIPRanges->SetRow(sgIPRanges->RowCount() - 1);
   UpdateActions();
 }
 
@@ -698,7 +712,7 @@ bool TfrmLocations::RangeHasDuplicates(const TIPRangeValue& range, bool isNew) c
   TLocation* l = CurrentLocation();
   if (!l) return false;
   // An edited range is the current row of the ranges grid and leaves itself out.
-  const int self = isNew ? -1 : sgIPRanges->DataRow();
+  const int self = isNew ? -1 : sgIPRanges->Row();
   for (int i = 0; i < l->ip_ranges()->Count(); ++i)
     if (i != self && IPRangesOverlap(range, LocRangeValue(*l->ip_ranges()->GetItem(i)))) return true;
   return false;
@@ -706,7 +720,7 @@ bool TfrmLocations::RangeHasDuplicates(const TIPRangeValue& range, bool isNew) c
 
 void TfrmLocations::EditIPRange() {
   TLocation* l = CurrentLocation();
-  const int row = sgIPRanges->DataRow();
+  const int row = sgIPRanges->Row();
   if (!l || !FCanEdit || row < 0 || row >= l->ip_ranges()->Count()) return;
   TIPRange* r = l->ip_ranges()->GetItem(row);
   TdlgIPRangeEdit d(this);
@@ -723,7 +737,7 @@ void TfrmLocations::EditIPRange() {
 
 void TfrmLocations::DeleteIPRange() {
   TLocation* l = CurrentLocation();
-  const int row = sgIPRanges->DataRow();
+  const int row = sgIPRanges->Row();
   if (!l || !FCanEdit || row < 0 || row >= l->ip_ranges()->Count()) return;
   l->ip_ranges()->Delete(row);
   CheckAllErrors();
