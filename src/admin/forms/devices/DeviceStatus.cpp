@@ -270,9 +270,9 @@ namespace {
 const QString kColMapKey = QStringLiteral("sgDispDevices_ColumnMap");
 const QString kDeviceStatusSection = QStringLiteral("TfrmDeviceStatus");
 
-// A device id as the row data of its grid row.
-void* DeviceRowData(std::int64_t deviceId) { return reinterpret_cast<void*>(quintptr(deviceId)); }
-std::int64_t RowDataDevice(void* data) { return std::int64_t(quintptr(data)); }
+// The model's 64-bit device ids (box id in the high word) and the index's ids.
+DB_ID IdOfKey(std::int64_t key) { return DB_ID{quint32(std::uint64_t(key) >> 32), qint32(std::uint32_t(key))}; }
+std::int64_t KeyOfId(const DB_ID& id) { return std::int64_t((std::uint64_t(id.boxID) << 32) | std::uint32_t(id.dbID)); }
 
 // The first width of a column: its usual texts whole.
 int DevStatColWidth(int column) {
@@ -455,24 +455,43 @@ void TfrmDeviceStatus::LoadInitData() {
 void TfrmDeviceStatus::ShowRow(int gridRow, int modelRow) {
   for (int c = 0; c < int(FGridColumns.size()); ++c)
     sgDispDevices->SetCell(c, gridRow, FModel.Text(modelRow, FGridColumns[std::size_t(c)]));
-  sgDispDevices->SetRowData(gridRow, DeviceRowData(FModel.Row(modelRow).DeviceID));
+}
+
+void TfrmDeviceStatus::IndexRow(int gridRow, int modelRow) {
+  const TDeviceStatus& d = FModel.Row(modelRow);
+  auto* element = static_cast<TDisplayDeviceIndex*>(
+      IdIndexList.InsertElement(new TDisplayDeviceIndex(IdOfKey(d.DeviceID), gridRow, IdOfKey(d.ResidentID))));
+  sgDispDevices->SetRowObject(gridRow, element);
+}
+
+TDisplayDeviceIndex* TfrmDeviceStatus::RowElement(int gridRow) const {
+  if (gridRow < 0 || gridRow >= sgDispDevices->RowCount()) return nullptr;
+  return static_cast<TDisplayDeviceIndex*>(sgDispDevices->RowObject(gridRow));
+}
+
+int TfrmDeviceStatus::GridRowOfDevice(std::int64_t deviceId) const {
+  const TIndexElement* e = IdIndexList.ElementById(IdOfKey(deviceId));
+  return e ? static_cast<const TDisplayDeviceIndex*>(e)->GridRow() : -1;
 }
 
 void TfrmDeviceStatus::FillGrid() {
   if (!FBeforeSortID) FBeforeSortID = SelectedDeviceId();
-  FGridRowOf.clear();
   sgDispDevices->BeginUpdate();
   sgDispDevices->SetRowCount(0);
+  IdIndexList.Clear();
   sgDispDevices->AddRows(FModel.RowCount());
-  for (int i = 0; i < FModel.RowCount(); ++i) ShowRow(i, i);
+  for (int i = 0; i < FModel.RowCount(); ++i) {
+    ShowRow(i, i);
+    IndexRow(i, i);
+  }
   sgDispDevices->EndUpdate();
   // Sorted by the sort columns; the sort's end renumbers the rows and selects again.
   sgDispDevices->Sort();
 }
 
 void TfrmDeviceStatus::RenumberRows() {
-  FGridRowOf.clear();
-  for (int r = 0; r < sgDispDevices->RowCount(); ++r) FGridRowOf.insert(RowDataDevice(sgDispDevices->RowData(r)), r);
+  for (int r = 0; r < sgDispDevices->RowCount(); ++r)
+    if (TDisplayDeviceIndex* e = RowElement(r)) e->SetGridRow(r);
 }
 
 void TfrmDeviceStatus::RowsReordered() {
@@ -484,8 +503,8 @@ void TfrmDeviceStatus::RowsReordered() {
 }
 
 std::int64_t TfrmDeviceStatus::SelectedDeviceId() const {
-  const int row = sgDispDevices->Row();
-  return row >= 0 && row < sgDispDevices->RowCount() ? RowDataDevice(sgDispDevices->RowData(row)) : 0;
+  const TDisplayDeviceIndex* e = RowElement(sgDispDevices->Row());
+  return e ? KeyOfId(e->Id) : 0;
 }
 
 void TfrmDeviceStatus::SelectDeviceId(std::int64_t deviceId) {
@@ -531,11 +550,12 @@ void TfrmDeviceStatus::UpdateGrid() {
       const int row = sgDispDevices->RowCount();
       sgDispDevices->AddRow();
       ShowRow(row, modelRow);
-      FGridRowOf.insert(id, row);
+      IndexRow(row, modelRow);
       resort = true;
     } else if (gridRow >= 0) {
       // Gone, or no longer passing the filter.
-      FGridRowOf.remove(id);
+      sgDispDevices->SetRowObject(gridRow, nullptr);
+      IdIndexList.Delete(IdIndexList.ElementIndexById(IdOfKey(id)));
       deleted.push_back(gridRow);
     }
   }
@@ -573,7 +593,7 @@ void TfrmDeviceStatus::BuildColumns() {
   sgDispDevices->SetAutoSort(false);
   sgDispDevices->SortedColumnsRef().Clear();
   sgDispDevices->SetRowCount(0);
-  FGridRowOf.clear();
+  IdIndexList.Clear();
   sgDispDevices->Columns()->Clear();
   FGridColumns = ShownDevStatColumns(FColMap);
   const QFontMetrics fm(sgDispDevices->HeaderFontDef().Font);
@@ -630,9 +650,14 @@ void TfrmDeviceStatus::closeEvent(QCloseEvent* e) {
 }
 
 bool TfrmDeviceStatus::LocateResident(std::int64_t residentId) {
-  const int row = FModel.RowOfResident(residentId);
-  if (row < 0) return false;
-  const int shown = GridRowOfDevice(FModel.Row(row).DeviceID);
+  // A linear search: the index is sorted by device id.
+  const DB_ID resident = IdOfKey(residentId);
+  if (IsNull(resident)) return false;  // unmanaged rows have no device to be asked for
+  int shown = -1;
+  for (int i = 0; i < IdIndexList.Count() && shown < 0; ++i) {
+    const auto* e = static_cast<const TDisplayDeviceIndex*>(IdIndexList[i]);
+    if (IsEqual(e->ResidentId, resident)) shown = e->GridRow();
+  }
   if (shown < 0) return false;
   sgDispDevices->SetRow(shown);
   EnDisableActions();
@@ -640,8 +665,8 @@ bool TfrmDeviceStatus::LocateResident(std::int64_t residentId) {
 }
 
 int TfrmDeviceStatus::ModelRowOfGridRow(int gridRow) const {
-  if (gridRow < 0 || gridRow >= sgDispDevices->RowCount()) return -1;
-  return FModel.RowOf(RowDataDevice(sgDispDevices->RowData(gridRow)));
+  const TDisplayDeviceIndex* e = RowElement(gridRow);
+  return e ? FModel.RowOf(KeyOfId(e->Id)) : -1;
 }
 
 int TfrmDeviceStatus::CurrentModelRow() const { return ModelRowOfGridRow(sgDispDevices->Row()); }

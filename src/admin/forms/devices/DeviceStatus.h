@@ -2,7 +2,6 @@
 // system's change list on every display-timer tick, with a row filter.
 #pragma once
 
-#include <QHash>
 #include <QWidget>
 
 #include <memory>
@@ -10,6 +9,7 @@
 #include <vector>
 
 #include "forms/devices/DeviceStatusModel.h"
+#include "forms/devices/ServClasses.h"
 
 class QAction;
 class QCheckBox;
@@ -107,7 +107,7 @@ public:
   // The model row of the grid's current row, -1 when none.
   int CurrentModelRow() const;
   // The grid row showing a device (by its device id), -1 when none.
-  int GridRowOfDevice(std::int64_t deviceId) const { return FGridRowOf.value(deviceId, -1); }
+  int GridRowOfDevice(std::int64_t deviceId) const;
   // The model row shown in a grid row, -1 when none.
   int ModelRowOfGridRow(int gridRow) const;
   // The logical column a grid column shows, -1 when none.
@@ -140,8 +140,11 @@ private:
   void FillGrid();
   // The texts of a model row in a grid row (the shown columns only).
   void ShowRow(int gridRow, int modelRow);
-  // The index of the grid rows by device id, after rows moved.
+  // The elements' grid rows, after rows moved.
   void RenumberRows();
+  // The device's element in the index and in the grid row.
+  void IndexRow(int gridRow, int modelRow);
+  TDisplayDeviceIndex* RowElement(int gridRow) const;
   // After a sort or a refill: the rows renumbered and the device remembered before selected
   // again (else the first row).
   void RowsReordered();
@@ -152,9 +155,11 @@ private:
   void SelectDeviceId(std::int64_t deviceId);
   TDevStatColMap FColMap;
   TDeviceStatusModel FModel;
-  // The logical column of each grid column; the grid row of each shown device.
+  // The logical column of each grid column.
   std::vector<int> FGridColumns;
-  QHash<std::int64_t, int> FGridRowOf;
+  // The shown devices by id, each with its grid row; each grid row holds its element as the
+  // object of its first cell.
+  TIndexElementList IdIndexList;
   // The device selected before a refill or sort (0: none was selected).
   std::optional<std::int64_t> FBeforeSortID;
   bool FUpdateInProgress = false;

@@ -11,6 +11,7 @@
 #include "forms/devices/DeviceStatus.h"
 #include "grid/FrameColumns.h"
 #include "forms/devices/DeviceStatusModel.h"
+#include "forms/devices/ServClasses.h"
 #include "qtvcl/MessageBus.h"
 #include "utc/UTCWrapper.h"
 
@@ -468,6 +469,29 @@ TEST_F(DeviceStatus, AnEmptyDisplayNameShowsTheManagedDevicesGreeting) {
   w.LoadInitData();
   ASSERT_EQ(w.Model().RowCount(), 1);
   EXPECT_EQ(w.Model().Text(0, col_Display), QStringLiteral("Front desk"));
+}
+
+// The index keeps its elements in id order (database id, then box id) whatever the order they
+// come in, and finds each id, at the ends and inside, and no other.
+TEST(DeviceStatusIndex, ElementsStayInIdOrderAndAreFound) {
+  TIndexElementList list;
+  EXPECT_EQ(list.ElementIndexById(DB_ID{0, 5}), -1);  // empty
+  const std::vector<DB_ID> ids = {{0, 50}, {0, 10}, {1, 30}, {0, 30}, {0, 90}, {0, 20}, {2, 10}, {0, 70}};
+  for (std::size_t i = 0; i < ids.size(); ++i) list.InsertElement(new TDisplayDeviceIndex(ids[i], int(i), NullDB_ID));
+  ASSERT_EQ(list.Count(), int(ids.size()));
+  for (int i = 1; i < list.Count(); ++i) EXPECT_LT(DB_IDCmp(list[i - 1]->Id, list[i]->Id), 0) << i;
+  for (std::size_t i = 0; i < ids.size(); ++i) {
+    const TIndexElement* e = list.ElementById(ids[i]);
+    ASSERT_NE(e, nullptr) << i;
+    EXPECT_EQ(static_cast<const TDisplayDeviceIndex*>(e)->GridRow(), int(i));
+  }
+  for (const DB_ID absent : {DB_ID{0, 5}, DB_ID{0, 25}, DB_ID{3, 90}, DB_ID{0, 95}, DB_ID{1, 10}})
+    EXPECT_EQ(list.ElementIndexById(absent), -1) << absent.dbID << "/" << absent.boxID;
+  EXPECT_EQ(list.UpperBound(DB_ID{0, 25}), list.ElementIndexById(DB_ID{0, 30}));
+  EXPECT_EQ(list.UpperBound(DB_ID{0, 999}), list.Count() - 1);  // all below: the last position
+  list.Delete(list.ElementIndexById(DB_ID{0, 50}));
+  EXPECT_EQ(list.ElementById(DB_ID{0, 50}), nullptr);
+  EXPECT_NE(list.ElementById(DB_ID{0, 70}), nullptr);
 }
 
 TEST(DeviceStatusFilter, MasksTransportsAndAddresses) {
