@@ -21,6 +21,7 @@
 #include "core/SystemServices.h"
 #include "core/VelmExceptions.h"
 #include "core/WindowRegistry.h"
+#include "grid/DialogPanel.h"
 #include "grid/ErrorList.h"
 #include "grid/SmallDialogs.h"
 #include "grid/StrictVelmControls.h"
@@ -405,18 +406,27 @@ TfrmLocations::TfrmLocations(QWidget* parent)
   // At the first size both sides show their columns whole, a scroll bar beside them.
   split->setSizes({520, 450});
   v->addWidget(split, 1);
-  auto* b = new QHBoxLayout;
-  btnApply = new QPushButton(QStringLiteral("&Apply"), this);
-  btnApply->setObjectName(QStringLiteral("btnApply"));
-  btnCloseCancel = new QPushButton(QStringLiteral("Close"), this);
-  btnCloseCancel->setObjectName(QStringLiteral("btnCloseCancel"));
-  btnHelp = new QPushButton(QStringLiteral("Help"), this);
-  btnHelp->setObjectName(QStringLiteral("btnHelp"));
-  b->addStretch(1);
-  b->addWidget(btnApply);
-  b->addWidget(btnCloseCancel);
-  b->addWidget(btnHelp);
-  v->addLayout(b);
+  // Apply, Close or Cancel, Help: the panel sets them from what the window tells it.
+  DialogPanel = new VelmGrid::TDialogPanel(this);
+  DialogPanel->setObjectName(QStringLiteral("DialogPanel"));
+  DialogPanel->setFixedHeight(DialogPanel->height());
+  btnApply = DialogPanel->btApply();
+  btnCloseCancel = DialogPanel->btClose();
+  btnHelp = DialogPanel->btHelp();
+  {
+    // Each button wide enough for its caption (the second one for both of its captions).
+    int width = DialogPanel->ButtonWidth(), height = DialogPanel->ButtonHeight();
+    for (const QString& caption : {QStringLiteral("&Cancel"), QStringLiteral("&Close")}) {
+      btnCloseCancel->setText(caption);
+      width = std::max(width, btnCloseCancel->minimumSizeHint().width());
+    }
+    for (QPushButton* b : {btnApply, btnHelp}) width = std::max(width, b->minimumSizeHint().width());
+    for (QPushButton* b : {btnApply, btnCloseCancel, btnHelp}) height = std::max(height, b->minimumSizeHint().height());
+    DialogPanel->SetButtonWidth(width);
+    DialogPanel->SetButtonHeight(height);
+    DialogPanel->setFixedHeight(std::max(DialogPanel->height(), height + 12));
+  }
+  v->addWidget(DialogPanel);
 
   auto action = [this](QWidget* grid, const char* name, const char* text, QKeySequence key) {
     auto* a = new QAction(QLatin1String(text), this);
@@ -453,8 +463,10 @@ TfrmLocations::TfrmLocations(QWidget* parent)
   connect(aDeletePhone, &QAction::triggered, this, &TfrmLocations::DeletePhone);
   connect(aNewRoute, &QAction::triggered, this, &TfrmLocations::NewRoute);
   connect(aDeleteRoute, &QAction::triggered, this, &TfrmLocations::DeleteRoute);
-  connect(btnApply, &QPushButton::clicked, this, [this] { Apply(); });
-  connect(btnCloseCancel, &QPushButton::clicked, this, &TfrmLocations::CloseCancelClick);
+  DialogPanel->SetOnApply([this](QObject*) { Apply(); });
+  // The edits are asked about again at the click: a cell edit still open is one.
+  DialogPanel->OnCancel = [this](QObject*) { CloseCancelClick(); };
+  DialogPanel->OnClose = [this](QObject*) { CloseCancelClick(); };
   FEmergMediator->RouteCombo = new QComboBox(pvgEmergency);
   FEmergMediator->RouteCombo->hide();
   pvgLocations->OnCurrentCellChanged = [this](TVedavoGrid*) { RefreshRight(); };
@@ -534,7 +546,11 @@ bool TfrmLocations::Modified() const {
 
 void TfrmLocations::CheckAllErrors() {
   if (EditedLocations) EditedLocations->CheckErrors(nullptr);
+  // The rows' looks and the current location's errors under the emergency grid follow.
   pvgLocations->viewport()->update();
+  pvgEmergency->viewport()->update();
+  sgIPRanges->viewport()->update();
+  lbErrors->UpdateList();
 }
 
 void TfrmLocations::ShowIPRanges() {
@@ -576,9 +592,9 @@ void TfrmLocations::UpdateActions() {
   aDeletePhone->setEnabled(edit && row && TEmergRoutingMediator::Phone(row));
   aNewRoute->setEnabled(edit && row);
   aDeleteRoute->setEnabled(edit && row && !TEmergRoutingMediator::Phone(row));
-  const bool modified = Modified();
-  btnApply->setEnabled(modified && edit && EditedLocations && !EditedLocations->HasErrors());
-  btnCloseCancel->setText(modified ? QStringLiteral("&Cancel") : QStringLiteral("&Close"));
+  DialogPanel->SetHasEditRights(edit && EditedLocations);
+  DialogPanel->SetHasConflicts(EditedLocations && EditedLocations->HasErrors());
+  DialogPanel->SetDataChanged(Modified());
 }
 
 bool TfrmLocations::EditTimeZoneForLocation(QWidget* caller, TLocation* location, TVelmTimeZone* current,
@@ -811,7 +827,7 @@ bool TfrmLocations::Apply() {
   FinishCellEdits();
   CheckAllErrors();
   UpdateActions();
-  if (!btnApply->isEnabled()) {
+  if (!DialogPanel->CanApply()) {
     ShowWarningDlg(QStringLiteral("Please fix all errors in locations list before applying changes."));
     return false;
   }

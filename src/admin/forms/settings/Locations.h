@@ -18,6 +18,7 @@ class TLocationsMediator;
 class TEmergRoutingMediator;
 struct TIPRangeValue;
 namespace VelmGrid {
+class TDialogPanel;
 class TErrorList;
 class TVedavoGrid;
 class TVelmStringGrid;
@@ -37,6 +38,8 @@ public:
   VelmGrid::TVelmStringGrid* sgIPRanges;
   QMenu* pmIPRanges;
   VelmGrid::TErrorList* lbErrors;
+  VelmGrid::TDialogPanel* DialogPanel;
+  // The panel's buttons.
   QPushButton *btnApply, *btnCloseCancel, *btnHelp;
   QAction *aNewLocation, *aDeleteLocation, *aNewIPRange, *aEditIPRange, *aDeleteIPRange, *aNewPhone, *aDeletePhone,
       *aNewRoute, *aDeleteRoute;

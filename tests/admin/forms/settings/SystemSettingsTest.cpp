@@ -3758,6 +3758,72 @@ TEST_F(LocationsWindow, AnInvalidRangeAndItsLocationShowRed) {
   EXPECT_TRUE(hasRed(f->pvgLocations->viewport(), QRect(centre - QPoint(60, 6), QSize(120, 12))));
 }
 
+// The button panel follows the edits: a new location (Ins) changes the window, so the second
+// button reads "&Cancel", and its missing emergency number, listed under the emergency grid,
+// keeps Apply off; the number typed in, Apply stores it and the button reads "&Close" again; a
+// further change is discarded by "&Cancel" after the question; unchanged, "&Close" closes.
+TEST_F(LocationsWindow, TheButtonPanelFollowsTheEditsAndItsButtonsApplyAndDiscard) {
+  auto f = open();
+  EXPECT_FALSE(f->btnApply->isEnabled());
+  EXPECT_EQ(f->btnCloseCancel->text(), QStringLiteral("&Close"));
+  EXPECT_FALSE(f->lbErrors->isVisible());  // the default location has no error
+  grid_input::Focus(f->pvgLocations);
+  grid_input::Key(f->pvgLocations, Qt::Key_Insert);
+  KDB_CallRouting::TLocation* loc = f->CurrentLocation();
+  ASSERT_NE(loc, nullptr);
+  ASSERT_EQ(loc->name, QStringLiteral("NewLocation"));
+  EXPECT_EQ(f->btnCloseCancel->text(), QStringLiteral("&Cancel"));
+  EXPECT_FALSE(f->btnApply->isEnabled());
+  EXPECT_TRUE(f->lbErrors->isVisible());
+  EXPECT_TRUE(f->lbErrors->Items().Texts().contains(QStringLiteral("No emergency service number is configured for location")))
+      << f->lbErrors->Items().Texts().join(QLatin1Char('|')).toStdString();
+  // The disabled button does nothing.
+  int shown = SuppressedMessages().size();
+  QTest::mouseClick(f->btnApply, Qt::LeftButton);
+  EXPECT_EQ(SuppressedMessages().size(), shown);
+
+  VelmGrid::TVedavoGrid* g = f->pvgEmergency;
+  grid_input::Focus(g);
+  grid_input::Key(g, Qt::Key_Insert);
+  ASSERT_EQ(loc->emergency_phones()->Count(), 1);
+  KDB_CallRouting::TEmergencyPhone* phone = loc->emergency_phones()->GetItem(0);
+  for (const auto& [tag, editorName] : {std::pair{1, "edCellDialed"}, std::pair{3, "edCellTransmitted"}}) {
+    grid_input::Click(g, tag, static_cast<TKDBObject*>(phone));
+    grid_input::Key(g, Qt::Key_F2);
+    auto* editor = f->findChild<QLineEdit*>(QLatin1String(editorName));
+    ASSERT_NE(editor, nullptr) << editorName;
+    ASSERT_TRUE(editor->isVisible()) << editorName;
+    QTest::keyClicks(editor, QStringLiteral("911"));
+    QTest::keyClick(editor, Qt::Key_Return);
+    QCoreApplication::processEvents();
+  }
+  ASSERT_EQ(phone->dialed_phone, QStringLiteral("911"));
+  ASSERT_EQ(phone->routes()->GetItem(0)->real_phone, QStringLiteral("911"));
+  EXPECT_TRUE(f->btnApply->isEnabled()) << f->lbErrors->Items().Texts().join(QLatin1Char('|')).toStdString();
+  EXPECT_FALSE(f->lbErrors->isVisible());
+  QTest::mouseClick(f->btnApply, Qt::LeftButton);
+  EXPECT_FALSE(f->Modified());
+  EXPECT_FALSE(f->btnApply->isEnabled());
+  EXPECT_EQ(f->btnCloseCancel->text(), QStringLiteral("&Close"));
+  KDB_CallRouting::CallRoutingModule().RefreshAll();
+  const KDB_CallRouting::TLocation* stored = KDB_CallRouting::GlobalLocations()->GetLocationByName(QStringLiteral("NewLocation"));
+  ASSERT_NE(stored, nullptr);
+  ASSERT_EQ(stored->emergency_phones()->Count(), 1);
+  EXPECT_EQ(stored->emergency_phones()->GetItem(0)->dialed_phone, QStringLiteral("911"));
+
+  grid_input::Focus(f->pvgLocations);
+  grid_input::Key(f->pvgLocations, Qt::Key_Insert);
+  ASSERT_EQ(f->btnCloseCancel->text(), QStringLiteral("&Cancel"));
+  shown = SuppressedMessages().size();
+  QTest::mouseClick(f->btnCloseCancel, Qt::LeftButton);  // "Discard Changes?" answered Yes
+  EXPECT_EQ(SuppressedMessages().mid(shown), QStringList{QStringLiteral("Discard Changes?")});
+  EXPECT_FALSE(f->Modified());
+  EXPECT_EQ(f->btnCloseCancel->text(), QStringLiteral("&Close"));
+  EXPECT_TRUE(f->isVisible());
+  QTest::mouseClick(f->btnCloseCancel, Qt::LeftButton);
+  EXPECT_FALSE(f->isVisible());
+}
+
 // A new login without the locations right makes the open window read only: the caption says so,
 // the keys add nothing and no cell opens an editor; the right given back makes it editable again.
 TEST_F(LocationsWindow, ARelogInReappliesTheLocationsRight) {
