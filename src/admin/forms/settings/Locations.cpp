@@ -709,11 +709,12 @@ void TfrmLocations::NewIPRange() {
   if (qtvcl::DialogRunner::ExecModal(&d) != QDialog::Accepted) return;
   const TIPRangeValue v = d.Range();
   try {
-    auto* r = static_cast<TIPRange*>(TIPRange_Base::CreateInstance(l));
+    // The list takes the range; at its limit it refuses it with its message.
+    std::unique_ptr<TIPRange> r(static_cast<TIPRange*>(TIPRange_Base::CreateInstance(l)));
     r->first = std::int32_t(v.First);
     r->last = std::int32_t(v.Last);
     r->nml = v.NML;
-    if (l->ip_ranges()->Add(r) < 0) delete r;
+    if (l->ip_ranges()->Add(r.get()) >= 0) r.release();
   } catch (const std::exception& e) {
     ShowErrorDlg(QString::fromStdString(e.what()));
     return;

@@ -3824,6 +3824,33 @@ TEST_F(LocationsWindow, TheButtonPanelFollowsTheEditsAndItsButtonsApplyAndDiscar
   EXPECT_FALSE(f->isVisible());
 }
 
+// A location holds at most 64 ranges: the 65th, given in the dialog, is refused with the list's
+// message and nothing is added.
+TEST_F(LocationsWindow, ASixtyFifthRangeIsRefused) {
+  auto f = open();
+  f->NewLocation();
+  KDB_CallRouting::TLocation* loc = f->CurrentLocation();
+  ASSERT_NE(loc, nullptr);
+  VelmGrid::TVelmStringGrid* g = f->sgIPRanges;
+  std::vector<std::string> addresses;
+  for (int i = 0; i <= 64; ++i) addresses.push_back("10.99." + std::to_string(i) + ".1");
+  for (int i = 0; i < 64; ++i) {
+    AnswerRange(addresses[std::size_t(i)].c_str(), addresses[std::size_t(i)].c_str());
+    grid_input::Focus(g);
+    grid_input::Key(g, Qt::Key_Insert);
+  }
+  ASSERT_EQ(loc->ip_ranges()->Count(), 64);
+  ASSERT_EQ(g->RowCount(), 64);
+  const int shown = SuppressedMessages().size();
+  AnswerRange(addresses[64].c_str(), addresses[64].c_str());
+  grid_input::Focus(g);
+  grid_input::Key(g, Qt::Key_Insert);
+  EXPECT_EQ(SuppressedMessages().mid(shown), QStringList{QStringLiteral("The location cannot have more than 64 IP ranges.")});
+  EXPECT_EQ(loc->ip_ranges()->Count(), 64);
+  EXPECT_EQ(g->RowCount(), 64);
+  EXPECT_EQ(g->Row(), 63);
+}
+
 // A new login without the locations right makes the open window read only: the caption says so,
 // the keys add nothing and no cell opens an editor; the right given back makes it editable again.
 TEST_F(LocationsWindow, ARelogInReappliesTheLocationsRight) {
