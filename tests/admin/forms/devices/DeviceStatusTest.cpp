@@ -446,6 +446,45 @@ TEST_F(DeviceStatus, TwoRowsGoneInOneUpdateRemoveTheirOwnDevices) {
   for (int r = 0; r < g->RowCount(); ++r) EXPECT_EQ(w.GridRowOfDevice(w.Model().Row(w.ModelRowOfGridRow(r)).DeviceID), r);
 }
 
+// With a user-agent filter chosen in its dialog, a device whose agent stops matching leaves the
+// grid on the next tick and comes back when it matches again; the other rows keep their devices.
+TEST_F(DeviceStatus, AnUpdateFailingTheFilterRemovesTheRowAndAPassingOneAddsItAgain) {
+  QTemporaryDir config;
+  ScopedEnv configHome("XDG_CONFIG_HOME", config.path().toStdString());
+  dm().set_registration(reg("flt-a", 0x0A0000B1, "Phone 1"));
+  dm().set_registration(reg("flt-b", 0x0A0000B2, "Phone 2"));
+  TfrmDeviceStatus w;
+  w.resize(900, 300);
+  w.show();
+  w.LoadInitData();
+  qtvcl::DialogRunner::PushScript([](QDialog* d) {
+    d->findChild<QCheckBox*>(QStringLiteral("chbUserAgent"))->setChecked(true);
+    d->findChild<QLineEdit*>(QStringLiteral("edUserAgent"))->setText(QStringLiteral("Phone*"));
+    d->findChild<QPushButton*>(QStringLiteral("btnOK"))->click();
+    return d->result();
+  });
+  QTest::mouseClick(w.btnSetFilter, Qt::LeftButton);
+  ASSERT_EQ(w.stFilter->text(), QStringLiteral("User agent is \"Phone*\""));
+  VelmGrid::TVelmStringGrid* g = w.sgDispDevices;
+  const int idCol = w.ColMap()[col_DevId];
+  auto ids = [&] {
+    QStringList shown;
+    for (int r = 0; r < g->RowCount(); ++r) shown << g->Cells(idCol, r);
+    shown.sort();
+    return shown;
+  };
+  ASSERT_EQ(ids(), (QStringList{"flt-a", "flt-b"}));
+  dm().set_registration(reg("flt-a", 0x0A0000B1, "Softphone 1"));
+  qtvcl::MessageBus::Send(&w, 2228);
+  EXPECT_EQ(ids(), QStringList{"flt-b"});
+  EXPECT_EQ(w.GridRowOfDevice(w.Model().Row(w.ModelRowOfGridRow(0)).DeviceID), 0);
+  dm().set_registration(reg("flt-a", 0x0A0000B1, "Phone 3"));
+  qtvcl::MessageBus::Send(&w, 2228);
+  EXPECT_EQ(ids(), (QStringList{"flt-a", "flt-b"}));
+  for (int r = 0; r < g->RowCount(); ++r)
+    EXPECT_EQ(g->Cells(w.ColMap()[col_UserAgent], r), w.Model().Text(w.ModelRowOfGridRow(r), col_UserAgent)) << r;
+}
+
 // A registration without a display name shows the greeting of the managed device of that unique
 // id; a device configured on this system names the default location (none here: empty).
 TEST_F(DeviceStatus, AnEmptyDisplayNameShowsTheManagedDevicesGreeting) {
