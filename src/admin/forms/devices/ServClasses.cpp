@@ -1,8 +1,18 @@
 #include "ServClasses.h"
 
 #include <algorithm>
+#include <memory>
 
-void TIndexElementList::SetIndexElement(int i, TIndexElement* element) { FItems.at(std::size_t(i)).reset(element); }
+void TIndexElementList::SetIndexElement(int i, TIndexElement* element) {
+  TIndexElement*& slot = FItems.at(std::size_t(i));
+  if (slot != element) delete slot;
+  slot = element;
+}
+
+void TIndexElementList::Clear() {
+  for (TIndexElement* e : FItems) delete e;
+  FItems.clear();
+}
 
 int TIndexElementList::UpperBound(const DB_ID& id) const {
   int lo = 0, hi = Count() - 1;
@@ -18,12 +28,13 @@ int TIndexElementList::UpperBound(const DB_ID& id) const {
 }
 
 TIndexElement* TIndexElementList::InsertElement(TIndexElement* element) {
-  std::unique_ptr<TIndexElement> owned(element);
+  std::unique_ptr<TIndexElement> owned(element);  // freed should the list not grow
   const int at = UpperBound(element->Id);
   if (at < Count() && DB_IDCmp(element->Id, FItems[std::size_t(at)]->Id) < 0)
-    FItems.insert(FItems.begin() + at, std::move(owned));
+    FItems.insert(FItems.begin() + at, element);
   else
-    FItems.push_back(std::move(owned));
+    FItems.push_back(element);
+  owned.release();
   return element;
 }
 
@@ -53,12 +64,15 @@ int TIndexElementList::ElementIndexById(const DB_ID& id) const {
 
 TIndexElement* TIndexElementList::ElementById(const DB_ID& id) const {
   const int i = ElementIndexById(id);
-  return i >= 0 ? FItems[std::size_t(i)].get() : nullptr;
+  return i >= 0 ? FItems[std::size_t(i)] : nullptr;
 }
 
 void TIndexElementList::SortByIndex() {
   std::stable_sort(FItems.begin(), FItems.end(),
-                   [](const std::unique_ptr<TIndexElement>& a, const std::unique_ptr<TIndexElement>& b) { return DB_IDCmp(a->Id, b->Id) < 0; });
+                   [](const TIndexElement* a, const TIndexElement* b) { return DB_IDCmp(a->Id, b->Id) < 0; });
 }
 
-void TIndexElementList::Delete(int i) { FItems.erase(FItems.begin() + i); }
+void TIndexElementList::Delete(int i) {
+  delete FItems.at(std::size_t(i));
+  FItems.erase(FItems.begin() + i);
+}

@@ -4,7 +4,6 @@
 
 #include "common/VelmTypes.h"
 
-#include <memory>
 #include <vector>
 
 class TIndexElement {
@@ -27,8 +26,12 @@ public:
 // Owns its elements, sorted by id (DB_IDCmp); ids are unique within one index.
 class TIndexElementList {
 public:
+  TIndexElementList() = default;
+  TIndexElementList(const TIndexElementList&) = delete;
+  TIndexElementList& operator=(const TIndexElementList&) = delete;
+  ~TIndexElementList() { Clear(); }
   int Count() const { return int(FItems.size()); }
-  TIndexElement* GetIndexElement(int i) const { return FItems.at(std::size_t(i)).get(); }
+  TIndexElement* GetIndexElement(int i) const { return FItems.at(std::size_t(i)); }
   // Replaces (and frees) the element at i; the list stays in id order only when the id does.
   void SetIndexElement(int i, TIndexElement* element);
   TIndexElement* operator[](int i) const { return GetIndexElement(i); }
@@ -42,8 +45,9 @@ public:
   void SortByIndex();
   // Removes and frees the element at i.
   void Delete(int i);
-  void Clear() { FItems.clear(); }
+  void Clear();
 
 private:
-  std::vector<std::unique_ptr<TIndexElement>> FItems;
+  // Owned; plain pointers so that an insertion moves them as one block.
+  std::vector<TIndexElement*> FItems;
 };
