@@ -16,6 +16,7 @@
 #include "forms/devices/MDevicesModel.h"
 #include "forms/devices/MultipleDevices.h"
 #include "forms/devices/ServClasses.h"
+#include "grid/VelmSortedGrid.h"
 
 #include <algorithm>
 #include <random>
@@ -141,6 +142,22 @@ void BM_StatusIndexBuildAndFindAll(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_StatusIndexBuildAndFindAll)->Unit(benchmark::kMillisecond);
+
+// The status grid filled as a load fills it: 10 240 rows of 14 texts, then sorted by a column.
+void BM_StatusGridFillAndSort(benchmark::State& state) {
+  for (auto _ : state) {
+    VelmGrid::TVelmStringGrid grid;
+    for (int c = 0; c < 14; ++c) grid.Columns()->Add()->SetCaption(QString::number(c));
+    grid.BeginUpdate();
+    grid.AddRows(10240);
+    for (int r = 0; r < 10240; ++r)
+      for (int c = 0; c < 14; ++c) grid.SetCell(c, r, QStringLiteral("text %1").arg((r * 7919 + c) % 10240));
+    grid.EndUpdate();
+    grid.Columns()->Items(0)->SetSortOrder(VelmGrid::TColumnSorting::csAsc);
+    benchmark::DoNotOptimize(grid.Cells(0, 0));
+  }
+}
+BENCHMARK(BM_StatusGridFillAndSort)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
