@@ -11,7 +11,6 @@
 #include <QAction>
 #include <QListWidget>
 #include <QMenu>
-#include <QScrollBar>
 #include <QStyle>
 #include <QProgressBar>
 #include <QPushButton>

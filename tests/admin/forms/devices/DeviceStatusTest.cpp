@@ -264,7 +264,9 @@ TEST_F(DeviceStatus, RowsAreLocatedAndShowTheirManagedDeviceElsewhere) {
   ASSERT_EQ(w.CurrentModelRow(), 1 - guest);
   EXPECT_TRUE(w.aShowAssignment->isEnabled());
   EXPECT_TRUE(w.aShowManagedDevices->isEnabled());
-  w.aShowAssignment->trigger();
+  const QPoint at = grid_input::CellCenter(w.sgDispDevices, 0, w.sgDispDevices->Row());
+  EXPECT_EQ(PopUpAndPick(w.sgDispDevices->viewport(), at, QStringLiteral("Show Assignment")),
+            (QStringList{QStringLiteral("Show Assignment"), QStringLiteral("Show Managed Devices")}));
   ASSERT_NE(opened, nullptr);
   ASSERT_EQ(opened->located.size(), 1u);
   EXPECT_EQ(opened->located[0].dbID, managed);
@@ -279,6 +281,8 @@ TEST_F(DeviceStatus, RowsAreLocatedAndShowTheirManagedDeviceElsewhere) {
   ASSERT_EQ(w.CurrentModelRow(), guest);
   EXPECT_FALSE(w.aShowAssignment->isEnabled());
   EXPECT_FALSE(w.aShowManagedDevices->isEnabled());
+  EXPECT_EQ(PopUpAndPick(w.sgDispDevices->viewport(), grid_input::CellCenter(w.sgDispDevices, 0, w.sgDispDevices->Row()), QString()),
+            (QStringList{QStringLiteral("Show Assignment (off)"), QStringLiteral("Show Managed Devices (off)")}));
   EXPECT_FALSE(w.ShowInWindow(QStringLiteral("TfrmUserDevAssign")));
   EXPECT_EQ(opened, nullptr);
 

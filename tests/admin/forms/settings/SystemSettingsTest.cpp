@@ -2446,6 +2446,11 @@ class LocationsWindow : public SettingsSystem {
     f->show();
     return std::unique_ptr<TfrmLocations>(f);
   }
+  // A key on the IP ranges grid, as the administrator presses it there.
+  static void PressOnRanges(TfrmLocations& f, int key) {
+    grid_input::Focus(f.sgIPRanges);
+    grid_input::Key(f.sgIPRanges, key);
+  }
   // The dialog of the next modal run gets this range and OK.
   static void AnswerRange(const char* first, const char* last) {
     qtvcl::DialogRunner::PushScript([first, last](QDialog* d) {
@@ -2501,11 +2506,11 @@ TEST_F(LocationsWindow, LocationsRangesAndEmergencyNumbersAreEditedAndStored) {
   EXPECT_EQ(loc->emergency_phones()->GetItem(0)->dialed_phone, QStringLiteral("911"));
   // An IP range through the dialog.
   AnswerRange("10.40.0.1", "10.40.0.50");
-  f->NewIPRange();
+  PressOnRanges(*f, Qt::Key_Insert);
   ASSERT_EQ(loc->ip_ranges()->Count(), 1);
   EXPECT_EQ(loc->ip_ranges()->GetItem(0)->AsString(), QStringLiteral("10.40.0.1 - 10.40.0.50"));
   AnswerRange("10.40.0.20", "10.40.0.30");  // overlaps within the location: refused, nothing added
-  f->NewIPRange();
+  PressOnRanges(*f, Qt::Key_Insert);
   EXPECT_EQ(loc->ip_ranges()->Count(), 1);
   f->CheckAllErrors();
   f->UpdateActions();
@@ -2529,12 +2534,12 @@ TEST_F(LocationsWindow, OverlappingRangesOfTwoLocationsAreErrors) {
   KDB_CallRouting::TLocation* first = f->CurrentLocation();
   ASSERT_NE(first, nullptr);
   AnswerRange("10.0.0.1", "10.0.0.10");
-  f->NewIPRange();
+  PressOnRanges(*f, Qt::Key_Insert);
   f->NewLocation();
   KDB_CallRouting::TLocation* second = f->CurrentLocation();
   ASSERT_NE(second, first);
   AnswerRange("10.0.0.10", "10.0.0.20");
-  f->NewIPRange();
+  PressOnRanges(*f, Qt::Key_Insert);
   f->CheckAllErrors();
   qtvcl::StringList errors;
   second->GetErrorsIf(errors, [](const TUserInputError*) { return true; });
@@ -3178,7 +3183,7 @@ TEST_F(LocationsWindow, TheRangeDialogFocusesTheFirstEnabledAddress) {
     e->SetRange({ip4("10.50.0.0"), ip4("10.50.0.255"), 24});
     return e->Accept() ? int(QDialog::Accepted) : int(QDialog::Rejected);
   });
-  f->NewIPRange();
+  PressOnRanges(*f, Qt::Key_Insert);
   ASSERT_EQ(f->CurrentLocation()->ip_ranges()->Count(), 1);
   bool checked = false;
   qtvcl::DialogRunner::PushScript([&](QDialog* d) {
@@ -3189,7 +3194,7 @@ TEST_F(LocationsWindow, TheRangeDialogFocusesTheFirstEnabledAddress) {
     EXPECT_TRUE(focused(e, e->ipaSubnetIP));
     return int(QDialog::Rejected);
   });
-  f->EditIPRange();
+  PressOnRanges(*f, Qt::Key_Return);
   EXPECT_TRUE(checked);
 }
 
@@ -3273,7 +3278,7 @@ TEST_F(LocationsWindow, AnOpenEmergencyNumberEditIsNotLostByClose) {
     TUTCGenericWrapper::PvGridSetText(f->pvgEmergency, 1, 0, QStringLiteral("911"));
     TUTCGenericWrapper::PvGridSetText(f->pvgEmergency, 3, 0, QStringLiteral("911"));
     AnswerRange("10.41.0.1", "10.41.0.50");
-    f->NewIPRange();
+    PressOnRanges(*f, Qt::Key_Insert);
     f->CheckAllErrors();
     f->UpdateActions();
     ASSERT_TRUE(f->Apply()) << SuppressedMessages().join(QLatin1Char('|')).toStdString();
