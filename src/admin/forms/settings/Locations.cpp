@@ -413,6 +413,7 @@ TfrmLocations::TfrmLocations(QWidget* parent)
   btnApply = DialogPanel->btApply();
   btnCloseCancel = DialogPanel->btClose();
   btnHelp = DialogPanel->btHelp();
+  btnHelp->setText(QStringLiteral("Help"));
   {
     // Each button wide enough for its caption (the second one for both of its captions).
     int width = DialogPanel->ButtonWidth(), height = DialogPanel->ButtonHeight();
