@@ -697,6 +697,31 @@ TEST_F(DeviceStatus, FilterAndColumnsAreChosenAndKept) {
   EXPECT_EQ(again.sgDispDevices->VisibleColumns().Count(), 13);
 }
 
+// A click on the filter text opens the filter dialog as "&Set Filter" does; its OK takes the
+// filter and "C&lear Filter" gives "No Filter" back.
+TEST_F(DeviceStatus, AClickOnTheFilterTextOpensTheFilterDialog) {
+  QTemporaryDir config;
+  ScopedEnv configHome("XDG_CONFIG_HOME", config.path().toStdString());
+  TfrmDeviceStatus w;
+  w.show();
+  w.LoadInitData();
+  ASSERT_EQ(w.stFilter->text(), QStringLiteral("No Filter"));
+  EXPECT_EQ(w.stFilter->toolTip(), QStringLiteral("Click to Change Filter"));
+  QString caption;
+  qtvcl::DialogRunner::PushScript([&caption](QDialog* d) {
+    caption = d->windowTitle();
+    d->findChild<QCheckBox*>(QStringLiteral("chbActivity"))->setChecked(true);
+    d->findChild<QPushButton*>(QStringLiteral("btnOK"))->click();
+    return d->result();
+  });
+  QTest::mouseClick(w.stFilter, Qt::LeftButton);
+  EXPECT_EQ(caption, QStringLiteral("Device Status Filter"));
+  EXPECT_EQ(w.stFilter->text(), QStringLiteral("Active Devices"));
+  QTest::mouseClick(w.btnClearFilter, Qt::LeftButton);
+  EXPECT_EQ(w.stFilter->text(), QStringLiteral("No Filter"));
+  EXPECT_EQ(qtvcl::DialogRunner::PendingAnswers(), 0);
+}
+
 // "Help" clicked asks the main window for the window's topic.
 TEST_F(DeviceStatus, HelpButtonAsksForTheWindowsTopic) {
   HelpProbe main;  // made before the window, as the program's main window is
