@@ -15,6 +15,11 @@
 #include "forms/devices/EditDevice.h"
 #include "forms/devices/MDevicesModel.h"
 #include "forms/devices/MultipleDevices.h"
+#include "forms/devices/ServClasses.h"
+#include "grid/VelmSortedGrid.h"
+
+#include <algorithm>
+#include <random>
 
 VELM_VERSION_NOTE("Device Plugin Interface\0" "8\0" "Min DP Interface\0" "7\0");
 
@@ -121,6 +126,38 @@ void BM_StatusLoadAndFullMerge(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_StatusLoadAndFullMerge)->Unit(benchmark::kMillisecond);
+
+// The status grid's index: 10 240 devices indexed in a shuffled order, then each found by its id
+// (what a full change list looks up).
+void BM_StatusIndexBuildAndFindAll(benchmark::State& state) {
+  std::vector<DB_ID> ids;
+  for (int i = 0; i < 10240; ++i) ids.push_back(DB_ID{0, i + 1});
+  std::shuffle(ids.begin(), ids.end(), std::mt19937(7));
+  for (auto _ : state) {
+    TIndexElementList list;
+    for (std::size_t i = 0; i < ids.size(); ++i) list.InsertElement(new TDisplayDeviceIndex(ids[i], int(i), NullDB_ID));
+    int found = 0;
+    for (const DB_ID& id : ids) found += list.ElementById(id) != nullptr;
+    benchmark::DoNotOptimize(found);
+  }
+}
+BENCHMARK(BM_StatusIndexBuildAndFindAll)->Unit(benchmark::kMillisecond);
+
+// The status grid filled as a load fills it: 10 240 rows of 14 texts, then sorted by a column.
+void BM_StatusGridFillAndSort(benchmark::State& state) {
+  for (auto _ : state) {
+    VelmGrid::TVelmStringGrid grid;
+    for (int c = 0; c < 14; ++c) grid.Columns()->Add()->SetCaption(QString::number(c));
+    grid.BeginUpdate();
+    grid.AddRows(10240);
+    for (int r = 0; r < 10240; ++r)
+      for (int c = 0; c < 14; ++c) grid.SetCell(c, r, QStringLiteral("text %1").arg((r * 7919 + c) % 10240));
+    grid.EndUpdate();
+    grid.Columns()->Items(0)->SetSortOrder(VelmGrid::TColumnSorting::csAsc);
+    benchmark::DoNotOptimize(grid.Cells(0, 0));
+  }
+}
+BENCHMARK(BM_StatusGridFillAndSort)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -95,6 +95,11 @@ TEST(VelmAdminPolycom, AProfileAndADeviceAppliedLeaveTheirFiles) {
   const int status = utc.command(devices, "ShowDeviceStatus");
   ASSERT_GT(status, 0) << admin.output();
   EXPECT_EQ(utc.get(status, "CurrentDevice"), "0004F2A1B2C3");
+  // The status grid's table: a device by a column's caption, none for an absent one.
+  EXPECT_TRUE(utc.find(status, "Devices", "Device ID", "0004F2A1B2C3"));
+  EXPECT_FALSE(utc.find(status, "Devices", "Device ID", "absent-device"));
+  EXPECT_FALSE(utc.find(status, "Devices", "No Such Column", "0004F2A1B2C3"));
+  EXPECT_EQ(utc.get(status, "CurrentDevice"), "0004F2A1B2C3");
   EXPECT_EQ(utc.command(status, "ShowManagedDevices"), devices);
   EXPECT_EQ(utc.get(devices, "CurrentDevice"), "0004F2A1B2C3");
   EXPECT_TRUE(program.exit());

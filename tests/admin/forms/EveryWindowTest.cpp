@@ -107,7 +107,7 @@ struct Entry {
 
 const Entry kEntries[] = {
     {"aVelmSlaves", "TfrmGroupVelmWren"},
-    {"aLocations", "TfrmLocations"},
+    {"aLocations", "TfrmLocations", kEscapePressesCancel},  // the button panel's Close is of the Cancel kind
     {"aSIPandRTP", "TfrmSIPandRTP"},
     {"aSystemClock", "TfrmSystemClock", kEscapePressesCancel},
     {"aSystemSettings", "TfrmSystemSettings", kEscapePressesCancel},

@@ -10,6 +10,8 @@
 #include <QLineEdit>
 #include <QAction>
 #include <QListWidget>
+#include <QMenu>
+#include <QStyle>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -33,26 +35,16 @@
 #include "core/WindowRegistry.h"
 #include "common/ColumnOrder.h"
 #include "grid/FrameColumns.h"
-#include "grid/VedavoGrid.h"
-#include "grid/VedavoGridColumns.h"
-#include "grid/VedavoGridMediator.h"
+#include "grid/VelmSortedGrid.h"
 #include "qtvcl/DialogRunner.h"
 #include "qtvcl/WaitCursor.h"
 #include "qtvcl/MessageBus.h"
+#include "qtvcl/ScreenMetrics.h"
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QSet>
 
 using namespace VelmGrid;
-
-class TDeviceStatusMediator : public TVedavoGridMediator {
-public:
-  explicit TDeviceStatusMediator(const TDeviceStatusModel& m) : M(m) {}
-  const TDeviceStatusModel& M;
-  int GetRootChildrenCount(TVedavoGrid*) override { return M.RowCount(); }
-  void GetRootChild(TVedavoGrid*, int i, TVedavoGridRowInfo& info) override { info.Data = IntToRowData(i, -1); }
-  QVariant GetCellValue(TVedavoGrid*, int col, TRowData row, TGetCellValuePurpose) override {
-    const int i = RowDataToInt(row, -1);
-    return i >= 0 && i < M.RowCount() ? QVariant(M.Text(i, col)) : QVariant(QString());
-  }
-};
 
 namespace {
 constexpr quint32 kLocationsChanged = 2255;
@@ -276,36 +268,80 @@ TDevStatColMap TdlgDevStatusCols::ColMap() const {
 namespace {
 const QString kColMapKey = QStringLiteral("sgDispDevices_ColumnMap");
 const QString kDeviceStatusSection = QStringLiteral("TfrmDeviceStatus");
+
+// The model's 64-bit device ids (box id in the high word) and the index's ids.
+DB_ID IdOfKey(std::int64_t key) { return DB_ID{quint32(std::uint64_t(key) >> 32), qint32(std::uint32_t(key))}; }
+std::int64_t KeyOfId(const DB_ID& id) { return std::int64_t((std::uint64_t(id.boxID) << 32) | std::uint32_t(id.dbID)); }
+
+// The first width of a column: its usual texts whole.
+int DevStatColWidth(int column) {
+  switch (column) {
+    case col_Contact:
+    case col_UserAgent: return 160;
+    case col_Port:
+    case col_Active: return 50;
+    case col_Protocol:
+    case col_Transport: return 70;
+    case col_Registered:
+    case col_Expires: return 130;
+    default: return 100;
+  }
+}
+
+// The window as wide as its grid's columns (the frame's or the screen's room permitting).
+void SizeToShowGridColumns(QWidget* form, VelmGrid::TVelmStringGrid* grid, int height) {
+  int columns = 0;
+  for (int i = 0; i < grid->VisibleColumns().Count(); ++i) columns += grid->VisibleColumns().Items(i)->Width() + 1;
+  const int gridWidth = columns + 2 * grid->frameWidth() + grid->style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 4;
+  const int around = std::max(0, form->sizeHint().width() - grid->sizeHint().width());
+  QSize size(std::max(form->sizeHint().width(), around + gridWidth), std::max(form->sizeHint().height(), height));
+  QRect bound = qtvcl::ScreenMetrics::WorkArea();
+  if (QMdiArea* frame = qtvcl::MdiFrame::Frame(); frame && frame->isVisible()) bound = frame->viewport()->rect();
+  if (bound.isValid()) size = size.boundedTo(bound.size() - QSize(16, 40));
+  // A form already in the frame grows its sub-window by as much as it grows itself.
+  if (auto* sub = qobject_cast<QMdiSubWindow*>(form->parentWidget())) sub->resize(sub->size() + (size - form->size()));
+  else form->resize(size);
+}
 }  // namespace
 
-TfrmDeviceStatus::TfrmDeviceStatus(QWidget* parent)
-    : QWidget(parent), FMediator(std::make_unique<TDeviceStatusMediator>(FModel)) {
+TfrmDeviceStatus::TfrmDeviceStatus(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("frmDeviceStatus"));
   setWindowTitle(QStringLiteral("Device Status"));
   FModel.DebugMode = Globals().optDebugMode;
   auto* layout = new QVBoxLayout(this);
-  sgDispDevices = new TVedavoGrid(this);
+  sgDispDevices = new TVelmStringGrid(this);
   sgDispDevices->setObjectName(QStringLiteral("sgDispDevices"));
+  // Whole rows, read only; a click on a caption sorts by its column.
+  sgDispDevices->SetGridOptions((sgDispDevices->GridOptions() | goRowSelect | goColSizing) &
+                                ~TGridOptions(goEditing | goRangeSelect));
   // The column map stored in the settings file, else the default.
   FColMap = DefaultDevStatColMap();
   if (QFile::exists(FullIniFileName()))
     FColMap = ParseDevStatColMap(qtvcl::IniFile(FullIniFileName()).ReadString(kDeviceStatusSection, kColMapKey, QString()));
   BuildColumns();
-  sgDispDevices->SetMediator(FMediator.get());
   layout->addWidget(sgDispDevices, 1);
-  // The pop-up: the row's managed device in the assignment or the managed devices window.
-  aShowAssignment = new QAction(QStringLiteral("Show Assignment"), this);
+  // The pop-up over the right button's row: the row's managed device in the assignment or the
+  // managed devices window.
+  pmDevices = new QMenu(this);
+  pmDevices->setObjectName(QStringLiteral("pmDevices"));
+  aShowAssignment = pmDevices->addAction(QStringLiteral("Show Assignment"));
   aShowAssignment->setObjectName(QStringLiteral("aShowAssignment"));
-  aShowManagedDevices = new QAction(QStringLiteral("Show Managed Devices"), this);
+  aShowManagedDevices = pmDevices->addAction(QStringLiteral("Show Managed Devices"));
   aShowManagedDevices->setObjectName(QStringLiteral("aShowManagedDevices"));
-  sgDispDevices->setContextMenuPolicy(Qt::ActionsContextMenu);
-  sgDispDevices->addAction(aShowAssignment);
-  sgDispDevices->addAction(aShowManagedDevices);
   connect(aShowAssignment, &QAction::triggered, this, [this] { ShowInWindow(QStringLiteral("TfrmUserDevAssign")); });
   connect(aShowManagedDevices, &QAction::triggered, this, [this] { ShowInWindow(QStringLiteral("TfrmMDevices")); });
-  sgDispDevices->OnCurrentCellChanged = [this](TVedavoGrid*) { EnDisableActions(); };
+  sgDispDevices->OnContextPopup = [this](QObject*, int x, int y) {
+    EnDisableActions();
+    pmDevices->exec(QPoint(x, y));
+  };
+  sgDispDevices->OnSelectCell = [this](QObject*, int, int row, bool&) { EnDisableActions(row); };
+  // A sort (a caption clicked, or a changed sorted text) keeps the selected device.
+  sgDispDevices->OnBeforeSort = [this](QObject*) {
+    if (!FBeforeSortID) FBeforeSortID = SelectedDeviceId();
+  };
+  sgDispDevices->AfterSort = [this](QObject*) { RowsReordered(); };
   // Widths and sort state of the last session.
-  ReadGridState(sgDispDevices);
+  ReadVelmGridState(sgDispDevices);
   auto* progressRow = new QHBoxLayout;
   progressRow->addWidget(new QLabel(QStringLiteral("Progress:"), this));
   pbProgress = new QProgressBar(this);
@@ -355,12 +391,18 @@ TfrmDeviceStatus::TfrmDeviceStatus(QWidget* parent)
   FModel.Filter = LoadDeviceStatusFilter();
   stFilter->setText(FModel.Filter.FilterText());
   connect(btnClose, &QPushButton::clicked, this, &QWidget::close);
-  SizeToShowColumns(this, sgDispDevices, 400);
+  SizeToShowGridColumns(this, sgDispDevices, 400);
   qtvcl::MessageBus::RegisterWindow(this);
   (void)kRegistered;
 }
 
-TfrmDeviceStatus::~TfrmDeviceStatus() { sgDispDevices->SetMediator(nullptr); }
+TfrmDeviceStatus::~TfrmDeviceStatus() {
+  // The grid's hooks reach this window's members: none after it.
+  sgDispDevices->OnBeforeSort = nullptr;
+  sgDispDevices->AfterSort = nullptr;
+  sgDispDevices->OnSelectCell = nullptr;
+  sgDispDevices->OnContextPopup = nullptr;
+}
 
 void TfrmDeviceStatus::InstallLookups() {
   // Names read once a load: locations (0: the default one) and the members of the network group.
@@ -395,7 +437,6 @@ void ShowLoadError(const std::exception& e) {
 }  // namespace
 
 void TfrmDeviceStatus::LoadInitData() {
-  const std::int64_t selected = SelectedDeviceId();
   InstallLookups();
   FUpdateInProgress = true;
   const qtvcl::TWaitCursor hourglass;
@@ -403,106 +444,175 @@ void TfrmDeviceStatus::LoadInitData() {
     FModel.Load(ReadDisplayDevices());
     FUpdateInProgress = false;
   } catch (const std::exception& e) {
-    // Updates pause until the next successful load.
+    // Updates pause until the next successful load; the grid keeps what it had.
     ShowLoadError(e);
+    return;
   }
-  sgDispDevices->UpdateRowCount();
-  SelectDeviceId(selected);
-  sgDispDevices->viewport()->update();
+  FillGrid();
+}
+
+void TfrmDeviceStatus::ShowRow(int gridRow, int modelRow) {
+  for (int c = 0; c < int(FGridColumns.size()); ++c)
+    sgDispDevices->SetCell(c, gridRow, FModel.Text(modelRow, FGridColumns[std::size_t(c)]));
+}
+
+void TfrmDeviceStatus::IndexRow(int gridRow, int modelRow) {
+  const TDeviceStatus& d = FModel.Row(modelRow);
+  auto* element = static_cast<TDisplayDeviceIndex*>(
+      IdIndexList.InsertElement(new TDisplayDeviceIndex(IdOfKey(d.DeviceID), gridRow, IdOfKey(d.ResidentID))));
+  sgDispDevices->SetRowObject(gridRow, element);
+}
+
+TDisplayDeviceIndex* TfrmDeviceStatus::RowElement(int gridRow) const {
+  if (gridRow < 0 || gridRow >= sgDispDevices->RowCount()) return nullptr;
+  return static_cast<TDisplayDeviceIndex*>(sgDispDevices->RowObject(gridRow));
+}
+
+int TfrmDeviceStatus::GridRowOfDevice(std::int64_t deviceId) const {
+  const TIndexElement* e = IdIndexList.ElementById(IdOfKey(deviceId));
+  return e ? static_cast<const TDisplayDeviceIndex*>(e)->GridRow() : -1;
+}
+
+void TfrmDeviceStatus::FillGrid() {
+  if (!FBeforeSortID) FBeforeSortID = SelectedDeviceId();
+  sgDispDevices->BeginUpdate();
+  sgDispDevices->SetRowCount(0);
+  IdIndexList.Clear();
+  sgDispDevices->AddRows(FModel.RowCount());
+  for (int i = 0; i < FModel.RowCount(); ++i) {
+    ShowRow(i, i);
+    IndexRow(i, i);
+  }
+  sgDispDevices->EndUpdate();
+  // Sorted by the sort columns; the sort's end renumbers the rows and selects again.
+  sgDispDevices->Sort();
+}
+
+void TfrmDeviceStatus::RenumberRows() {
+  for (int r = 0; r < sgDispDevices->RowCount(); ++r)
+    if (TDisplayDeviceIndex* e = RowElement(r)) e->SetGridRow(r);
+}
+
+void TfrmDeviceStatus::RowsReordered() {
+  RenumberRows();
+  const std::int64_t remembered = FBeforeSortID.value_or(0);
+  FBeforeSortID.reset();
+  SelectDeviceId(remembered);
   EnDisableActions();
 }
 
 std::int64_t TfrmDeviceStatus::SelectedDeviceId() const {
-  const int row = CurrentModelRow();
-  return row >= 0 ? FModel.Row(row).DeviceID : 0;
+  const TDisplayDeviceIndex* e = RowElement(sgDispDevices->Row());
+  return e ? KeyOfId(e->Id) : 0;
 }
 
 void TfrmDeviceStatus::SelectDeviceId(std::int64_t deviceId) {
   // The device selected before, else the first row.
-  const int row = deviceId ? FModel.RowOf(deviceId) : -1;
-  const int shown = row >= 0 ? sgDispDevices->FindDataRow(TVedavoGridMediator::IntToRowData(row, -1)) : -1;
-  if (shown >= 0)
-    sgDispDevices->SetDataRow(shown);
-  else if (FModel.RowCount() > 0)
-    sgDispDevices->SetDataRow(0);
+  if (sgDispDevices->RowCount() == 0) return;
+  const int row = deviceId ? GridRowOfDevice(deviceId) : -1;
+  sgDispDevices->SetRow(row >= 0 ? row : 0);
 }
 
 void TfrmDeviceStatus::UpdateGrid() {
   if (FUpdateInProgress) return;
-  const std::int64_t selected = SelectedDeviceId();
   FUpdateInProgress = true;
-  bool rowsMoved = false, resort = false;
+  std::vector<std::pair<int, TDeviceStatus>> changes;
   try {
-    const std::vector<std::pair<int, TDeviceStatus>> changes = ReadDisplayDeviceChanges();
-    // The text of the first sorted column, before and after, for the rows the changes update.
-    int sortTag = -1;
-    for (int i = 0; i < sgDispDevices->Columns()->Count() && sgDispDevices->IsSorted(); ++i)
-      if (sgDispDevices->Columns()->AllItems(i)->SortOrder == 0) sortTag = sgDispDevices->Columns()->AllItems(i)->Tag();
-    QHash<std::int64_t, QString> sortedBefore;
-    if (sortTag >= 0 && sortTag < kDevStatColCount)
-      for (const auto& change : changes)
-        if (const int row = FModel.RowOf(change.second.DeviceID); row >= 0) sortedBefore.insert(change.second.DeviceID, FModel.Text(row, sortTag));
-    rowsMoved = FModel.Merge(changes);
-    for (auto it = sortedBefore.cbegin(); it != sortedBefore.cend() && !resort; ++it)
-      if (const int row = FModel.RowOf(it.key()); row >= 0 && FModel.Text(row, sortTag) != it.value()) resort = true;
+    changes = ReadDisplayDeviceChanges();
+    FModel.Merge(changes);
     FUpdateInProgress = false;
   } catch (const std::exception& e) {
     ShowLoadError(e);
+    return;
   }
-  sgDispDevices->UpdateRowCount();
-  // A changed text of the sorted column sorts the rows again; rows added or removed renumber the
-  // others: the selected device stays selected.
-  if (resort) sgDispDevices->Sort();
-  if (rowsMoved || resort) SelectDeviceId(selected);
-  sgDispDevices->viewport()->update();
-  EnDisableActions();
+  if (changes.empty()) return;
+  if (!FBeforeSortID) FBeforeSortID = SelectedDeviceId();
+  // The first sorted column: a change of its text sorts the rows again.
+  int sortedCol = -1;
+  for (int c = 0; c < sgDispDevices->VisibleColumns().Count() && sortedCol < 0; ++c)
+    if (sgDispDevices->VisibleColumns().Items(c)->SortOrder() != TColumnSorting::csNone) sortedCol = c;
+  bool resort = false;
+  std::vector<int> deleted;
+  QSet<std::int64_t> seen;
+  sgDispDevices->BeginUpdate();
+  for (const auto& change : changes) {
+    const std::int64_t id = change.second.DeviceID;
+    if (seen.contains(id)) continue;  // the model holds the last state of a device
+    seen.insert(id);
+    const int modelRow = FModel.RowOf(id);
+    const int gridRow = GridRowOfDevice(id);
+    if (modelRow >= 0 && gridRow >= 0) {
+      const QString before = sortedCol >= 0 ? sgDispDevices->Cells(sortedCol, gridRow) : QString();
+      ShowRow(gridRow, modelRow);
+      if (sortedCol >= 0 && sgDispDevices->Cells(sortedCol, gridRow) != before) resort = true;
+    } else if (modelRow >= 0) {
+      const int row = sgDispDevices->RowCount();
+      sgDispDevices->AddRow();
+      ShowRow(row, modelRow);
+      IndexRow(row, modelRow);
+      resort = true;
+    } else if (gridRow >= 0) {
+      // Gone, or no longer passing the filter.
+      sgDispDevices->SetRowObject(gridRow, nullptr);
+      IdIndexList.Delete(IdIndexList.ElementIndexById(IdOfKey(id)));
+      deleted.push_back(gridRow);
+    }
+  }
+  // The noted rows in the order noted: each deletion lowers the noted rows above it.
+  for (std::size_t i = 0; i < deleted.size(); ++i) {
+    sgDispDevices->DeleteRow(deleted[i]);
+    for (std::size_t k = i + 1; k < deleted.size(); ++k)
+      if (deleted[k] > deleted[i]) --deleted[k];
+  }
+  sgDispDevices->EndUpdate();
+  if (resort)
+    sgDispDevices->Sort();
+  else
+    RowsReordered();
 }
 
 void TfrmDeviceStatus::SetFilter(const TDeviceStatusFilter& filter) {
   FModel.Filter = filter;
   stFilter->setText(filter.FilterText());
-  SaveGridState(sgDispDevices);
+  SaveVelmGridState(sgDispDevices);
   LoadInitData();
 }
 
-namespace {
-
-// The first width of a column: its usual texts whole.
-int DevStatColWidth(int column) {
-  switch (column) {
-    case col_Contact:
-    case col_UserAgent: return 160;
-    case col_Port:
-    case col_Active: return 50;
-    case col_Protocol:
-    case col_Transport: return 70;
-    case col_Registered:
-    case col_Expires: return 130;
-    default: return 100;
+void TfrmDeviceStatus::BuildColumns() {
+  // The shown columns in grid order, each with its caption; a sorted column stays sorted while
+  // it is shown.
+  int sortedLogical = -1;
+  TColumnSorting order = TColumnSorting::csNone;
+  for (int c = 0; c < sgDispDevices->VisibleColumns().Count() && sortedLogical < 0; ++c)
+    if (sgDispDevices->VisibleColumns().Items(c)->SortOrder() != TColumnSorting::csNone) {
+      sortedLogical = LogicalColumn(c);
+      order = sgDispDevices->VisibleColumns().Items(c)->SortOrder();
+    }
+  const bool autoSort = sgDispDevices->AutoSort();
+  sgDispDevices->SetAutoSort(false);
+  sgDispDevices->SortedColumnsRef().Clear();
+  sgDispDevices->SetRowCount(0);
+  IdIndexList.Clear();
+  sgDispDevices->Columns()->Clear();
+  FGridColumns = ShownDevStatColumns(FColMap);
+  const QFontMetrics fm(sgDispDevices->HeaderFontDef().Font);
+  for (int logical : FGridColumns) {
+    TKGridColumn* col = sgDispDevices->Columns()->Add();
+    col->SetName(DevStatColCaption(logical));
+    col->SetCaption(DevStatColCaption(logical));
+    col->SetReadOnly(true);
+    // Wide enough for the usual texts and for the caption with its sort mark.
+    col->SetWidth(std::max(DevStatColWidth(logical), fm.horizontalAdvance(col->Caption()) + 22));
+    if (logical == sortedLogical) {
+      col->SetSortOrder(order);
+      sgDispDevices->SortedColumnsRef().Append(col);
+    }
   }
+  sgDispDevices->SetAutoSort(autoSort);
 }
 
-}  // namespace
-
-void TfrmDeviceStatus::BuildColumns() {
-  // All 14 columns exist once: the shown ones first in grid order, then the hidden ones.
-  std::vector<int> order = ShownDevStatColumns(FColMap);
-  const int shown = int(order.size());
-  for (int c = 0; c < kDevStatColCount; ++c)
-    if (FColMap[std::size_t(c)] < 0) order.push_back(c);
-  while (sgDispDevices->ColumnsCount() < kDevStatColCount) sgDispDevices->AddColumn()->SetTag(100 + sgDispDevices->ColumnsCount());
-  // Tags are unique at every step: free them first.
-  for (int i = 0; i < kDevStatColCount; ++i) sgDispDevices->Columns()->AllItems(i)->SetTag(1000 + i);
-  for (int i = 0; i < kDevStatColCount; ++i) {
-    TVedavoGridColumn* col = sgDispDevices->Columns()->AllItems(i);
-    const int c = order[std::size_t(i)];
-    col->SetTag(c);
-    col->SetHeaderCaption(DevStatColCaption(c));
-    col->SetVisible(i < shown);
-    col->SetSortable(true);
-    // Wide enough for the usual texts and for the caption with its sort mark.
-    col->SetWidth(std::max(DevStatColWidth(c), col->CalcHeaderCellWidth() + 4));
-  }
+int TfrmDeviceStatus::LogicalColumn(int gridCol) const {
+  return gridCol >= 0 && gridCol < int(FGridColumns.size()) ? FGridColumns[std::size_t(gridCol)] : -1;
 }
 
 void TfrmDeviceStatus::SetColMap(const TDevStatColMap& map) {
@@ -532,31 +642,36 @@ void TfrmDeviceStatus::closeEvent(QCloseEvent* e) {
   try {
     qtvcl::IniFile(FullIniFileName()).WriteString(kDeviceStatusSection, kColMapKey, DevStatColMapText(FColMap));
     StoreDeviceStatusFilter(FModel.Filter);
-    SaveGridState(sgDispDevices);
+    SaveVelmGridState(sgDispDevices);
   } catch (const std::exception&) {
   }
   QWidget::closeEvent(e);
 }
 
 bool TfrmDeviceStatus::LocateResident(std::int64_t residentId) {
-  const int row = FModel.RowOfResident(residentId);
-  if (row < 0) return false;
-  // The grid may be sorted: its row of that data.
-  const int shown = sgDispDevices->FindDataRow(TVedavoGridMediator::IntToRowData(row, -1));
-  sgDispDevices->SetDataRow(shown >= 0 ? shown : row);
+  // A linear search: the index is sorted by device id.
+  const DB_ID resident = IdOfKey(residentId);
+  if (IsNull(resident)) return false;  // unmanaged rows have no device to be asked for
+  int shown = -1;
+  for (int i = 0; i < IdIndexList.Count() && shown < 0; ++i) {
+    const auto* e = static_cast<const TDisplayDeviceIndex*>(IdIndexList[i]);
+    if (IsEqual(e->ResidentId, resident)) shown = e->GridRow();
+  }
+  if (shown < 0) return false;
+  sgDispDevices->SetRow(shown);
   EnDisableActions();
   return true;
 }
 
-int TfrmDeviceStatus::CurrentModelRow() const {
-  if (sgDispDevices->DataRow() < 0) return -1;
-  const TRowData data = sgDispDevices->CurrentRowData();
-  const int row = data ? TVedavoGridMediator::RowDataToInt(data, -1) : -1;
-  return row >= 0 && row < FModel.RowCount() ? row : -1;
+int TfrmDeviceStatus::ModelRowOfGridRow(int gridRow) const {
+  const TDisplayDeviceIndex* e = RowElement(gridRow);
+  return e ? FModel.RowOf(KeyOfId(e->Id)) : -1;
 }
 
-void TfrmDeviceStatus::EnDisableActions() {
-  const int row = CurrentModelRow();
+int TfrmDeviceStatus::CurrentModelRow() const { return ModelRowOfGridRow(sgDispDevices->Row()); }
+
+void TfrmDeviceStatus::EnDisableActions(int gridRow) {
+  const int row = ModelRowOfGridRow(gridRow >= 0 ? gridRow : sgDispDevices->Row());
   const bool managed = row >= 0 && TDeviceStatusModel::HasResident(FModel.Row(row));
   aShowAssignment->setEnabled(managed);
   aShowManagedDevices->setEnabled(managed);

@@ -5,8 +5,11 @@
 #include <QWidget>
 
 #include <memory>
+#include <optional>
+#include <vector>
 
 #include "forms/devices/DeviceStatusModel.h"
+#include "forms/devices/ServClasses.h"
 
 class QAction;
 class QCheckBox;
@@ -17,11 +20,11 @@ class QListWidget;
 class QPushButton;
 class QRadioButton;
 class QSpinBox;
+class QMenu;
 class TColList;
-class TDeviceStatusMediator;
 class TFrameColumns;
 namespace VelmGrid {
-class TVedavoGrid;
+class TVelmStringGrid;
 }
 
 #include "core/MessageDlg.h"
@@ -103,12 +106,19 @@ public:
   bool LocateResident(std::int64_t residentId);
   // The model row of the grid's current row, -1 when none.
   int CurrentModelRow() const;
+  // The grid row showing a device (by its device id), -1 when none.
+  int GridRowOfDevice(std::int64_t deviceId) const;
+  // The model row shown in a grid row, -1 when none.
+  int ModelRowOfGridRow(int gridRow) const;
+  // The logical column a grid column shows, -1 when none.
+  int LogicalColumn(int gridCol) const;
   // "Show Assignment" / "Show Managed Devices": the window of the class opened or brought to the
   // front and asked to locate the current row's managed device; false when there is none.
   bool ShowInWindow(const QString& windowClass);
-  void EnDisableActions();
+  // The pop-up's commands follow the grid row (the current one when -1).
+  void EnDisableActions(int gridRow = -1);
 
-  VelmGrid::TVedavoGrid* sgDispDevices;
+  VelmGrid::TVelmStringGrid* sgDispDevices;
   QLabel* stFilter;
   QPushButton* btnSetFilter;
   QPushButton* btnClearFilter;
@@ -116,6 +126,7 @@ public:
   QPushButton* btnClose;
   QAction* aShowAssignment;
   QAction* aShowManagedDevices;
+  QMenu* pmDevices;
   QProgressBar* pbProgress;
 
 protected:
@@ -125,6 +136,18 @@ protected:
 
 private:
   void BuildColumns();
+  // All rows again from the model, sorted, the remembered device selected again.
+  void FillGrid();
+  // The texts of a model row in a grid row (the shown columns only).
+  void ShowRow(int gridRow, int modelRow);
+  // The elements' grid rows, after rows moved.
+  void RenumberRows();
+  // The device's element in the index and in the grid row.
+  void IndexRow(int gridRow, int modelRow);
+  TDisplayDeviceIndex* RowElement(int gridRow) const;
+  // After a sort or a refill: the rows renumbered and the device remembered before selected
+  // again (else the first row).
+  void RowsReordered();
   // The model's look-ups of greetings, location and member names.
   void InstallLookups();
   // The device id of the current row (0 when none) and selecting it again after a refill.
@@ -132,6 +155,12 @@ private:
   void SelectDeviceId(std::int64_t deviceId);
   TDevStatColMap FColMap;
   TDeviceStatusModel FModel;
-  std::unique_ptr<TDeviceStatusMediator> FMediator;
+  // The logical column of each grid column.
+  std::vector<int> FGridColumns;
+  // The shown devices by id, each with its grid row; each grid row holds its element as the
+  // object of its first cell.
+  TIndexElementList IdIndexList;
+  // The device selected before a refill or sort (0: none was selected).
+  std::optional<std::int64_t> FBeforeSortID;
   bool FUpdateInProgress = false;
 };

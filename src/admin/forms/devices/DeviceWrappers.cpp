@@ -30,6 +30,7 @@
 #include <QAction>
 #include "grid/VedavoGrid.h"
 #include "grid/VelmSpin.h"
+#include "grid/VelmSortedGrid.h"
 #include "utc/UTCWrapper.h"
 
 namespace {
@@ -193,9 +194,13 @@ public:
   bool UTCTableFind() override {
     TfrmDeviceStatus* f = Form();
     if (!f || CmdName() != QLatin1String("Devices")) return false;
-    QStringList captions;
-    for (int c = 0; c < kDevStatColCount; ++c) captions << DevStatColCaption(c);
-    return DoPvTableFind(f->sgDispDevices, captions);
+    // p2 is a column's caption: the grid column showing it, when it is shown.
+    for (int c = 0; c < f->sgDispDevices->VisibleColumns().Count(); ++c)
+      if (DevStatColCaption(f->LogicalColumn(c)) == P2()) {
+        f->sgDispDevices->setFocus();
+        return FindInVelmStringGridCol(f->sgDispDevices, c);
+      }
+    return false;
   }
 };
 

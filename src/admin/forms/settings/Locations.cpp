@@ -21,12 +21,14 @@
 #include "core/SystemServices.h"
 #include "core/VelmExceptions.h"
 #include "core/WindowRegistry.h"
+#include "grid/DialogPanel.h"
 #include "grid/ErrorList.h"
 #include "grid/SmallDialogs.h"
 #include "grid/StrictVelmControls.h"
 #include "grid/VedavoGrid.h"
 #include "grid/VedavoGridColumns.h"
 #include "grid/VedavoGridMediator.h"
+#include "grid/VelmSortedGrid.h"
 #include "kdb/modules/CallRouting.h"
 #include "kdb/modules/GlobalCircuits.h"
 #include "kdb/modules/GlobalVelmSlaves.h"
@@ -41,6 +43,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
+#include <QMenu>
 #include <QPushButton>
 #include <QSplitter>
 #include <QVBoxLayout>
@@ -67,6 +70,8 @@ namespace {
 
 constexpr int kRightLocations = 38;  // artLocations
 constexpr int kRightSideMinWidth = 300;
+// Rows with errors: bold red text.
+constexpr VelmGrid::TColor kErrorColour = 0xFFFF0000;
 
 // The locations in grid order: the default location first, the others in list order.
 std::vector<TLocation*> LocOrdered(const TLocations& l) {
@@ -172,7 +177,7 @@ public:
     if (l->is_default) font.Font.setBold(true);
     if (l->HasErrors()) {
       font.Font.setBold(true);
-      font.Color = 0xFF0000FF;
+      font.Color = kErrorColour;
     }
   }
   void SetCellEditType(TVedavoGrid*, int colTag, TRowData, TEditType& editType) override {
@@ -211,35 +216,6 @@ public:
 
 private:
   VelmGrid::TStrictEdit *FName = nullptr, *FANI = nullptr, *FPark = nullptr;
-};
-
-class TLocIPRangesMediator : public VelmGrid::TVedavoGridMediator {
-public:
-  explicit TLocIPRangesMediator(TfrmLocations* form) : F(form) {}
-  int GetRootChildrenCount(TVedavoGrid*) override {
-    TLocation* l = F->CurrentLocation();
-    return l ? l->ip_ranges()->Count() : 0;
-  }
-  void GetRootChild(TVedavoGrid*, int childIndex, VelmGrid::TVedavoGridRowInfo& info) override {
-    info.Data = F->CurrentLocation()->ip_ranges()->GetItem(childIndex);
-  }
-  QVariant GetCellValue(TVedavoGrid*, int, TRowData row, VelmGrid::TGetCellValuePurpose) override {
-    return static_cast<TIPRange*>(row)->AsString();
-  }
-  void SetDataCellDrawAttributes(TVedavoGrid*, int, TRowData row, VelmGrid::TVedavoGridCellDrawState, VelmGrid::TFont& font,
-                                 VelmGrid::TBrush&, VelmGrid::TCellDrawAttributes&) override {
-    if (!static_cast<TIPRange*>(row)->IsValid()) {
-      font.Font.setBold(true);
-      font.Color = 0xFF0000FF;
-    }
-  }
-  void SetCellEditType(TVedavoGrid*, int, TRowData, TEditType& editType) override {
-    editType = F->CanEdit() ? TEditType::etDialog : TEditType::etNone;
-  }
-  void DoEditing(TVedavoGrid*, int, TRowData) override { F->EditIPRange(); }
-
-private:
-  TfrmLocations* F;
 };
 
 class TEmergRoutingMediator : public TLocationsBaseMediator {
@@ -317,7 +293,7 @@ public:
     TEmergencyRoute* r = RouteOf(row);
     if ((Phone(row) && Phone(row)->HasErrors()) || (r && r->HasErrors())) {
       font.Font.setBold(true);
-      font.Color = 0xFF0000FF;
+      font.Color = kErrorColour;
     }
   }
   void SetCellEditType(TVedavoGrid*, int colTag, TRowData row, TEditType& editType) override {
@@ -359,7 +335,6 @@ TfrmLocations::TfrmLocations(QWidget* parent)
       FTimeZones(std::make_unique<TVelmTimeZoneList>()),
       FCountries(std::make_unique<TVelmCountryList>()),
       FLocMediator(std::make_unique<TLocationsMediator>(this)),
-      FRangeMediator(std::make_unique<TLocIPRangesMediator>(this)),
       FEmergMediator(std::make_unique<TEmergRoutingMediator>(this)) {
   setObjectName(QStringLiteral("frmLocations"));
   auto* v = new QVBoxLayout(this);
@@ -400,9 +375,26 @@ TfrmLocations::TfrmLocations(QWidget* parent)
   auto* rv = new QVBoxLayout(ranges);
   rv->setContentsMargins(0, 0, 0, 0);
   rv->addWidget(new QLabel(QStringLiteral("IP Ranges for Location"), ranges));
-  sgIPRanges = new TVedavoGrid(ranges);
+  sgIPRanges = new VelmGrid::TVelmStringGrid(ranges);
   sgIPRanges->setObjectName(QStringLiteral("sgIPRanges"));
-  LocConfigureColumns(sgIPRanges, {{0, " IP Range", 260}});
+  {
+    VelmGrid::TKGridColumn* c = sgIPRanges->Columns()->Add();
+    c->SetName(QStringLiteral("IPRange"));
+    c->SetCaption(QStringLiteral(" IP Range"));
+    c->SetWidth(260);
+    c->SetReadOnly(true);  // a range is edited in its dialog only
+  }
+  // The ranges in the location's order; a row's "..." button edits it.
+  sgIPRanges->SetAutoSort(false);
+  sgIPRanges->SetGridOptions((sgIPRanges->GridOptions() | VelmGrid::goRowSelect) &
+                             ~VelmGrid::TGridOptions(VelmGrid::goEditing | VelmGrid::goRangeSelect));
+  sgIPRanges->OnButtonClick = [this](QObject*) { EditIPRange(); };
+  sgIPRanges->OnGetCellProps = [this](QObject*, int, int row, VelmGrid::TKCellProperties& props) {
+    TLocation* l = CurrentLocation();
+    if (!l || !props.Font || row < 0 || row >= l->ip_ranges()->Count() || l->ip_ranges()->GetItem(row)->IsValid()) return;
+    props.Font->Font.setBold(true);
+    props.Font->Color = kErrorColour;
+  };
   rv->addWidget(sgIPRanges, 1);
   rightLayout->addWidget(emerg, 1);
   rightLayout->addWidget(ranges);
@@ -414,18 +406,28 @@ TfrmLocations::TfrmLocations(QWidget* parent)
   // At the first size both sides show their columns whole, a scroll bar beside them.
   split->setSizes({520, 450});
   v->addWidget(split, 1);
-  auto* b = new QHBoxLayout;
-  btnApply = new QPushButton(QStringLiteral("&Apply"), this);
-  btnApply->setObjectName(QStringLiteral("btnApply"));
-  btnCloseCancel = new QPushButton(QStringLiteral("Close"), this);
-  btnCloseCancel->setObjectName(QStringLiteral("btnCloseCancel"));
-  btnHelp = new QPushButton(QStringLiteral("Help"), this);
-  btnHelp->setObjectName(QStringLiteral("btnHelp"));
-  b->addStretch(1);
-  b->addWidget(btnApply);
-  b->addWidget(btnCloseCancel);
-  b->addWidget(btnHelp);
-  v->addLayout(b);
+  // Apply, Close or Cancel, Help: the panel sets them from what the window tells it.
+  DialogPanel = new VelmGrid::TDialogPanel(this);
+  DialogPanel->setObjectName(QStringLiteral("DialogPanel"));
+  DialogPanel->setFixedHeight(DialogPanel->height());
+  btnApply = DialogPanel->btApply();
+  btnCloseCancel = DialogPanel->btClose();
+  btnHelp = DialogPanel->btHelp();
+  btnHelp->setText(QStringLiteral("Help"));
+  {
+    // Each button wide enough for its caption (the second one for both of its captions).
+    int width = DialogPanel->ButtonWidth(), height = DialogPanel->ButtonHeight();
+    for (const QString& caption : {QStringLiteral("&Cancel"), QStringLiteral("&Close")}) {
+      btnCloseCancel->setText(caption);
+      width = std::max(width, btnCloseCancel->minimumSizeHint().width());
+    }
+    for (QPushButton* b : {btnApply, btnHelp}) width = std::max(width, b->minimumSizeHint().width());
+    for (QPushButton* b : {btnApply, btnCloseCancel, btnHelp}) height = std::max(height, b->minimumSizeHint().height());
+    DialogPanel->SetButtonWidth(width);
+    DialogPanel->SetButtonHeight(height);
+    DialogPanel->setFixedHeight(std::max(DialogPanel->height(), height + 12));
+  }
+  v->addWidget(DialogPanel);
 
   auto action = [this](QWidget* grid, const char* name, const char* text, QKeySequence key) {
     auto* a = new QAction(QLatin1String(text), this);
@@ -444,7 +446,15 @@ TfrmLocations::TfrmLocations(QWidget* parent)
   aDeletePhone = action(pvgEmergency, "aDeletePhone", "Delete Phone", QKeySequence(Qt::Key_Delete));
   aNewRoute = action(pvgEmergency, "aNewRoute", "New Route", QKeySequence(Qt::CTRL | Qt::Key_Insert));
   aDeleteRoute = action(pvgEmergency, "aDeleteRoute", "Delete Route", QKeySequence(Qt::CTRL | Qt::Key_Delete));
-  for (QWidget* g : std::initializer_list<QWidget*>{pvgLocations, sgIPRanges, pvgEmergency}) g->setContextMenuPolicy(Qt::ActionsContextMenu);
+  for (QWidget* g : std::initializer_list<QWidget*>{pvgLocations, pvgEmergency}) g->setContextMenuPolicy(Qt::ActionsContextMenu);
+  // The ranges' pop-up over the right button's row.
+  pmIPRanges = new QMenu(this);
+  pmIPRanges->setObjectName(QStringLiteral("pmIPRanges"));
+  pmIPRanges->addActions({aNewIPRange, aEditIPRange, aDeleteIPRange});
+  sgIPRanges->OnContextPopup = [this](QObject*, int x, int y) {
+    UpdateActions();
+    pmIPRanges->exec(QPoint(x, y));
+  };
   connect(aNewLocation, &QAction::triggered, this, &TfrmLocations::NewLocation);
   connect(aDeleteLocation, &QAction::triggered, this, &TfrmLocations::DeleteLocation);
   connect(aNewIPRange, &QAction::triggered, this, &TfrmLocations::NewIPRange);
@@ -454,12 +464,13 @@ TfrmLocations::TfrmLocations(QWidget* parent)
   connect(aDeletePhone, &QAction::triggered, this, &TfrmLocations::DeletePhone);
   connect(aNewRoute, &QAction::triggered, this, &TfrmLocations::NewRoute);
   connect(aDeleteRoute, &QAction::triggered, this, &TfrmLocations::DeleteRoute);
-  connect(btnApply, &QPushButton::clicked, this, [this] { Apply(); });
-  connect(btnCloseCancel, &QPushButton::clicked, this, &TfrmLocations::CloseCancelClick);
+  DialogPanel->SetOnApply([this](QObject*) { Apply(); });
+  // The edits are asked about again at the click: a cell edit still open is one.
+  DialogPanel->OnCancel = [this](QObject*) { CloseCancelClick(); };
+  DialogPanel->OnClose = [this](QObject*) { CloseCancelClick(); };
   FEmergMediator->RouteCombo = new QComboBox(pvgEmergency);
   FEmergMediator->RouteCombo->hide();
   pvgLocations->OnCurrentCellChanged = [this](TVedavoGrid*) { RefreshRight(); };
-  sgIPRanges->OnCurrentCellChanged = [this](TVedavoGrid*) { UpdateActions(); };
   pvgEmergency->OnCurrentCellChanged = [this](TVedavoGrid*) { UpdateActions(); };
 
   FCanEdit = HasEditRight(kRightLocations);
@@ -467,9 +478,8 @@ TfrmLocations::TfrmLocations(QWidget* parent)
   setAttribute(Qt::WA_DeleteOnClose);
   resize(990, 520);
   ReadFormPlacement(this, false);
-  for (TVedavoGrid* g : {pvgLocations, sgIPRanges, pvgEmergency}) g->SetOptionOn(VelmGrid::pvgEditing, true);
+  for (TVedavoGrid* g : {pvgLocations, pvgEmergency}) g->SetOptionOn(VelmGrid::pvgEditing, true);
   pvgLocations->SetMediator(FLocMediator.get());
-  sgIPRanges->SetMediator(FRangeMediator.get());
   pvgEmergency->SetMediator(FEmergMediator.get());
   Load();
   qtvcl::MessageBus::RegisterWindow(this);
@@ -477,8 +487,10 @@ TfrmLocations::TfrmLocations(QWidget* parent)
 
 TfrmLocations::~TfrmLocations() {
   pvgLocations->SetMediator(nullptr);
-  sgIPRanges->SetMediator(nullptr);
   pvgEmergency->SetMediator(nullptr);
+  sgIPRanges->OnGetCellProps = nullptr;
+  sgIPRanges->OnButtonClick = nullptr;
+  sgIPRanges->OnContextPopup = nullptr;
 }
 
 TLocation* TfrmLocations::CurrentLocation() const {
@@ -535,13 +547,32 @@ bool TfrmLocations::Modified() const {
 
 void TfrmLocations::CheckAllErrors() {
   if (EditedLocations) EditedLocations->CheckErrors(nullptr);
+  // The rows' looks and the current location's errors under the emergency grid follow.
   pvgLocations->viewport()->update();
+  pvgEmergency->viewport()->update();
+  sgIPRanges->viewport()->update();
+  lbErrors->UpdateList();
+}
+
+void TfrmLocations::ShowIPRanges() {
+  TLocation* l = CurrentLocation();
+  const int count = l ? l->ip_ranges()->Count() : 0;
+  const int row = sgIPRanges->Row();
+  sgIPRanges->BeginUpdate();
+  sgIPRanges->SetRowCount(count);
+  for (int i = 0; i < count; ++i) {
+    sgIPRanges->SetCell(0, i, l->ip_ranges()->GetItem(i)->AsString());
+    // Editable rows have the button of the dialog; without the right they are read only.
+    sgIPRanges->SetCellOptions(0, i, FCanEdit ? VelmGrid::voButton : VelmGrid::voReadOnly);
+  }
+  sgIPRanges->EndUpdate();
+  if (count > 0) sgIPRanges->SetRow(std::clamp(row, 0, count - 1));
+  sgIPRanges->HideCellButton();  // shown again where the current row is drawn
 }
 
 void TfrmLocations::RefreshRight() {
-  sgIPRanges->UpdateRowCount();
+  ShowIPRanges();
   pvgEmergency->UpdateRowCount();
-  sgIPRanges->viewport()->update();
   pvgEmergency->viewport()->update();
   lbErrors->UpdateList();
   UpdateActions();
@@ -553,7 +584,7 @@ void TfrmLocations::UpdateActions() {
   aNewLocation->setEnabled(edit);
   aDeleteLocation->setEnabled(edit && l && !l->is_default);
   aNewIPRange->setEnabled(edit && l);
-  const int range = sgIPRanges->DataRow();
+  const int range = sgIPRanges->Row();
   const bool onRange = l && range >= 0 && range < l->ip_ranges()->Count();
   aEditIPRange->setEnabled(edit && onRange);
   aDeleteIPRange->setEnabled(edit && onRange);
@@ -562,9 +593,9 @@ void TfrmLocations::UpdateActions() {
   aDeletePhone->setEnabled(edit && row && TEmergRoutingMediator::Phone(row));
   aNewRoute->setEnabled(edit && row);
   aDeleteRoute->setEnabled(edit && row && !TEmergRoutingMediator::Phone(row));
-  const bool modified = Modified();
-  btnApply->setEnabled(modified && edit && EditedLocations && !EditedLocations->HasErrors());
-  btnCloseCancel->setText(modified ? QStringLiteral("&Cancel") : QStringLiteral("&Close"));
+  DialogPanel->SetHasEditRights(edit && EditedLocations);
+  DialogPanel->SetHasConflicts(EditedLocations && EditedLocations->HasErrors());
+  DialogPanel->SetDataChanged(Modified());
 }
 
 bool TfrmLocations::EditTimeZoneForLocation(QWidget* caller, TLocation* location, TVelmTimeZone* current,
@@ -679,18 +710,19 @@ void TfrmLocations::NewIPRange() {
   if (qtvcl::DialogRunner::ExecModal(&d) != QDialog::Accepted) return;
   const TIPRangeValue v = d.Range();
   try {
-    auto* r = static_cast<TIPRange*>(TIPRange_Base::CreateInstance(l));
+    // The list takes the range; at its limit it refuses it with its message.
+    std::unique_ptr<TIPRange> r(static_cast<TIPRange*>(TIPRange_Base::CreateInstance(l)));
     r->first = std::int32_t(v.First);
     r->last = std::int32_t(v.Last);
     r->nml = v.NML;
-    if (l->ip_ranges()->Add(r) < 0) delete r;
+    if (l->ip_ranges()->Add(r.get()) >= 0) r.release();
   } catch (const std::exception& e) {
     ShowErrorDlg(QString::fromStdString(e.what()));
     return;
   }
   CheckAllErrors();
   RefreshRight();
-  sgIPRanges->SetDataRow(sgIPRanges->DataRowCount() - 1);
+  sgIPRanges->SetRow(sgIPRanges->RowCount() - 1);
   UpdateActions();
 }
 
@@ -698,7 +730,7 @@ bool TfrmLocations::RangeHasDuplicates(const TIPRangeValue& range, bool isNew) c
   TLocation* l = CurrentLocation();
   if (!l) return false;
   // An edited range is the current row of the ranges grid and leaves itself out.
-  const int self = isNew ? -1 : sgIPRanges->DataRow();
+  const int self = isNew ? -1 : sgIPRanges->Row();
   for (int i = 0; i < l->ip_ranges()->Count(); ++i)
     if (i != self && IPRangesOverlap(range, LocRangeValue(*l->ip_ranges()->GetItem(i)))) return true;
   return false;
@@ -706,7 +738,7 @@ bool TfrmLocations::RangeHasDuplicates(const TIPRangeValue& range, bool isNew) c
 
 void TfrmLocations::EditIPRange() {
   TLocation* l = CurrentLocation();
-  const int row = sgIPRanges->DataRow();
+  const int row = sgIPRanges->Row();
   if (!l || !FCanEdit || row < 0 || row >= l->ip_ranges()->Count()) return;
   TIPRange* r = l->ip_ranges()->GetItem(row);
   TdlgIPRangeEdit d(this);
@@ -723,7 +755,7 @@ void TfrmLocations::EditIPRange() {
 
 void TfrmLocations::DeleteIPRange() {
   TLocation* l = CurrentLocation();
-  const int row = sgIPRanges->DataRow();
+  const int row = sgIPRanges->Row();
   if (!l || !FCanEdit || row < 0 || row >= l->ip_ranges()->Count()) return;
   l->ip_ranges()->Delete(row);
   CheckAllErrors();
@@ -797,7 +829,7 @@ bool TfrmLocations::Apply() {
   FinishCellEdits();
   CheckAllErrors();
   UpdateActions();
-  if (!btnApply->isEnabled()) {
+  if (!DialogPanel->CanApply()) {
     ShowWarningDlg(QStringLiteral("Please fix all errors in locations list before applying changes."));
     return false;
   }

@@ -9,17 +9,19 @@
 class QAction;
 class QLabel;
 class QListWidget;
+class QMenu;
 class QPushButton;
 class TVelmCountryList;
 class TVelmTimeZone;
 class TVelmTimeZoneList;
 class TLocationsMediator;
-class TLocIPRangesMediator;
 class TEmergRoutingMediator;
 struct TIPRangeValue;
 namespace VelmGrid {
+class TDialogPanel;
 class TErrorList;
 class TVedavoGrid;
+class TVelmStringGrid;
 }
 namespace KDB_CallRouting {
 class TLocation;
@@ -32,8 +34,12 @@ public:
   explicit TfrmLocations(QWidget* parent = nullptr);
   ~TfrmLocations() override;
 
-  VelmGrid::TVedavoGrid *pvgLocations, *sgIPRanges, *pvgEmergency;
+  VelmGrid::TVedavoGrid *pvgLocations, *pvgEmergency;
+  VelmGrid::TVelmStringGrid* sgIPRanges;
+  QMenu* pmIPRanges;
   VelmGrid::TErrorList* lbErrors;
+  VelmGrid::TDialogPanel* DialogPanel;
+  // The panel's buttons.
   QPushButton *btnApply, *btnCloseCancel, *btnHelp;
   QAction *aNewLocation, *aDeleteLocation, *aNewIPRange, *aEditIPRange, *aDeleteIPRange, *aNewPhone, *aDeletePhone,
       *aNewRoute, *aDeleteRoute;
@@ -80,13 +86,14 @@ protected:
 
 private:
   void EnsureDefault();
+  // The current location's ranges in their grid, the current row kept where it can be.
+  void ShowIPRanges();
   // Stores the cell edits still open in the grids.
   void FinishCellEdits();
   std::unique_ptr<KDB_CallRouting::TLocations> EditedLocations;
   std::unique_ptr<TVelmTimeZoneList> FTimeZones;
   std::unique_ptr<TVelmCountryList> FCountries;
   std::unique_ptr<TLocationsMediator> FLocMediator;
-  std::unique_ptr<TLocIPRangesMediator> FRangeMediator;
   std::unique_ptr<TEmergRoutingMediator> FEmergMediator;
   bool NeedToRebootFlag = false;
   bool FCanEdit = true;

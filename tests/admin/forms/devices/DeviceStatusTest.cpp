@@ -8,10 +8,10 @@
 
 #include "core/CentralLists.h"
 #include "core/WindowRegistry.h"
-#include "grid/VedavoGridMediator.h"
 #include "forms/devices/DeviceStatus.h"
 #include "grid/FrameColumns.h"
 #include "forms/devices/DeviceStatusModel.h"
+#include "forms/devices/ServClasses.h"
 #include "qtvcl/MessageBus.h"
 #include "utc/UTCWrapper.h"
 
@@ -31,14 +31,14 @@
 #include <QTemporaryDir>
 #include "common/VelmDateTimeUtils.h"
 #include "common/VelmIni.h"
-#include "grid/VedavoGrid.h"
-#include "grid/VedavoGridColumns.h"
+#include "grid/VelmSortedGrid.h"
 #include "qtvcl/DialogRunner.h"
 #include "qtvcl/IniFile.h"
 #include <QElapsedTimer>
 #include <QImage>
 #include "sim/Sim_Fixture.h"
 #include "FirstOpen.h"
+#include "GridInput.h"
 #include "OwnClose.h"
 #include "../../core/HelpProbe.h"
 #include "WaitFor.h"
@@ -250,6 +250,8 @@ TEST_F(DeviceStatus, RowsAreLocatedAndShowTheirManagedDeviceElsewhere) {
   DevStatLocateTarget*& opened = LocateTargetStandIn();
 
   TfrmDeviceStatus w;
+  w.resize(900, 300);
+  w.show();
   w.LoadInitData();
   ASSERT_EQ(w.Model().RowCount(), 2);
   const int guest = w.Model().Row(0).UniqueID == QLatin1String("guest") ? 0 : 1;
@@ -262,7 +264,9 @@ TEST_F(DeviceStatus, RowsAreLocatedAndShowTheirManagedDeviceElsewhere) {
   ASSERT_EQ(w.CurrentModelRow(), 1 - guest);
   EXPECT_TRUE(w.aShowAssignment->isEnabled());
   EXPECT_TRUE(w.aShowManagedDevices->isEnabled());
-  w.aShowAssignment->trigger();
+  const QPoint at = grid_input::CellCenter(w.sgDispDevices, 0, w.sgDispDevices->Row());
+  EXPECT_EQ(PopUpAndPick(w.sgDispDevices->viewport(), at, QStringLiteral("Show Assignment")),
+            (QStringList{QStringLiteral("Show Assignment"), QStringLiteral("Show Managed Devices")}));
   ASSERT_NE(opened, nullptr);
   ASSERT_EQ(opened->located.size(), 1u);
   EXPECT_EQ(opened->located[0].dbID, managed);
@@ -273,10 +277,12 @@ TEST_F(DeviceStatus, RowsAreLocatedAndShowTheirManagedDeviceElsewhere) {
   const DB_ID unknown{0, 9999};
   qtvcl::MessageBus::Send(&w, 2315, reinterpret_cast<qintptr>(&unknown), 0);
   EXPECT_EQ(w.CurrentModelRow(), 1 - guest);
-  w.sgDispDevices->SetDataRow(w.sgDispDevices->FindDataRow(VelmGrid::TVedavoGridMediator::IntToRowData(guest, -1)));
-  w.EnDisableActions();
+  grid_input::Click(w.sgDispDevices, 0, w.GridRowOfDevice(w.Model().Row(guest).DeviceID));
+  ASSERT_EQ(w.CurrentModelRow(), guest);
   EXPECT_FALSE(w.aShowAssignment->isEnabled());
   EXPECT_FALSE(w.aShowManagedDevices->isEnabled());
+  EXPECT_EQ(PopUpAndPick(w.sgDispDevices->viewport(), grid_input::CellCenter(w.sgDispDevices, 0, w.sgDispDevices->Row()), QString()),
+            (QStringList{QStringLiteral("Show Assignment (off)"), QStringLiteral("Show Managed Devices (off)")}));
   EXPECT_FALSE(w.ShowInWindow(QStringLiteral("TfrmUserDevAssign")));
   EXPECT_EQ(opened, nullptr);
 
@@ -314,22 +320,29 @@ TEST_F(DeviceStatus, AHeaderClickSortsAndThePopUpActsOnTheClickedRowsDevice) {
   w.show();
   w.LoadInitData();
   ASSERT_EQ(w.Model().RowCount(), 3);
-  VelmGrid::TVedavoGrid* g = w.sgDispDevices;
+  VelmGrid::TVelmStringGrid* g = w.sgDispDevices;
+  // The device of each grid row as the model holds it, and the texts the grid shows.
   auto shown = [&] {
     QStringList ids;
-    for (int r = 0; r < g->DataRowCount(); ++r) ids << w.Model().Text(int(VelmGrid::TVedavoGridMediator::RowDataToInt(g->GetRowData(r), -1)), col_DevId);
+    for (int r = 0; r < g->RowCount(); ++r) {
+      ids << w.Model().Text(w.ModelRowOfGridRow(r), col_DevId);
+      EXPECT_EQ(g->Cells(0, r), ids.back()) << "row " << r;
+    }
     return ids;
   };
-  const QPoint caption = g->CellRect(0, 0).center();
-  QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, caption);
+  grid_input::ClickHeader(g, 0);
   EXPECT_EQ(shown(), (QStringList{QStringLiteral("301"), QStringLiteral("302"), QStringLiteral("303")}));
-  QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, caption);
+  grid_input::ClickHeader(g, 0);
   ASSERT_EQ(shown(), (QStringList{QStringLiteral("303"), QStringLiteral("302"), QStringLiteral("301")}));
 
+  // The right button makes the row under it the pop-up's row.
   for (const int row : {0, 2}) {
-    const QPoint at = g->CellRect(0, g->HeaderRowCount() + row).center();
-    QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, at);
-    PopUpAndPick(g->viewport(), at, QStringLiteral("Show Assignment"));
+    const QPoint at = grid_input::CellCenter(g, 1, row);
+    QTest::mousePress(g->viewport(), Qt::RightButton, {}, at);
+    QTest::mouseRelease(g->viewport(), Qt::RightButton, {}, at);
+    ASSERT_EQ(g->Row(), row);
+    EXPECT_EQ(PopUpAndPick(g->viewport(), at, QStringLiteral("Show Assignment")),
+              (QStringList{QStringLiteral("Show Assignment"), QStringLiteral("Show Managed Devices")}));
     ASSERT_NE(opened, nullptr);
     ASSERT_EQ(opened->located.size(), 1u);
     EXPECT_EQ(opened->located[0].dbID, managed[shown()[row].toStdString()]) << "row " << row;
@@ -366,14 +379,16 @@ TEST_F(DeviceStatus, AFailedLoadPausesUpdatesUntilTheNextLoad) {
 TEST_F(DeviceStatus, TheSelectedDeviceStaysSelectedAcrossUpdates) {
   for (const char* uid : {"sel-a", "sel-b", "sel-c"}) dm().set_registration(reg(uid, 0x0A000080, "Softphone"));
   TfrmDeviceStatus w;
+  w.resize(900, 300);
+  w.show();
   w.LoadInitData();
   ASSERT_EQ(w.Model().RowCount(), 3);
-  EXPECT_EQ(w.CurrentModelRow(), 0);  // the first row at first
+  EXPECT_EQ(w.sgDispDevices->Row(), 0);  // the first row at first
   int c = -1;
   for (int i = 0; i < 3; ++i)
     if (w.Model().Row(i).UniqueID == QLatin1String("sel-c")) c = i;
   ASSERT_GE(c, 0);
-  w.sgDispDevices->SetDataRow(w.sgDispDevices->FindDataRow(VelmGrid::TVedavoGridMediator::IntToRowData(c, -1)));
+  grid_input::Click(w.sgDispDevices, 0, w.GridRowOfDevice(w.Model().Row(c).DeviceID));
   const auto current = [&w] { return w.CurrentModelRow() >= 0 ? w.Model().Row(w.CurrentModelRow()).UniqueID : QString(); };
   ASSERT_EQ(current(), QStringLiteral("sel-c"));
   dm().expire_registration("sel-a");  // an unmanaged registration goes: the rows renumber
@@ -389,20 +404,89 @@ TEST_F(DeviceStatus, AChangedSortedTextSortsTheRowsAgain) {
   dm().set_registration(reg("sort-a", 0x0A000001, "Softphone"));
   dm().set_registration(reg("sort-b", 0x0A000002, "Softphone"));
   TfrmDeviceStatus w;
+  w.resize(900, 300);
+  w.show();
   w.LoadInitData();
   ASSERT_EQ(w.Model().RowCount(), 2);
-  for (int i = 0; i < w.sgDispDevices->Columns()->Count(); ++i) {
-    VelmGrid::TVedavoGridColumn* c = w.sgDispDevices->Columns()->AllItems(i);
-    c->SortOrder = c->Tag() == col_IP ? 0 : -1;
-    c->SortDescending = false;
-  }
-  w.sgDispDevices->Sort();
+  VelmGrid::TVelmStringGrid* g = w.sgDispDevices;
+  grid_input::ClickHeader(g, w.ColMap()[col_IP]);
   const int idCol = w.ColMap()[col_DevId];
-  EXPECT_EQ(TUTCGenericWrapper::PvGridGetText(w.sgDispDevices, idCol, 0), QStringLiteral("sort-a"));
+  ASSERT_EQ(g->Cells(idCol, 0), QStringLiteral("sort-a"));
+  grid_input::Click(g, 0, 0);
   dm().set_registration(reg("sort-a", 0x0A000009, "Softphone"));
   qtvcl::MessageBus::Send(&w, 2228);
-  EXPECT_EQ(TUTCGenericWrapper::PvGridGetText(w.sgDispDevices, idCol, 0), QStringLiteral("sort-b"));
-  EXPECT_EQ(TUTCGenericWrapper::PvGridGetText(w.sgDispDevices, idCol, 1), QStringLiteral("sort-a"));
+  EXPECT_EQ(g->Cells(idCol, 0), QStringLiteral("sort-b"));
+  EXPECT_EQ(g->Cells(idCol, 1), QStringLiteral("sort-a"));
+  EXPECT_EQ(g->Cells(w.ColMap()[col_IP], 1), QStringLiteral("10.0.0.9"));
+  // The device moved with its row stays selected.
+  EXPECT_EQ(g->Row(), 1);
+  EXPECT_EQ(w.Model().Row(w.CurrentModelRow()).UniqueID, QStringLiteral("sort-a"));
+}
+
+// Sorted by device id, the devices of rows 3 and 5 expire in one update: those two rows go (the
+// second deletion takes the row the first one moved up), the selected device stays selected.
+TEST_F(DeviceStatus, TwoRowsGoneInOneUpdateRemoveTheirOwnDevices) {
+  for (const char* uid : {"del-1", "del-2", "del-3", "del-4", "del-5", "del-6"}) dm().set_registration(reg(uid, 0x0A0000A0, "Softphone"));
+  TfrmDeviceStatus w;
+  w.resize(900, 300);
+  w.show();
+  w.LoadInitData();
+  ASSERT_EQ(w.Model().RowCount(), 6);
+  VelmGrid::TVelmStringGrid* g = w.sgDispDevices;
+  const int idCol = w.ColMap()[col_DevId];
+  grid_input::ClickHeader(g, idCol);
+  auto ids = [&] {
+    QStringList shown;
+    for (int r = 0; r < g->RowCount(); ++r) shown << g->Cells(idCol, r);
+    return shown;
+  };
+  ASSERT_EQ(ids(), (QStringList{"del-1", "del-2", "del-3", "del-4", "del-5", "del-6"}));
+  grid_input::Click(g, 0, 5);
+  dm().expire_registration("del-3");
+  dm().expire_registration("del-5");
+  qtvcl::MessageBus::Send(&w, 2228);
+  EXPECT_EQ(ids(), (QStringList{"del-1", "del-2", "del-4", "del-6"}));
+  EXPECT_EQ(g->Cells(idCol, g->Row()), QStringLiteral("del-6"));
+  for (int r = 0; r < g->RowCount(); ++r) EXPECT_EQ(w.GridRowOfDevice(w.Model().Row(w.ModelRowOfGridRow(r)).DeviceID), r);
+}
+
+// With a user-agent filter chosen in its dialog, a device whose agent stops matching leaves the
+// grid on the next tick and comes back when it matches again; the other rows keep their devices.
+TEST_F(DeviceStatus, AnUpdateFailingTheFilterRemovesTheRowAndAPassingOneAddsItAgain) {
+  QTemporaryDir config;
+  ScopedEnv configHome("XDG_CONFIG_HOME", config.path().toStdString());
+  dm().set_registration(reg("flt-a", 0x0A0000B1, "Phone 1"));
+  dm().set_registration(reg("flt-b", 0x0A0000B2, "Phone 2"));
+  TfrmDeviceStatus w;
+  w.resize(900, 300);
+  w.show();
+  w.LoadInitData();
+  qtvcl::DialogRunner::PushScript([](QDialog* d) {
+    d->findChild<QCheckBox*>(QStringLiteral("chbUserAgent"))->setChecked(true);
+    d->findChild<QLineEdit*>(QStringLiteral("edUserAgent"))->setText(QStringLiteral("Phone*"));
+    d->findChild<QPushButton*>(QStringLiteral("btnOK"))->click();
+    return d->result();
+  });
+  QTest::mouseClick(w.btnSetFilter, Qt::LeftButton);
+  ASSERT_EQ(w.stFilter->text(), QStringLiteral("User agent is \"Phone*\""));
+  VelmGrid::TVelmStringGrid* g = w.sgDispDevices;
+  const int idCol = w.ColMap()[col_DevId];
+  auto ids = [&] {
+    QStringList shown;
+    for (int r = 0; r < g->RowCount(); ++r) shown << g->Cells(idCol, r);
+    shown.sort();
+    return shown;
+  };
+  ASSERT_EQ(ids(), (QStringList{"flt-a", "flt-b"}));
+  dm().set_registration(reg("flt-a", 0x0A0000B1, "Softphone 1"));
+  qtvcl::MessageBus::Send(&w, 2228);
+  EXPECT_EQ(ids(), QStringList{"flt-b"});
+  EXPECT_EQ(w.GridRowOfDevice(w.Model().Row(w.ModelRowOfGridRow(0)).DeviceID), 0);
+  dm().set_registration(reg("flt-a", 0x0A0000B1, "Phone 3"));
+  qtvcl::MessageBus::Send(&w, 2228);
+  EXPECT_EQ(ids(), (QStringList{"flt-a", "flt-b"}));
+  for (int r = 0; r < g->RowCount(); ++r)
+    EXPECT_EQ(g->Cells(w.ColMap()[col_UserAgent], r), w.Model().Text(w.ModelRowOfGridRow(r), col_UserAgent)) << r;
 }
 
 // A registration without a display name shows the greeting of the managed device of that unique
@@ -428,6 +512,29 @@ TEST_F(DeviceStatus, AnEmptyDisplayNameShowsTheManagedDevicesGreeting) {
   w.LoadInitData();
   ASSERT_EQ(w.Model().RowCount(), 1);
   EXPECT_EQ(w.Model().Text(0, col_Display), QStringLiteral("Front desk"));
+}
+
+// The index keeps its elements in id order (database id, then box id) whatever the order they
+// come in, and finds each id, at the ends and inside, and no other.
+TEST(DeviceStatusIndex, ElementsStayInIdOrderAndAreFound) {
+  TIndexElementList list;
+  EXPECT_EQ(list.ElementIndexById(DB_ID{0, 5}), -1);  // empty
+  const std::vector<DB_ID> ids = {{0, 50}, {0, 10}, {1, 30}, {0, 30}, {0, 90}, {0, 20}, {2, 10}, {0, 70}};
+  for (std::size_t i = 0; i < ids.size(); ++i) list.InsertElement(new TDisplayDeviceIndex(ids[i], int(i), NullDB_ID));
+  ASSERT_EQ(list.Count(), int(ids.size()));
+  for (int i = 1; i < list.Count(); ++i) EXPECT_LT(DB_IDCmp(list[i - 1]->Id, list[i]->Id), 0) << i;
+  for (std::size_t i = 0; i < ids.size(); ++i) {
+    const TIndexElement* e = list.ElementById(ids[i]);
+    ASSERT_NE(e, nullptr) << i;
+    EXPECT_EQ(static_cast<const TDisplayDeviceIndex*>(e)->GridRow(), int(i));
+  }
+  for (const DB_ID absent : {DB_ID{0, 5}, DB_ID{0, 25}, DB_ID{3, 90}, DB_ID{0, 95}, DB_ID{1, 10}})
+    EXPECT_EQ(list.ElementIndexById(absent), -1) << absent.dbID << "/" << absent.boxID;
+  EXPECT_EQ(list.UpperBound(DB_ID{0, 25}), list.ElementIndexById(DB_ID{0, 30}));
+  EXPECT_EQ(list.UpperBound(DB_ID{0, 999}), list.Count() - 1);  // all below: the last position
+  list.Delete(list.ElementIndexById(DB_ID{0, 50}));
+  EXPECT_EQ(list.ElementById(DB_ID{0, 50}), nullptr);
+  EXPECT_NE(list.ElementById(DB_ID{0, 70}), nullptr);
 }
 
 TEST(DeviceStatusFilter, MasksTransportsAndAddresses) {
@@ -529,9 +636,9 @@ TEST_F(DeviceStatus, FilterAndColumnsAreChosenAndKept) {
     TfrmDeviceStatus w;
     w.LoadInitData();
     // A filter change keeps the grid's state at once.
-    w.sgDispDevices->Columns()->AllItems(0)->SetWidth(66);
+    w.sgDispDevices->Columns()->Items(0)->SetWidth(66);
     w.btnClearFilter->click();
-    EXPECT_EQ(TfrmDeviceStatus().sgDispDevices->Columns()->AllItems(0)->Width(), 66);
+    EXPECT_EQ(TfrmDeviceStatus().sgDispDevices->Columns()->Items(0)->Width(), 66);
     qtvcl::DialogRunner::PushScript([](QDialog* d) {
       d->findChild<QCheckBox*>(QStringLiteral("chbIP"))->setChecked(true);
       EXPECT_EQ(d->findChild<QSpinBox*>(QStringLiteral("seMask"))->value(), 24);  // a mask of 0 shows as 24
@@ -575,18 +682,44 @@ TEST_F(DeviceStatus, FilterAndColumnsAreChosenAndKept) {
       return d->result();
     });
     ASSERT_TRUE(w.EditColumns());
-    EXPECT_EQ(w.sgDispDevices->Columns()->VisibleCount(), 13);
+    EXPECT_EQ(w.sgDispDevices->VisibleColumns().Count(), 13);
+    EXPECT_EQ(w.sgDispDevices->VisibleColumns().Items(8)->Caption(), QStringLiteral("User Agent"));
     EXPECT_EQ(w.ColMap()[col_Contact], -1);
     EXPECT_EQ(w.ColMap()[col_UserAgent], 8);  // moved before the duration
     EXPECT_EQ(w.ColMap()[col_RegDuration], 9);
-    w.sgDispDevices->Columns()->AllItems(0)->SetWidth(77);  // the grid's state stays too
+    w.sgDispDevices->Columns()->Items(0)->SetWidth(77);  // the grid's state stays too
     w.close();
   }
   TfrmDeviceStatus again;
-  EXPECT_EQ(again.sgDispDevices->Columns()->AllItems(0)->Width(), 77);
+  EXPECT_EQ(again.sgDispDevices->Columns()->Items(0)->Width(), 77);
   EXPECT_EQ(again.stFilter->text(), QStringLiteral("User agent is \"Phone*\""));
   EXPECT_EQ(again.ColMap()[col_Contact], -1);
-  EXPECT_EQ(again.sgDispDevices->Columns()->VisibleCount(), 13);
+  EXPECT_EQ(again.sgDispDevices->VisibleColumns().Count(), 13);
+}
+
+// A click on the filter text opens the filter dialog as "&Set Filter" does; its OK takes the
+// filter and "C&lear Filter" gives "No Filter" back.
+TEST_F(DeviceStatus, AClickOnTheFilterTextOpensTheFilterDialog) {
+  QTemporaryDir config;
+  ScopedEnv configHome("XDG_CONFIG_HOME", config.path().toStdString());
+  TfrmDeviceStatus w;
+  w.show();
+  w.LoadInitData();
+  ASSERT_EQ(w.stFilter->text(), QStringLiteral("No Filter"));
+  EXPECT_EQ(w.stFilter->toolTip(), QStringLiteral("Click to Change Filter"));
+  QString caption;
+  qtvcl::DialogRunner::PushScript([&caption](QDialog* d) {
+    caption = d->windowTitle();
+    d->findChild<QCheckBox*>(QStringLiteral("chbActivity"))->setChecked(true);
+    d->findChild<QPushButton*>(QStringLiteral("btnOK"))->click();
+    return d->result();
+  });
+  QTest::mouseClick(w.stFilter, Qt::LeftButton);
+  EXPECT_EQ(caption, QStringLiteral("Device Status Filter"));
+  EXPECT_EQ(w.stFilter->text(), QStringLiteral("Active Devices"));
+  QTest::mouseClick(w.btnClearFilter, Qt::LeftButton);
+  EXPECT_EQ(w.stFilter->text(), QStringLiteral("No Filter"));
+  EXPECT_EQ(qtvcl::DialogRunner::PendingAnswers(), 0);
 }
 
 // "Help" clicked asks the main window for the window's topic.

@@ -64,6 +64,24 @@ TEST(SettingsProgram, TheBorderControllerActionOpensTheWindow) {
   EXPECT_EQ(utc.get(settings, "GetApplyStatus"), "True");
   const int locations = utc.command(0, "Locations");
   ASSERT_GT(locations, 0) << admin.output();
+  // The IP ranges through the window's commands: "NewIPRange" opens the dialog, whose range is
+  // taken by OK; the new row is current, so "EditIPRange" opens the dialog for it; "DeleteIPRange"
+  // removes ranges until none is left, when both answer -1.
+  const int added = utc.command(locations, "NewIPRange");
+  ASSERT_GT(added, 0) << admin.output();
+  EXPECT_EQ(utc.command(added, "IPRange"), 0);
+  EXPECT_TRUE(utc.set(added, "FirstIP", "10.90.0.1"));
+  EXPECT_TRUE(utc.set(added, "LastIP", "10.90.0.9"));
+  EXPECT_EQ(utc.command(added, "Apply"), 0);
+  const int edited = utc.command(locations, "EditIPRange");
+  ASSERT_GT(edited, 0) << admin.output();
+  EXPECT_EQ(utc.command(edited, "Close"), 0);
+  int deleted = 0;
+  while (deleted < 70 && utc.command(locations, "DeleteIPRange") == 0) ++deleted;
+  EXPECT_GE(deleted, 1);
+  EXPECT_LE(deleted, 64);
+  EXPECT_EQ(utc.command(locations, "EditIPRange"), -1);
+  EXPECT_EQ(utc.command(locations, "DeleteIPRange"), -1);
   EXPECT_TRUE(program.exit());
 }
 

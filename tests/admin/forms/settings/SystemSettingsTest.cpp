@@ -87,6 +87,8 @@
 #include <QFormLayout>
 #include <QToolButton>
 #include "GridInput.h"
+#include "PopUpMenu.h"
+#include "grid/VelmSortedGrid.h"
 #include <QFile>
 #include <QGroupBox>
 #include <QAction>
@@ -2444,6 +2446,11 @@ class LocationsWindow : public SettingsSystem {
     f->show();
     return std::unique_ptr<TfrmLocations>(f);
   }
+  // A key on the IP ranges grid, as the administrator presses it there.
+  static void PressOnRanges(TfrmLocations& f, int key) {
+    grid_input::Focus(f.sgIPRanges);
+    grid_input::Key(f.sgIPRanges, key);
+  }
   // The dialog of the next modal run gets this range and OK.
   static void AnswerRange(const char* first, const char* last) {
     qtvcl::DialogRunner::PushScript([first, last](QDialog* d) {
@@ -2499,11 +2506,11 @@ TEST_F(LocationsWindow, LocationsRangesAndEmergencyNumbersAreEditedAndStored) {
   EXPECT_EQ(loc->emergency_phones()->GetItem(0)->dialed_phone, QStringLiteral("911"));
   // An IP range through the dialog.
   AnswerRange("10.40.0.1", "10.40.0.50");
-  f->NewIPRange();
+  PressOnRanges(*f, Qt::Key_Insert);
   ASSERT_EQ(loc->ip_ranges()->Count(), 1);
   EXPECT_EQ(loc->ip_ranges()->GetItem(0)->AsString(), QStringLiteral("10.40.0.1 - 10.40.0.50"));
   AnswerRange("10.40.0.20", "10.40.0.30");  // overlaps within the location: refused, nothing added
-  f->NewIPRange();
+  PressOnRanges(*f, Qt::Key_Insert);
   EXPECT_EQ(loc->ip_ranges()->Count(), 1);
   f->CheckAllErrors();
   f->UpdateActions();
@@ -2527,12 +2534,12 @@ TEST_F(LocationsWindow, OverlappingRangesOfTwoLocationsAreErrors) {
   KDB_CallRouting::TLocation* first = f->CurrentLocation();
   ASSERT_NE(first, nullptr);
   AnswerRange("10.0.0.1", "10.0.0.10");
-  f->NewIPRange();
+  PressOnRanges(*f, Qt::Key_Insert);
   f->NewLocation();
   KDB_CallRouting::TLocation* second = f->CurrentLocation();
   ASSERT_NE(second, first);
   AnswerRange("10.0.0.10", "10.0.0.20");
-  f->NewIPRange();
+  PressOnRanges(*f, Qt::Key_Insert);
   f->CheckAllErrors();
   qtvcl::StringList errors;
   second->GetErrorsIf(errors, [](const TUserInputError*) { return true; });
@@ -3176,7 +3183,7 @@ TEST_F(LocationsWindow, TheRangeDialogFocusesTheFirstEnabledAddress) {
     e->SetRange({ip4("10.50.0.0"), ip4("10.50.0.255"), 24});
     return e->Accept() ? int(QDialog::Accepted) : int(QDialog::Rejected);
   });
-  f->NewIPRange();
+  PressOnRanges(*f, Qt::Key_Insert);
   ASSERT_EQ(f->CurrentLocation()->ip_ranges()->Count(), 1);
   bool checked = false;
   qtvcl::DialogRunner::PushScript([&](QDialog* d) {
@@ -3187,7 +3194,7 @@ TEST_F(LocationsWindow, TheRangeDialogFocusesTheFirstEnabledAddress) {
     EXPECT_TRUE(focused(e, e->ipaSubnetIP));
     return int(QDialog::Rejected);
   });
-  f->EditIPRange();
+  PressOnRanges(*f, Qt::Key_Return);
   EXPECT_TRUE(checked);
 }
 
@@ -3271,7 +3278,7 @@ TEST_F(LocationsWindow, AnOpenEmergencyNumberEditIsNotLostByClose) {
     TUTCGenericWrapper::PvGridSetText(f->pvgEmergency, 1, 0, QStringLiteral("911"));
     TUTCGenericWrapper::PvGridSetText(f->pvgEmergency, 3, 0, QStringLiteral("911"));
     AnswerRange("10.41.0.1", "10.41.0.50");
-    f->NewIPRange();
+    PressOnRanges(*f, Qt::Key_Insert);
     f->CheckAllErrors();
     f->UpdateActions();
     ASSERT_TRUE(f->Apply()) << SuppressedMessages().join(QLatin1Char('|')).toStdString();
@@ -3567,7 +3574,7 @@ TEST_F(LocationsWindow, TheRangeDialogRefusesARangeOverAnotherOfItsLocation) {
   f->NewLocation();
   KDB_CallRouting::TLocation* loc = f->CurrentLocation();
   ASSERT_NE(loc, nullptr);
-  VelmGrid::TVedavoGrid* g = f->sgIPRanges;
+  VelmGrid::TVelmStringGrid* g = f->sgIPRanges;
   auto answer = [](quint32 first, quint32 last, bool* accepted) {
     qtvcl::DialogRunner::PushScript([=](QDialog* d) {
       auto* e = qobject_cast<TdlgIPRangeEdit*>(d);
@@ -3603,7 +3610,7 @@ TEST_F(LocationsWindow, IPRangeKeysAddEditAndDelete) {
   f->NewLocation();
   KDB_CallRouting::TLocation* loc = f->CurrentLocation();
   ASSERT_NE(loc, nullptr);
-  VelmGrid::TVedavoGrid* g = f->sgIPRanges;
+  VelmGrid::TVelmStringGrid* g = f->sgIPRanges;
   QString caption;
   qtvcl::DialogRunner::PushScript([&](QDialog* d) {
     auto* e = qobject_cast<TdlgIPRangeEdit*>(d);
@@ -3616,8 +3623,9 @@ TEST_F(LocationsWindow, IPRangeKeysAddEditAndDelete) {
   grid_input::Key(g, Qt::Key_Insert);
   EXPECT_EQ(caption, QStringLiteral("New IP range"));
   ASSERT_EQ(loc->ip_ranges()->Count(), 1);
-  EXPECT_EQ(g->DataRowCount(), 1);
-  EXPECT_EQ(g->DataRow(), 0);
+  EXPECT_EQ(g->RowCount(), 1);
+  EXPECT_EQ(g->Row(), 0);
+  EXPECT_EQ(g->Cells(0, 0), QStringLiteral("10.60.0.1 - 10.60.0.9"));
   TIPRangeValue shown{};
   qtvcl::DialogRunner::PushScript([&](QDialog* d) {
     auto* e = qobject_cast<TdlgIPRangeEdit*>(d);
@@ -3634,14 +3642,218 @@ TEST_F(LocationsWindow, IPRangeKeysAddEditAndDelete) {
   EXPECT_EQ(shown.Last, ip4("10.60.0.9"));
   ASSERT_EQ(loc->ip_ranges()->Count(), 1);
   EXPECT_EQ(loc->ip_ranges()->GetItem(0)->AsString(), QStringLiteral("10.60.1.0/24"));
-  EXPECT_EQ(TUTCGenericWrapper::PvGridGetText(g, 0, 0), QStringLiteral("10.60.1.0/24"));
+  EXPECT_EQ(g->Cells(0, 0), QStringLiteral("10.60.1.0/24"));
   const int messages = SuppressedMessages().size();
   grid_input::Focus(g);  // the keyboard back on the grid after the dialog
   grid_input::Key(g, Qt::Key_Delete);
   EXPECT_EQ(loc->ip_ranges()->Count(), 0);
-  EXPECT_EQ(g->DataRowCount(), 0);
+  EXPECT_EQ(g->RowCount(), 0);
   EXPECT_EQ(SuppressedMessages().size(), messages);
   EXPECT_EQ(qtvcl::DialogRunner::PendingAnswers(), 0);
+}
+
+// A range row's "..." button edits that range; the pop-up over the row under the right button
+// deletes that row's range. Without the locations right the rows have no button and the pop-up's
+// entries are off.
+TEST_F(LocationsWindow, TheRangeButtonAndThePopUpActOnTheRowUnderTheMouse) {
+  auto f = open();
+  f->NewLocation();
+  KDB_CallRouting::TLocation* loc = f->CurrentLocation();
+  ASSERT_NE(loc, nullptr);
+  VelmGrid::TVelmStringGrid* g = f->sgIPRanges;
+  for (const auto& [first, last] : {std::pair{"10.70.0.1", "10.70.0.9"}, std::pair{"10.71.0.1", "10.71.0.9"}}) {
+    AnswerRange(first, last);
+    grid_input::Focus(g);
+    grid_input::Key(g, Qt::Key_Insert);
+  }
+  ASSERT_EQ(g->RowCount(), 2);
+  EXPECT_EQ(g->Row(), 1);  // the new range's row
+  grid_input::Click(g, 0, 0);
+  ASSERT_EQ(g->Row(), 0);
+  QCoreApplication::processEvents();
+  g->repaint();
+  QToolButton* button = g->CellButton();
+  ASSERT_NE(button, nullptr);
+  ASSERT_TRUE(button->isVisible());
+  EXPECT_TRUE(g->CellRect(0, 0).contains(button->geometry().center()));
+  TIPRangeValue shown{};
+  qtvcl::DialogRunner::PushScript([&](QDialog* d) {
+    auto* e = qobject_cast<TdlgIPRangeEdit*>(d);
+    if (!e) return int(QDialog::Rejected);
+    shown = e->Range();
+    e->SetRange({ip4("10.70.0.1"), ip4("10.70.0.20"), -1});
+    return e->Accept() ? int(QDialog::Accepted) : int(QDialog::Rejected);
+  });
+  QTest::mouseClick(button, Qt::LeftButton);
+  EXPECT_EQ(shown.First, ip4("10.70.0.1"));
+  EXPECT_EQ(g->Cells(0, 0), QStringLiteral("10.70.0.1 - 10.70.0.20"));
+  EXPECT_EQ(loc->ip_ranges()->GetItem(0)->AsString(), QStringLiteral("10.70.0.1 - 10.70.0.20"));
+
+  const QPoint at = grid_input::CellCenter(g, 0, 1);
+  QTest::mousePress(g->viewport(), Qt::RightButton, {}, at);
+  QTest::mouseRelease(g->viewport(), Qt::RightButton, {}, at);
+  ASSERT_EQ(g->Row(), 1);
+  EXPECT_EQ(PopUpAndPick(g->viewport(), at, QStringLiteral("Delete   Del")),
+            (QStringList{QStringLiteral("New      Ins"), QStringLiteral("Edit       Enter"), QStringLiteral("Delete   Del")}));
+  ASSERT_EQ(loc->ip_ranges()->Count(), 1);
+  EXPECT_EQ(loc->ip_ranges()->GetItem(0)->AsString(), QStringLiteral("10.70.0.1 - 10.70.0.20"));
+  EXPECT_EQ(g->RowCount(), 1);
+
+  TLoggedAdminProfile& profile = Globals().CurrLogUsrAdminProfile;
+  const AdminAccessType before = profile.Access[38];
+  profile.Access[38] = aatView;
+  NotifyAllFormsSend(VELM_ADMIN_RELOGIN, 0, 0);
+  struct Restore {
+    TLoggedAdminProfile& p;
+    AdminAccessType a;
+    ~Restore() {
+      p.Access[38] = a;
+      NotifyAllFormsSend(VELM_ADMIN_RELOGIN, 0, 0);
+    }
+  } restore{profile, before};
+  ASSERT_GT(g->RowCount(), 0);
+  grid_input::Click(g, 0, 0);
+  g->repaint();
+  EXPECT_FALSE(g->CellButton() && g->CellButton()->isVisible());
+  EXPECT_EQ(PopUpAndPick(g->viewport(), grid_input::CellCenter(g, 0, 0), QString()),
+            (QStringList{QStringLiteral("New      Ins (off)"), QStringLiteral("Edit       Enter (off)"),
+                         QStringLiteral("Delete   Del (off)")}));
+}
+
+// A stored range that is not valid shows bold red in the ranges grid, and its location, which has
+// the error, bold red in the locations grid.
+TEST_F(LocationsWindow, AnInvalidRangeAndItsLocationShowRed) {
+  {
+    std::unique_ptr<KDB_CallRouting::TLocations> l(KDB_CallRouting::CallRoutingModule().Clone_locations());
+    KDB_CallRouting::TLocation* bad = l->AddLocation2(QStringLiteral("BadRange"), QStringLiteral("America/New_York"), QString());
+    ASSERT_NE(bad, nullptr);
+    auto* r = static_cast<KDB_CallRouting::TIPRange*>(KDB_CallRouting::TIPRange_Base::CreateInstance(bad));
+    r->first = std::int32_t(ip4("10.80.0.9"));
+    r->last = std::int32_t(ip4("10.80.0.1"));  // below the first: not valid
+    r->nml = -1;
+    bad->ip_ranges()->Add(r);
+    TransactionDescription t = StartTransaction();
+    KDB_CallRouting::CallRoutingModule().QueueForUpdate(t, {l.get()});
+    CommitTransaction();
+    KDB_CallRouting::CallRoutingModule().RefreshAll();
+  }
+  auto f = open();
+  KDB_CallRouting::TLocation* bad = f->Edited().GetLocationByName(QStringLiteral("BadRange"));
+  ASSERT_NE(bad, nullptr);
+  ASSERT_EQ(bad->ip_ranges()->Count(), 1);
+  grid_input::Click(f->pvgLocations, 0, static_cast<VelmGrid::TRowData>(bad));
+  ASSERT_EQ(f->CurrentLocation(), bad);
+  VelmGrid::TVelmStringGrid* g = f->sgIPRanges;
+  ASSERT_EQ(g->RowCount(), 1);
+  EXPECT_EQ(g->Cells(0, 0), QStringLiteral("10.80.0.9 - 10.80.0.1"));
+  // Red text where a widget shows the rectangle.
+  auto hasRed = [](QWidget* w, const QRect& r) {
+    const QImage shot = w->grab(r).toImage().convertToFormat(QImage::Format_RGB32);
+    for (int y = 0; y < shot.height(); ++y)
+      for (int x = 0; x < shot.width(); ++x) {
+        const QRgb p = shot.pixel(x, y);
+        if (qRed(p) > 180 && qGreen(p) < 80 && qBlue(p) < 80) return true;
+      }
+    return false;
+  };
+  EXPECT_TRUE(hasRed(g->viewport(), g->CellRect(0, 0)));
+  // The location's row, no longer the current one.
+  grid_input::Click(f->pvgLocations, 0, static_cast<VelmGrid::TRowData>(f->Edited().DefaultLocation()));
+  const QPoint centre = grid_input::CellCenter(f->pvgLocations, 0, static_cast<VelmGrid::TRowData>(bad));
+  EXPECT_TRUE(hasRed(f->pvgLocations->viewport(), QRect(centre - QPoint(60, 6), QSize(120, 12))));
+}
+
+// The button panel follows the edits: a new location (Ins) changes the window, so the second
+// button reads "&Cancel", and its missing emergency number, listed under the emergency grid,
+// keeps Apply off; the number typed in, Apply stores it and the button reads "&Close" again; a
+// further change is discarded by "&Cancel" after the question; unchanged, "&Close" closes.
+TEST_F(LocationsWindow, TheButtonPanelFollowsTheEditsAndItsButtonsApplyAndDiscard) {
+  auto f = open();
+  EXPECT_FALSE(f->btnApply->isEnabled());
+  EXPECT_EQ(f->btnCloseCancel->text(), QStringLiteral("&Close"));
+  EXPECT_FALSE(f->lbErrors->isVisible());  // the default location has no error
+  grid_input::Focus(f->pvgLocations);
+  grid_input::Key(f->pvgLocations, Qt::Key_Insert);
+  KDB_CallRouting::TLocation* loc = f->CurrentLocation();
+  ASSERT_NE(loc, nullptr);
+  ASSERT_EQ(loc->name, QStringLiteral("NewLocation"));
+  EXPECT_EQ(f->btnCloseCancel->text(), QStringLiteral("&Cancel"));
+  EXPECT_FALSE(f->btnApply->isEnabled());
+  EXPECT_TRUE(f->lbErrors->isVisible());
+  EXPECT_TRUE(f->lbErrors->Items().Texts().contains(QStringLiteral("No emergency service number is configured for location")))
+      << f->lbErrors->Items().Texts().join(QLatin1Char('|')).toStdString();
+  // The disabled button does nothing.
+  int shown = SuppressedMessages().size();
+  QTest::mouseClick(f->btnApply, Qt::LeftButton);
+  EXPECT_EQ(SuppressedMessages().size(), shown);
+
+  VelmGrid::TVedavoGrid* g = f->pvgEmergency;
+  grid_input::Focus(g);
+  grid_input::Key(g, Qt::Key_Insert);
+  ASSERT_EQ(loc->emergency_phones()->Count(), 1);
+  KDB_CallRouting::TEmergencyPhone* phone = loc->emergency_phones()->GetItem(0);
+  for (const auto& [tag, editorName] : {std::pair{1, "edCellDialed"}, std::pair{3, "edCellTransmitted"}}) {
+    grid_input::Click(g, tag, static_cast<TKDBObject*>(phone));
+    grid_input::Key(g, Qt::Key_F2);
+    auto* editor = f->findChild<QLineEdit*>(QLatin1String(editorName));
+    ASSERT_NE(editor, nullptr) << editorName;
+    ASSERT_TRUE(editor->isVisible()) << editorName;
+    QTest::keyClicks(editor, QStringLiteral("911"));
+    QTest::keyClick(editor, Qt::Key_Return);
+    QCoreApplication::processEvents();
+  }
+  ASSERT_EQ(phone->dialed_phone, QStringLiteral("911"));
+  ASSERT_EQ(phone->routes()->GetItem(0)->real_phone, QStringLiteral("911"));
+  EXPECT_TRUE(f->btnApply->isEnabled()) << f->lbErrors->Items().Texts().join(QLatin1Char('|')).toStdString();
+  EXPECT_FALSE(f->lbErrors->isVisible());
+  QTest::mouseClick(f->btnApply, Qt::LeftButton);
+  EXPECT_FALSE(f->Modified());
+  EXPECT_FALSE(f->btnApply->isEnabled());
+  EXPECT_EQ(f->btnCloseCancel->text(), QStringLiteral("&Close"));
+  KDB_CallRouting::CallRoutingModule().RefreshAll();
+  const KDB_CallRouting::TLocation* stored = KDB_CallRouting::GlobalLocations()->GetLocationByName(QStringLiteral("NewLocation"));
+  ASSERT_NE(stored, nullptr);
+  ASSERT_EQ(stored->emergency_phones()->Count(), 1);
+  EXPECT_EQ(stored->emergency_phones()->GetItem(0)->dialed_phone, QStringLiteral("911"));
+
+  grid_input::Focus(f->pvgLocations);
+  grid_input::Key(f->pvgLocations, Qt::Key_Insert);
+  ASSERT_EQ(f->btnCloseCancel->text(), QStringLiteral("&Cancel"));
+  shown = SuppressedMessages().size();
+  QTest::mouseClick(f->btnCloseCancel, Qt::LeftButton);  // "Discard Changes?" answered Yes
+  EXPECT_EQ(SuppressedMessages().mid(shown), QStringList{QStringLiteral("Discard Changes?")});
+  EXPECT_FALSE(f->Modified());
+  EXPECT_EQ(f->btnCloseCancel->text(), QStringLiteral("&Close"));
+  EXPECT_TRUE(f->isVisible());
+  QTest::mouseClick(f->btnCloseCancel, Qt::LeftButton);
+  EXPECT_FALSE(f->isVisible());
+}
+
+// A location holds at most 64 ranges: the 65th, given in the dialog, is refused with the list's
+// message and nothing is added.
+TEST_F(LocationsWindow, ASixtyFifthRangeIsRefused) {
+  auto f = open();
+  f->NewLocation();
+  KDB_CallRouting::TLocation* loc = f->CurrentLocation();
+  ASSERT_NE(loc, nullptr);
+  VelmGrid::TVelmStringGrid* g = f->sgIPRanges;
+  std::vector<std::string> addresses;
+  for (int i = 0; i <= 64; ++i) addresses.push_back("10.99." + std::to_string(i) + ".1");
+  for (int i = 0; i < 64; ++i) {
+    AnswerRange(addresses[std::size_t(i)].c_str(), addresses[std::size_t(i)].c_str());
+    grid_input::Focus(g);
+    grid_input::Key(g, Qt::Key_Insert);
+  }
+  ASSERT_EQ(loc->ip_ranges()->Count(), 64);
+  ASSERT_EQ(g->RowCount(), 64);
+  const int shown = SuppressedMessages().size();
+  AnswerRange(addresses[64].c_str(), addresses[64].c_str());
+  grid_input::Focus(g);
+  grid_input::Key(g, Qt::Key_Insert);
+  EXPECT_EQ(SuppressedMessages().mid(shown), QStringList{QStringLiteral("The location cannot have more than 64 IP ranges.")});
+  EXPECT_EQ(loc->ip_ranges()->Count(), 64);
+  EXPECT_EQ(g->RowCount(), 64);
+  EXPECT_EQ(g->Row(), 63);
 }
 
 // A new login without the locations right makes the open window read only: the caption says so,
