@@ -56,6 +56,9 @@
 #include "qtvcl/MessageBus.h"
 #include "core/FileIO.h"
 #include "CADConfig.h"
+#include "grid/VedavoGrid.h"
+#include "grid/VedavoGridEditors.h"
+#include "common/DrawTools.h"
 #include "core/CADTemplates.h"
 #include "ACDDef.h"
 #include "QueueFrames.h"
@@ -2679,6 +2682,92 @@ TEST_F(ACDConfigWindow, Pictures) {
 
 namespace {
 
+// The project's tree grids as the user reaches them: cells by data row and column tag.
+QPoint CellCenter(VelmGrid::TVedavoGrid* g, int dataRow, int tag) {
+  const VelmGrid::TVedavoGridColumn* c = g->Columns()->FindByTag(tag);
+  if (!c || dataRow < 0 || dataRow >= g->DataRowCount()) return {-1, -1};
+  return g->CellRect(c->VisibleIndex(), g->DataRowToGridRow(dataRow)).center();
+}
+
+void ClickCell(VelmGrid::TVedavoGrid* g, int dataRow, int tag) {
+  QCoreApplication::processEvents();
+  g->setFocus(Qt::MouseFocusReason);
+  QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, CellCenter(g, dataRow, tag));
+  QCoreApplication::processEvents();
+}
+
+void ClickHeader(VelmGrid::TVedavoGrid* g, int tag) {
+  const VelmGrid::TVedavoGridColumn* c = g->Columns()->FindByTag(tag);
+  QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->CellRect(c->VisibleIndex(), 0).center());
+  QCoreApplication::processEvents();
+}
+
+// A click on the cell and F2 open its editor; the control of that class and name, or none.
+template <class T>
+T* OpenCellEditor(VelmGrid::TVedavoGrid* g, int dataRow, int tag, const char* name) {
+  ClickCell(g, dataRow, tag);
+  QTest::keyClick(g, Qt::Key_F2);
+  QCoreApplication::processEvents();
+  auto* editor = dynamic_cast<VelmGrid::TVedavoGridInCellControlEditor*>(g->CurrentCellEditor());
+  T* control = editor && g->EditorMode() ? qobject_cast<T*>(editor->CurrentControl()) : nullptr;
+  return control && control->objectName() == QLatin1String(name) ? control : nullptr;
+}
+
+// The text of a cell as the grid shows it.
+QString CellText(VelmGrid::TVedavoGrid* g, int dataRow, int tag) {
+  const VelmGrid::TVedavoGridColumn* c = g->Columns()->FindByTag(tag);
+  return c ? g->Cells(c->VisibleIndex(), dataRow).toString() : QString();
+}
+
+// Types the text into the cell's edit and takes it with Enter.
+void TypeCell(VelmGrid::TVedavoGrid* g, int dataRow, int tag, const char* editor, const QString& text) {
+  auto* e = OpenCellEditor<QLineEdit>(g, dataRow, tag, editor);
+  ASSERT_NE(e, nullptr) << editor;
+  QTest::keyClick(e, Qt::Key_A, Qt::ControlModifier);
+  if (text.isEmpty()) QTest::keyClick(e, Qt::Key_Delete);
+  QTest::keyClicks(e, text);
+  QTest::keyClick(e, Qt::Key_Return);
+  QCoreApplication::processEvents();
+}
+void TypeCode(TfrmCADConfig& w, int row, int tag, const QString& text) {
+  TypeCell(w.pvgCodes, row, tag, tag == TfrmCADConfig::TAG_CODE_VALUE ? "edCodeValue" : "edCodeDescription", text);
+}
+
+// Picks the entry of that text from the cell's drop-down list with the keys, taken with Enter.
+void PickCell(VelmGrid::TVedavoGrid* g, int dataRow, int tag, const char* editor, const QString& text) {
+  auto* combo = OpenCellEditor<QComboBox>(g, dataRow, tag, editor);
+  ASSERT_NE(combo, nullptr) << editor;
+  const int at = combo->findText(text);
+  ASSERT_GE(at, 0) << text.toStdString();
+  QTest::keyClick(combo, Qt::Key_Home);
+  for (int i = 0; i < at; ++i) QTest::keyClick(combo, Qt::Key_Down);
+  QTest::keyClick(combo, Qt::Key_Return);
+  QCoreApplication::processEvents();
+}
+
+// A field's name typed and its type chosen.
+void NameField(TfrmCADConfig& w, int row, const QString& name, const QString& type = QString()) {
+  TypeCell(w.pvgFields, row, TfrmCADConfig::TAG_FIELDS_NAME, "edFieldName", name);
+  if (!type.isEmpty()) PickCell(w.pvgFields, row, TfrmCADConfig::TAG_FIELDS_TYPE, "cbFieldType", type);
+}
+
+// A click that moves onto a check-box cell turns it.
+void ToggleCell(VelmGrid::TVedavoGrid* g, int dataRow, int tag) {
+  ClickCell(g, dataRow, TfrmCADConfig::TAG_FIELDS_NAME);
+  ClickCell(g, dataRow, tag);  // moving onto a check box turns it
+  QCoreApplication::processEvents();
+}
+
+// The tool-bar button of an action, clicked.
+void ClickAction(QWidget& w, QAction* a) {
+  QWidget* button = nullptr;
+  for (QToolBar* bar : w.findChildren<QToolBar*>())
+    if (QWidget* b = bar->widgetForAction(a)) button = b;
+  ASSERT_NE(button, nullptr) << a->text().toStdString();
+  QTest::mouseClick(button, Qt::LeftButton);
+  QCoreApplication::processEvents();
+}
+
 // Answers the window's name questions from a queue; an empty queue cancels.
 struct NameAnswers {
   QStringList answers;
@@ -2700,24 +2789,29 @@ TEST_F(CADConfigWindow, ListsAndTemplatesAreCreatedStoredAndReadBack) {
     TfrmCADConfig w;
     NameAnswers names;
     names.attach(w);
+    ShowActive(w);
     EXPECT_FALSE(w.btnApply->isEnabled());
+    w.pcCAD->setCurrentWidget(w.tsCodeList);
     names.answers = {QStringLiteral("Dispositions")};
-    w.AddCodeList();
+    ClickAction(w, w.acAddList);
     ASSERT_NE(w.ShownCodeList(), nullptr);
-    w.AddCode();
-    ASSERT_TRUE(w.SetCodeCell(0, TfrmCADConfig::TAG_CODE_VALUE, QStringLiteral("Sold")));
-    ASSERT_TRUE(w.SetCodeCell(0, TfrmCADConfig::TAG_CODE_DESCR, QStringLiteral("Order taken")));
-    w.AddCode();
-    ASSERT_TRUE(w.SetCodeCell(1, TfrmCADConfig::TAG_CODE_VALUE, QStringLiteral("Later")));
+    ClickAction(w, w.acAddCode);
+    TypeCode(w, 0, TfrmCADConfig::TAG_CODE_VALUE, QStringLiteral("Sold"));
+    TypeCode(w, 0, TfrmCADConfig::TAG_CODE_DESCR, QStringLiteral("Order taken"));
+    ClickAction(w, w.acAddCode);
+    TypeCode(w, 1, TfrmCADConfig::TAG_CODE_VALUE, QStringLiteral("Later"));
+    EXPECT_EQ(CellText(w.pvgCodes, 0, TfrmCADConfig::TAG_CODE_DESCR), QStringLiteral("Order taken"));
+    EXPECT_EQ(CellText(w.pvgCodes, 1, TfrmCADConfig::TAG_CODE_VALUE), QStringLiteral("Later"));
+    w.pcCAD->setCurrentWidget(w.tsTemplates);
     names.answers = {QStringLiteral("Sales call")};
-    w.AddTemplate();
+    ClickAction(w, w.acAddTemplate);
     ASSERT_NE(w.ShownTemplate(), nullptr);
     EXPECT_EQ(w.edTitle->text(), QStringLiteral("Sales call"));
-    w.AddField();
-    ASSERT_TRUE(w.SetFieldCell(0, TfrmCADConfig::TAG_FIELDS_NAME, QStringLiteral("Outcome")));
-    ASSERT_TRUE(w.SetFieldCell(0, TfrmCADConfig::TAG_FIELDS_TYPE, QStringLiteral("List: Dispositions")));
-    ASSERT_TRUE(w.SetFieldCell(0, TfrmCADConfig::TAG_FIElDS_DEFAULT, QStringLiteral("Sold")));
-    ASSERT_TRUE(w.SetFieldCell(0, TfrmCADConfig::TAG_FIELDS_MANDATORY, QStringLiteral("True")));
+    ClickAction(w, w.acAddField);
+    NameField(w, 0, QStringLiteral("Outcome"), QStringLiteral("List: Dispositions"));
+    PickCell(w.pvgFields, 0, TfrmCADConfig::TAG_FIElDS_DEFAULT, "cbDefaultValue", QStringLiteral("Sold"));
+    ToggleCell(w.pvgFields, 0, TfrmCADConfig::TAG_FIELDS_MANDATORY);
+    EXPECT_EQ(w.pvgFields->Cells(TfrmCADConfig::TAG_FIELDS_MANDATORY, 0), QVariant(true));
     ASSERT_TRUE(w.btnApply->isEnabled()) << LastMessage().toStdString();
     EXPECT_EQ(w.btnCloseCancel->text(), QStringLiteral("&Cancel"));
     ASSERT_TRUE(w.Apply()) << LastMessage().toStdString();
@@ -2739,62 +2833,98 @@ TEST_F(CADConfigWindow, ListsAndTemplatesAreCreatedStoredAndReadBack) {
   EXPECT_EQ(f->CustomCodeList(), back.ShownCodeList());
   EXPECT_EQ(f->DefaultValue(), QStringLiteral("Sold"));
   EXPECT_TRUE(f->IsMandatory());
-  EXPECT_EQ(back.pvgFields->item(0, TfrmCADConfig::TAG_FIELDS_TYPE)->text(), QStringLiteral("List: Dispositions"));
+  EXPECT_EQ(CellText(back.pvgFields, 0, TfrmCADConfig::TAG_FIELDS_TYPE), QStringLiteral("List: Dispositions"));
+}
+
+// How a cell is painted: shaded (the window colour shaded by 30), hatched (lines darker than it).
+struct CellLook {
+  bool shaded = false, hatched = false;
+};
+CellLook LookOf(VelmGrid::TVedavoGrid* g, int dataRow, int tag) {
+  QCoreApplication::processEvents();
+  const QImage image = g->viewport()->grab().toImage();
+  const QColor shade = ShadeColor(g->palette().color(QPalette::Window), 30);
+  const QRect r = g->CellRect(g->Columns()->FindByTag(tag)->VisibleIndex(), g->DataRowToGridRow(dataRow)).adjusted(2, 2, -2, -2);
+  int shaded = 0, lines = 0;
+  for (int y = r.top(); y <= r.bottom(); ++y)
+    for (int x = r.left(); x <= r.right(); ++x) {
+      const QRgb c = image.pixel(x, y);
+      shaded += c == shade.rgb();
+      lines += c == shade.darker(125).rgb();
+    }
+  return {shaded > r.width() * r.height() / 3, lines > 0};
 }
 
 TEST_F(CADConfigWindow, ReferencesAndNamesAreGuarded) {
   TfrmCADConfig w;
   NameAnswers names;
   names.attach(w);
+  ShowActive(w);
+  w.pcCAD->setCurrentWidget(w.tsCodeList);
   // Empty and duplicate names are asked again.
   names.answers = {QStringLiteral("  "), QStringLiteral("Reasons")};
-  w.AddCodeList();
+  ClickAction(w, w.acAddList);
   EXPECT_TRUE(SuppressedMessages().contains(QStringLiteral("List Name cannot be empty.")));
   names.answers = {QStringLiteral("Reasons"), QStringLiteral("Topics")};
-  w.AddCodeList();
+  ClickAction(w, w.acAddList);
   EXPECT_TRUE(SuppressedMessages().contains(QStringLiteral("List Name \"Reasons\" already exists. Try another one.")));
   EXPECT_EQ(w.CodeLists().VisibleItemCount(), 2);
+  ASSERT_EQ(w.ShownCodeList()->Name(), QStringLiteral("Topics"));
   EXPECT_TRUE(w.pcCAD->tabIcon(1).isNull());
-  w.AddCode();
+  ClickAction(w, w.acAddCode);
   // A code without a value is an error of its list: the page's tab shows it, the other does not.
   EXPECT_FALSE(w.pcCAD->tabIcon(w.pcCAD->indexOf(w.tsCodeList)).isNull());
   EXPECT_TRUE(w.pcCAD->tabIcon(w.pcCAD->indexOf(w.tsTemplates)).isNull());
-  w.SetCodeCell(0, TfrmCADConfig::TAG_CODE_VALUE, QStringLiteral("Price"));
+  EXPECT_FALSE(w.lblCodeError->isHidden());
+  TypeCode(w, 0, TfrmCADConfig::TAG_CODE_VALUE, QStringLiteral("Price"));
   EXPECT_TRUE(w.pcCAD->tabIcon(w.pcCAD->indexOf(w.tsCodeList)).isNull());
+  EXPECT_TRUE(w.lblCodeError->isHidden());
+  w.pcCAD->setCurrentWidget(w.tsTemplates);
   names.answers = {QStringLiteral("Survey")};
-  w.AddTemplate();
-  w.AddField();
-  w.SetFieldCell(0, TfrmCADConfig::TAG_FIELDS_NAME, QStringLiteral("Topic"));
-  ASSERT_TRUE(w.SetFieldCell(0, TfrmCADConfig::TAG_FIELDS_TYPE, QStringLiteral("List: Topics")));
-  ASSERT_TRUE(w.SetFieldCell(0, TfrmCADConfig::TAG_FIElDS_DEFAULT, QStringLiteral("Price")));
+  ClickAction(w, w.acAddTemplate);
+  ClickAction(w, w.acAddField);
+  NameField(w, 0, QStringLiteral("Topic"), QStringLiteral("List: Topics"));
+  PickCell(w.pvgFields, 0, TfrmCADConfig::TAG_FIElDS_DEFAULT, "cbDefaultValue", QStringLiteral("Price"));
+  ASSERT_EQ(w.ShownTemplate()->Items(0)->DefaultValue(), QStringLiteral("Price"));
   // The list and its default code are in use.
-  w.SelectCodeList(w.CodeLists().VisibleIndexOf(w.ShownTemplate()->Items(0)->CustomCodeList()));
-  w.RemoveCodeList();
+  w.pcCAD->setCurrentWidget(w.tsCodeList);
+  ClickCell(w.pvgCodeLists, 1, TfrmCADConfig::TAG_CODELIST_NAME);
+  ASSERT_EQ(w.ShownCodeList()->Name(), QStringLiteral("Topics"));
+  ClickAction(w, w.acRemoveList);
   EXPECT_EQ(LastMessage().toStdString(), "Custom Code List \"Topics\" is used in Template \"Survey\"");
-  w.RemoveCode();
+  ClickCell(w.pvgCodes, 0, TfrmCADConfig::TAG_CODE_DESCR);
+  ClickAction(w, w.acRemoveCode);
   EXPECT_EQ(LastMessage().toStdString(), "Code \"Price\" is used as Default Value in Template \"Survey\"");
   EXPECT_EQ(w.ShownCodeList()->Count(), 1);
   // Renaming the code renames the default that names it.
-  ASSERT_TRUE(w.SetCodeCell(0, TfrmCADConfig::TAG_CODE_VALUE, QStringLiteral("Cost")));
+  TypeCode(w, 0, TfrmCADConfig::TAG_CODE_VALUE, QStringLiteral("Cost"));
   EXPECT_EQ(w.ShownTemplate()->Items(0)->DefaultValue(), QStringLiteral("Cost"));
+  EXPECT_EQ(CellText(w.pvgFields, 0, TfrmCADConfig::TAG_FIElDS_DEFAULT), QStringLiteral("Cost"));
   // Mandatory and read-only exclude each other; a text field is never stored in CDR.
   // The cells a field does not use look disabled: shaded, hatched unless they hold a check box.
-  auto look = [&w](int tag) { return w.pvgFields->item(0, tag)->background().style(); };
-  EXPECT_EQ(look(TfrmCADConfig::TAG_FIELDS_RESTRICTIONS), Qt::TexturePattern);
-  EXPECT_EQ(look(TfrmCADConfig::TAG_FIELDS_READONLY), Qt::NoBrush);
-  ASSERT_TRUE(w.SetFieldCell(0, TfrmCADConfig::TAG_FIELDS_MANDATORY, QStringLiteral("True")));
-  EXPECT_FALSE(w.SetFieldCell(0, TfrmCADConfig::TAG_FIELDS_READONLY, QStringLiteral("True")));
+  w.pcCAD->setCurrentWidget(w.tsTemplates);
+  VelmGrid::TVedavoGrid* g = w.pvgFields;
+  EXPECT_TRUE(LookOf(g, 0, TfrmCADConfig::TAG_FIELDS_RESTRICTIONS).shaded);
+  EXPECT_TRUE(LookOf(g, 0, TfrmCADConfig::TAG_FIELDS_RESTRICTIONS).hatched);
+  EXPECT_EQ(OpenCellEditor<QSpinBox>(g, 0, TfrmCADConfig::TAG_FIELDS_RESTRICTIONS, "seMaxLength"), nullptr);
+  EXPECT_FALSE(LookOf(g, 0, TfrmCADConfig::TAG_FIELDS_READONLY).shaded);
+  ToggleCell(g, 0, TfrmCADConfig::TAG_FIELDS_MANDATORY);
+  ASSERT_TRUE(w.ShownTemplate()->Items(0)->IsMandatory());
+  ToggleCell(g, 0, TfrmCADConfig::TAG_FIELDS_READONLY);
+  QTest::keyClick(g, Qt::Key_Space);
   EXPECT_FALSE(w.ShownTemplate()->Items(0)->IsReadOnly());
-  EXPECT_EQ(look(TfrmCADConfig::TAG_FIELDS_READONLY), Qt::SolidPattern);
-  EXPECT_EQ(look(TfrmCADConfig::TAG_FIELDS_MANDATORY), Qt::NoBrush);
-  ASSERT_TRUE(w.SetFieldCell(0, TfrmCADConfig::TAG_FIELDS_TYPE, QStringLiteral("Text")));
-  EXPECT_FALSE(w.SetFieldCell(0, TfrmCADConfig::TAG_FIELDS_CDR, QStringLiteral("True")));
+  EXPECT_TRUE(LookOf(g, 0, TfrmCADConfig::TAG_FIELDS_READONLY).shaded);
+  EXPECT_FALSE(LookOf(g, 0, TfrmCADConfig::TAG_FIELDS_READONLY).hatched);
+  EXPECT_FALSE(LookOf(g, 0, TfrmCADConfig::TAG_FIELDS_MANDATORY).shaded);
+  PickCell(g, 0, TfrmCADConfig::TAG_FIELDS_TYPE, "cbFieldType", QStringLiteral("Text"));
+  ToggleCell(g, 0, TfrmCADConfig::TAG_FIELDS_CDR);
   EXPECT_FALSE(w.ShownTemplate()->Items(0)->IsCDR());
-  EXPECT_EQ(look(TfrmCADConfig::TAG_FIELDS_CDR), Qt::SolidPattern);
-  EXPECT_EQ(look(TfrmCADConfig::TAG_FIELDS_RESTRICTIONS), Qt::NoBrush);
+  EXPECT_TRUE(LookOf(g, 0, TfrmCADConfig::TAG_FIELDS_CDR).shaded);
+  EXPECT_FALSE(LookOf(g, 0, TfrmCADConfig::TAG_FIELDS_RESTRICTIONS).shaded);
+  EXPECT_EQ(CellText(g, 0, TfrmCADConfig::TAG_FIELDS_RESTRICTIONS), QStringLiteral("2048"));
   // A cancelled name question adds nothing.
   names.answers.clear();
-  w.AddTemplate();
+  ClickAction(w, w.acAddTemplate);
   EXPECT_EQ(w.Templates().VisibleItemCount(), 1);
 }
 
@@ -2805,14 +2935,18 @@ TEST_F(CADConfigWindow, AReadOnlyAdministratorSeesAndExportsButChangesNothing) {
     TfrmCADConfig w;
     NameAnswers names;
     names.attach(w);
+    ShowActive(w);
     names.answers = {QStringLiteral("Reasons"), QStringLiteral("Survey")};
-    w.AddCodeList();
-    w.AddCode();
-    ASSERT_TRUE(w.SetCodeCell(0, TfrmCADConfig::TAG_CODE_VALUE, QStringLiteral("Price")));
-    w.AddTemplate();
-    w.AddField();
-    ASSERT_TRUE(w.SetFieldCell(0, TfrmCADConfig::TAG_FIELDS_NAME, QStringLiteral("Topic")));
-    ASSERT_TRUE(w.Apply()) << LastMessage().toStdString();
+    w.pcCAD->setCurrentWidget(w.tsCodeList);
+    ClickAction(w, w.acAddList);
+    ClickAction(w, w.acAddCode);
+    TypeCode(w, 0, TfrmCADConfig::TAG_CODE_VALUE, QStringLiteral("Price"));
+    w.pcCAD->setCurrentWidget(w.tsTemplates);
+    ClickAction(w, w.acAddTemplate);
+    ClickAction(w, w.acAddField);
+    NameField(w, 0, QStringLiteral("Topic"));
+    QTest::mouseClick(w.btnApply, Qt::LeftButton);
+    ASSERT_FALSE(w.SomethingChanged()) << LastMessage().toStdString();
   }
   const TLoggedAdminProfile saved = Globals().CurrLogUsrAdminProfile;
   TLoggedAdminProfile& p = Globals().CurrLogUsrAdminProfile;
@@ -2830,11 +2964,14 @@ TEST_F(CADConfigWindow, AReadOnlyAdministratorSeesAndExportsButChangesNothing) {
     QTest::keyClicks(w.edTitle, QStringLiteral(" changed"));
     EXPECT_EQ(w.ShownTemplate()->Title(), QStringLiteral("Survey"));
     EXPECT_EQ(OpenCellEditor<QLineEdit>(w.pvgFields, 0, TfrmCADConfig::TAG_FIELDS_NAME, "edFieldName"), nullptr);
+    ToggleCell(w.pvgFields, 0, TfrmCADConfig::TAG_FIELDS_MANDATORY);
+    EXPECT_FALSE(w.ShownTemplate()->Items(0)->IsMandatory());
     for (QAction* a : {w.acAddTemplate, w.acRemoveTemplate, w.acCloneTemplate, w.acAddField, w.acRemoveField})
       EXPECT_FALSE(a->isEnabled()) << a->text().toStdString();
     w.pcCAD->setCurrentWidget(w.tsCodeList);
     ClickCell(w.pvgCodeLists, 0, 1);
     ASSERT_NE(w.ShownCodeList(), nullptr);
+    EXPECT_EQ(OpenCellEditor<QLineEdit>(w.pvgCodes, 0, TfrmCADConfig::TAG_CODE_VALUE, "edCodeValue"), nullptr);
     EXPECT_TRUE(w.acExportList->isEnabled());
     for (QAction* a : {w.acImportList, w.acAddCode, w.acRemoveCode, w.acAddList, w.acRemoveList, w.acCloneList})
       EXPECT_FALSE(a->isEnabled()) << a->text().toStdString();
@@ -2852,11 +2989,11 @@ TEST_F(CADConfigWindow, ImportFromTheToolBarReplacesTheShownListsCodes) {
   NameAnswers names;
   names.attach(w);
   names.answers = {QStringLiteral("Imported")};
-  w.AddCodeList();
-  w.AddCode();
-  w.SetCodeCell(0, TfrmCADConfig::TAG_CODE_VALUE, QStringLiteral("Old"));
   ShowActive(w);
   w.pcCAD->setCurrentWidget(w.tsCodeList);
+  ClickAction(w, w.acAddList);
+  ClickAction(w, w.acAddCode);
+  TypeCode(w, 0, TfrmCADConfig::TAG_CODE_VALUE, QStringLiteral("Old"));
   QTemporaryDir dir;
   const QString path = dir.filePath(QStringLiteral("reasons.csv"));
   {
@@ -2893,7 +3030,8 @@ TEST_F(CADConfigWindow, ImportFromTheToolBarReplacesTheShownListsCodes) {
   for (int i = 0; i < w.ShownCodeList()->Count(); ++i)
     codes << w.ShownCodeList()->Items(i)->Code() + QLatin1Char('|') + w.ShownCodeList()->Items(i)->Description();
   EXPECT_EQ(codes, previewed);
-  EXPECT_EQ(w.pvgCodes->rowCount(), 2);
+  ASSERT_EQ(w.pvgCodes->DataRowCount(), 2);
+  EXPECT_EQ(CellText(w.pvgCodes, 1, TfrmCADConfig::TAG_CODE_DESCR), QStringLiteral("Delivery"));
   EXPECT_EQ(w.focusWidget(), w.pvgCodes);
   EXPECT_TRUE(QTest::qWaitForWindowActive(&w)) << "the window takes the focus back";
   EXPECT_EQ(QApplication::focusWidget(), w.pvgCodes);
@@ -2904,9 +3042,11 @@ TEST_F(CADConfigWindow, CodesAreImportedFromASpreadsheetFileAndExportedAgain) {
   NameAnswers names;
   names.attach(w);
   names.answers = {QStringLiteral("Imported")};
-  w.AddCodeList();
-  w.AddCode();
-  w.SetCodeCell(0, TfrmCADConfig::TAG_CODE_VALUE, QStringLiteral("Old"));
+  ShowActive(w);
+  w.pcCAD->setCurrentWidget(w.tsCodeList);
+  ClickAction(w, w.acAddList);
+  ClickAction(w, w.acAddCode);
+  TypeCode(w, 0, TfrmCADConfig::TAG_CODE_VALUE, QStringLiteral("Old"));
   // A file that is gone is refused and the list keeps its codes.
   EXPECT_FALSE(w.ImportCodes(QStringLiteral(VELM_CALLGROUPS_FIXTURES) + QStringLiteral("/gone.csv"), QLatin1Char(',')));
   ASSERT_EQ(w.ShownCodeList()->Count(), 1);
@@ -3071,7 +3211,7 @@ TEST_F(CADConfigWindow, AnotherAdministratorsChangesReachTheOpenWindow) {
   const int before = int(SuppressedMessages().size());
   NotifyAllFormsSend(VELM_EXT_CHANGE_NOTIFICATION, qintptr(&other.notice), 0);
   ASSERT_EQ(w.Templates().VisibleItemCount(), 1);
-  EXPECT_EQ(w.pvgTemplates->item(0, 1)->text(), QStringLiteral("Greeting"));
+  EXPECT_EQ(CellText(w.pvgTemplates, 0, TfrmCADConfig::TAG_TEMPLATE_NAME), QStringLiteral("Greeting"));
   // Nothing of this window was touched: no message.
   EXPECT_EQ(int(SuppressedMessages().size()), before);
 
@@ -3117,7 +3257,7 @@ TEST_F(CADConfigWindow, InANetworkGroupTheListsAreFilteredByLocationAndTheChoice
     // The other location holds none of this system's templates.
     ChooseEntry(w.cbSystemFilter, 2);
     EXPECT_EQ(w.Templates().VisibleItemCount(), 0);
-    EXPECT_EQ(w.pvgTemplates->rowCount(), 0);
+    EXPECT_EQ(w.pvgTemplates->DataRowCount(), 0);
     ChooseEntry(w.cbSystemFilter, 1);
     EXPECT_EQ(w.Templates().VisibleItemCount(), 1);
     ChooseEntry(w.cbSystemFilter, 2);
@@ -3155,16 +3295,10 @@ TEST_F(CADConfigWindow, ATemplateOfAUserProfileIsNotRemoved) {
 }
 
 // The names of a list grid, top to bottom.
-QStringList NameColumn(QTableWidget* grid) {
+QStringList NameColumn(VelmGrid::TVedavoGrid* grid) {
   QStringList names;
-  for (int r = 0; r < grid->rowCount(); ++r) names << grid->item(r, 1)->text();
+  for (int r = 0; r < grid->DataRowCount(); ++r) names << CellText(grid, r, 1);
   return names;
-}
-
-void ClickHeader(QTableWidget* grid, int column) {
-  QHeaderView* header = grid->horizontalHeader();
-  QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
-                    QPoint(header->sectionViewportPosition(column) + header->sectionSize(column) / 2, header->height() / 2));
 }
 
 // Both list grids start sorted by name, whatever the case; a click on the name's header turns
@@ -3176,7 +3310,7 @@ TEST_F(CADConfigWindow, ListGridsAreSortedByNameAndTurnedRoundByTheirHeader) {
   names.attach(w);
   ShowActive(w);
   struct Grid {
-    QTableWidget* grid;
+    VelmGrid::TVedavoGrid* grid;
     QWidget* page;
   };
   for (const Grid g : {Grid{w.pvgCodeLists, w.tsCodeList}, Grid{w.pvgTemplates, w.tsTemplates}}) {
@@ -3187,10 +3321,10 @@ TEST_F(CADConfigWindow, ListGridsAreSortedByNameAndTurnedRoundByTheirHeader) {
     for (int i = 0; i < 3; ++i) QTest::keyClick(g.grid, Qt::Key_Insert);
     const QStringList ascending{QStringLiteral("alpha"), QStringLiteral("Beta"), QStringLiteral("Gamma")};
     EXPECT_EQ(NameColumn(g.grid), ascending);
-    EXPECT_EQ(g.grid->horizontalHeader()->sortIndicatorOrder(), Qt::AscendingOrder);
+    EXPECT_FALSE(g.grid->Columns()->FindByTag(1)->SortDescending);
     ClickHeader(g.grid, 1);
     EXPECT_EQ(NameColumn(g.grid), (QStringList{QStringLiteral("Gamma"), QStringLiteral("Beta"), QStringLiteral("alpha")}));
-    EXPECT_EQ(g.grid->horizontalHeader()->sortIndicatorOrder(), Qt::DescendingOrder);
+    EXPECT_TRUE(g.grid->Columns()->FindByTag(1)->SortDescending);
     ClickCell(g.grid, 2, 1);
     const QString shown = g.grid == w.pvgCodeLists ? w.ShownCodeList()->Name() : w.ShownTemplate()->Name();
     EXPECT_EQ(shown, QStringLiteral("alpha"));
@@ -3246,7 +3380,7 @@ TEST_F(CADConfigWindow, AListIsClonedWhenACodeRowIsCurrent) {
   ASSERT_FALSE(w.SomethingChanged()) << LastMessage().toStdString();
   ASSERT_NE(w.ShownCodeList(), nullptr);
   EXPECT_EQ(w.ShownCodeList()->Name(), QStringLiteral("Reasons too"));
-  EXPECT_EQ(w.pvgCodeLists->currentRow(), 1);
+  EXPECT_EQ(w.pvgCodeLists->DataRow(), 1);
   EXPECT_EQ(w.lblCodesHeading->text(), QStringLiteral("Reasons too:"));
 }
 
@@ -3256,22 +3390,23 @@ TEST_F(CADConfigWindow, Picture) {
   NameAnswers names;
   names.attach(w);
   names.answers = {QStringLiteral("Dispositions"), QStringLiteral("Sales call")};
-  w.AddCodeList();
-  const char* const codes[][2] = {{"Sold", "Order taken"}, {"Later", "Call back later"}, {"No", "Not interested"}};
-  for (int i = 0; i < 3; ++i) {
-    w.AddCode();
-    w.SetCodeCell(i, TfrmCADConfig::TAG_CODE_VALUE, QLatin1String(codes[i][0]));
-    w.SetCodeCell(i, TfrmCADConfig::TAG_CODE_DESCR, QLatin1String(codes[i][1]));
-  }
-  w.AddTemplate();
-  w.AddField();
-  w.SetFieldCell(0, TfrmCADConfig::TAG_FIELDS_NAME, QStringLiteral("Outcome"));
-  w.SetFieldCell(0, TfrmCADConfig::TAG_FIELDS_TYPE, QStringLiteral("List: Dispositions"));
-  w.AddField();
-  w.SetFieldCell(1, TfrmCADConfig::TAG_FIELDS_NAME, QStringLiteral("Account"));
-  w.SetFieldCell(1, TfrmCADConfig::TAG_FIELDS_TYPE, QStringLiteral("Numeric"));
   w.resize(900, 560);
   w.show();
+  QApplication::setActiveWindow(&w);
+  w.pcCAD->setCurrentWidget(w.tsCodeList);
+  ClickAction(w, w.acAddList);
+  const char* const codes[][2] = {{"Sold", "Order taken"}, {"Later", "Call back later"}, {"No", "Not interested"}};
+  for (int i = 0; i < 3; ++i) {
+    ClickAction(w, w.acAddCode);
+    TypeCode(w, i, TfrmCADConfig::TAG_CODE_VALUE, QLatin1String(codes[i][0]));
+    TypeCode(w, i, TfrmCADConfig::TAG_CODE_DESCR, QLatin1String(codes[i][1]));
+  }
+  w.pcCAD->setCurrentWidget(w.tsTemplates);
+  ClickAction(w, w.acAddTemplate);
+  ClickAction(w, w.acAddField);
+  NameField(w, 0, QStringLiteral("Outcome"), QStringLiteral("List: Dispositions"));
+  ClickAction(w, w.acAddField);
+  NameField(w, 1, QStringLiteral("Account"), QStringLiteral("Numeric"));
   for (int page = 0; page < 2; ++page) {
     w.pcCAD->setCurrentIndex(page);
     screenpicture::Settle(100);
