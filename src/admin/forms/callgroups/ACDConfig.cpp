@@ -10,6 +10,7 @@
 #include "WebChatAgentTemplates.h"
 
 #include <QAction>
+#include <QTimer>
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -50,6 +51,9 @@
 #include "common/VelmStatedObject.h"
 #include "core/CADTemplates.h"
 #include "grid/StrictVelmControls.h"
+#include "grid/VedavoGrid.h"
+#include "grid/VedavoGridEditors.h"
+#include "common/DrawTools.h"
 #include "core/CentralLists.h"
 #include "core/CentralServices.h"
 #include "core/WindowRegistry.h"
@@ -246,6 +250,229 @@ bool NoAutomaticRecording() {
   return type == 3 || type == 6;
 }
 
+// A tree grid's column by tag, caption and width.
+VelmGrid::TVedavoGridColumn* AddGridColumn(VelmGrid::TVedavoGrid* grid, int tag, const QString& caption, int width) {
+  auto* c = grid->AddColumn();
+  c->SetTag(tag);
+  c->SetHeaderCaption(caption);
+  c->SetWidth(width);
+  return c;
+}
+
+}  // namespace acdconfigform
+
+namespace acdconfiggrids {
+
+using namespace acdconfigform;
+using VelmGrid::TEditType;
+using VelmGrid::TGetCellValuePurpose;
+using VelmGrid::TRowData;
+using VelmGrid::TVedavoGrid;
+using VelmGrid::TVedavoGridCellDrawState;
+using VelmGrid::TVedavoGridRowInfo;
+
+template <class T>
+T* CellControl(T*& control, QWidget* owner, const char* name) {
+  if (!control) {
+    control = new T(owner);
+    control->setObjectName(QLatin1String(name));
+    control->hide();
+  }
+  return control;
+}
+
+// The group's inbound numbers in the window's order (0 Main DID, 1 Extension, 2 Description,
+// 3 Music on Hold); writes go through the window.
+class TAssociationsMediator : public VelmGrid::TVedavoGridMediator {
+ public:
+  explicit TAssociationsMediator(TfrmACDConfig* form) : F(form) {}
+  int GetRootChildrenCount(TVedavoGrid*) override { return F->GetCurACDGroup() ? int(F->FInboundRows.size()) : 0; }
+  void GetRootChild(TVedavoGrid*, int i, TVedavoGridRowInfo& info) override {
+    info.Data = F->GetCurACDGroup()->inbound_DIDs->GetItem(F->FInboundRows[size_t(i)]);
+  }
+  QVariant GetCellValue(TVedavoGrid*, int tag, TRowData row, TGetCellValuePurpose) override {
+    const auto* d = static_cast<const KDB_Acd::TInboundDID*>(row);
+    if (!d) return QString();
+    switch (tag) {
+      case 0: return d->number;
+      case 1: return d->extension;
+      case 2: return d->description;
+      case 3: {
+        // A playlist that no longer exists shows as an empty cell.
+        if (d->moh_playlist.isEmpty()) return QStringLiteral("Do not change");
+        bool exists = false;
+        try {
+          exists = KDB_Settings::MoHPlaylistExists(d->moh_playlist);
+        } catch (const EVelmDllException&) {
+        }
+        return exists ? d->moh_playlist : QString();
+      }
+      default: return QString();
+    }
+  }
+  void SetCellValue(TVedavoGrid* grid, int tag, TRowData row, const QVariant& value) override {
+    if (!F->SetAssociationCell(grid->FindDataRow(row), tag, VelmGrid::VariantToText(value))) F->FillInboundNumbers();
+  }
+  void SetDataCellDrawAttributes(TVedavoGrid*, int tag, TRowData, TVedavoGridCellDrawState, VelmGrid::TFont& font,
+                                 VelmGrid::TBrush&, VelmGrid::TCellDrawAttributes&) override {
+    font.Color = Editable(tag) ? VelmGrid::clWindowText : VelmGrid::clGray;
+  }
+  void SetCellEditType(TVedavoGrid*, int tag, TRowData row, TEditType& t) override {
+    t = !row || !Editable(tag) ? TEditType::etNone : tag == 3 ? TEditType::etComboBox : TEditType::etCustomEdit;
+  }
+  void SetCellEditControl(TVedavoGrid* grid, int tag, TRowData, TEditType, QWidget*& editControl) override {
+    QWidget* owner = grid->viewport();
+    switch (tag) {
+      case 0: editControl = CellControl(FNumber, owner, "edInboundDID"); return;
+      case 1: editControl = CellControl(FExtension, owner, "edAssocExt"); return;
+      case 2: {
+        if (!FDescription) {
+          // Characters a description may not hold are dropped as they are typed or pasted.
+          QLineEdit* e = CellControl(FDescription, owner, "edAssocDescription");
+          QObject::connect(e, &QLineEdit::textChanged, e, [e](const QString& text) {
+            const QString clean = TfrmACDConfig::DescriptionText(text);
+            if (clean == text) return;
+            const int cursor = e->cursorPosition() - int(text.left(e->cursorPosition()).size() -
+                                                         TfrmACDConfig::DescriptionText(text.left(e->cursorPosition())).size());
+            e->setText(clean);
+            e->setCursorPosition(std::max(0, cursor));
+            e->setModified(true);
+          });
+        }
+        editControl = FDescription;
+        return;
+      }
+      case 3: {
+        // "Do not change" and the system's playlists, read again for every edit.
+        QStringList items;
+        try {
+          KDB_Settings::GetMusicOnHoldPlaylists(items);
+        } catch (const EVelmDllException&) {
+          items = QStringList{QString::fromLatin1(KDB_Settings::kMoHNoChange)};
+        }
+        QComboBox* combo = CellControl(FMoH, F, "cbAssocNumMoH");
+        combo->clear();
+        combo->addItems(items);
+        editControl = combo;
+        return;
+      }
+      default: return;
+    }
+  }
+
+ private:
+  bool Editable(int tag) const { return tag == 0 ? F->CanModifyAlienNode() : F->IsUserSupervisor(); }
+  TfrmACDConfig* F;
+  VelmGrid::TPhoneEdit* FNumber = nullptr;
+  VelmGrid::TExtensionEdit* FExtension = nullptr;
+  QLineEdit* FDescription = nullptr;
+  QComboBox* FMoH = nullptr;
+};
+
+// The agents of the group with their recording options (0 Agent, 1 Recording on demand, 2 Access
+// to automatic recordings); read-only cells are shaded and have no editor.
+class TCallRecordingMediator : public VelmGrid::TVedavoGridMediator {
+ public:
+  explicit TCallRecordingMediator(TfrmACDConfig* form) : F(form) {}
+  int GetRootChildrenCount(TVedavoGrid*) override { return F->RecordingRowCount(); }
+  void GetRootChild(TVedavoGrid*, int i, TVedavoGridRowInfo& info) override { info.Data = F->RecordingRow(i); }
+  QVariant GetCellValue(TVedavoGrid*, int tag, TRowData row, TGetCellValuePurpose) override {
+    const auto* a = static_cast<const TAgentAssignment*>(row);
+    if (!a) return QString();
+    if (tag == 0) return a->GetFormattedName();
+    if (tag == 1) return int(a->CallRecordMode) == 2;
+    if (tag == 2) return NoAutomaticRecording() ? QStringLiteral("No access") : a->AccessStr();
+    return QString();
+  }
+  void SetCellValue(TVedavoGrid* grid, int tag, TRowData row, const QVariant& value) override {
+    const QString text = tag == 1 ? QLatin1String(value.toBool() ? "True" : "False") : VelmGrid::VariantToText(value);
+    F->SetRecordingCell(grid->FindDataRow(row), tag, text);
+  }
+  void SetDataCellDrawAttributes(TVedavoGrid* grid, int tag, TRowData row, TVedavoGridCellDrawState, VelmGrid::TFont& font,
+                                 VelmGrid::TBrush& brush, VelmGrid::TCellDrawAttributes& attr) override {
+    if (tag != 0) attr.Alignment = VelmGrid::TAlignment::taCenter;
+    // Window colours, also for the selected cell; read-only options shaded.
+    font.Color = grid->palette().color(QPalette::Text).rgb();
+    brush.Color = grid->palette().color(QPalette::Base).rgb();
+    if (tag != 0 && F->IsRecordingCellReadOnly(grid->FindDataRow(row), tag))
+      brush.Color = ShadeColor(grid->palette().color(QPalette::Base), 25).rgb();
+  }
+  void SetCellEditType(TVedavoGrid* grid, int tag, TRowData row, TEditType& t) override {
+    t = TEditType::etNone;
+    if (!row || tag == 0 || F->IsRecordingCellReadOnly(grid->FindDataRow(row), tag)) return;
+    t = tag == 1 ? TEditType::etCheckBox : TEditType::etComboBox;
+  }
+  void SetCellEditControl(TVedavoGrid*, int tag, TRowData, TEditType, QWidget*& editControl) override {
+    if (tag != 2) return;
+    QComboBox* combo = CellControl(FAccess, F, "cbRecordingAccess");
+    if (combo->count() == 0) combo->addItems(constCallRecordingAccessNames);
+    editControl = combo;
+  }
+
+ private:
+  TfrmACDConfig* F;
+  QComboBox* FAccess = nullptr;
+};
+
+// The agent-script templates preloaded for the group (0 Name, chosen from the configuration's
+// templates; 1 Description).
+class TTemplatesMediator : public VelmGrid::TVedavoGridMediator {
+ public:
+  explicit TTemplatesMediator(TfrmACDConfig* form) : F(form) {}
+  int GetRootChildrenCount(TVedavoGrid*) override {
+    const KDB_Acd::TACDGroup* g = F->GetCurACDGroup();
+    return g ? g->template_ids->Count() : 0;
+  }
+  void GetRootChild(TVedavoGrid*, int i, TVedavoGridRowInfo& info) override { info.Data = F->GetCurACDGroup()->template_ids->GetItem(i); }
+  QVariant GetCellValue(TVedavoGrid*, int tag, TRowData row, TGetCellValuePurpose) override {
+    const auto* link = static_cast<const KDB_Acd::TScriptTemplateLink*>(row);
+    const KDB_Acd::TScriptTemplate* t = link ? GetTemplateById(link->script_id) : nullptr;
+    if (!t) return QString();
+    return tag == 0 ? t->name : tag == 1 ? t->desc : QString();
+  }
+  void SetCellValue(TVedavoGrid*, int tag, TRowData row, const QVariant& value) override {
+    auto* link = static_cast<KDB_Acd::TScriptTemplateLink*>(row);
+    if (!link || tag != 0 || !F->IsUserSupervisor()) return;
+    link->script_id = GetTemplateIdByName(VelmGrid::VariantToText(value));
+    F->FillTemplateGrid();
+    F->SetIsModified(true);
+  }
+  void SetCellEditType(TVedavoGrid*, int tag, TRowData row, TEditType& t) override {
+    t = row && tag == 0 && F->IsUserSupervisor() ? TEditType::etComboBox : TEditType::etNone;
+  }
+  void SetCellEditControl(TVedavoGrid*, int tag, TRowData, TEditType, QWidget*& editControl) override {
+    if (tag != 0) return;
+    QStringList names;
+    const auto& templates = *F->FACDConfig->ACDConfig()->templates;
+    for (int i = 0; i < templates.Count(); ++i) names << templates.GetItem(i)->name;
+    QComboBox* combo = CellControl(FNames, F, "cbTemplCombo");
+    combo->clear();
+    combo->addItems(names);
+    editControl = combo;
+  }
+  const KDB_Acd::TScriptTemplate* GetTemplateById(int id) const {
+    const auto& templates = *F->FACDConfig->ACDConfig()->templates;
+    for (int i = 0; i < templates.Count(); ++i)
+      if (templates.GetItem(i)->id == id) return templates.GetItem(i);
+    return nullptr;
+  }
+  // The first template of that exact name; -1 (refused at Apply) when there is none.
+  int GetTemplateIdByName(const QString& name) const {
+    const auto& templates = *F->FACDConfig->ACDConfig()->templates;
+    for (int i = 0; i < templates.Count(); ++i)
+      if (templates.GetItem(i)->name == name) return templates.GetItem(i)->id;
+    return -1;
+  }
+
+ private:
+  TfrmACDConfig* F;
+  QComboBox* FNames = nullptr;
+};
+
+}  // namespace acdconfiggrids
+
+namespace acdconfigform {
+
 // The prompts' language of a group: "SYSTEM LANGUAGE" and "CALL LANGUAGE" stand for the system's own.
 int ResolveGroupLanguage(int language) {
   if (language != KDB_Acd::kACDSystemLanguage && language != 999) return language;
@@ -359,10 +586,15 @@ TfrmACDConfig::TfrmACDConfig(QWidget* parent)
     FGroupMembers = group.Members;
   }
   ShowHideGroupControls(false);
-  for (QTableWidget* grid : {GroupGrid, MembersGrid, NonMembersGrid, CallRecordingGrid, pvgInboundNumbers}) {
+  for (QTableWidget* grid : {GroupGrid, MembersGrid, NonMembersGrid}) {
     RestoreGridSorting(grid, SafeReadStringSetting(QLatin1String(kSection), grid->objectName()));
     grid->horizontalHeader()->setSectionsClickable(true);
     connect(grid->horizontalHeader(), &QHeaderView::sectionClicked, this, [this, grid](int c) { SortByColumn(grid, c); });
+  }
+  for (VelmGrid::TVedavoGrid* grid : {CallRecordingGrid, pvgInboundNumbers}) {
+    RestoreGridSorting(grid, SafeReadStringSetting(QLatin1String(kSection), grid->objectName()));
+    grid->SetHeaderClickable(false);  // the window sorts the rows
+    grid->OnClickHeader = [this](VelmGrid::TVedavoGrid* g, int tag, QPoint) { SortByColumn(g, tag); };
   }
   ReadDataAndInitControls();
   ConnectChangeHandlers();
@@ -381,11 +613,12 @@ TfrmACDConfig::~TfrmACDConfig() {
   for (QTableWidget* grid : findChildren<QTableWidget*>()) grid->blockSignals(true);
   qtvcl::MessageBus::UnregisterWindow(this);
   WriteSettings();
+  for (VelmGrid::TVedavoGrid* grid : {pvgInboundNumbers, CallRecordingGrid, pvgTemplates}) grid->SetMediator(nullptr);
 }
 
 void TfrmACDConfig::WriteSettings() {
   SaveFormPlacement(this);
-  for (const QTableWidget* grid : {GroupGrid, MembersGrid, NonMembersGrid, CallRecordingGrid, pvgInboundNumbers})
+  for (const QWidget* grid : std::initializer_list<const QWidget*>{GroupGrid, MembersGrid, NonMembersGrid, CallRecordingGrid, pvgInboundNumbers})
     SafeWriteStringSetting(QLatin1String(kSection), grid->objectName(), GetGridSorting(grid));
   SaveSystemFilterID();
   SafeWriteIntegerSetting(QLatin1String(kSection), QStringLiteral("ActivePage"), pcGroupDetails->currentIndex());
@@ -583,23 +816,18 @@ QWidget* TfrmACDConfig::CreateGeneralPage() {
   // The agent-script templates preloaded for the group: kept with the configuration, never shown.
   auto* preloaded = Divider(QStringLiteral("Preloaded Screen Pop Templates"), page);
   preloaded->setObjectName(QStringLiteral("velmdvdTemplates"));
-  pvgTemplates = new QTableWidget(0, 2, preloaded);
+  pvgTemplates = new VelmGrid::TVedavoGrid(preloaded);
   pvgTemplates->setObjectName(QStringLiteral("pvgTemplates"));
-  pvgTemplates->setHorizontalHeaderLabels({QStringLiteral("Name"), QStringLiteral("Description")});
-  pvgTemplates->verticalHeader()->hide();
-  pvgTemplates->setColumnWidth(0, 138);
-  pvgTemplates->setColumnWidth(1, 348);
+  AddGridColumn(pvgTemplates, 0, QStringLiteral("Name"), 138);
+  AddGridColumn(pvgTemplates, 1, QStringLiteral("Description"), 348);
+  pvgTemplates->SetOptionOn(VelmGrid::pvgEditing, true);
+  FTemplatesMediator = std::make_unique<acdconfiggrids::TTemplatesMediator>(this);
+  pvgTemplates->SetMediator(FTemplatesMediator.get());
   pvgTemplates->setContextMenuPolicy(Qt::ActionsContextMenu);
   aAddTempl = new QAction(QStringLiteral("&Add"), this);
   aDeleteTempl = new QAction(QStringLiteral("&Delete"), this);
   pvgTemplates->addAction(aAddTempl);
   pvgTemplates->addAction(aDeleteTempl);
-  pvgTemplates->setItemDelegateForColumn(0, new TCellEditorDelegate(pvgTemplates, [this](QWidget* parent, const QModelIndex&) {
-    QStringList names;
-    const auto& templates = *FACDConfig->ACDConfig()->templates;
-    for (int i = 0; i < templates.Count(); ++i) names << templates.GetItem(i)->name;
-    return ListCellEditor(parent, "cbTemplCombo", names);
-  }));
   btnEditTemplates = new QPushButton(QStringLiteral("&Edit Templates..."), preloaded);
   btnEditTemplates->setObjectName(QStringLiteral("btnEditTemplates"));
   auto* pl0 = new QVBoxLayout(preloaded);
@@ -613,32 +841,20 @@ QWidget* TfrmACDConfig::CreateGeneralPage() {
     link->script_id = -1;
     if (g->template_ids->Add(link.get()) >= 0) link.release();
     FillTemplateGrid();
-    pvgTemplates->setCurrentCell(pvgTemplates->rowCount() - 1, 0);
+    pvgTemplates->SetSelectionAndCurrentCell(0, pvgTemplates->DataRowCount() - 1);
     SetIsModified(true);
     UpdateTemplateGridActions();
   });
   connect(aDeleteTempl, &QAction::triggered, this, [this] {
     TACDGroup* g = GetCurACDGroup();
-    const int row = pvgTemplates->currentRow();
+    const int row = pvgTemplates->CurrentRowData() ? pvgTemplates->DataRow() : -1;
     if (!g || row < 0 || row >= g->template_ids->Count()) return;
     g->template_ids->Delete(row);
     FillTemplateGrid();
     SetIsModified(true);
     UpdateTemplateGridActions();
   });
-  connect(pvgTemplates, &QTableWidget::currentCellChanged, this, [this] { UpdateTemplateGridActions(); });
-  connect(pvgTemplates, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* item) {
-    TACDGroup* g = GetCurACDGroup();
-    if (FInternalChanges || !g || item->column() != 0 || item->row() >= g->template_ids->Count()) return;
-    // The first template of that exact name; -1 (refused at Apply) when there is none.
-    int id = -1;
-    const auto& templates = *FACDConfig->ACDConfig()->templates;
-    for (int i = templates.Count() - 1; i >= 0; --i)
-      if (templates.GetItem(i)->name == item->text()) id = templates.GetItem(i)->id;
-    g->template_ids->GetItem(item->row())->script_id = id;
-    FillTemplateGrid();
-    SetIsModified(true);
-  });
+  pvgTemplates->OnCurrentCellChanged = [this](VelmGrid::TVedavoGrid*) { UpdateTemplateGridActions(); };
   connect(btnEditTemplates, &QPushButton::clicked, this, [this] {
     TfrmAgentScripts dialog(this, FACDConfig.get(), FEditedServices.get());
     if (qtvcl::DialogRunner::ExecModal(&dialog) == mrOk) SetIsModified(true);
@@ -986,49 +1202,24 @@ QWidget* TfrmACDConfig::CreateNumAssociationsPage() {
   ol->addWidget(edOutPartyNum, 2, 1);
   auto* in = Divider(QStringLiteral("Inbound DIDs"), page);
   velmdvdInboundDIDs = in;
-  pvgInboundNumbers = new QTableWidget(0, 4, in);
+  pvgInboundNumbers = new VelmGrid::TVedavoGrid(in);
   pvgInboundNumbers->setObjectName(QStringLiteral("pvgInboundNumbers"));
-  pvgInboundNumbers->setHorizontalHeaderLabels(
-      {QStringLiteral("Main DID"), QStringLiteral("Extension"), QStringLiteral("Description"), QStringLiteral("Music on Hold")});
-  pvgInboundNumbers->setColumnWidth(0, 160);
-  pvgInboundNumbers->setColumnWidth(1, 76);
-  pvgInboundNumbers->setColumnWidth(2, 120);
-  pvgInboundNumbers->verticalHeader()->hide();
-  pvgInboundNumbers->horizontalHeader()->setStretchLastSection(true);
+  AddGridColumn(pvgInboundNumbers, 0, QStringLiteral("Main DID"), 160);
+  AddGridColumn(pvgInboundNumbers, 1, QStringLiteral("Extension"), 76);
+  AddGridColumn(pvgInboundNumbers, 2, QStringLiteral("Description"), 120);
+  AddGridColumn(pvgInboundNumbers, 3, QStringLiteral("Music on Hold"), 180);
+  pvgInboundNumbers->SetOptionOn(VelmGrid::pvgEditing, true);
+  pvgInboundNumbers->SetOptionOn(VelmGrid::pvgColumnsFillClientArea, true);
+  FAssociationsMediator = std::make_unique<acdconfiggrids::TAssociationsMediator>(this);
+  pvgInboundNumbers->SetMediator(FAssociationsMediator.get());
   pvgInboundNumbers->setContextMenuPolicy(Qt::ActionsContextMenu);
   aAddAssoc = new QAction(QStringLiteral("Add"), this);
   aDeleteAssoc = new QAction(QStringLiteral("Delete"), this);
   pvgInboundNumbers->addAction(aAddAssoc);
   pvgInboundNumbers->addAction(aDeleteAssoc);
   (new QVBoxLayout(in))->addWidget(pvgInboundNumbers);
-  pvgInboundNumbers->setItemDelegate(new TCellEditorDelegate(pvgInboundNumbers, [](QWidget* parent, const QModelIndex& at) -> QWidget* {
-    switch (at.column()) {
-      case 0: return NamedCellEditor<VelmGrid::TPhoneEdit>(parent, "edInboundDID");
-      case 1: return NamedCellEditor<VelmGrid::TExtensionEdit>(parent, "edAssocExt");
-      case 2: {
-        // Characters a description may not hold are dropped as they are typed or pasted.
-        auto* e = NamedCellEditor<QLineEdit>(parent, "edAssocDescription");
-        QObject::connect(e, &QLineEdit::textChanged, e, [e](const QString& text) {
-          const QString clean = DescriptionText(text);
-          if (clean == text) return;
-          const int cursor = e->cursorPosition() - int(text.left(e->cursorPosition()).size() -
-                                                       DescriptionText(text.left(e->cursorPosition())).size());
-          e->setText(clean);
-          e->setCursorPosition(std::max(0, cursor));
-          e->setModified(true);
-        });
-        return e;
-      }
-      default: return nullptr;
-    }
-  }));
-  pvgInboundNumbers->setItemDelegateForColumn(3, new MoHPlaylistDelegate(pvgInboundNumbers));
   connect(aAddAssoc, &QAction::triggered, this, [this] { AddAssociation(); });
   connect(aDeleteAssoc, &QAction::triggered, this, [this] { DeleteAssociation(); });
-  connect(pvgInboundNumbers, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* item) {
-    if (FInternalChanges) return;
-    if (!SetAssociationCell(item->row(), item->column(), item->text())) FillInboundNumbers();
-  });
   auto* l = new QVBoxLayout(page);
   l->addWidget(out);
   l->addWidget(in, 1);
@@ -1134,38 +1325,25 @@ QWidget* TfrmACDConfig::CreateRecordingPage() {
   pl->addWidget(cbAutomaticRecording, 3, 0);
   pl->addWidget(cbAllowPause, 4, 0);
   auto* agents = Divider(QStringLiteral("Agent Options"), page);
-  CallRecordingGrid = new QTableWidget(0, 3, agents);
+  CallRecordingGrid = new VelmGrid::TVedavoGrid(agents);
   CallRecordingGrid->setObjectName(QStringLiteral("CallRecordingGrid"));
-  CallRecordingGrid->setHorizontalHeaderLabels(
-      {QStringLiteral("Agent"), QStringLiteral("Recording on demand"), QStringLiteral("Access to automatic recordings")});
-  CallRecordingGrid->verticalHeader()->hide();
-  // The agent's name takes the free width; the two options keep theirs (at least their captions'),
-  // centred.
+  // The agent's name takes the free width; the two options keep theirs (at least their captions').
+  AddGridColumn(CallRecordingGrid, 0, QStringLiteral("Agent"), 215)->WidthConstraints()->SetAutoStretch(true);
   {
-    QHeaderView* header = CallRecordingGrid->horizontalHeader();
-    header->setStretchLastSection(false);
-    CallRecordingGrid->setColumnWidth(0, 215);
-    header->setSectionResizeMode(0, QHeaderView::Stretch);
+    const char* const captions[] = {"Recording on demand", "Access to automatic recordings"};
     const int widths[] = {102, 144};
     for (int c = 1; c <= 2; ++c) {
-      const QString caption = CallRecordingGrid->horizontalHeaderItem(c)->text();
-      header->setSectionResizeMode(c, QHeaderView::Fixed);
-      CallRecordingGrid->setColumnWidth(c, std::max(widths[c - 1], header->fontMetrics().horizontalAdvance(caption) + 16));
+      const QString caption = QLatin1String(captions[c - 1]);
+      auto* column = AddGridColumn(CallRecordingGrid, c, caption,
+                                   std::max(widths[c - 1], CallRecordingGrid->fontMetrics().horizontalAdvance(caption) + 16));
+      column->SetResizeable(false);
     }
   }
-  CallRecordingGrid->setItemDelegateForColumn(1, new TCentredCheckDelegate(CallRecordingGrid));
+  CallRecordingGrid->SetOptionOn(VelmGrid::pvgEditing, true);
+  CallRecordingGrid->SetOptionOn(VelmGrid::pvgColumnsFillClientArea, true);
+  FCallRecordingMediator = std::make_unique<acdconfiggrids::TCallRecordingMediator>(this);
+  CallRecordingGrid->SetMediator(FCallRecordingMediator.get());
   (new QVBoxLayout(agents))->addWidget(CallRecordingGrid);
-  CallRecordingGrid->setItemDelegateForColumn(
-      2, new TCellEditorDelegate(CallRecordingGrid, [](QWidget* parent, const QModelIndex&) -> QWidget* {
-        return ListCellEditor(parent, "cbRecordingAccess", constCallRecordingAccessNames);
-      }));
-  connect(CallRecordingGrid, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* item) {
-    if (FInternalChanges) return;
-    if (item->column() == 1)
-      SetRecordingCell(item->row(), 1, item->checkState() == Qt::Checked ? QStringLiteral("True") : QStringLiteral("False"));
-    else if (item->column() == 2)
-      SetRecordingCell(item->row(), 2, item->text());
-  });
   auto* l = new QVBoxLayout(page);
   l->addWidget(pref);
   l->addWidget(agents, 1);
@@ -1619,8 +1797,7 @@ void TfrmACDConfig::AssignMusicOnHoldPlaylist(const TVelmSystemService* s, const
 
 void TfrmACDConfig::DispatchMusicOnHoldUpdated() {
   // An open cell editor of the inbound numbers is closed with its value first.
-  const QModelIndex current = pvgInboundNumbers->currentIndex();
-  pvgInboundNumbers->setCurrentIndex(QModelIndex());
+  if (pvgInboundNumbers->EditorMode()) pvgInboundNumbers->SetEditorMode(false);
   const bool was = FInternalChanges;
   FInternalChanges = true;
   // An unsaved playlist choice stays when the playlist still exists.
@@ -1630,7 +1807,6 @@ void TfrmACDConfig::DispatchMusicOnHoldUpdated() {
     for (int i = 0; i < cbMoHPlaylist->count(); ++i)
       if (cbMoHPlaylist->itemText(i) == chosen) cbMoHPlaylist->setCurrentIndex(i);
   FillInboundNumbers();
-  if (current.isValid() && current.row() < pvgInboundNumbers->rowCount()) pvgInboundNumbers->setCurrentIndex(current);
   FInternalChanges = was;
   CheckConflicts();
 }
@@ -1843,11 +2019,11 @@ void TfrmACDConfig::NonMembersGridDragDrop(const QObject* source) {
 
 // ---- sort orders ---------------------------------------------------------------------------------
 
-std::vector<TfrmACDConfig::TGridSortColumn>* TfrmACDConfig::GridSort(const QTableWidget* grid) {
+std::vector<TfrmACDConfig::TGridSortColumn>* TfrmACDConfig::GridSort(const QWidget* grid) {
   return const_cast<std::vector<TGridSortColumn>*>(std::as_const(*this).GridSort(grid));
 }
 
-const std::vector<TfrmACDConfig::TGridSortColumn>* TfrmACDConfig::GridSort(const QTableWidget* grid) const {
+const std::vector<TfrmACDConfig::TGridSortColumn>* TfrmACDConfig::GridSort(const QWidget* grid) const {
   if (grid == GroupGrid) return &FGroupSort;
   if (grid == MembersGrid) return &FMemberSort;
   if (grid == NonMembersGrid) return &FNonMemberSort;
@@ -1856,7 +2032,7 @@ const std::vector<TfrmACDConfig::TGridSortColumn>* TfrmACDConfig::GridSort(const
   return nullptr;
 }
 
-static QString GridSortTag(const TfrmACDConfig& w, const QTableWidget* grid, int column) {
+static QString GridSortTag(const TfrmACDConfig& w, const QWidget* grid, int column) {
   if (grid == w.GroupGrid) return GroupGridSortTag(column);
   if (grid == w.MembersGrid) return MembersGridSortTag(column);
   if (grid == w.CallRecordingGrid) return RecordingGridSortTag(column);
@@ -1864,7 +2040,14 @@ static QString GridSortTag(const TfrmACDConfig& w, const QTableWidget* grid, int
   return NonMembersGridSortTag(column);
 }
 
-QString TfrmACDConfig::GetGridSorting(const QTableWidget* grid) const {
+// The columns of a grid (a tree grid's by tag).
+static int GridColumnCount(const QWidget* grid) {
+  if (const auto* t = qobject_cast<const QTableWidget*>(grid)) return t->columnCount();
+  if (const auto* v = qobject_cast<const VelmGrid::TVedavoGrid*>(grid)) return v->ColumnsCount();
+  return 0;
+}
+
+QString TfrmACDConfig::GetGridSorting(const QWidget* grid) const {
   const std::vector<TGridSortColumn>* sort = GridSort(grid);
   QStringList pairs;
   for (const TGridSortColumn& c : sort ? *sort : std::vector<TGridSortColumn>()) {
@@ -1874,7 +2057,7 @@ QString TfrmACDConfig::GetGridSorting(const QTableWidget* grid) const {
   return qtvcl::TextRules::CommaText(pairs);
 }
 
-void TfrmACDConfig::RestoreGridSorting(QTableWidget* grid, const QString& order) {
+void TfrmACDConfig::RestoreGridSorting(QWidget* grid, const QString& order) {
   std::vector<TGridSortColumn>* sort = GridSort(grid);
   if (!sort) return;
   sort->clear();
@@ -1883,7 +2066,7 @@ void TfrmACDConfig::RestoreGridSorting(QTableWidget* grid, const QString& order)
     const QString tag = eq < 0 ? pair : pair.left(eq);
     int value = 0;
     const bool ascending = qtvcl::TextRules::TryStrToInt(eq < 0 ? QString() : pair.mid(eq + 1), value) && value != 0;
-    for (int c = 0; c < grid->columnCount(); ++c)
+    for (int c = 0; c < GridColumnCount(grid); ++c)
       if (!tag.isEmpty() && GridSortTag(*this, grid, c) == tag &&
           std::none_of(sort->begin(), sort->end(), [c](const TGridSortColumn& s) { return s.Column == c; }))
         sort->push_back({c, ascending});
@@ -1891,9 +2074,9 @@ void TfrmACDConfig::RestoreGridSorting(QTableWidget* grid, const QString& order)
   RefillSortedGrid(grid);
 }
 
-void TfrmACDConfig::SortByColumn(QTableWidget* grid, int column) {
+void TfrmACDConfig::SortByColumn(QWidget* grid, int column) {
   std::vector<TGridSortColumn>* sort = GridSort(grid);
-  if (!sort || column < 0 || column >= grid->columnCount()) return;
+  if (!sort || column < 0 || column >= GridColumnCount(grid)) return;
   if (grid == GroupGrid && column == gcChat) return;          // the web-chat flag does not sort
   if (grid == pvgInboundNumbers && column == 3) return;       // nor does the music on hold
   const bool ascending = sort->empty() || sort->front().Column != column || !sort->front().Ascending;
@@ -1901,13 +2084,24 @@ void TfrmACDConfig::SortByColumn(QTableWidget* grid, int column) {
   RefillSortedGrid(grid);
 }
 
-void TfrmACDConfig::RefillSortedGrid(QTableWidget* grid) {
+void TfrmACDConfig::RefillSortedGrid(QWidget* grid) {
   const std::vector<TGridSortColumn>* sort = GridSort(grid);
   if (!sort) return;
-  grid->horizontalHeader()->setSortIndicatorShown(!sort->empty());
-  if (!sort->empty())
-    grid->horizontalHeader()->setSortIndicator(sort->front().Column,
-                                               sort->front().Ascending ? Qt::AscendingOrder : Qt::DescendingOrder);
+  if (auto* table = qobject_cast<QTableWidget*>(grid)) {
+    table->horizontalHeader()->setSortIndicatorShown(!sort->empty());
+    if (!sort->empty())
+      table->horizontalHeader()->setSortIndicator(sort->front().Column,
+                                                  sort->front().Ascending ? Qt::AscendingOrder : Qt::DescendingOrder);
+  } else if (auto* tree = qobject_cast<VelmGrid::TVedavoGrid*>(grid)) {
+    // The window orders the rows; the header's mark shows the first sort column.
+    for (int i = 0; i < tree->ColumnsCount(); ++i) {
+      VelmGrid::TVedavoGridColumn* c = tree->Columns()->AllItems(i);
+      const bool first = !sort->empty() && sort->front().Column == c->Tag();
+      c->SortOrder = first ? 0 : -1;
+      c->SortDescending = first && !sort->front().Ascending;
+    }
+    tree->InvalidateGrid();
+  }
   if (grid == GroupGrid) {
     SaveLastGridPos();
     FillGroupGrid();
@@ -2924,7 +3118,7 @@ void TfrmACDConfig::UpdateDependentControls() {
   // Number associations.
   edOutPartyNum->setEnabled(rbOutPartyNumCustom->isChecked());
   aAddAssoc->setEnabled(edit);
-  aDeleteAssoc->setEnabled(edit && pvgInboundNumbers->currentRow() >= 0);
+  aDeleteAssoc->setEnabled(edit && pvgInboundNumbers->CurrentRowData() != nullptr);
 
   // Web chat.
   velmsedChatInactive->setEnabled(chbSendWarningIfInactive->isChecked());
@@ -3117,27 +3311,8 @@ void TfrmACDConfig::FillInboundNumbers() {
     for (const int* i : order) sorted.push_back(*i);
     FInboundRows = std::move(sorted);
   }
-  pvgInboundNumbers->setRowCount(n);
-  for (int r = 0; r < n; ++r) {
-    const KDB_Acd::TInboundDID* d = g->inbound_DIDs->GetItem(FInboundRows[size_t(r)]);
-    // A playlist that no longer exists shows as an empty cell.
-    bool exists = false;
-    try {
-      exists = KDB_Settings::MoHPlaylistExists(d->moh_playlist);
-    } catch (const EVelmDllException&) {
-      exists = false;
-    }
-    const QString texts[] = {d->number, d->extension, d->description,
-                             d->moh_playlist.isEmpty() ? QStringLiteral("Do not change")
-                                                       : exists ? d->moh_playlist : QString()};
-    for (int c = 0; c < 4; ++c) {
-      auto* item = new QTableWidgetItem(texts[c]);
-      const bool editable = c == 0 ? CanModifyAlienNode() : IsUserSupervisor();
-      item->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled | (editable ? Qt::ItemIsEditable : Qt::NoItemFlags));
-      if (!editable) item->setForeground(Qt::gray);
-      pvgInboundNumbers->setItem(r, c, item);
-    }
-  }
+  pvgInboundNumbers->UpdateRowCount();
+  pvgInboundNumbers->InvalidateGrid();
   FInternalChanges = was;
 }
 
@@ -3226,54 +3401,21 @@ void TfrmACDConfig::FillCallRecording() {
   SortGridRows(FRecordingRows, FRecordingSort, -1, [](const TAgentAssignment* a, int column) {
     return column == 0 ? a->GetFormattedName() : column == 1 ? CheckText(int(a->CallRecordMode) == 2) : a->AccessStr();
   });
-  CallRecordingGrid->setRowCount(int(FRecordingRows.size()));
-  const bool noAuto = NoAutomaticRecording();
-  for (int r = 0; r < int(FRecordingRows.size()); ++r) {
-    const TAgentAssignment* a = FRecordingRows[size_t(r)];
-    auto* name = new QTableWidgetItem(a->GetFormattedName());
-    name->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled);
-    CallRecordingGrid->setItem(r, 0, name);
-    auto* onDemand = new QTableWidgetItem;
-    onDemand->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled |
-                       (IsRecordingCellReadOnly(r, 1) ? Qt::NoItemFlags : Qt::ItemIsUserCheckable));
-    onDemand->setCheckState(int(a->CallRecordMode) == 2 ? Qt::Checked : Qt::Unchecked);
-    CallRecordingGrid->setItem(r, 1, onDemand);
-    auto* access = new QTableWidgetItem(noAuto ? QStringLiteral("No access") : a->AccessStr());
-    access->setTextAlignment(Qt::AlignCenter);
-    access->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled |
-                     (IsRecordingCellReadOnly(r, 2) ? Qt::NoItemFlags : Qt::ItemIsEditable));
-    CallRecordingGrid->setItem(r, 2, access);
-    for (int c = 1; c < 3; ++c)
-      if (IsRecordingCellReadOnly(r, c)) CallRecordingGrid->item(r, c)->setBackground(QColor(0xe4, 0xe4, 0xe4));
-  }
+  CallRecordingGrid->UpdateRowCount();
+  CallRecordingGrid->InvalidateGrid();
+  // Whether the current cell has an editor may have changed; looked at again once a writing
+  // editor has closed.
+  QTimer::singleShot(0, CallRecordingGrid, [grid = CallRecordingGrid] {
+    if (!grid->EditorMode()) grid->RefreshCurrentCellInfo();
+  });
   FInternalChanges = was;
 }
 
 void TfrmACDConfig::FillTemplateGrid() {
   const bool was = FInternalChanges;
   FInternalChanges = true;
-  const TACDGroup* g = GetCurACDGroup();
-  const int n = g ? g->template_ids->Count() : 0;
-  const int current = pvgTemplates->currentRow();
-  pvgTemplates->setRowCount(n);
-  const auto& templates = *FACDConfig->ACDConfig()->templates;
-  const bool edit = IsUserSupervisor();
-  for (int r = 0; r < n; ++r) {
-    QString name, desc;
-    for (int i = 0; i < templates.Count(); ++i)
-      if (templates.GetItem(i)->id == g->template_ids->GetItem(r)->script_id) {
-        name = templates.GetItem(i)->name;
-        desc = templates.GetItem(i)->desc;
-        break;
-      }
-    auto* nameItem = new QTableWidgetItem(name);
-    nameItem->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled | (edit ? Qt::ItemIsEditable : Qt::NoItemFlags));
-    pvgTemplates->setItem(r, 0, nameItem);
-    auto* descItem = new QTableWidgetItem(desc);
-    descItem->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled);
-    pvgTemplates->setItem(r, 1, descItem);
-  }
-  if (n > 0) pvgTemplates->setCurrentCell(std::clamp(current, 0, n - 1), 0);
+  pvgTemplates->UpdateRowCount();
+  pvgTemplates->InvalidateGrid();
   FInternalChanges = was;
   UpdateTemplateGridActions();
 }
@@ -3281,7 +3423,7 @@ void TfrmACDConfig::FillTemplateGrid() {
 void TfrmACDConfig::UpdateTemplateGridActions() {
   const bool group = GetCurACDGroup() != nullptr;
   aAddTempl->setEnabled(group);
-  aDeleteTempl->setEnabled(group && pvgTemplates->currentRow() >= 0);
+  aDeleteTempl->setEnabled(group && pvgTemplates->CurrentRowData() != nullptr);
 }
 
 void TfrmACDConfig::AddAssociation() {
@@ -3292,13 +3434,13 @@ void TfrmACDConfig::AddAssociation() {
   FillInboundNumbers();
   // The new number's row (the last one unless the grid is sorted).
   const auto at = std::find(FInboundRows.begin(), FInboundRows.end(), g->inbound_DIDs->Count() - 1);
-  pvgInboundNumbers->setCurrentCell(int(at - FInboundRows.begin()), 0);
+  pvgInboundNumbers->SetSelectionAndCurrentCell(0, int(at - FInboundRows.begin()));
   SetIsModifiedEx(true, true);
 }
 
 void TfrmACDConfig::DeleteAssociation() {
   TACDGroup* g = GetCurACDGroup();
-  const int row = pvgInboundNumbers->currentRow();
+  const int row = pvgInboundNumbers->CurrentRowData() ? pvgInboundNumbers->DataRow() : -1;
   if (!g || row < 0 || row >= g->inbound_DIDs->Count() || row >= int(FInboundRows.size()) || !IsUserSupervisor()) return;
   g->inbound_DIDs->Delete(FInboundRows[size_t(row)]);
   FillInboundNumbers();
@@ -3652,7 +3794,7 @@ void TfrmACDConfig::ConnectRuleHandlers() {
   connect(spMaxTimeout, qOverload<int>(&QSpinBox::valueChanged), this, follow);
   connect(cbLanguage, qOverload<int>(&QComboBox::currentIndexChanged), this, follow);
   connect(noAnswerActionFrame->cbAction, qOverload<int>(&QComboBox::currentIndexChanged), this, follow);
-  connect(pvgInboundNumbers, &QTableWidget::currentCellChanged, this, follow);
+  pvgInboundNumbers->OnCurrentCellChanged = [follow](VelmGrid::TVedavoGrid*) { follow(); };
   connect(pcGroupDetails, &QTabWidget::currentChanged, this, [this](int tab) {
     if (!FInternalChanges && tab >= 0) FLastACDTab = tab;
   });

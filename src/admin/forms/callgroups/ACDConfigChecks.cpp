@@ -3,6 +3,7 @@
 #include "core/ServerRecords.h"
 
 #include "ACDConfig.h"
+#include "grid/VedavoGrid.h"
 
 #include "ACDDef.h"
 #include "QueueFrames.h"
@@ -74,7 +75,8 @@ bool TfrmACDConfig::ValidateData() {
       }
     }
     if (e.FControl) FindAndFocusControl(e.FControl);
-    if (e.FTemplateRow >= 0 && e.FTemplateRow < pvgTemplates->rowCount()) pvgTemplates->setCurrentCell(e.FTemplateRow, 0);
+    if (e.FTemplateRow >= 0 && e.FTemplateRow < pvgTemplates->DataRowCount())
+      pvgTemplates->SetSelectionAndCurrentCell(0, e.FTemplateRow);
     return false;
   }
   return CheckSystemServiceFields() && CheckAllFXOGroupsAssigned();

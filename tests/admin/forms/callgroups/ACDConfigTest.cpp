@@ -208,6 +208,67 @@ void ChooseCellEntry(QComboBox* combo, int index) {
 // A click on a box or radio button, on its indicator.
 void Click(QAbstractButton* b) { QTest::mouseClick(b, Qt::LeftButton, {}, QPoint(6, b->height() / 2)); }
 
+// The project's tree grids as the user reaches them: cells by data row and column tag.
+QPoint CellCenter(VelmGrid::TVedavoGrid* g, int dataRow, int tag) {
+  const VelmGrid::TVedavoGridColumn* c = g->Columns()->FindByTag(tag);
+  if (!c || dataRow < 0 || dataRow >= g->DataRowCount()) return {-1, -1};
+  return g->CellRect(c->VisibleIndex(), g->DataRowToGridRow(dataRow)).center();
+}
+
+void ClickCell(VelmGrid::TVedavoGrid* g, int dataRow, int tag) {
+  QCoreApplication::processEvents();
+  g->setFocus(Qt::MouseFocusReason);
+  QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, CellCenter(g, dataRow, tag));
+  QCoreApplication::processEvents();
+}
+
+void ClickHeader(VelmGrid::TVedavoGrid* g, int tag) {
+  const VelmGrid::TVedavoGridColumn* c = g->Columns()->FindByTag(tag);
+  QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->CellRect(c->VisibleIndex(), 0).center());
+  QCoreApplication::processEvents();
+}
+
+// A click on the cell and F2 open its editor; the control of that class and name, or none.
+template <class T>
+T* OpenCellEditor(VelmGrid::TVedavoGrid* g, int dataRow, int tag, const char* name) {
+  ClickCell(g, dataRow, tag);
+  QTest::keyClick(g, Qt::Key_F2);
+  QCoreApplication::processEvents();
+  auto* editor = dynamic_cast<VelmGrid::TVedavoGridInCellControlEditor*>(g->CurrentCellEditor());
+  T* control = editor && g->EditorMode() ? qobject_cast<T*>(editor->CurrentControl()) : nullptr;
+  return control && control->objectName() == QLatin1String(name) ? control : nullptr;
+}
+
+// The text of a cell as the grid shows it.
+QString CellText(VelmGrid::TVedavoGrid* g, int dataRow, int tag) {
+  const VelmGrid::TVedavoGridColumn* c = g->Columns()->FindByTag(tag);
+  return c ? g->Cells(c->VisibleIndex(), dataRow).toString() : QString();
+}
+
+// Types the text into the cell's edit and takes it with Enter.
+void TypeCell(VelmGrid::TVedavoGrid* g, int dataRow, int tag, const char* editor, const QString& text) {
+  auto* e = OpenCellEditor<QLineEdit>(g, dataRow, tag, editor);
+  ASSERT_NE(e, nullptr) << editor;
+  QTest::keyClick(e, Qt::Key_A, Qt::ControlModifier);
+  if (text.isEmpty()) QTest::keyClick(e, Qt::Key_Delete);
+  QTest::keyClicks(e, text);
+  QTest::keyClick(e, Qt::Key_Return);
+  QCoreApplication::processEvents();
+}
+
+// Picks the entry of that text from the cell's drop-down list with the keys, taken with Enter.
+void PickCell(VelmGrid::TVedavoGrid* g, int dataRow, int tag, const char* editor, const QString& text) {
+  auto* combo = OpenCellEditor<QComboBox>(g, dataRow, tag, editor);
+  ASSERT_NE(combo, nullptr) << editor;
+  const int at = combo->findText(text);
+  ASSERT_GE(at, 0) << text.toStdString();
+  QTest::keyClick(combo, Qt::Key_Home);
+  for (int i = 0; i < at; ++i) QTest::keyClick(combo, Qt::Key_Down);
+  QTest::keyClick(combo, Qt::Key_Return);
+  QCoreApplication::processEvents();
+}
+
+
 // Insert on the group list adds a group; its kind is chosen in the Type cell's list.
 int AddGroupOfKind(TfrmACDConfig& w, int kindIndex) {
   w.GroupGrid->setFocus();
@@ -849,8 +910,8 @@ TEST_F(ACDConfigWindow, ChecksBeforeApplyStopWithTheirMessage) {
          w.SetGroupCell(r, TfrmACDConfig::constColName, QStringLiteral("Desk"));
          w.SetGroupCell(r, TfrmACDConfig::constColExt, QStringLiteral("720"));
          w.AddAssociation();
-         w.pvgInboundNumbers->item(0, 1)->setText(QStringLiteral("721"));
-         w.pvgInboundNumbers->item(0, 2)->setText(QStringLiteral("Sales"));
+         w.SetAssociationCell(0, 1, QStringLiteral("721"));
+         w.SetAssociationCell(0, 2, QStringLiteral("Sales"));
        },
        "One of System Services has same name with Inbound DID \"Sales\"."},
       {"inbound extension of another service",
@@ -1181,49 +1242,60 @@ TEST_F(ACDConfigWindow, SortedInboundNumberAndRecordingGridsEditTheRowsTheyShow)
   ForgetWindowSettings forget;
   {
     TfrmACDConfig w;
+    ShowActive(w);
     w.SelectRow(Find(w, QStringLiteral("Sales")));
     TACDGroup* g = w.GetCurACDGroup();
     ASSERT_NE(g, nullptr);
+    w.pcGroupDetails->setCurrentWidget(w.pgNumAssociations);
+    VelmGrid::TVedavoGrid* numbers = w.pvgInboundNumbers;
     const int first = g->inbound_DIDs->Count();
-    w.AddAssociation();
-    w.AddAssociation();
-    ASSERT_TRUE(w.SetAssociationCell(first, 0, QStringLiteral("5559300")));
-    ASSERT_TRUE(w.SetAssociationCell(first + 1, 0, QStringLiteral("5559200")));
-    // Sorted by number: the grid's rows name other list entries, and edits follow the rows.
-    w.SortByColumn(w.pvgInboundNumbers, 3);  // the music on hold does not sort
-    EXPECT_EQ(w.GetGridSorting(w.pvgInboundNumbers), QString());
-    w.SortByColumn(w.pvgInboundNumbers, 0);
-    EXPECT_EQ(w.GetGridSorting(w.pvgInboundNumbers), QStringLiteral("colNumber=1"));
+    for (const char* number : {"5559300", "5559200"}) {
+      w.aAddAssoc->trigger();
+      TypeCell(numbers, numbers->DataRow(), 0, "edInboundDID", QLatin1String(number));
+    }
+    ASSERT_EQ(g->inbound_DIDs->Count(), first + 2);
+    ASSERT_EQ(g->inbound_DIDs->GetItem(first + 1)->number, QStringLiteral("5559200"));
+    // Sorted by number with a click on its header: the grid's rows name other list entries, and
+    // edits follow the rows; the music on hold does not sort.
+    ClickHeader(numbers, 3);
+    EXPECT_EQ(w.GetGridSorting(numbers), QString());
+    ClickHeader(numbers, 0);
+    EXPECT_EQ(w.GetGridSorting(numbers), QStringLiteral("colNumber=1"));
+    EXPECT_EQ(numbers->Columns()->FindByTag(0)->SortOrder, 0);
     int row200 = -1;
-    for (int r = 0; r < w.pvgInboundNumbers->rowCount(); ++r)
-      if (w.pvgInboundNumbers->item(r, 0)->text() == QLatin1String("5559200")) row200 = r;
+    for (int r = 0; r < numbers->DataRowCount(); ++r)
+      if (CellText(numbers, r, 0) == QLatin1String("5559200")) row200 = r;
     ASSERT_GE(row200, 0);
-    ASSERT_LT(row200 + 1, w.pvgInboundNumbers->rowCount());
-    EXPECT_EQ(w.pvgInboundNumbers->item(row200 + 1, 0)->text(), QStringLiteral("5559300"));
-    ASSERT_TRUE(w.SetAssociationCell(row200, 2, QStringLiteral("Night_line")));
+    ASSERT_LT(row200 + 1, numbers->DataRowCount());
+    EXPECT_EQ(CellText(numbers, row200 + 1, 0), QStringLiteral("5559300"));
+    TypeCell(numbers, row200, 2, "edAssocDescription", QStringLiteral("Night_line"));
     EXPECT_EQ(g->inbound_DIDs->GetItem(first + 1)->description, QStringLiteral("Night_line"));
     EXPECT_EQ(g->inbound_DIDs->GetItem(first)->description, QString());
-    w.pvgInboundNumbers->setCurrentCell(row200, 0);
-    w.DeleteAssociation();
+    ClickCell(numbers, row200, 1);
+    w.aDeleteAssoc->trigger();
     ASSERT_EQ(g->inbound_DIDs->Count(), first + 1);
     EXPECT_EQ(g->inbound_DIDs->GetItem(first)->number, QStringLiteral("5559300"));
 
-    // The recording grid sorted by agent, descending: its own rows are edited.
+    // The recording grid sorted by agent, descending (two clicks): its own rows are edited.
+    w.pcGroupDetails->setCurrentWidget(w.pgVoiceRecord);
+    VelmGrid::TVedavoGrid* recording = w.CallRecordingGrid;
     ASSERT_GE(w.RecordingRowCount(), 2);
-    w.SortByColumn(w.CallRecordingGrid, 0);
-    w.SortByColumn(w.CallRecordingGrid, 0);
-    EXPECT_EQ(w.GetGridSorting(w.CallRecordingGrid), QStringLiteral("colAgent=0"));
+    ClickHeader(recording, 0);
+    ClickHeader(recording, 0);
+    EXPECT_EQ(w.GetGridSorting(recording), QStringLiteral("colAgent=0"));
+    EXPECT_TRUE(recording->Columns()->FindByTag(0)->SortDescending);
     for (int r = 1; r < w.RecordingRowCount(); ++r)
-      EXPECT_GE(QString::compare(w.RecordingRow(r - 1)->GetFormattedName(), w.RecordingRow(r)->GetFormattedName(),
-                                 Qt::CaseInsensitive), 0);
+      EXPECT_GE(QString::compare(CellText(recording, r - 1, 0), CellText(recording, r, 0), Qt::CaseInsensitive), 0);
     int agent = -1;
     for (int r = 0; r < w.RecordingRowCount() && agent < 0; ++r)
       if (!w.RecordingRow(r)->IsSupervisor) agent = r;
     ASSERT_GE(agent, 0);
     TAgentAssignment* a = w.RecordingRow(agent);
-    ASSERT_TRUE(w.SetRecordingCell(agent, 1, QStringLiteral("True")));
+    ASSERT_NE(int(a->CallRecordMode), 2);
+    ClickCell(recording, agent, 0);
+    ClickCell(recording, agent, 1);  // a click moving onto the box turns it
     EXPECT_EQ(int(a->CallRecordMode), 2);
-    EXPECT_EQ(w.CallRecordingGrid->item(agent, 0)->text(), a->GetFormattedName());
+    EXPECT_EQ(CellText(recording, agent, 0), a->GetFormattedName());
     w.Cancel();
   }
   // Kept when the window goes; the guard clears them afterwards.
@@ -1636,22 +1708,30 @@ TEST_F(ACDConfigWindow, MusicOnHoldPlaylistsOfTheGroupAndItsInboundNumbers) {
   w.GetCurSysService()->HomeSystem = 0;
   w.UpdateControls();
 
-  // Inbound numbers: "Do not change" or an existing playlist; a vanished one shows empty.
-  w.AddAssociation();
-  const int row = w.pvgInboundNumbers->rowCount() - 1;
+  // Inbound numbers: "Do not change" or an existing playlist, chosen in the cell's list; a
+  // vanished one shows empty.
+  ShowActive(w);
+  w.pcGroupDetails->setCurrentWidget(w.pgNumAssociations);
+  w.aAddAssoc->trigger();
+  const int row = w.pvgInboundNumbers->DataRowCount() - 1;
   ASSERT_GE(row, 0);
-  EXPECT_EQ(w.pvgInboundNumbers->item(row, 3)->text(), QStringLiteral("Do not change"));
+  EXPECT_EQ(CellText(w.pvgInboundNumbers, row, 3), QStringLiteral("Do not change"));
+  auto* moh = OpenCellEditor<QComboBox>(w.pvgInboundNumbers, row, 3, "cbAssocNumMoH");
+  ASSERT_NE(moh, nullptr);
+  ASSERT_EQ(moh->count(), 2);
+  EXPECT_EQ(moh->itemText(1), QStringLiteral("Default"));
+  QTest::keyClick(moh, Qt::Key_Escape);
   EXPECT_FALSE(w.SetAssociationCell(row, 3, QStringLiteral("Bogus")));
-  EXPECT_TRUE(w.SetAssociationCell(row, 3, QStringLiteral("Default")));
+  PickCell(w.pvgInboundNumbers, row, 3, "cbAssocNumMoH", QStringLiteral("Default"));
   EXPECT_EQ(g->inbound_DIDs->GetItem(row)->moh_playlist, QStringLiteral("Default"));
-  EXPECT_EQ(w.pvgInboundNumbers->item(row, 3)->text(), QStringLiteral("Default"));
-  EXPECT_TRUE(w.SetAssociationCell(row, 3, QStringLiteral("Do not change")));
+  EXPECT_EQ(CellText(w.pvgInboundNumbers, row, 3), QStringLiteral("Default"));
+  PickCell(w.pvgInboundNumbers, row, 3, "cbAssocNumMoH", QStringLiteral("Do not change"));
   EXPECT_EQ(g->inbound_DIDs->GetItem(row)->moh_playlist, QString());
   g->inbound_DIDs->GetItem(row)->moh_playlist = QStringLiteral("Gone");
   // The playlists changed: the cells and the choice follow, an unsaved choice stays.
   w.cbMoHPlaylist->setCurrentIndex(1);
   NotifyAllFormsSend(2379, 0, 0);
-  EXPECT_EQ(w.pvgInboundNumbers->item(row, 3)->text(), QString());
+  EXPECT_EQ(CellText(w.pvgInboundNumbers, row, 3), QString());
   EXPECT_EQ(w.cbMoHPlaylist->currentText(), QStringLiteral("Default"));
 }
 
@@ -1820,28 +1900,32 @@ TEST_F(ACDConfigWindow, AgentRecordingOptionsFollowTheSupervisorAndAccessRules) 
   TAgentAssignment* s = w.RecordingRow(supervisor);
   ASSERT_EQ(int(a->CallRecordMode), 0);
   ASSERT_EQ(int(s->CallRecordMode), 2);
-  // The two option columns keep their widths and the agent's name takes the rest; both centred.
-  const QHeaderView* header = w.CallRecordingGrid->horizontalHeader();
-  EXPECT_EQ(header->sectionResizeMode(0), QHeaderView::Stretch);
-  EXPECT_EQ(header->sectionResizeMode(1), QHeaderView::Fixed);
-  EXPECT_EQ(header->sectionResizeMode(2), QHeaderView::Fixed);
-  EXPECT_EQ(w.CallRecordingGrid->item(agent, 2)->textAlignment(), int(Qt::AlignCenter));
+  // The two option columns keep their widths and the agent's name takes the rest.
+  VelmGrid::TVedavoGrid* grid = w.CallRecordingGrid;
+  EXPECT_TRUE(grid->Columns()->FindByTag(0)->WidthConstraints()->AutoStretch());
+  EXPECT_FALSE(grid->Columns()->FindByTag(1)->Resizeable());
+  EXPECT_FALSE(grid->Columns()->FindByTag(2)->Resizeable());
 
-  // An agent's recording on demand: a click on the box in the middle of its cell, and again.
-  ClickCell(w.CallRecordingGrid, agent, 1);
+  // An agent's recording on demand: a click on its box turns it, Space turns it back, and a click
+  // on the current cell again.
+  ClickCell(grid, agent, 0);
+  ClickCell(grid, agent, 1);
   EXPECT_EQ(int(a->CallRecordMode), 2);
-  EXPECT_EQ(w.CallRecordingGrid->item(agent, 1)->checkState(), Qt::Checked);
+  EXPECT_EQ(grid->Cells(1, agent), QVariant(true));
   EXPECT_TRUE(a->IsModified);
   EXPECT_TRUE(w.btApply->isEnabled());
-  ClickCell(w.CallRecordingGrid, agent, 1);
+  QTest::keyClick(grid, Qt::Key_Space);
   EXPECT_EQ(int(a->CallRecordMode), 0);
-  // A click beside the box changes nothing.
-  const QRect cell = w.CallRecordingGrid->visualRect(CellIndex(w.CallRecordingGrid, agent, 1));
-  QTest::mouseClick(w.CallRecordingGrid->viewport(), Qt::LeftButton, {}, QPoint(cell.left() + 3, cell.center().y()));
+  ClickCell(grid, agent, 1);
+  EXPECT_EQ(int(a->CallRecordMode), 2);
+  QTest::keyClick(grid, Qt::Key_Space);
   EXPECT_EQ(int(a->CallRecordMode), 0);
-  // The supervisor records on demand and cannot lose it here.
-  ClickCell(w.CallRecordingGrid, supervisor, 1);
+  // The supervisor records on demand and cannot lose it here: the cell is shaded.
+  ClickCell(grid, supervisor, 0);
+  ClickCell(grid, supervisor, 1);
+  QTest::keyClick(grid, Qt::Key_Space);
   EXPECT_EQ(int(s->CallRecordMode), 2);
+  EXPECT_EQ(grid->CurrentCellEditType(), VelmGrid::TEditType::etNone);
 
   // Access: chosen in the cell's list; once "View all" it is no longer changed there.
   auto* access = OpenCellEditor<QComboBox>(w.CallRecordingGrid, agent, 2, "cbRecordingAccess");
@@ -1863,8 +1947,8 @@ TEST_F(ACDConfigWindow, InboundNumberDescriptionsKeepOnlyTheirCharacterSet) {
   ShowActive(w);
   ClickCell(w.GroupGrid, Find(w, QStringLiteral("Support")), 2);
   w.pcGroupDetails->setCurrentWidget(w.pgNumAssociations);
-  w.AddAssociation();
-  const int row = w.pvgInboundNumbers->rowCount() - 1;
+  w.aAddAssoc->trigger();
+  const int row = w.pvgInboundNumbers->DataRowCount() - 1;
   // Typed: a slash and a blank never reach the editor; pasted: they are taken out, the rest stays.
   auto* description = OpenCellEditor<QLineEdit>(w.pvgInboundNumbers, row, 2, "edAssocDescription");
   ASSERT_NE(description, nullptr);
@@ -1878,9 +1962,9 @@ TEST_F(ACDConfigWindow, InboundNumberDescriptionsKeepOnlyTheirCharacterSet) {
   QTest::keyClick(description, Qt::Key_Return);
   QCoreApplication::processEvents();
   EXPECT_EQ(w.GetCurACDGroup()->inbound_DIDs->GetItem(row)->description, QStringLiteral("Nightline2abc"));
-  ASSERT_TRUE(w.SetAssociationCell(row, 3, QStringLiteral("Do not change")));
+  PickCell(w.pvgInboundNumbers, row, 3, "cbAssocNumMoH", QStringLiteral("Do not change"));
   EXPECT_TRUE(w.GetCurACDGroup()->inbound_DIDs->GetItem(row)->moh_playlist.isEmpty());
-  EXPECT_EQ(w.pvgInboundNumbers->item(row, 3)->text(), QStringLiteral("Do not change"));
+  EXPECT_EQ(CellText(w.pvgInboundNumbers, row, 3), QStringLiteral("Do not change"));
   EXPECT_TRUE(w.IsModified());
 }
 
@@ -2410,19 +2494,19 @@ TEST_F(ACDConfigWindow, RecordingAccessIsChosenInTheAgentOptionsGrid) {
     w.pcGroupDetails->setCurrentWidget(w.pgVoiceRecord);
     ASSERT_GE(w.RecordingRowCount(), 1);
     ASSERT_FALSE(w.RecordingRow(0)->IsSupervisor);
-    const QString agent = w.CallRecordingGrid->item(0, 0)->text();
+    const QString agent = CellText(w.CallRecordingGrid, 0, 0);
     auto* access = OpenCellEditor<QComboBox>(w.CallRecordingGrid, 0, 2, "cbRecordingAccess");
     ASSERT_NE(access, nullptr);
     EXPECT_EQ(access->count(), 3);
     ChooseCellEntry(access, 1);
-    EXPECT_EQ(w.CallRecordingGrid->item(0, 2)->text(), QStringLiteral("View own"));
+    EXPECT_EQ(CellText(w.CallRecordingGrid, 0, 2), QStringLiteral("View own"));
     ASSERT_TRUE(w.btApply->isEnabled());
     QTest::mouseClick(w.btApply, Qt::LeftButton);
     ASSERT_FALSE(w.IsModified()) << LastMessage().toStdString();
     // "View all" is final here: its cell opens no list.
     int row = -1;
     for (int r = 0; r < w.RecordingRowCount(); ++r)
-      if (w.CallRecordingGrid->item(r, 0)->text() == agent) row = r;
+      if (CellText(w.CallRecordingGrid, r, 0) == agent) row = r;
     ASSERT_GE(row, 0);
     auto* again = OpenCellEditor<QComboBox>(w.CallRecordingGrid, row, 2, "cbRecordingAccess");
     ASSERT_NE(again, nullptr);
@@ -2537,6 +2621,63 @@ TEST_F(ACDConfigWindow, ValuesTypedIntoCellsSurviveAClickElsewhereAndApply) {
   EXPECT_TRUE(found);
 }
 
+// The test wrapper's table commands on the inbound numbers and the agent options read and write
+// the tree grids: rows it finds become current, values it sets show in the cells.
+TEST_F(ACDConfigWindow, TheTestWrappersTableCommandsReachTheNumberAndRecordingGrids) {
+  TfrmACDConfig w;
+  ShowActive(w);
+  ClickCell(w.GroupGrid, Find(w, QStringLiteral("Sales")), 2);
+  RegisterCallGroupsWrappers();
+  std::unique_ptr<TUTCGenericWrapper> wrapper(WrapperManager()->GetWrapper(&w));
+  ASSERT_NE(wrapper, nullptr);
+  TUTCRequest req;
+  auto ask = [&](const char* name, const QString& p2 = QString(), const QString& p3 = QString()) -> TUTCRequest& {
+    req = TUTCRequest{};
+    req.name = name;
+    req.p2 = p2.toUtf8();
+    req.p3 = p3.toUtf8();
+    wrapper->SetParams(&req);
+    return req;
+  };
+  w.pcGroupDetails->setCurrentWidget(w.pgNumAssociations);
+  VelmGrid::TVedavoGrid* numbers = w.pvgInboundNumbers;
+  const int before = numbers->DataRowCount();
+  ask("AddNumAssociate");
+  EXPECT_EQ(wrapper->UTCCommand(), 0);
+  ASSERT_EQ(numbers->DataRowCount(), before + 1);
+  ask("NumAssociateList", QStringLiteral("Number"), QStringLiteral("5551234"));
+  ASSERT_TRUE(wrapper->UTCTableSet());
+  ask("NumAssociateList", QStringLiteral("Description"), QStringLiteral("Hot_line"));
+  ASSERT_TRUE(wrapper->UTCTableSet());
+  const int row = numbers->DataRow();
+  EXPECT_EQ(CellText(numbers, row, 0), QStringLiteral("5551234"));
+  EXPECT_EQ(CellText(numbers, row, 2), QStringLiteral("Hot_line"));
+  ClickCell(numbers, 0, 1);
+  ask("NumAssociateList", QStringLiteral("Description"), QStringLiteral("Hot_line"));
+  ASSERT_TRUE(wrapper->UTCTableFind());
+  EXPECT_EQ(numbers->DataRow(), row);
+  ask("NumAssociateList", QStringLiteral("Number"));
+  EXPECT_EQ(wrapper->UTCTableGet(), QStringLiteral("5551234"));
+
+  w.pcGroupDetails->setCurrentWidget(w.pgVoiceRecord);
+  VelmGrid::TVedavoGrid* recording = w.CallRecordingGrid;
+  ask("CallRecordingCount");
+  EXPECT_EQ(wrapper->UTCGet(), QString::number(recording->DataRowCount()));
+  int agent = -1;
+  for (int r = 0; r < w.RecordingRowCount() && agent < 0; ++r)
+    if (!w.RecordingRow(r)->IsSupervisor) agent = r;
+  ASSERT_GE(agent, 0);
+  ask("CallRecordingList", QStringLiteral("Agent"), CellText(recording, agent, 0));
+  ASSERT_TRUE(wrapper->UTCTableFind());
+  EXPECT_EQ(recording->DataRow(), agent);
+  ask("CallRecordingList", QStringLiteral("RecordingOnDemand"), QStringLiteral("True"));
+  ASSERT_TRUE(wrapper->UTCTableSet());
+  EXPECT_EQ(recording->Cells(1, agent), QVariant(true));
+  ask("CallRecordingList", QStringLiteral("RecordingOnDemand"));
+  EXPECT_EQ(wrapper->UTCTableGet(), QStringLiteral("True"));
+  w.SetIsModified(false);
+}
+
 TEST_F(ACDConfigWindow, MembersPriorityTakesDigitsAndTheForeignStripExplainsItself) {
   TfrmACDConfig w;
   ShowActive(w);
@@ -2586,7 +2727,7 @@ TEST_F(ACDConfigWindow, AnInboundDIDThatIsALocationsANIIsRefused) {
     ClickCell(w.GroupGrid, Find(w, QStringLiteral("Sales")), 2);
     w.pcGroupDetails->setCurrentWidget(w.pgNumAssociations);
     w.aAddAssoc->trigger();
-    const int row = w.pvgInboundNumbers->currentRow();
+    const int row = w.pvgInboundNumbers->DataRow();
     ASSERT_GE(row, 0);
     TypeIntoCell(OpenCellEditor<QLineEdit>(w.pvgInboundNumbers, row, 0, "edInboundDID"), QStringLiteral("5557001"));
     TypeIntoCell(OpenCellEditor<QLineEdit>(w.pvgInboundNumbers, row, 2, "edAssocDescription"), QStringLiteral("Main line"));
@@ -2606,13 +2747,13 @@ TEST_F(ACDConfigWindow, PreloadedTemplatesMustBeChosenAndChosenOnce) {
   EXPECT_TRUE(w.pgGeneral->findChild<QWidget*>(QStringLiteral("velmdvdTemplates"))->isHidden());
   EXPECT_FALSE(w.aDeleteTempl->isEnabled());
   w.aAddTempl->trigger();
-  ASSERT_EQ(w.pvgTemplates->rowCount(), 1);
+  ASSERT_EQ(w.pvgTemplates->DataRowCount(), 1);
   EXPECT_TRUE(w.aDeleteTempl->isEnabled());
   QTest::mouseClick(w.btApply, Qt::LeftButton);
   EXPECT_EQ(LastMessage(), QStringLiteral("Please, specify template."));
   EXPECT_TRUE(w.IsModified());
   w.aDeleteTempl->trigger();
-  EXPECT_EQ(w.pvgTemplates->rowCount(), 0);
+  EXPECT_EQ(w.pvgTemplates->DataRowCount(), 0);
   QTest::mouseClick(w.btApply, Qt::LeftButton);
   EXPECT_FALSE(w.IsModified()) << LastMessage().toStdString();
 }
@@ -2682,67 +2823,8 @@ TEST_F(ACDConfigWindow, Pictures) {
 
 namespace {
 
-// The project's tree grids as the user reaches them: cells by data row and column tag.
-QPoint CellCenter(VelmGrid::TVedavoGrid* g, int dataRow, int tag) {
-  const VelmGrid::TVedavoGridColumn* c = g->Columns()->FindByTag(tag);
-  if (!c || dataRow < 0 || dataRow >= g->DataRowCount()) return {-1, -1};
-  return g->CellRect(c->VisibleIndex(), g->DataRowToGridRow(dataRow)).center();
-}
-
-void ClickCell(VelmGrid::TVedavoGrid* g, int dataRow, int tag) {
-  QCoreApplication::processEvents();
-  g->setFocus(Qt::MouseFocusReason);
-  QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, CellCenter(g, dataRow, tag));
-  QCoreApplication::processEvents();
-}
-
-void ClickHeader(VelmGrid::TVedavoGrid* g, int tag) {
-  const VelmGrid::TVedavoGridColumn* c = g->Columns()->FindByTag(tag);
-  QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->CellRect(c->VisibleIndex(), 0).center());
-  QCoreApplication::processEvents();
-}
-
-// A click on the cell and F2 open its editor; the control of that class and name, or none.
-template <class T>
-T* OpenCellEditor(VelmGrid::TVedavoGrid* g, int dataRow, int tag, const char* name) {
-  ClickCell(g, dataRow, tag);
-  QTest::keyClick(g, Qt::Key_F2);
-  QCoreApplication::processEvents();
-  auto* editor = dynamic_cast<VelmGrid::TVedavoGridInCellControlEditor*>(g->CurrentCellEditor());
-  T* control = editor && g->EditorMode() ? qobject_cast<T*>(editor->CurrentControl()) : nullptr;
-  return control && control->objectName() == QLatin1String(name) ? control : nullptr;
-}
-
-// The text of a cell as the grid shows it.
-QString CellText(VelmGrid::TVedavoGrid* g, int dataRow, int tag) {
-  const VelmGrid::TVedavoGridColumn* c = g->Columns()->FindByTag(tag);
-  return c ? g->Cells(c->VisibleIndex(), dataRow).toString() : QString();
-}
-
-// Types the text into the cell's edit and takes it with Enter.
-void TypeCell(VelmGrid::TVedavoGrid* g, int dataRow, int tag, const char* editor, const QString& text) {
-  auto* e = OpenCellEditor<QLineEdit>(g, dataRow, tag, editor);
-  ASSERT_NE(e, nullptr) << editor;
-  QTest::keyClick(e, Qt::Key_A, Qt::ControlModifier);
-  if (text.isEmpty()) QTest::keyClick(e, Qt::Key_Delete);
-  QTest::keyClicks(e, text);
-  QTest::keyClick(e, Qt::Key_Return);
-  QCoreApplication::processEvents();
-}
 void TypeCode(TfrmCADConfig& w, int row, int tag, const QString& text) {
   TypeCell(w.pvgCodes, row, tag, tag == TfrmCADConfig::TAG_CODE_VALUE ? "edCodeValue" : "edCodeDescription", text);
-}
-
-// Picks the entry of that text from the cell's drop-down list with the keys, taken with Enter.
-void PickCell(VelmGrid::TVedavoGrid* g, int dataRow, int tag, const char* editor, const QString& text) {
-  auto* combo = OpenCellEditor<QComboBox>(g, dataRow, tag, editor);
-  ASSERT_NE(combo, nullptr) << editor;
-  const int at = combo->findText(text);
-  ASSERT_GE(at, 0) << text.toStdString();
-  QTest::keyClick(combo, Qt::Key_Home);
-  for (int i = 0; i < at; ++i) QTest::keyClick(combo, Qt::Key_Down);
-  QTest::keyClick(combo, Qt::Key_Return);
-  QCoreApplication::processEvents();
 }
 
 // A field's name typed and its type chosen.
