@@ -118,6 +118,8 @@ int GridColumnOfTag(int tag) {
     case TfrmACDConfig::constColDID: return gcDID;
     case TfrmACDConfig::constColChat: return gcChat;
     case TfrmACDConfig::constColWarnType: return gcWarn;
+    case TfrmACDConfig::constColHomeVelm: return gcHome;
+    case TfrmACDConfig::constColCurrentVelm: return gcCurrent;
     default: return -1;
   }
 }
@@ -360,6 +362,13 @@ class TAssociationsMediator : public VelmGrid::TVedavoGridMediator {
     }
   }
 
+  // The extension column compares as extensions, the others as text whatever the case.
+  int CompareRowsByColumn(TVedavoGrid* grid, int tag, bool, TRowData a, TRowData b) override {
+    const QString x = VelmGrid::VariantToText(GetCellValue(grid, tag, a, TGetCellValuePurpose::gvForSort));
+    const QString y = VelmGrid::VariantToText(GetCellValue(grid, tag, b, TGetCellValuePurpose::gvForSort));
+    return tag == 1 ? CompareExtension(x, y) : QString::compare(x, y, Qt::CaseInsensitive);
+  }
+
  private:
   bool Editable(int tag) const { return tag == 0 ? F->CanModifyAlienNode() : F->IsUserSupervisor(); }
   TfrmACDConfig* F;
@@ -407,6 +416,12 @@ class TCallRecordingMediator : public VelmGrid::TVedavoGridMediator {
     QComboBox* combo = CellControl(FAccess, F, "cbRecordingAccess");
     if (combo->count() == 0) combo->addItems(constCallRecordingAccessNames);
     editControl = combo;
+  }
+
+  int CompareRowsByColumn(TVedavoGrid* grid, int tag, bool, TRowData a, TRowData b) override {
+    return QString::compare(VelmGrid::VariantToText(GetCellValue(grid, tag, a, TGetCellValuePurpose::gvForSort)),
+                            VelmGrid::VariantToText(GetCellValue(grid, tag, b, TGetCellValuePurpose::gvForSort)),
+                            Qt::CaseInsensitive);
   }
 
  private:
@@ -467,6 +482,111 @@ class TTemplatesMediator : public VelmGrid::TVedavoGridMediator {
  private:
   TfrmACDConfig* F;
   QComboBox* FNames = nullptr;
+};
+
+// The call groups the administrator may see (the window's rows in its sort order); cells by the
+// column tags of the window, writes through the window.
+class TACDMediator : public VelmGrid::TVedavoGridMediator {
+ public:
+  explicit TACDMediator(TfrmACDConfig* form) : F(form) {}
+  int GetRootChildrenCount(TVedavoGrid*) override { return F->RowCount(); }
+  void GetRootChild(TVedavoGrid*, int i, TVedavoGridRowInfo& info) override { info.Data = F->RowService(i); }
+  QVariant GetCellValue(TVedavoGrid*, int tag, TRowData row, TGetCellValuePurpose) override {
+    const auto* s = static_cast<const TVelmSystemService*>(row);
+    if (!s) return QString();
+    switch (tag) {
+      case TfrmACDConfig::constColType: return KDB_Acd::ACDServiceName(s->ServiceType);
+      case TfrmACDConfig::constColName: return s->PlanName;
+      case TfrmACDConfig::constColExt: return s->Extension;
+      case TfrmACDConfig::constColDID: return s->DID();
+      case TfrmACDConfig::constColChat: return s->IsChat;
+      case TfrmACDConfig::constColHomeVelm: return GetSystemNameByID(s->HomeSystem, true);
+      case TfrmACDConfig::constColCurrentVelm: return GetSystemNameByID(s->CurrentSystem, true);
+      default: return QString();
+    }
+  }
+  void SetCellValue(TVedavoGrid* grid, int tag, TRowData row, const QVariant& value) override {
+    const QString text = tag == TfrmACDConfig::constColChat ? QLatin1String(value.toBool() ? "True" : "False")
+                                                            : VelmGrid::VariantToText(value);
+    if (!F->SetGroupCell(grid->FindDataRow(row), tag, text)) F->FillGroupGrid();
+  }
+  void SetDataCellDrawAttributes(TVedavoGrid* grid, int tag, TRowData, TVedavoGridCellDrawState, VelmGrid::TFont& font,
+                                 VelmGrid::TBrush& brush, VelmGrid::TCellDrawAttributes&) override {
+    // The DID column looks disabled while the outside dial plan uses no DIDs for voice.
+    if (tag != TfrmACDConfig::constColDID || VoiceDIDs()) return;
+    brush.Color = ShadeColor(grid->palette().color(QPalette::Base), 25).rgb();
+    font.Color = grid->palette().color(QPalette::Text).rgb();
+  }
+  void CustomDrawDataCell(TVedavoGrid* grid, int tag, TRowData row, TVedavoGridCellDrawState, QRect& rect) override {
+    const auto* s = static_cast<const TVelmSystemService*>(row);
+    if (s && tag == TfrmACDConfig::constColWarnType) DrawGridCellGlyph(grid, rect, ConflictGlyph(s->StateNumber()));
+  }
+  void SetCellEditType(TVedavoGrid*, int tag, TRowData row, TEditType& t) override {
+    const auto* s = static_cast<const TVelmSystemService*>(row);
+    t = TEditType::etNone;
+    if (!s) return;
+    // The full rights edit every row, a user who lists the group in his own record that row; of a
+    // foreign group only the DID.
+    const bool rights = Globals().CurrLogUsrAdminProfile.CanModify(kRightACDFull) || F->CanModifyByGroup(s);
+    const bool editable = rights && !s->IsAlien();
+    switch (tag) {
+      case TfrmACDConfig::constColType: t = editable && s->IdIsFake() ? TEditType::etComboBox : TEditType::etNone; break;
+      case TfrmACDConfig::constColName:
+      case TfrmACDConfig::constColExt: t = editable ? TEditType::etCustomEdit : TEditType::etNone; break;
+      case TfrmACDConfig::constColDID: t = rights && VoiceDIDs() ? TEditType::etCustomEdit : TEditType::etNone; break;
+      case TfrmACDConfig::constColChat:
+        t = editable && (s->ServiceType == stACD || s->ServiceType == stAdvancedACD) ? TEditType::etCheckBox : TEditType::etNone;
+        break;
+      default: break;
+    }
+  }
+  void SetCellEditControl(TVedavoGrid* grid, int tag, TRowData, TEditType, QWidget*& editControl) override {
+    QWidget* owner = grid->viewport();
+    switch (tag) {
+      case TfrmACDConfig::constColType: {
+        QComboBox* combo = CellControl(FKinds, F, "cbGridCombo");
+        if (combo->count() == 0)
+          for (const KDB_Acd::TACDServiceName& k : KDB_Acd::constACDServices) combo->addItem(QLatin1String(k.Name), int(k.ServiceType));
+        editControl = combo;
+        return;
+      }
+      case TfrmACDConfig::constColName: {
+        QLineEdit* e = CellControl(FName, owner, "edGridEdit");
+        e->setMaxLength(31);
+        editControl = e;
+        return;
+      }
+      case TfrmACDConfig::constColExt: {
+        VelmGrid::TExtensionEdit* e = CellControl(FExt, owner, "edExt");
+        e->setMaxLength(8);
+        editControl = e;
+        return;
+      }
+      case TfrmACDConfig::constColDID: editControl = CellControl(FDID, owner, "edPhoneEdit"); return;
+      default: return;
+    }
+  }
+  // The extension column compares as extensions, the glyph column by conflict state, the others
+  // as text whatever the case.
+  int CompareRowsByColumn(TVedavoGrid* grid, int tag, bool, TRowData a, TRowData b) override {
+    const auto* x = static_cast<const TVelmSystemService*>(a);
+    const auto* y = static_cast<const TVelmSystemService*>(b);
+    if (!x || !y) return 0;
+    if (tag == TfrmACDConfig::constColExt) return CompareExtension(x->Extension, y->Extension);
+    if (tag == TfrmACDConfig::constColWarnType)
+      return QString::compare(QString::number(x->StateNumber()), QString::number(y->StateNumber()));
+    return QString::compare(VelmGrid::VariantToText(GetCellValue(grid, tag, a, TGetCellValuePurpose::gvForSort)),
+                            VelmGrid::VariantToText(GetCellValue(grid, tag, b, TGetCellValuePurpose::gvForSort)),
+                            Qt::CaseInsensitive);
+  }
+
+ private:
+  static bool VoiceDIDs() { return TfrmACDConfig::UsesVoiceDIDs && TfrmACDConfig::UsesVoiceDIDs(); }
+  TfrmACDConfig* F;
+  QComboBox* FKinds = nullptr;
+  QLineEdit* FName = nullptr;
+  VelmGrid::TExtensionEdit* FExt = nullptr;
+  VelmGrid::TPhoneEdit* FDID = nullptr;
 };
 
 }  // namespace acdconfiggrids
@@ -586,15 +706,15 @@ TfrmACDConfig::TfrmACDConfig(QWidget* parent)
     FGroupMembers = group.Members;
   }
   ShowHideGroupControls(false);
-  for (QTableWidget* grid : {GroupGrid, MembersGrid, NonMembersGrid}) {
+  for (QTableWidget* grid : {MembersGrid, NonMembersGrid}) {
     RestoreGridSorting(grid, SafeReadStringSetting(QLatin1String(kSection), grid->objectName()));
     grid->horizontalHeader()->setSectionsClickable(true);
     connect(grid->horizontalHeader(), &QHeaderView::sectionClicked, this, [this, grid](int c) { SortByColumn(grid, c); });
   }
-  for (VelmGrid::TVedavoGrid* grid : {CallRecordingGrid, pvgInboundNumbers}) {
+  for (VelmGrid::TVedavoGrid* grid : {GroupGrid, CallRecordingGrid, pvgInboundNumbers}) {
     RestoreGridSorting(grid, SafeReadStringSetting(QLatin1String(kSection), grid->objectName()));
     grid->SetHeaderClickable(false);  // the window sorts the rows
-    grid->OnClickHeader = [this](VelmGrid::TVedavoGrid* g, int tag, QPoint) { SortByColumn(g, tag); };
+    grid->OnClickHeader = [this](VelmGrid::TVedavoGrid* g, int tag, QPoint) { SortByColumn(g, SortColumnOfTag(g, tag)); };
   }
   ReadDataAndInitControls();
   ConnectChangeHandlers();
@@ -613,7 +733,7 @@ TfrmACDConfig::~TfrmACDConfig() {
   for (QTableWidget* grid : findChildren<QTableWidget*>()) grid->blockSignals(true);
   qtvcl::MessageBus::UnregisterWindow(this);
   WriteSettings();
-  for (VelmGrid::TVedavoGrid* grid : {pvgInboundNumbers, CallRecordingGrid, pvgTemplates}) grid->SetMediator(nullptr);
+  for (VelmGrid::TVedavoGrid* grid : {GroupGrid, pvgInboundNumbers, CallRecordingGrid, pvgTemplates}) grid->SetMediator(nullptr);
 }
 
 void TfrmACDConfig::WriteSettings() {
@@ -627,44 +747,32 @@ void TfrmACDConfig::WriteSettings() {
 }
 
 void TfrmACDConfig::CreateControls() {
-  GroupGrid = new QTableWidget(0, gcCount, this);
+  GroupGrid = new VelmGrid::TVedavoGrid(this);
   GroupGrid->setObjectName(QStringLiteral("GroupGrid"));
-  GroupGrid->setHorizontalHeaderLabels({QString(), QStringLiteral("Type"), QStringLiteral("Name"), QStringLiteral("Ext."),
-                                        QStringLiteral("DID"), QStringLiteral("Chat"), QStringLiteral("Home Velm"),
-                                        QStringLiteral("Current Velm")});
-  GroupGrid->verticalHeader()->hide();
-  GroupGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
-  GroupGrid->setSelectionMode(QAbstractItemView::SingleSelection);
-  // Rows 18 and the header 17 pixels high; the glyph column keeps its width, Ext. and DID keep 40
-  // at least; the columns fill the grid.
-  GroupGrid->verticalHeader()->setDefaultSectionSize(18);
-  GroupGrid->horizontalHeader()->setFixedHeight(17);
-  GroupGrid->horizontalHeader()->setStretchLastSection(true);
-  GroupGrid->horizontalHeader()->setMinimumSectionSize(13);
-  const int widths[gcCount] = {20, 160, 80, 40, 40, 40, 79, 13};
-  for (int c = 0; c < gcCount; ++c) GroupGrid->setColumnWidth(c, widths[c]);
-  GroupGrid->horizontalHeader()->setSectionResizeMode(gcWarn, QHeaderView::Fixed);
-  connect(GroupGrid->horizontalHeader(), &QHeaderView::sectionResized, this, [this](int column, int, int size) {
-    if ((column == gcExt || column == gcDID) && size < 40) GroupGrid->setColumnWidth(column, 40);
-  });
-  GroupGrid->setContextMenuPolicy(Qt::ActionsContextMenu);
-  GroupGrid->setItemDelegate(new TCellEditorDelegate(GroupGrid, [](QWidget* parent, const QModelIndex& at) -> QWidget* {
-    switch (at.column()) {
-      case gcType: {
-        QStringList kinds;
-        for (const KDB_Acd::TACDServiceName& k : KDB_Acd::constACDServices) kinds << QLatin1String(k.Name);
-        return ListCellEditor(parent, "cbGridCombo", kinds);
-      }
-      case gcName: return NamedCellEditor<QLineEdit>(parent, "edGridEdit");
-      case gcExt: {
-        auto* ext = NamedCellEditor<VelmGrid::TExtensionEdit>(parent, "edExt");
-        ext->setMaxLength(8);
-        return ext;
-      }
-      case gcDID: return NamedCellEditor<VelmGrid::TPhoneEdit>(parent, "edPhoneEdit");
-      default: return nullptr;
+  // In screen order: the glyph column keeps its width, Ext. and DID keep 40 at least; rows 18 and
+  // the header 17 pixels high; one row selected; the columns fill the grid.
+  {
+    const struct {
+      int Tag;
+      const char* Caption;
+      int Width;
+    } columns[gcCount] = {{constColWarnType, "", 20},     {constColType, "Type", 160},      {constColName, "Name", 80},
+                          {constColExt, "Ext.", 40},      {constColDID, "DID", 40},         {constColChat, "Chat", 40},
+                          {constColHomeVelm, "Home Velm", 79}, {constColCurrentVelm, "Current Velm", 13}};
+    for (const auto& c : columns) {
+      VelmGrid::TVedavoGridColumn* column = AddGridColumn(GroupGrid, c.Tag, QLatin1String(c.Caption), c.Width);
+      if (c.Tag == constColWarnType) column->SetResizeable(false);
+      if (c.Tag == constColExt || c.Tag == constColDID) column->WidthConstraints()->SetMin(40);
     }
-  }));
+  }
+  GroupGrid->SetSelectionType(VelmGrid::TSelectionType::stOneRow);
+  GroupGrid->SetOptionOn(VelmGrid::pvgEditing, true);
+  GroupGrid->SetOptionOn(VelmGrid::pvgColumnsFillClientArea, true);
+  GroupGrid->SetDefaultRowHeight(18);
+  GroupGrid->SetHeaderRowHeight(17);
+  FACDMediator = std::make_unique<acdconfiggrids::TACDMediator>(this);
+  GroupGrid->SetMediator(FACDMediator.get());
+  GroupGrid->setContextMenuPolicy(Qt::ActionsContextMenu);
   aAdd = new QAction(QStringLiteral("Add"), this);
   aAdd->setShortcut(QKeySequence(Qt::Key_Insert));
   aDelete = new QAction(QStringLiteral("Delete"), this);
@@ -773,8 +881,7 @@ void TfrmACDConfig::CreateControls() {
   main->addLayout(top, 1);
   main->addLayout(bottom);
 
-  connect(GroupGrid, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* i) { GroupCellEdited(i); });
-  connect(GroupGrid, &QTableWidget::currentCellChanged, this, [this] { GroupGridCurrentCellChanged(); });
+  GroupGrid->OnCurrentCellChanged = [this](VelmGrid::TVedavoGrid*) { GroupGridCurrentCellChanged(); };
 }
 
 QWidget* TfrmACDConfig::CreateGeneralPage() {
@@ -1841,7 +1948,7 @@ void TfrmACDConfig::HandleUserChangeNotification() {
 }
 
 void TfrmACDConfig::DispatchReconnect() {
-  const int row = GroupGrid->currentRow();
+  const int row = CurrentGroupRow();
   ReadDataAndInitControls();
   SelectRow(row);
   UpdateControls();
@@ -1905,7 +2012,11 @@ int TfrmACDConfig::RowOfService(const TVelmSystemService* service) const {
   return -1;
 }
 
-TVelmSystemService* TfrmACDConfig::GetCurSysService() const { return RowService(GroupGrid->currentRow()); }
+int TfrmACDConfig::CurrentGroupRow() const {
+  return GroupGrid->DataRowCount() > 0 && GroupGrid->CurrentRowData() ? GroupGrid->DataRow() : -1;
+}
+
+TVelmSystemService* TfrmACDConfig::GetCurSysService() const { return RowService(CurrentGroupRow()); }
 
 TACDGroup* TfrmACDConfig::GetCurACDGroup() const {
   const TVelmSystemService* s = GetCurSysService();
@@ -1920,7 +2031,6 @@ bool TfrmACDConfig::IsCurServiceIDFake() const {
 void TfrmACDConfig::FillGroupGrid() {
   const bool was = FInternalChanges;
   FInternalChanges = true;
-  const QSignalBlocker block(GroupGrid);
   FRows.clear();
   const TLoggedAdminProfile& profile = Globals().CurrLogUsrAdminProfile;
   for (int i = 0; i < FEditedServices->Count(); ++i) {
@@ -1943,38 +2053,13 @@ void TfrmACDConfig::FillGroupGrid() {
     }
   });
   const bool full = profile.CanModify(kRightACDFull);
-  const bool voiceDIDs = UsesVoiceDIDs && UsesVoiceDIDs();
-  GroupGrid->setRowCount(RowCount());
-  for (int r = 0; r < RowCount(); ++r) {
-    const TVelmSystemService* s = FRows[size_t(r)];
-    // The full rights edit every row, a user who lists the group in his own record that row.
-    const bool rights = full || CanModifyByGroup(s);
-    const bool editable = rights && !s->IsAlien();
-    auto cell = [&](int col, const QString& text, bool edit) {
-      auto* item = new QTableWidgetItem(text);
-      Qt::ItemFlags f = Qt::ItemIsSelectable | Qt::ItemIsEnabled;
-      if (edit) f |= Qt::ItemIsEditable;
-      item->setFlags(f);
-      GroupGrid->setItem(r, col, item);
-      return item;
-    };
-    const int conflict = s->StateNumber();
-    SetItemGlyph(cell(gcWarn, QString(), false), ConflictGlyph(conflict));
-    // The kind of a stored group is fixed; the DID follows the outside dial plan; only ACD and ICC
-    // groups chat.
-    cell(gcType, KDB_Acd::ACDServiceName(s->ServiceType), editable && s->IdIsFake());
-    cell(gcName, s->PlanName, editable);
-    cell(gcExt, s->Extension, editable);
-    // A foreign group's DID stays editable here.
-    QTableWidgetItem* did = cell(gcDID, s->DID(), rights && voiceDIDs);
-    if (!voiceDIDs) did->setBackground(GroupGrid->palette().color(QPalette::Window).darker(110));
-    const bool chats = s->ServiceType == stACD || s->ServiceType == stAdvancedACD;
-    QTableWidgetItem* chat = cell(gcChat, QString(), false);
-    chat->setFlags(editable && chats ? chat->flags() | Qt::ItemIsUserCheckable : chat->flags());
-    chat->setCheckState(s->IsChat ? Qt::Checked : Qt::Unchecked);
-    cell(gcHome, GetSystemNameByID(s->HomeSystem, true), false);
-    cell(gcCurrent, GetSystemNameByID(s->CurrentSystem, true), false);
+  GroupGrid->UpdateRowCount();
+  // A sorted grid orders the rows itself: the row numbers are the grid's.
+  if (GroupGrid->IsSorted()) {
+    FRows.clear();
+    for (int r = 0; r < GroupGrid->DataRowCount(); ++r) FRows.push_back(static_cast<TVelmSystemService*>(GroupGrid->GetRowData(r)));
   }
+  GroupGrid->InvalidateGrid();
   aAdd->setEnabled(full);
   FInternalChanges = was;
 }
@@ -1985,7 +2070,7 @@ void TfrmACDConfig::SelectRow(int row) {
     return;
   }
   row = std::clamp(row, 0, RowCount() - 1);
-  GroupGrid->setCurrentCell(row, gcName);
+  GroupGrid->SetSelectionAndCurrentCell(gcName, row);
   GroupGridCurrentCellChanged();
 }
 
@@ -2040,6 +2125,11 @@ static QString GridSortTag(const TfrmACDConfig& w, const QWidget* grid, int colu
   return NonMembersGridSortTag(column);
 }
 
+// The sort column of a tree grid's column tag: the group list sorts by screen column.
+int TfrmACDConfig::SortColumnOfTag(const QWidget* grid, int tag) const {
+  return grid == GroupGrid ? GridColumnOfTag(tag) : tag;
+}
+
 // The columns of a grid (a tree grid's by tag).
 static int GridColumnCount(const QWidget* grid) {
   if (const auto* t = qobject_cast<const QTableWidget*>(grid)) return t->columnCount();
@@ -2087,28 +2177,39 @@ void TfrmACDConfig::SortByColumn(QWidget* grid, int column) {
 void TfrmACDConfig::RefillSortedGrid(QWidget* grid) {
   const std::vector<TGridSortColumn>* sort = GridSort(grid);
   if (!sort) return;
+  if (grid == GroupGrid) SaveLastGridPos();  // while the row numbers are the shown ones
   if (auto* table = qobject_cast<QTableWidget*>(grid)) {
     table->horizontalHeader()->setSortIndicatorShown(!sort->empty());
     if (!sort->empty())
       table->horizontalHeader()->setSortIndicator(sort->front().Column,
                                                   sort->front().Ascending ? Qt::AscendingOrder : Qt::DescendingOrder);
   } else if (auto* tree = qobject_cast<VelmGrid::TVedavoGrid*>(grid)) {
-    // The window orders the rows; the header's mark shows the first sort column.
+    // The grid sorts by the window's sort columns; the rows the window keeps follow the grid's
+    // order (the fills below read it back).
     for (int i = 0; i < tree->ColumnsCount(); ++i) {
       VelmGrid::TVedavoGridColumn* c = tree->Columns()->AllItems(i);
-      const bool first = !sort->empty() && sort->front().Column == c->Tag();
-      c->SortOrder = first ? 0 : -1;
-      c->SortDescending = first && !sort->front().Ascending;
+      c->SortOrder = -1;
+      c->SortDescending = false;
+      for (size_t k = 0; k < sort->size(); ++k)
+        if ((*sort)[k].Column == SortColumnOfTag(tree, c->Tag())) {
+          c->SortOrder = int(k);
+          c->SortDescending = !(*sort)[k].Ascending;
+        }
+    }
+    if (!sort->empty()) {
+      const bool was = FInternalChanges;
+      FInternalChanges = true;
+      tree->Sort();
+      FInternalChanges = was;
     }
     tree->InvalidateGrid();
   }
   if (grid == GroupGrid) {
-    SaveLastGridPos();
     FillGroupGrid();
     const bool was = FInternalChanges;
     FInternalChanges = true;
     for (int r = 0; r < RowCount(); ++r)
-      if (FRows[size_t(r)] == FLastGroup) GroupGrid->setCurrentCell(r, gcName);
+      if (FRows[size_t(r)] == FLastGroup) GroupGrid->SetSelectionAndCurrentCell(gcName, r);
     FInternalChanges = was;
   } else if (grid == pvgInboundNumbers) {
     FillInboundNumbers();
@@ -2155,8 +2256,8 @@ void TfrmACDConfig::LoadGroupInfo() {
 }
 
 void TfrmACDConfig::ShowHideGroupControls(bool applyFilter) {
-  GroupGrid->setColumnHidden(gcHome, !FGroupMember);
-  GroupGrid->setColumnHidden(gcCurrent, !FGroupMember);
+  GroupGrid->Columns()->FindByTag(constColHomeVelm)->SetVisible(FGroupMember);
+  GroupGrid->Columns()->FindByTag(constColCurrentVelm)->SetVisible(FGroupMember);
   NonMembersGrid->setColumnHidden(2, !FGroupMember);
   pnlGroupFilter->setVisible(FGroupMember);
   pnlSystemFilter->setVisible(FGroupMember);
@@ -2278,42 +2379,16 @@ bool TfrmACDConfig::SetGroupCell(int row, int tag, const QString& value) {
     default: return false;
   }
   s->SetStateModifiedIfNotNew();
-  {
-    const bool was = FInternalChanges;
-    FInternalChanges = true;
-    const QSignalBlocker block(GroupGrid);
-    const QString texts[] = {KDB_Acd::ACDServiceName(s->ServiceType), s->PlanName, s->Extension, s->DID()};
-    const int cols[] = {gcType, gcName, gcExt, gcDID};
-    for (int i = 0; i < 4; ++i)
-      if (QTableWidgetItem* item = GroupGrid->item(row, cols[i])) item->setText(texts[i]);
-    if (QTableWidgetItem* chat = GroupGrid->item(row, gcChat)) {
-      // Only ACD and ICC groups chat: a kind change makes the box editable or not.
-      const bool chats = s->ServiceType == stACD || s->ServiceType == stAdvancedACD;
-      chat->setFlags(chats ? chat->flags() | Qt::ItemIsUserCheckable : chat->flags() & ~Qt::ItemIsUserCheckable);
-      chat->setCheckState(s->IsChat ? Qt::Checked : Qt::Unchecked);
-    }
-    FInternalChanges = was;
-  }
+  GroupGrid->InvalidateGrid();
+  // A kind change makes the chat box editable or not; looked at again once a writing editor has
+  // closed.
+  QTimer::singleShot(0, GroupGrid, [grid = GroupGrid] {
+    if (!grid->EditorMode()) grid->RefreshCurrentCellInfo();
+  });
   // A change in the group list marks the window modified even before the tab controls would.
   if (!FIsModified) SetIsModifiedEx(true, true);
   else SetIsModified(true);
   return true;
-}
-
-void TfrmACDConfig::GroupCellEdited(QTableWidgetItem* item) {
-  if (FInternalChanges) return;
-  int tag = -1;
-  for (int t : {int(constColType), int(constColName), int(constColExt), int(constColDID), int(constColChat)})
-    if (GridColumnOfTag(t) == item->column()) tag = t;
-  if (tag < 0) return;
-  const QString value = tag == constColChat ? (item->checkState() == Qt::Checked ? QStringLiteral("True") : QStringLiteral("False"))
-                                            : item->text();
-  if (!SetGroupCell(item->row(), tag, value)) {
-    const bool was = FInternalChanges;
-    FInternalChanges = true;
-    FillGroupGrid();
-    FInternalChanges = was;
-  }
 }
 
 void TfrmACDConfig::AddGroup() {
@@ -2343,7 +2418,7 @@ void TfrmACDConfig::DeleteGroup() {
     return;
   }
   if (ShowQuestionDlg(QStringLiteral("Delete group %1?").arg(s->PlanName)) != mrYes) return;
-  const int row = GroupGrid->currentRow();
+  const int row = CurrentGroupRow();
   const DB_ID id = s->PlanID;
   FLastGroup = nullptr;
   FACDConfig->LinksToNewServices().DeleteRecordByServiceID(id);
@@ -2443,12 +2518,7 @@ bool TfrmACDConfig::ReopenConflictList() {
   }
   SSConflictList->Clear();
   SSConflictList->CheckListConflicts(*FEditedServices);
-  for (int r = 0; r < RowCount(); ++r)
-    if (QTableWidgetItem* w = GroupGrid->item(r, gcWarn)) {
-      const int n = FRows[size_t(r)]->StateNumber();
-      const QSignalBlocker block(GroupGrid);
-      SetItemGlyph(w, ConflictGlyph(n));
-    }
+  GroupGrid->InvalidateGrid();  // the glyph column
   return !SSConflictList->HasErrors();
 }
 
@@ -3312,6 +3382,13 @@ void TfrmACDConfig::FillInboundNumbers() {
     FInboundRows = std::move(sorted);
   }
   pvgInboundNumbers->UpdateRowCount();
+  // A sorted grid orders the rows itself: the row numbers are the grid's.
+  if (pvgInboundNumbers->IsSorted()) {
+    FInboundRows.clear();
+    for (int r = 0; r < pvgInboundNumbers->DataRowCount(); ++r)
+      for (int i = 0; i < n; ++i)
+        if (g->inbound_DIDs->GetItem(i) == pvgInboundNumbers->GetRowData(r)) FInboundRows.push_back(i);
+  }
   pvgInboundNumbers->InvalidateGrid();
   FInternalChanges = was;
 }
@@ -3402,6 +3479,11 @@ void TfrmACDConfig::FillCallRecording() {
     return column == 0 ? a->GetFormattedName() : column == 1 ? CheckText(int(a->CallRecordMode) == 2) : a->AccessStr();
   });
   CallRecordingGrid->UpdateRowCount();
+  if (CallRecordingGrid->IsSorted()) {
+    FRecordingRows.clear();
+    for (int r = 0; r < CallRecordingGrid->DataRowCount(); ++r)
+      FRecordingRows.push_back(static_cast<TAgentAssignment*>(CallRecordingGrid->GetRowData(r)));
+  }
   CallRecordingGrid->InvalidateGrid();
   // Whether the current cell has an editor may have changed; looked at again once a writing
   // editor has closed.

@@ -54,6 +54,7 @@ namespace acdconfiggrids {
 class TAssociationsMediator;
 class TCallRecordingMediator;
 class TTemplatesMediator;
+class TACDMediator;
 }  // namespace acdconfiggrids
 
 // A failed check of one group: the text, the row of the group list, the column tag to edit (1
@@ -73,7 +74,8 @@ public:
   ~TfrmACDConfig() override;
 
   // Column tags of the group list (validation uses them).
-  enum : int { constColType = 0, constColName = 1, constColExt = 2, constColDID = 3, constColWarnType = 4, constColChat = 5 };
+  enum : int { constColType = 0, constColName = 1, constColExt = 2, constColDID = 3, constColWarnType = 4, constColChat = 5,
+               constColHomeVelm = 6, constColCurrentVelm = 7 };
 
   // ---- state and the operations the tabs share ----
   TVelmSystemService* GetCurSysService() const;
@@ -239,7 +241,7 @@ public:
   void HandleTemplateChangeNotification();
 
   // ---- controls (names as the tests and the UI-test wrapper use them) ----
-  QTableWidget* GroupGrid = nullptr;
+  VelmGrid::TVedavoGrid* GroupGrid = nullptr;
   QWidget *pnlGroupFilter = nullptr, *pnlSystemFilter = nullptr;
   QComboBox *cbGroupSystemFilter = nullptr, *cbSystemFilter = nullptr;
   QLabel* pnlErrors = nullptr;
@@ -392,7 +394,6 @@ private:
   void FillTemplateGrid();
   void UpdateTemplateGridActions();
   void GroupGridCurrentCellChanged();
-  void GroupCellEdited(QTableWidgetItem* item);
   void SomethingChanged();
   void OnServiceTypeChange();
   void ApplyEnablingRules();
@@ -486,7 +487,11 @@ private:
   friend class acdconfiggrids::TAssociationsMediator;
   friend class acdconfiggrids::TCallRecordingMediator;
   friend class acdconfiggrids::TTemplatesMediator;
-  std::unique_ptr<VelmGrid::TVedavoGridMediator> FAssociationsMediator, FCallRecordingMediator, FTemplatesMediator;
+  friend class acdconfiggrids::TACDMediator;
+  std::unique_ptr<VelmGrid::TVedavoGridMediator> FAssociationsMediator, FCallRecordingMediator, FTemplatesMediator, FACDMediator;
+  // The group list's current row, -1 without one.
+  int CurrentGroupRow() const;
+  int SortColumnOfTag(const QWidget* grid, int tag) const;
   TVelmSystemService* FLastGroup = nullptr;
   int FLastACDTab = 0;
   // The call-handling dividers that "Forward all calls" makes useless while it is on.

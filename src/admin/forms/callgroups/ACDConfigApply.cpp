@@ -87,8 +87,8 @@ private:
 using namespace acdconfigapply;
 
 void TfrmACDConfig::CommitGridEditors() {
-  for (QTableWidget* grid : {GroupGrid, MembersGrid}) CommitGridEditor(grid);
-  for (VelmGrid::TVedavoGrid* grid : {pvgInboundNumbers, CallRecordingGrid, pvgTemplates})
+  CommitGridEditor(MembersGrid);
+  for (VelmGrid::TVedavoGrid* grid : {GroupGrid, pvgInboundNumbers, CallRecordingGrid, pvgTemplates})
     if (grid->EditorMode()) grid->SetEditorMode(false);
 }
 

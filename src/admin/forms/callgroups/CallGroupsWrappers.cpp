@@ -582,12 +582,8 @@ public:
     g.Widget()->setFocus();
     for (int r = 0; r < g.Rows(); ++r)
       if (g.Text(r, col) == P3()) {
-        if (g.Table == FForm->GroupGrid) {
-          FForm->SelectRow(r);
-          g.Table->selectRow(r);
-        } else {
-          g.MakeCurrent(r, col);
-        }
+        if (g.Tree == FForm->GroupGrid) FForm->SelectRow(r);
+        else g.MakeCurrent(r, col);
         return true;
       }
     return false;
@@ -615,15 +611,16 @@ public:
       FForm->SetAssociationCell(row, col, P3());
       return true;
     }
-    QTableWidget* g = ref.Table;
     QString value = P3();
-    if (g == FForm->GroupGrid) {
+    if (ref.Tree == FForm->GroupGrid) {
       if (value == QLatin1String("Advanced ACD")) value = QStringLiteral("ICC (Integrated Contact Center)");
       static const int tags[] = {-1, TfrmACDConfig::constColType, TfrmACDConfig::constColName, TfrmACDConfig::constColExt,
                                  TfrmACDConfig::constColDID, TfrmACDConfig::constColChat};
-      FForm->SetGroupCell(row, tags[col], value);
+      if (col < int(std::size(tags))) FForm->SetGroupCell(row, tags[col], value);
       return true;
     }
+    QTableWidget* g = ref.Table;
+    if (!g) return false;
     if (g == FForm->MembersGrid) {
       FForm->SetMemberCell(row, col, value);
       return true;
@@ -633,8 +630,7 @@ public:
   }
 
 private:
-  // A grid of the window as the commands read it: a table, or a tree grid whose columns are
-  // found by tag.
+  // A grid of the window as the commands read it: a table or a tree grid, columns in screen order.
   struct TGridRef {
     QTableWidget* Table = nullptr;
     VelmGrid::TVedavoGrid* Tree = nullptr;
@@ -642,10 +638,7 @@ private:
     QWidget* Widget() const { return Table ? static_cast<QWidget*>(Table) : Tree; }
     int Rows() const { return Table ? Table->rowCount() : Tree->DataRowCount(); }
     int Current() const { return Table ? Table->currentRow() : Tree->CurrentRowData() ? Tree->DataRow() : -1; }
-    int TreeColumn(int tag) const {
-      const VelmGrid::TVedavoGridColumn* c = Tree->Columns()->FindByTag(tag);
-      return c ? c->VisibleIndex() : -1;
-    }
+    int TreeColumn(int col) const { return col >= 0 && col < Tree->ColCount() ? col : -1; }
     QString Text(int row, int col) const {
       if (Table) return CellText(Table, row, col);
       const QVariant v = TreeColumn(col) >= 0 ? Tree->Cells(TreeColumn(col), row) : QVariant();
@@ -662,7 +655,7 @@ private:
     }
   };
   TGridRef Grid(const QString& name) const {
-    if (name == QLatin1String("GroupList")) return {FForm->GroupGrid, nullptr};
+    if (name == QLatin1String("GroupList")) return {nullptr, FForm->GroupGrid};
     if (name == QLatin1String("MemberList")) return {FForm->MembersGrid, nullptr};
     if (name == QLatin1String("NotMemberList")) return {FForm->NonMembersGrid, nullptr};
     if (name == QLatin1String("NumAssociateList")) return {nullptr, FForm->pvgInboundNumbers};

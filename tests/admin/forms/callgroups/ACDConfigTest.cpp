@@ -56,6 +56,7 @@
 #include "qtvcl/MessageBus.h"
 #include "core/FileIO.h"
 #include "CADConfig.h"
+#include "PopUpMenu.h"
 #include "grid/VedavoGrid.h"
 #include "grid/VedavoGridEditors.h"
 #include "common/DrawTools.h"
@@ -208,11 +209,10 @@ void ChooseCellEntry(QComboBox* combo, int index) {
 // A click on a box or radio button, on its indicator.
 void Click(QAbstractButton* b) { QTest::mouseClick(b, Qt::LeftButton, {}, QPoint(6, b->height() / 2)); }
 
-// The project's tree grids as the user reaches them: cells by data row and column tag.
-QPoint CellCenter(VelmGrid::TVedavoGrid* g, int dataRow, int tag) {
-  const VelmGrid::TVedavoGridColumn* c = g->Columns()->FindByTag(tag);
-  if (!c || dataRow < 0 || dataRow >= g->DataRowCount()) return {-1, -1};
-  return g->CellRect(c->VisibleIndex(), g->DataRowToGridRow(dataRow)).center();
+// The project's tree grids as the user reaches them: cells by data row and shown column.
+QPoint CellCenter(VelmGrid::TVedavoGrid* g, int dataRow, int col) {
+  if (col < 0 || col >= g->ColCount() || dataRow < 0 || dataRow >= g->DataRowCount()) return {-1, -1};
+  return g->CellRect(col, g->DataRowToGridRow(dataRow)).center();
 }
 
 void ClickCell(VelmGrid::TVedavoGrid* g, int dataRow, int tag) {
@@ -222,9 +222,8 @@ void ClickCell(VelmGrid::TVedavoGrid* g, int dataRow, int tag) {
   QCoreApplication::processEvents();
 }
 
-void ClickHeader(VelmGrid::TVedavoGrid* g, int tag) {
-  const VelmGrid::TVedavoGridColumn* c = g->Columns()->FindByTag(tag);
-  QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->CellRect(c->VisibleIndex(), 0).center());
+void ClickHeader(VelmGrid::TVedavoGrid* g, int col) {
+  QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->CellRect(col, 0).center());
   QCoreApplication::processEvents();
 }
 
@@ -240,10 +239,7 @@ T* OpenCellEditor(VelmGrid::TVedavoGrid* g, int dataRow, int tag, const char* na
 }
 
 // The text of a cell as the grid shows it.
-QString CellText(VelmGrid::TVedavoGrid* g, int dataRow, int tag) {
-  const VelmGrid::TVedavoGridColumn* c = g->Columns()->FindByTag(tag);
-  return c ? g->Cells(c->VisibleIndex(), dataRow).toString() : QString();
-}
+QString CellText(VelmGrid::TVedavoGrid* g, int dataRow, int col) { return g->Cells(col, dataRow).toString(); }
 
 // Types the text into the cell's edit and takes it with Enter.
 void TypeCell(VelmGrid::TVedavoGrid* g, int dataRow, int tag, const char* editor, const QString& text) {
@@ -269,11 +265,14 @@ void PickCell(VelmGrid::TVedavoGrid* g, int dataRow, int tag, const char* editor
 }
 
 
+// The group list's current row, -1 without one.
+int GroupRow(const TfrmACDConfig& w) { return w.GroupGrid->CurrentRowData() ? w.GroupGrid->DataRow() : -1; }
+
 // Insert on the group list adds a group; its kind is chosen in the Type cell's list.
 int AddGroupOfKind(TfrmACDConfig& w, int kindIndex) {
   w.GroupGrid->setFocus();
   QTest::keyClick(w.GroupGrid, Qt::Key_Insert);
-  const int row = w.GroupGrid->currentRow();
+  const int row = GroupRow(w);
   if (kindIndex > 0) {
     auto* kinds = OpenCellEditor<QComboBox>(w.GroupGrid, row, 1, "cbGridCombo");
     if (!kinds) return -1;
@@ -313,7 +312,7 @@ TEST_F(ACDConfigWindow, EachKindIsCreatedWithMembersQueueAndFailoverAndReadBack)
     TfrmACDConfig w;
     for (const KindCase& c : cases) {
       w.AddGroup();
-      const int row = w.GroupGrid->currentRow();
+      const int row = GroupRow(w);
       ASSERT_TRUE(w.RowService(row)->IdIsFake());
       ASSERT_TRUE(w.SetGroupCell(row, TfrmACDConfig::constColType, QLatin1String(c.type)));
       ASSERT_TRUE(w.SetGroupCell(row, TfrmACDConfig::constColName, QLatin1String(c.name)));
@@ -372,7 +371,7 @@ TEST_F(ACDConfigWindow, ARefusedApplyLeavesSystemAndWindowAsTheyWere) {
   ASSERT_GT(members, 0);
   w.RemoveMembers({0});
   w.AddGroup();
-  const int row = w.GroupGrid->currentRow();
+  const int row = GroupRow(w);
   ASSERT_TRUE(w.SetGroupCell(row, TfrmACDConfig::constColName, QStringLiteral("Overflow")));
   ASSERT_TRUE(w.SetGroupCell(row, TfrmACDConfig::constColExt, QStringLiteral("790")));
   w.AssignMembers({0});
@@ -417,7 +416,7 @@ TEST_F(ACDConfigWindow, ARefusedApplyLeavesSystemAndWindowAsTheyWere) {
 TEST_F(ACDConfigWindow, AnotherAdministratorsServiceChangeSurvivesApply) {
   TfrmACDConfig w;
   w.SelectRow(Find(w, QStringLiteral("Support")));
-  ASSERT_TRUE(w.SetGroupCell(w.GroupGrid->currentRow(), TfrmACDConfig::constColExt, QStringLiteral("611")));
+  ASSERT_TRUE(w.SetGroupCell(GroupRow(w), TfrmACDConfig::constColExt, QStringLiteral("611")));
   // Another administrator renames the operator group meanwhile (no notice reaches this window).
   {
     std::unique_ptr<TVelmSystemServiceList> other = Stored();
@@ -472,7 +471,7 @@ TEST_F(ACDConfigWindow, AnotherAdministratorsServiceChangeIsMergedAndMemberEdits
   w.AssignMembers({0});
   ASSERT_TRUE(w.HasMemberEdits());
   w.SelectRow(Find(w, QStringLiteral("Support")));
-  ASSERT_TRUE(w.SetGroupCell(w.GroupGrid->currentRow(), TfrmACDConfig::constColExt, QStringLiteral("612")));
+  ASSERT_TRUE(w.SetGroupCell(GroupRow(w), TfrmACDConfig::constColExt, QStringLiteral("612")));
   const int before = int(SuppressedMessages().size());
   OtherAdminRename other;
   w.DispatchExternalChanges(&other.notice);
@@ -826,7 +825,7 @@ TEST_F(ACDConfigWindow, ACallGroupsVoiceMailSettingsFollowItsService) {
   };
   applyIn([](TfrmACDConfig& w) {
     w.AddGroup();
-    const int r = w.GroupGrid->currentRow();
+    const int r = GroupRow(w);
     w.SetGroupCell(r, TfrmACDConfig::constColName, QStringLiteral("Mirrored"));
     w.SetGroupCell(r, TfrmACDConfig::constColExt, QStringLiteral("770"));
   });
@@ -834,7 +833,7 @@ TEST_F(ACDConfigWindow, ACallGroupsVoiceMailSettingsFollowItsService) {
   applyIn([](TfrmACDConfig& w) {
     w.SelectRow(Find(w, QStringLiteral("Mirrored")));
     w.cbMirror->setChecked(false);
-    w.SetGroupCell(w.GroupGrid->currentRow(), TfrmACDConfig::constColName, QStringLiteral("Renamed"));
+    w.SetGroupCell(GroupRow(w), TfrmACDConfig::constColName, QStringLiteral("Renamed"));
   });
   EXPECT_EQ(TfrmACDConfig::StoredMirroring(QStringLiteral("Mirrored")), std::nullopt);
   EXPECT_EQ(TfrmACDConfig::StoredMirroring(QStringLiteral("Renamed")), std::optional<bool>(false));
@@ -854,22 +853,22 @@ struct CheckCase {
 
 TEST_F(ACDConfigWindow, ChecksBeforeApplyStopWithTheirMessage) {
   const CheckCase cases[] = {
-      {"empty name", [](TfrmACDConfig& w) { w.SetGroupCell(w.GroupGrid->currentRow(), TfrmACDConfig::constColExt, QStringLiteral("720")); },
+      {"empty name", [](TfrmACDConfig& w) { w.SetGroupCell(GroupRow(w), TfrmACDConfig::constColExt, QStringLiteral("720")); },
        "Please, specify name for Operator."},
       {"reserved name",
        [](TfrmACDConfig& w) {
-         const int r = w.GroupGrid->currentRow();
+         const int r = GroupRow(w);
          w.SetGroupCell(r, TfrmACDConfig::constColType, QStringLiteral("ACD"));
          w.SetGroupCell(r, TfrmACDConfig::constColName, QStringLiteral("voice.mail.box"));
          w.SetGroupCell(r, TfrmACDConfig::constColExt, QStringLiteral("720"));
        },
        "Name \"voice.mail.box\" is reserved.\r\nPlease, change name for ACD."},
       {"empty extension",
-       [](TfrmACDConfig& w) { w.SetGroupCell(w.GroupGrid->currentRow(), TfrmACDConfig::constColName, QStringLiteral("Desk")); },
+       [](TfrmACDConfig& w) { w.SetGroupCell(GroupRow(w), TfrmACDConfig::constColName, QStringLiteral("Desk")); },
        "Please, specify extension."},
       {"duplicate quit digits",
        [](TfrmACDConfig& w) {
-         const int r = w.GroupGrid->currentRow();
+         const int r = GroupRow(w);
          w.SetGroupCell(r, TfrmACDConfig::constColName, QStringLiteral("Desk"));
          w.SetGroupCell(r, TfrmACDConfig::constColExt, QStringLiteral("720"));
          for (int i = 0; i < 2; ++i) {
@@ -881,7 +880,7 @@ TEST_F(ACDConfigWindow, ChecksBeforeApplyStopWithTheirMessage) {
        "Duplicate digit defined in \"Quit queue options\""},
       {"enabled message without a file",
        [](TfrmACDConfig& w) {
-         const int r = w.GroupGrid->currentRow();
+         const int r = GroupRow(w);
          w.SetGroupCell(r, TfrmACDConfig::constColName, QStringLiteral("Desk"));
          w.SetGroupCell(r, TfrmACDConfig::constColExt, QStringLiteral("720"));
          w.cbOnLeavingQue->setChecked(true);
@@ -889,7 +888,7 @@ TEST_F(ACDConfigWindow, ChecksBeforeApplyStopWithTheirMessage) {
        "Empty wav file name for \"Custom phrase\""},
       {"drop time below 5 seconds",
        [](TfrmACDConfig& w) {
-         const int r = w.GroupGrid->currentRow();
+         const int r = GroupRow(w);
          w.SetGroupCell(r, TfrmACDConfig::constColName, QStringLiteral("Desk"));
          w.SetGroupCell(r, TfrmACDConfig::constColExt, QStringLiteral("720"));
          w.velmseDropAgent->setValue(4);
@@ -897,7 +896,7 @@ TEST_F(ACDConfigWindow, ChecksBeforeApplyStopWithTheirMessage) {
        "\"Drop agent assignment after\" field can not be less than 5 sec."},
       {"forward to itself",
        [](TfrmACDConfig& w) {
-         const int r = w.GroupGrid->currentRow();
+         const int r = GroupRow(w);
          w.SetGroupCell(r, TfrmACDConfig::constColName, QStringLiteral("Desk"));
          w.SetGroupCell(r, TfrmACDConfig::constColExt, QStringLiteral("720"));
          w.busyActionFrame->UTC_SetAction(TCommonActionType::chaForwardTo);
@@ -906,7 +905,7 @@ TEST_F(ACDConfigWindow, ChecksBeforeApplyStopWithTheirMessage) {
        "ACD group can not forward to itself."},
       {"same name as another group's inbound DID",
        [](TfrmACDConfig& w) {
-         const int r = w.GroupGrid->currentRow();
+         const int r = GroupRow(w);
          w.SetGroupCell(r, TfrmACDConfig::constColName, QStringLiteral("Desk"));
          w.SetGroupCell(r, TfrmACDConfig::constColExt, QStringLiteral("720"));
          w.AddAssociation();
@@ -916,7 +915,7 @@ TEST_F(ACDConfigWindow, ChecksBeforeApplyStopWithTheirMessage) {
        "One of System Services has same name with Inbound DID \"Sales\"."},
       {"inbound extension of another service",
        [](TfrmACDConfig& w) {
-         const int r = w.GroupGrid->currentRow();
+         const int r = GroupRow(w);
          w.SetGroupCell(r, TfrmACDConfig::constColName, QStringLiteral("Desk"));
          w.SetGroupCell(r, TfrmACDConfig::constColExt, QStringLiteral("720"));
          w.AddAssociation();
@@ -926,7 +925,7 @@ TEST_F(ACDConfigWindow, ChecksBeforeApplyStopWithTheirMessage) {
        "Duplicate extension found: System Service \"Sales\" already has extension 600"},
       {"CAD name outside the templates",
        [](TfrmACDConfig& w) {
-         const int r = w.GroupGrid->currentRow();
+         const int r = GroupRow(w);
          w.SetGroupCell(r, TfrmACDConfig::constColType, QStringLiteral("ICC (Integrated Contact Center)"));
          w.SetGroupCell(r, TfrmACDConfig::constColName, QStringLiteral("Desk"));
          w.SetGroupCell(r, TfrmACDConfig::constColExt, QStringLiteral("720"));
@@ -1085,7 +1084,7 @@ TEST_F(ACDConfigWindow, LocationFiltersShowGroupsAndUsersOfTheChosenLocationAndA
     TfrmACDConfig w;
     EXPECT_TRUE(w.pnlGroupFilter->isHidden());
     EXPECT_TRUE(w.pnlSystemFilter->isHidden());
-    EXPECT_TRUE(w.GroupGrid->isColumnHidden(6));
+    EXPECT_TRUE(!w.GroupGrid->Columns()->FindByTag(TfrmACDConfig::constColHomeVelm)->Visible());
     EXPECT_EQ(w.RowCount(), 3);
     EXPECT_EQ(w.GetFilterHomeSystem(w.cbGroupSystemFilter), 0);
   }
@@ -1095,7 +1094,7 @@ TEST_F(ACDConfigWindow, LocationFiltersShowGroupsAndUsersOfTheChosenLocationAndA
     TfrmACDConfig w;
     EXPECT_FALSE(w.pnlGroupFilter->isHidden());
     EXPECT_FALSE(w.pnlSystemFilter->isHidden());
-    EXPECT_FALSE(w.GroupGrid->isColumnHidden(6));
+    EXPECT_FALSE(!w.GroupGrid->Columns()->FindByTag(TfrmACDConfig::constColHomeVelm)->Visible());
     EXPECT_EQ(w.pnlGroupFilter->toolTip(), QStringLiteral("Show users at location"));
     ASSERT_EQ(w.cbGroupSystemFilter->count(), 3);
     EXPECT_EQ(w.cbGroupSystemFilter->itemText(0), QStringLiteral("All Locations"));
@@ -1166,7 +1165,7 @@ TEST_F(ACDConfigWindow, LocationFiltersShowGroupsAndUsersOfTheChosenLocationAndA
     EXPECT_FALSE(w.GroupMember());
     EXPECT_TRUE(w.pnlGroupFilter->isHidden());
     EXPECT_TRUE(w.pnlSystemFilter->isHidden());
-    EXPECT_TRUE(w.GroupGrid->isColumnHidden(6));
+    EXPECT_TRUE(!w.GroupGrid->Columns()->FindByTag(TfrmACDConfig::constColHomeVelm)->Visible());
     EXPECT_EQ(w.RowCount(), 3);
     EXPECT_NE(w.GetCurSysService(), nullptr);
     // Joining again brings them back with the choice made.
@@ -1199,7 +1198,7 @@ TEST_F(ACDConfigWindow, SortOrdersOfTheGridsAreKeptInTheSettingsFile) {
     EXPECT_EQ(names(w), QStringList({"Support", "Sales", "Reception"}));
     EXPECT_EQ(w.GetGridSorting(w.GroupGrid), QStringLiteral("Name=0"));
     EXPECT_EQ(w.GetCurSysService()->PlanName, QStringLiteral("Sales"));
-    EXPECT_EQ(w.GroupGrid->item(w.GroupGrid->currentRow(), 2)->text(), QStringLiteral("Sales"));
+    EXPECT_EQ(CellText(w.GroupGrid, GroupRow(w), 2), QStringLiteral("Sales"));
     // The web-chat flag does not sort.
     w.SortByColumn(w.GroupGrid, 5);
     EXPECT_EQ(w.GetGridSorting(w.GroupGrid), QStringLiteral("Name=0"));
@@ -1305,8 +1304,11 @@ TEST_F(ACDConfigWindow, SortedInboundNumberAndRecordingGridsEditTheRowsTheyShow)
 
 TEST_F(ACDConfigWindow, GroupListCellsFollowTheKindTheStoredStateAndTheDialPlan) {
   TfrmACDConfig w;
+  ShowActive(w);
+  // Whether a click on the cell finds an editor there.
   const auto editable = [&w](int row, int column) {
-    return bool(w.GroupGrid->item(row, column)->flags() & Qt::ItemIsEditable);
+    ClickCell(w.GroupGrid, row, column);
+    return w.GroupGrid->CurrentCellEditType() != VelmGrid::TEditType::etNone;
   };
   // A stored group keeps its kind.
   const int sales = Find(w, QStringLiteral("Sales"));
@@ -1315,11 +1317,11 @@ TEST_F(ACDConfigWindow, GroupListCellsFollowTheKindTheStoredStateAndTheDialPlan)
   EXPECT_EQ(w.RowService(sales)->ServiceType, stACD);
   // Only ACD and ICC groups chat; a new group's kind can change.
   w.AddGroup();
-  const int row = w.GroupGrid->currentRow();
+  const int row = GroupRow(w);
   EXPECT_TRUE(editable(row, 1));
   EXPECT_FALSE(w.SetGroupCell(row, TfrmACDConfig::constColChat, QStringLiteral("True")));
   EXPECT_FALSE(w.RowService(row)->IsChat);
-  EXPECT_FALSE(w.GroupGrid->item(row, 5)->flags() & Qt::ItemIsUserCheckable);
+  EXPECT_FALSE(editable(row, 5));
   ASSERT_TRUE(w.SetGroupCell(row, TfrmACDConfig::constColType, QStringLiteral("ACD")));
   EXPECT_TRUE(w.SetGroupCell(row, TfrmACDConfig::constColChat, QStringLiteral("True")));
   EXPECT_TRUE(w.RowService(row)->IsChat);
@@ -1333,7 +1335,7 @@ TEST_F(ACDConfigWindow, GroupListCellsFollowTheKindTheStoredStateAndTheDialPlan)
   TfrmACDConfig::UsesVoiceDIDs = saved;
   NotifyAllFormsSend(2258, 0, 0);
   EXPECT_TRUE(editable(Find(w, QStringLiteral("Sales")), 4));
-  EXPECT_EQ(w.GetCurSysService(), w.RowService(w.GroupGrid->currentRow()));
+  EXPECT_EQ(w.GetCurSysService(), w.RowService(GroupRow(w)));
   // Of a group homed on another system only the DID is edited here.
   w.RowService(Find(w, QStringLiteral("Sales")))->HomeSystem = 7;
   NotifyAllFormsSend(2258, 0, 0);
@@ -1351,21 +1353,26 @@ TEST_F(ACDConfigWindow, GroupListCellsFollowTheKindTheStoredStateAndTheDialPlan)
 TEST_F(ACDConfigWindow, TheGroupListKeepsItsColumnWidthsAndRowHeights) {
   TfrmACDConfig w;
   ShowActive(w);
-  QHeaderView* header = w.GroupGrid->horizontalHeader();
-  const int widths[] = {20, 160, 80, 40, 40};  // "Chat", the last shown here, fills the rest
-  for (int c = 0; c < 5; ++c) EXPECT_EQ(w.GroupGrid->columnWidth(c), widths[c]) << c;
-  EXPECT_GE(w.GroupGrid->columnWidth(5), 40);
-  EXPECT_EQ(header->sectionResizeMode(0), QHeaderView::Fixed);
-  EXPECT_EQ(header->height(), 17);
-  EXPECT_EQ(w.GroupGrid->verticalHeader()->defaultSectionSize(), 18);
-  // Dragging the right edge of "Ext." 30 pixels to the left.
-  const int edge = header->sectionViewportPosition(3) + header->sectionSize(3) - 1;
-  QTest::mousePress(header->viewport(), Qt::LeftButton, {}, QPoint(edge, 8));
-  QMouseEvent move(QEvent::MouseMove, QPointF(edge - 30, 8), header->viewport()->mapToGlobal(QPointF(edge - 30, 8)),
-                   Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
-  QApplication::sendEvent(header->viewport(), &move);
-  QTest::mouseRelease(header->viewport(), Qt::LeftButton, {}, QPoint(edge - 30, 8));
-  EXPECT_EQ(w.GroupGrid->columnWidth(3), 40);
+  QCoreApplication::processEvents();
+  VelmGrid::TVedavoGrid* g = w.GroupGrid;
+  const int tags[] = {TfrmACDConfig::constColWarnType, TfrmACDConfig::constColType, TfrmACDConfig::constColName,
+                      TfrmACDConfig::constColExt, TfrmACDConfig::constColDID, TfrmACDConfig::constColChat};
+  for (int c = 0; c < 6; ++c) EXPECT_EQ(g->Columns()->GetVisibleColumn(c)->Tag(), tags[c]) << c;
+  // The columns fill the grid from their first widths; the glyph column keeps its own.
+  EXPECT_EQ(g->GetColWidths(0), 20);
+  EXPECT_GE(g->GetColWidths(1), 160);
+  EXPECT_FALSE(g->Columns()->GetVisibleColumn(0)->Resizeable());
+  EXPECT_EQ(g->HeaderRowHeight(), 17);
+  EXPECT_EQ(g->DefaultRowHeight(), 18);
+  // Dragging the right edge of "Ext." 30 pixels to the left on the header.
+  QRect ext = g->CellRect(3, 0);
+  const int edge = ext.right();
+  QTest::mousePress(g->viewport(), Qt::LeftButton, {}, QPoint(edge, ext.center().y()));
+  QMouseEvent move(QEvent::MouseMove, QPointF(edge - 30, ext.center().y()),
+                   g->viewport()->mapToGlobal(QPointF(edge - 30, ext.center().y())), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(g->viewport(), &move);
+  QTest::mouseRelease(g->viewport(), Qt::LeftButton, {}, QPoint(edge - 30, ext.center().y()));
+  EXPECT_EQ(g->GetColWidths(3), 40);
 }
 
 // The member lists' first widths: Ext. 50, Priority 62, the boxes 57; the non-members' Name 96
@@ -1413,7 +1420,7 @@ TEST_F(ACDConfigWindow, PersonalCallDefaultsChangeOnlyAcrossTheICCBoundary) {
                         {"ACD", true}, {"ICC (Integrated Contact Center)", false}, {"Operator", true}};
   TfrmACDConfig w;
   w.AddGroup();
-  const int row = w.GroupGrid->currentRow();
+  const int row = GroupRow(w);
   TACDGroup* g = w.GetCurACDGroup();
   ASSERT_NE(g, nullptr);
   g->general->accept_personal_calls = g->general->accept_acd_when_busy = true;
@@ -1489,7 +1496,7 @@ TEST_F(ACDConfigWindow, ServiceLevelSettingsOfAnICCGroupAreShownStoredAndReadBac
     w.SelectRow(Find(w, QStringLiteral("Sales")));
     if (w.GetCurSysService()->ServiceType != stAdvancedACD) EXPECT_TRUE(statistics->isHidden());
     w.AddGroup();
-    const int row = w.GroupGrid->currentRow();
+    const int row = GroupRow(w);
     ASSERT_TRUE(w.SetGroupCell(row, TfrmACDConfig::constColType, QStringLiteral("ICC (Integrated Contact Center)")));
     ASSERT_TRUE(w.SetGroupCell(row, TfrmACDConfig::constColName, QStringLiteral("Contact")));
     ASSERT_TRUE(w.SetGroupCell(row, TfrmACDConfig::constColExt, QStringLiteral("705")));
@@ -1614,7 +1621,7 @@ TEST_F(ACDConfigWindow, ReplySuggestionsAreEditedFromTheWebChatTabAndStoredOnApp
     TypeIntoCell(OpenCellEditor<QLineEdit>(w.GroupGrid, row, 3, "edExt"), QStringLiteral("707"));
     ClickCell(w.GroupGrid, row, 2);
     for (int i = 0; i < 3; ++i) QTest::keyClick(w.GroupGrid, Qt::Key_Right);
-    ASSERT_EQ(w.GroupGrid->currentColumn(), 5);
+    ASSERT_EQ(w.GroupGrid->Col(), 5);
     QTest::keyClick(w.GroupGrid, Qt::Key_Space);
     ASSERT_TRUE(w.RowService(row)->IsChat);
     // All chats go to another service, so that no other chat handling needs a destination.
@@ -1973,7 +1980,7 @@ TEST_F(ACDConfigWindow, RoundedDurationsAreStoredOnlyWhenTheirSpinChanged) {
   {
     TfrmACDConfig w;
     w.AddGroup();
-    const int r = w.GroupGrid->currentRow();
+    const int r = GroupRow(w);
     w.SetGroupCell(r, TfrmACDConfig::constColType, QStringLiteral("ICC (Integrated Contact Center)"));
     w.SetGroupCell(r, TfrmACDConfig::constColName, QStringLiteral("Callers"));
     w.SetGroupCell(r, TfrmACDConfig::constColExt, QStringLiteral("730"));
@@ -1994,11 +2001,20 @@ TEST_F(ACDConfigWindow, RoundedDurationsAreStoredOnlyWhenTheirSpinChanged) {
   EXPECT_EQ(w.GetCurACDGroup()->call_handling->calls_memory->EarlyBypassTimeout, 150u);
 }
 
+// The group list's pop-up acts on the row under the right button.
 TEST_F(ACDConfigWindow, DeletingAGroupDropsItsRecordAndMembersOnApply) {
   TfrmACDConfig w;
-  w.SelectRow(Find(w, QStringLiteral("Support")));
+  ShowActive(w);
+  ClickCell(w.GroupGrid, Find(w, QStringLiteral("Reception")), 2);
+  const int support = Find(w, QStringLiteral("Support"));
+  const QPoint at = CellCenter(w.GroupGrid, support, 2);
+  QTest::mousePress(w.GroupGrid->viewport(), Qt::RightButton, {}, at);
+  QTest::mouseRelease(w.GroupGrid->viewport(), Qt::RightButton, {}, at);
+  ASSERT_EQ(GroupRow(w), support);
   const DB_ID id = w.GetCurSysService()->PlanID;
-  w.DeleteGroup();
+  EXPECT_EQ(PopUpAndPick(w.GroupGrid->viewport(), at, QStringLiteral("Delete")),
+            (QStringList{QStringLiteral("Add"), QStringLiteral("Delete"), QStringLiteral("Notification Rules")}));
+  EXPECT_EQ(SuppressedMessages().last(), QStringLiteral("Delete group Support?"));
   EXPECT_EQ(Find(w, QStringLiteral("Support")), -1);
   ASSERT_TRUE(w.Apply()) << LastMessage().toStdString();
   EXPECT_EQ(Stored()->GetTypedServiceByName(QStringLiteral("Support"), stHuntGroup), nullptr);
@@ -2048,7 +2064,7 @@ TEST_F(ACDConfigWindow, ANewGroupIsMadeInTheGroupListsCellEditors) {
     QTest::keyClick(kinds, Qt::Key_Return);
     QCoreApplication::processEvents();
     EXPECT_EQ(w.RowService(row)->ServiceType, stAdvancedACD);
-    EXPECT_EQ(w.GroupGrid->item(row, 1)->text(), QStringLiteral("ICC (Integrated Contact Center)"));
+    EXPECT_EQ(CellText(w.GroupGrid, row, 1), QStringLiteral("ICC (Integrated Contact Center)"));
     // Turned into ICC: no personal calls, and the ICC tab shows.
     const TACDGroup* g = w.GetCurACDGroup();
     ASSERT_NE(g, nullptr);
@@ -2078,7 +2094,7 @@ TEST_F(ACDConfigWindow, ANewGroupIsMadeInTheGroupListsCellEditors) {
     ASSERT_FALSE(w.GetCurSysService()->IdIsFake());
     EXPECT_TRUE(w.aVMNotification->isEnabled());
     // A stored group keeps its kind: its Type cell opens no list.
-    EXPECT_EQ(OpenCellEditor<QComboBox>(w.GroupGrid, w.GroupGrid->currentRow(), 1, "cbGridCombo"), nullptr);
+    EXPECT_EQ(OpenCellEditor<QComboBox>(w.GroupGrid, GroupRow(w), 1, "cbGridCombo"), nullptr);
   }
   TfrmACDConfig second;
   const int row = Find(second, QStringLiteral("Patience"));
@@ -2297,7 +2313,7 @@ TEST_F(ACDConfigWindow, EachKindShowsItsOwnTabsSectionsAndColumns) {
   const int acd = AddGroupOfKind(w, 1);
   ClickCell(w.GroupGrid, acd, 2);
   for (int i = 0; i < 3; ++i) QTest::keyClick(w.GroupGrid, Qt::Key_Right);
-  ASSERT_EQ(w.GroupGrid->currentColumn(), 5);
+  ASSERT_EQ(w.GroupGrid->Col(), 5);
   QTest::keyClick(w.GroupGrid, Qt::Key_Space);
   ASSERT_TRUE(w.RowService(acd)->IsChat);
   EXPECT_TRUE(w.pcGroupDetails->isTabVisible(w.pcGroupDetails->indexOf(w.pgWebChat)));
@@ -2545,7 +2561,8 @@ TEST_F(ACDConfigWindow, ValuesTypedIntoCellsSurviveAClickElsewhereAndApply) {
       QApplication::setActiveWindow(&box);
       boxEdit->setFocus();
       QCoreApplication::processEvents();
-      EXPECT_EQ(w.GroupGrid->indexWidget(w.GroupGrid->model()->index(sales, 2)), name);
+      EXPECT_TRUE(w.GroupGrid->EditorMode());
+      EXPECT_TRUE(name->isVisible());
       EXPECT_EQ(name->text(), QStringLiteral("SalesDesk"));
       EXPECT_EQ(w.RowService(sales)->PlanName, QStringLiteral("Sales"));
     }
@@ -2556,7 +2573,7 @@ TEST_F(ACDConfigWindow, ValuesTypedIntoCellsSurviveAClickElsewhereAndApply) {
     QCoreApplication::processEvents();
     EXPECT_TRUE(w.edDescription->hasFocus());
     EXPECT_EQ(w.RowService(sales)->PlanName, QStringLiteral("SalesDesk"));
-    EXPECT_EQ(w.GroupGrid->item(sales, 2)->text(), QStringLiteral("SalesDesk"));
+    EXPECT_EQ(CellText(w.GroupGrid, sales, 2), QStringLiteral("SalesDesk"));
     EXPECT_TRUE(w.btApply->isEnabled()) << w.lblWarningInformation->text().toStdString();
 
     // A member's priority, taken before the notice of a changed user list fills the members again.
@@ -2776,7 +2793,7 @@ TEST_F(ACDConfigWindow, Pictures) {
   TfrmACDConfig w;
   w.resize(1256, 660);
   w.SelectRow(Find(w, QStringLiteral("Sales")));
-  ASSERT_TRUE(w.SetGroupCell(w.GroupGrid->currentRow(), TfrmACDConfig::constColChat, QStringLiteral("True")));
+  ASSERT_TRUE(w.SetGroupCell(GroupRow(w), TfrmACDConfig::constColChat, QStringLiteral("True")));
   w.show();
   const char* const names[] = {"general", "members", "member-settings", "call-handling", "number-associations",
                                "queue-configuration", "call-recording", "velmnetwork", "web-chat", "returning-customers"};
@@ -2795,7 +2812,7 @@ TEST_F(ACDConfigWindow, Pictures) {
   TfrmACDConfig icc;
   icc.resize(1256, 660);
   icc.AddGroup();
-  const int row = icc.GroupGrid->currentRow();
+  const int row = GroupRow(icc);
   ASSERT_TRUE(icc.SetGroupCell(row, TfrmACDConfig::constColType, QStringLiteral("ICC (Integrated Contact Center)")));
   ASSERT_TRUE(icc.SetGroupCell(row, TfrmACDConfig::constColName, QStringLiteral("Contact")));
   ASSERT_TRUE(icc.SetGroupCell(row, TfrmACDConfig::constColExt, QStringLiteral("705")));
