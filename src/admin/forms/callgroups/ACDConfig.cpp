@@ -517,9 +517,17 @@ class TACDMediator : public VelmGrid::TVedavoGridMediator {
     brush.Color = ShadeColor(grid->palette().color(QPalette::Base), 25).rgb();
     font.Color = grid->palette().color(QPalette::Text).rgb();
   }
+  // The glyph column: one glyph per entry of the window's conflict list about the row, drawn
+  // over each other in list order.
   void CustomDrawDataCell(TVedavoGrid* grid, int tag, TRowData row, TVedavoGridCellDrawState, QRect& rect) override {
-    const auto* s = static_cast<const TVelmSystemService*>(row);
-    if (s && tag == TfrmACDConfig::constColWarnType) DrawGridCellGlyph(grid, rect, ConflictGlyph(s->StateNumber()));
+    if (!row || tag != TfrmACDConfig::constColWarnType || !F->SSConflictList) return;
+    const TConflictList& conflicts = *F->SSConflictList;
+    for (int i = 0; i < conflicts.Count(); ++i) {
+      const TConflictContainer& c = conflicts.ConflictContainers(i);
+      if (c.ConflictObject != static_cast<const TVelmStatedObject*>(static_cast<const TVelmSystemService*>(row))) continue;
+      const TObjectConflictType type = c.ConflictDetails.ConfType();
+      DrawGridCellGlyph(grid, rect, type == octError ? cgkError : type == octWarning ? cgkWarning : cgkSuccess);
+    }
   }
   void SetCellEditType(TVedavoGrid*, int tag, TRowData row, TEditType& t) override {
     const auto* s = static_cast<const TVelmSystemService*>(row);

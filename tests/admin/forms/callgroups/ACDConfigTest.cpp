@@ -1348,6 +1348,35 @@ TEST_F(ACDConfigWindow, GroupListCellsFollowTheKindTheStoredStateAndTheDialPlan)
   w.SetIsModified(false);
 }
 
+// The glyph column shows the window's conflicts of the row: a duplicated extension marks both
+// groups, a clean row shows nothing.
+TEST_F(ACDConfigWindow, TheGroupListsGlyphColumnShowsTheRowsConflicts) {
+  TfrmACDConfig w;
+  ShowActive(w);
+  // Pixels of the glyph cell other than the grid's own background.
+  const auto inked = [&w](int row) {
+    QCoreApplication::processEvents();
+    const QImage image = w.GroupGrid->viewport()->grab().toImage();
+    const QRect r = w.GroupGrid->CellRect(0, w.GroupGrid->DataRowToGridRow(row)).adjusted(3, 3, -3, -3);
+    const QRgb base = w.GroupGrid->palette().color(QPalette::Base).rgb();
+    int n = 0;
+    for (int y = r.top(); y <= r.bottom(); ++y)
+      for (int x = r.left(); x <= r.right(); ++x) n += image.pixel(x, y) != base;
+    return n;
+  };
+  const int sales = Find(w, QStringLiteral("Sales")), support = Find(w, QStringLiteral("Support"));
+  const int reception = Find(w, QStringLiteral("Reception"));
+  ClickCell(w.GroupGrid, reception, 2);
+  EXPECT_EQ(inked(sales), 0);
+  EXPECT_EQ(inked(support), 0);
+  TypeIntoCell(OpenCellEditor<QLineEdit>(w.GroupGrid, support, 3, "edExt"), w.RowService(sales)->Extension);
+  ClickCell(w.GroupGrid, reception, 2);
+  EXPECT_FALSE(w.pnlErrors->isHidden());
+  EXPECT_GT(inked(sales), 0);
+  EXPECT_GT(inked(support), 0);
+  w.SetIsModified(false);
+}
+
 // The group list's geometry: column widths, the fixed glyph column, Ext. and DID never narrower
 // than 40 (dragged with the mouse on the header), rows of 18 and a header of 17 pixels.
 TEST_F(ACDConfigWindow, TheGroupListKeepsItsColumnWidthsAndRowHeights) {
