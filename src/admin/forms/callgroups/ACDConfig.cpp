@@ -206,31 +206,6 @@ void SortGridRows(std::vector<T*>& rows, const std::vector<TfrmACDConfig::TGridS
 
 QString CheckText(bool on) { return on ? QStringLiteral("1") : QStringLiteral("0"); }
 
-// The music-on-hold cell of the inbound numbers: a list of "Do not change" and the system's
-// playlists, read again for every edit.
-class MoHPlaylistDelegate : public QStyledItemDelegate {
-public:
-  using QStyledItemDelegate::QStyledItemDelegate;
-  QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex&) const override {
-    auto* combo = new QComboBox(parent);
-    QStringList items;
-    try {
-      KDB_Settings::GetMusicOnHoldPlaylists(items);
-    } catch (const EVelmDllException&) {
-      items = QStringList{QString::fromLatin1(KDB_Settings::kMoHNoChange)};
-    }
-    combo->addItems(items);
-    return combo;
-  }
-  void setEditorData(QWidget* editor, const QModelIndex& index) const override {
-    auto* combo = static_cast<QComboBox*>(editor);
-    combo->setCurrentIndex(std::max(0, combo->findText(index.data().toString())));
-  }
-  void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override {
-    model->setData(index, static_cast<QComboBox*>(editor)->currentText());
-  }
-};
-
 // Runs the handler on a left click on the widget.
 class TClickFilter : public QObject {
 public:
