@@ -10,6 +10,7 @@
 #include "WebChatAgentTemplates.h"
 
 #include <QAction>
+#include <QTimer>
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -50,6 +51,9 @@
 #include "common/VelmStatedObject.h"
 #include "core/CADTemplates.h"
 #include "grid/StrictVelmControls.h"
+#include "grid/VedavoGrid.h"
+#include "grid/VedavoGridEditors.h"
+#include "common/DrawTools.h"
 #include "core/CentralLists.h"
 #include "core/CentralServices.h"
 #include "core/WindowRegistry.h"
@@ -114,6 +118,8 @@ int GridColumnOfTag(int tag) {
     case TfrmACDConfig::constColDID: return gcDID;
     case TfrmACDConfig::constColChat: return gcChat;
     case TfrmACDConfig::constColWarnType: return gcWarn;
+    case TfrmACDConfig::constColHomeVelm: return gcHome;
+    case TfrmACDConfig::constColCurrentVelm: return gcCurrent;
     default: return -1;
   }
 }
@@ -200,31 +206,6 @@ void SortGridRows(std::vector<T*>& rows, const std::vector<TfrmACDConfig::TGridS
 
 QString CheckText(bool on) { return on ? QStringLiteral("1") : QStringLiteral("0"); }
 
-// The music-on-hold cell of the inbound numbers: a list of "Do not change" and the system's
-// playlists, read again for every edit.
-class MoHPlaylistDelegate : public QStyledItemDelegate {
-public:
-  using QStyledItemDelegate::QStyledItemDelegate;
-  QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex&) const override {
-    auto* combo = new QComboBox(parent);
-    QStringList items;
-    try {
-      KDB_Settings::GetMusicOnHoldPlaylists(items);
-    } catch (const EVelmDllException&) {
-      items = QStringList{QString::fromLatin1(KDB_Settings::kMoHNoChange)};
-    }
-    combo->addItems(items);
-    return combo;
-  }
-  void setEditorData(QWidget* editor, const QModelIndex& index) const override {
-    auto* combo = static_cast<QComboBox*>(editor);
-    combo->setCurrentIndex(std::max(0, combo->findText(index.data().toString())));
-  }
-  void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override {
-    model->setData(index, static_cast<QComboBox*>(editor)->currentText());
-  }
-};
-
 // Runs the handler on a left click on the widget.
 class TClickFilter : public QObject {
 public:
@@ -245,6 +226,355 @@ bool NoAutomaticRecording() {
   const std::int32_t type = GetSystemType();
   return type == 3 || type == 6;
 }
+
+// A tree grid's column by tag, caption and width.
+VelmGrid::TVedavoGridColumn* AddGridColumn(VelmGrid::TVedavoGrid* grid, int tag, const QString& caption, int width) {
+  auto* c = grid->AddColumn();
+  c->SetTag(tag);
+  c->SetHeaderCaption(caption);
+  c->SetWidth(width);
+  return c;
+}
+
+}  // namespace acdconfigform
+
+namespace acdconfiggrids {
+
+using namespace acdconfigform;
+using VelmGrid::TEditType;
+using VelmGrid::TGetCellValuePurpose;
+using VelmGrid::TRowData;
+using VelmGrid::TVedavoGrid;
+using VelmGrid::TVedavoGridCellDrawState;
+using VelmGrid::TVedavoGridRowInfo;
+
+template <class T>
+T* CellControl(T*& control, QWidget* owner, const char* name) {
+  if (!control) {
+    control = new T(owner);
+    control->setObjectName(QLatin1String(name));
+    control->hide();
+  }
+  return control;
+}
+
+// The group's inbound numbers in the window's order (0 Main DID, 1 Extension, 2 Description,
+// 3 Music on Hold); writes go through the window.
+class TAssociationsMediator : public VelmGrid::TVedavoGridMediator {
+ public:
+  explicit TAssociationsMediator(TfrmACDConfig* form) : F(form) {}
+  int GetRootChildrenCount(TVedavoGrid*) override { return F->GetCurACDGroup() ? int(F->FInboundRows.size()) : 0; }
+  void GetRootChild(TVedavoGrid*, int i, TVedavoGridRowInfo& info) override {
+    info.Data = F->GetCurACDGroup()->inbound_DIDs->GetItem(F->FInboundRows[size_t(i)]);
+  }
+  QVariant GetCellValue(TVedavoGrid*, int tag, TRowData row, TGetCellValuePurpose) override {
+    const auto* d = static_cast<const KDB_Acd::TInboundDID*>(row);
+    if (!d) return QString();
+    switch (tag) {
+      case 0: return d->number;
+      case 1: return d->extension;
+      case 2: return d->description;
+      case 3: {
+        // A playlist that no longer exists shows as an empty cell.
+        if (d->moh_playlist.isEmpty()) return QStringLiteral("Do not change");
+        bool exists = false;
+        try {
+          exists = KDB_Settings::MoHPlaylistExists(d->moh_playlist);
+        } catch (const EVelmDllException&) {
+        }
+        return exists ? d->moh_playlist : QString();
+      }
+      default: return QString();
+    }
+  }
+  void SetCellValue(TVedavoGrid* grid, int tag, TRowData row, const QVariant& value) override {
+    if (!F->SetAssociationCell(grid->FindDataRow(row), tag, VelmGrid::VariantToText(value))) F->FillInboundNumbers();
+  }
+  void SetDataCellDrawAttributes(TVedavoGrid*, int tag, TRowData, TVedavoGridCellDrawState, VelmGrid::TFont& font,
+                                 VelmGrid::TBrush&, VelmGrid::TCellDrawAttributes&) override {
+    font.Color = Editable(tag) ? VelmGrid::clWindowText : VelmGrid::clGray;
+  }
+  void SetCellEditType(TVedavoGrid*, int tag, TRowData row, TEditType& t) override {
+    t = !row || !Editable(tag) ? TEditType::etNone : tag == 3 ? TEditType::etComboBox : TEditType::etCustomEdit;
+  }
+  void SetCellEditControl(TVedavoGrid* grid, int tag, TRowData, TEditType, QWidget*& editControl) override {
+    QWidget* owner = grid->viewport();
+    switch (tag) {
+      case 0: editControl = CellControl(FNumber, owner, "edInboundDID"); return;
+      case 1: editControl = CellControl(FExtension, owner, "edAssocExt"); return;
+      case 2: {
+        if (!FDescription) {
+          // Characters a description may not hold are dropped as they are typed or pasted.
+          QLineEdit* e = CellControl(FDescription, owner, "edAssocDescription");
+          QObject::connect(e, &QLineEdit::textChanged, e, [e](const QString& text) {
+            const QString clean = TfrmACDConfig::DescriptionText(text);
+            if (clean == text) return;
+            const int cursor = e->cursorPosition() - int(text.left(e->cursorPosition()).size() -
+                                                         TfrmACDConfig::DescriptionText(text.left(e->cursorPosition())).size());
+            e->setText(clean);
+            e->setCursorPosition(std::max(0, cursor));
+            e->setModified(true);
+          });
+        }
+        editControl = FDescription;
+        return;
+      }
+      case 3: {
+        // "Do not change" and the system's playlists, read again for every edit.
+        QStringList items;
+        try {
+          KDB_Settings::GetMusicOnHoldPlaylists(items);
+        } catch (const EVelmDllException&) {
+          items = QStringList{QString::fromLatin1(KDB_Settings::kMoHNoChange)};
+        }
+        QComboBox* combo = CellControl(FMoH, F, "cbAssocNumMoH");
+        combo->clear();
+        combo->addItems(items);
+        editControl = combo;
+        return;
+      }
+      default: return;
+    }
+  }
+
+  // The extension column compares as extensions, the others as text whatever the case.
+  int CompareRowsByColumn(TVedavoGrid* grid, int tag, bool, TRowData a, TRowData b) override {
+    const QString x = VelmGrid::VariantToText(GetCellValue(grid, tag, a, TGetCellValuePurpose::gvForSort));
+    const QString y = VelmGrid::VariantToText(GetCellValue(grid, tag, b, TGetCellValuePurpose::gvForSort));
+    return tag == 1 ? CompareExtension(x, y) : QString::compare(x, y, Qt::CaseInsensitive);
+  }
+
+ private:
+  bool Editable(int tag) const { return tag == 0 ? F->CanModifyAlienNode() : F->IsUserSupervisor(); }
+  TfrmACDConfig* F;
+  VelmGrid::TPhoneEdit* FNumber = nullptr;
+  VelmGrid::TExtensionEdit* FExtension = nullptr;
+  QLineEdit* FDescription = nullptr;
+  QComboBox* FMoH = nullptr;
+};
+
+// The agents of the group with their recording options (0 Agent, 1 Recording on demand, 2 Access
+// to automatic recordings); read-only cells are shaded and have no editor.
+class TCallRecordingMediator : public VelmGrid::TVedavoGridMediator {
+ public:
+  explicit TCallRecordingMediator(TfrmACDConfig* form) : F(form) {}
+  int GetRootChildrenCount(TVedavoGrid*) override { return F->RecordingRowCount(); }
+  void GetRootChild(TVedavoGrid*, int i, TVedavoGridRowInfo& info) override { info.Data = F->RecordingRow(i); }
+  QVariant GetCellValue(TVedavoGrid*, int tag, TRowData row, TGetCellValuePurpose) override {
+    const auto* a = static_cast<const TAgentAssignment*>(row);
+    if (!a) return QString();
+    if (tag == 0) return a->GetFormattedName();
+    if (tag == 1) return int(a->CallRecordMode) == 2;
+    if (tag == 2) return NoAutomaticRecording() ? QStringLiteral("No access") : a->AccessStr();
+    return QString();
+  }
+  void SetCellValue(TVedavoGrid* grid, int tag, TRowData row, const QVariant& value) override {
+    const QString text = tag == 1 ? QLatin1String(value.toBool() ? "True" : "False") : VelmGrid::VariantToText(value);
+    F->SetRecordingCell(grid->FindDataRow(row), tag, text);
+  }
+  void SetDataCellDrawAttributes(TVedavoGrid* grid, int tag, TRowData row, TVedavoGridCellDrawState, VelmGrid::TFont& font,
+                                 VelmGrid::TBrush& brush, VelmGrid::TCellDrawAttributes& attr) override {
+    if (tag != 0) attr.Alignment = VelmGrid::TAlignment::taCenter;
+    // Window colours, also for the selected cell; read-only options shaded.
+    font.Color = grid->palette().color(QPalette::Text).rgb();
+    brush.Color = grid->palette().color(QPalette::Base).rgb();
+    if (tag != 0 && F->IsRecordingCellReadOnly(grid->FindDataRow(row), tag))
+      brush.Color = ShadeColor(grid->palette().color(QPalette::Base), 25).rgb();
+  }
+  void SetCellEditType(TVedavoGrid* grid, int tag, TRowData row, TEditType& t) override {
+    t = TEditType::etNone;
+    if (!row || tag == 0 || F->IsRecordingCellReadOnly(grid->FindDataRow(row), tag)) return;
+    t = tag == 1 ? TEditType::etCheckBox : TEditType::etComboBox;
+  }
+  void SetCellEditControl(TVedavoGrid*, int tag, TRowData, TEditType, QWidget*& editControl) override {
+    if (tag != 2) return;
+    QComboBox* combo = CellControl(FAccess, F, "cbRecordingAccess");
+    if (combo->count() == 0) combo->addItems(constCallRecordingAccessNames);
+    editControl = combo;
+  }
+
+  int CompareRowsByColumn(TVedavoGrid* grid, int tag, bool, TRowData a, TRowData b) override {
+    return QString::compare(VelmGrid::VariantToText(GetCellValue(grid, tag, a, TGetCellValuePurpose::gvForSort)),
+                            VelmGrid::VariantToText(GetCellValue(grid, tag, b, TGetCellValuePurpose::gvForSort)),
+                            Qt::CaseInsensitive);
+  }
+
+ private:
+  TfrmACDConfig* F;
+  QComboBox* FAccess = nullptr;
+};
+
+// The agent-script templates preloaded for the group (0 Name, chosen from the configuration's
+// templates; 1 Description).
+class TTemplatesMediator : public VelmGrid::TVedavoGridMediator {
+ public:
+  explicit TTemplatesMediator(TfrmACDConfig* form) : F(form) {}
+  int GetRootChildrenCount(TVedavoGrid*) override {
+    const KDB_Acd::TACDGroup* g = F->GetCurACDGroup();
+    return g ? g->template_ids->Count() : 0;
+  }
+  void GetRootChild(TVedavoGrid*, int i, TVedavoGridRowInfo& info) override { info.Data = F->GetCurACDGroup()->template_ids->GetItem(i); }
+  QVariant GetCellValue(TVedavoGrid*, int tag, TRowData row, TGetCellValuePurpose) override {
+    const auto* link = static_cast<const KDB_Acd::TScriptTemplateLink*>(row);
+    const KDB_Acd::TScriptTemplate* t = link ? GetTemplateById(link->script_id) : nullptr;
+    if (!t) return QString();
+    return tag == 0 ? t->name : tag == 1 ? t->desc : QString();
+  }
+  void SetCellValue(TVedavoGrid*, int tag, TRowData row, const QVariant& value) override {
+    auto* link = static_cast<KDB_Acd::TScriptTemplateLink*>(row);
+    if (!link || tag != 0 || !F->IsUserSupervisor()) return;
+    link->script_id = GetTemplateIdByName(VelmGrid::VariantToText(value));
+    F->FillTemplateGrid();
+    F->SetIsModified(true);
+  }
+  void SetCellEditType(TVedavoGrid*, int tag, TRowData row, TEditType& t) override {
+    t = row && tag == 0 && F->IsUserSupervisor() ? TEditType::etComboBox : TEditType::etNone;
+  }
+  void SetCellEditControl(TVedavoGrid*, int tag, TRowData, TEditType, QWidget*& editControl) override {
+    if (tag != 0) return;
+    QStringList names;
+    const auto& templates = *F->FACDConfig->ACDConfig()->templates;
+    for (int i = 0; i < templates.Count(); ++i) names << templates.GetItem(i)->name;
+    QComboBox* combo = CellControl(FNames, F, "cbTemplCombo");
+    combo->clear();
+    combo->addItems(names);
+    editControl = combo;
+  }
+  const KDB_Acd::TScriptTemplate* GetTemplateById(int id) const {
+    const auto& templates = *F->FACDConfig->ACDConfig()->templates;
+    for (int i = 0; i < templates.Count(); ++i)
+      if (templates.GetItem(i)->id == id) return templates.GetItem(i);
+    return nullptr;
+  }
+  // The first template of that exact name; -1 (refused at Apply) when there is none.
+  int GetTemplateIdByName(const QString& name) const {
+    const auto& templates = *F->FACDConfig->ACDConfig()->templates;
+    for (int i = 0; i < templates.Count(); ++i)
+      if (templates.GetItem(i)->name == name) return templates.GetItem(i)->id;
+    return -1;
+  }
+
+ private:
+  TfrmACDConfig* F;
+  QComboBox* FNames = nullptr;
+};
+
+// The call groups the administrator may see (the window's rows in its sort order); cells by the
+// column tags of the window, writes through the window.
+class TACDMediator : public VelmGrid::TVedavoGridMediator {
+ public:
+  explicit TACDMediator(TfrmACDConfig* form) : F(form) {}
+  int GetRootChildrenCount(TVedavoGrid*) override { return F->RowCount(); }
+  void GetRootChild(TVedavoGrid*, int i, TVedavoGridRowInfo& info) override { info.Data = F->RowService(i); }
+  QVariant GetCellValue(TVedavoGrid*, int tag, TRowData row, TGetCellValuePurpose) override {
+    const auto* s = static_cast<const TVelmSystemService*>(row);
+    if (!s) return QString();
+    switch (tag) {
+      case TfrmACDConfig::constColType: return KDB_Acd::ACDServiceName(s->ServiceType);
+      case TfrmACDConfig::constColName: return s->PlanName;
+      case TfrmACDConfig::constColExt: return s->Extension;
+      case TfrmACDConfig::constColDID: return s->DID();
+      case TfrmACDConfig::constColChat: return s->IsChat;
+      case TfrmACDConfig::constColHomeVelm: return GetSystemNameByID(s->HomeSystem, true);
+      case TfrmACDConfig::constColCurrentVelm: return GetSystemNameByID(s->CurrentSystem, true);
+      default: return QString();
+    }
+  }
+  void SetCellValue(TVedavoGrid* grid, int tag, TRowData row, const QVariant& value) override {
+    const QString text = tag == TfrmACDConfig::constColChat ? QLatin1String(value.toBool() ? "True" : "False")
+                                                            : VelmGrid::VariantToText(value);
+    if (!F->SetGroupCell(grid->FindDataRow(row), tag, text)) F->FillGroupGrid();
+  }
+  void SetDataCellDrawAttributes(TVedavoGrid* grid, int tag, TRowData, TVedavoGridCellDrawState, VelmGrid::TFont& font,
+                                 VelmGrid::TBrush& brush, VelmGrid::TCellDrawAttributes&) override {
+    // The DID column looks disabled while the outside dial plan uses no DIDs for voice.
+    if (tag != TfrmACDConfig::constColDID || VoiceDIDs()) return;
+    brush.Color = ShadeColor(grid->palette().color(QPalette::Base), 25).rgb();
+    font.Color = grid->palette().color(QPalette::Text).rgb();
+  }
+  // The glyph column: one glyph per entry of the window's conflict list about the row, drawn
+  // over each other in list order.
+  void CustomDrawDataCell(TVedavoGrid* grid, int tag, TRowData row, TVedavoGridCellDrawState, QRect& rect) override {
+    if (!row || tag != TfrmACDConfig::constColWarnType || !F->SSConflictList) return;
+    const TConflictList& conflicts = *F->SSConflictList;
+    for (int i = 0; i < conflicts.Count(); ++i) {
+      const TConflictContainer& c = conflicts.ConflictContainers(i);
+      if (c.ConflictObject != static_cast<const TVelmStatedObject*>(static_cast<const TVelmSystemService*>(row))) continue;
+      const TObjectConflictType type = c.ConflictDetails.ConfType();
+      DrawGridCellGlyph(grid, rect, type == octError ? cgkError : type == octWarning ? cgkWarning : cgkSuccess);
+    }
+  }
+  void SetCellEditType(TVedavoGrid*, int tag, TRowData row, TEditType& t) override {
+    const auto* s = static_cast<const TVelmSystemService*>(row);
+    t = TEditType::etNone;
+    if (!s) return;
+    // The full rights edit every row, a user who lists the group in his own record that row; of a
+    // foreign group only the DID.
+    const bool rights = Globals().CurrLogUsrAdminProfile.CanModify(kRightACDFull) || F->CanModifyByGroup(s);
+    const bool editable = rights && !s->IsAlien();
+    switch (tag) {
+      case TfrmACDConfig::constColType: t = editable && s->IdIsFake() ? TEditType::etComboBox : TEditType::etNone; break;
+      case TfrmACDConfig::constColName:
+      case TfrmACDConfig::constColExt: t = editable ? TEditType::etCustomEdit : TEditType::etNone; break;
+      case TfrmACDConfig::constColDID: t = rights && VoiceDIDs() ? TEditType::etCustomEdit : TEditType::etNone; break;
+      case TfrmACDConfig::constColChat:
+        t = editable && (s->ServiceType == stACD || s->ServiceType == stAdvancedACD) ? TEditType::etCheckBox : TEditType::etNone;
+        break;
+      default: break;
+    }
+  }
+  void SetCellEditControl(TVedavoGrid* grid, int tag, TRowData, TEditType, QWidget*& editControl) override {
+    QWidget* owner = grid->viewport();
+    switch (tag) {
+      case TfrmACDConfig::constColType: {
+        QComboBox* combo = CellControl(FKinds, F, "cbGridCombo");
+        if (combo->count() == 0)
+          for (const KDB_Acd::TACDServiceName& k : KDB_Acd::constACDServices) combo->addItem(QLatin1String(k.Name), int(k.ServiceType));
+        editControl = combo;
+        return;
+      }
+      case TfrmACDConfig::constColName: {
+        QLineEdit* e = CellControl(FName, owner, "edGridEdit");
+        e->setMaxLength(31);
+        editControl = e;
+        return;
+      }
+      case TfrmACDConfig::constColExt: {
+        VelmGrid::TExtensionEdit* e = CellControl(FExt, owner, "edExt");
+        e->setMaxLength(8);
+        editControl = e;
+        return;
+      }
+      case TfrmACDConfig::constColDID: editControl = CellControl(FDID, owner, "edPhoneEdit"); return;
+      default: return;
+    }
+  }
+  // The extension column compares as extensions, the glyph column by conflict state, the others
+  // as text whatever the case.
+  int CompareRowsByColumn(TVedavoGrid* grid, int tag, bool, TRowData a, TRowData b) override {
+    const auto* x = static_cast<const TVelmSystemService*>(a);
+    const auto* y = static_cast<const TVelmSystemService*>(b);
+    if (!x || !y) return 0;
+    if (tag == TfrmACDConfig::constColExt) return CompareExtension(x->Extension, y->Extension);
+    if (tag == TfrmACDConfig::constColWarnType)
+      return QString::compare(QString::number(x->StateNumber()), QString::number(y->StateNumber()));
+    return QString::compare(VelmGrid::VariantToText(GetCellValue(grid, tag, a, TGetCellValuePurpose::gvForSort)),
+                            VelmGrid::VariantToText(GetCellValue(grid, tag, b, TGetCellValuePurpose::gvForSort)),
+                            Qt::CaseInsensitive);
+  }
+
+ private:
+  static bool VoiceDIDs() { return TfrmACDConfig::UsesVoiceDIDs && TfrmACDConfig::UsesVoiceDIDs(); }
+  TfrmACDConfig* F;
+  QComboBox* FKinds = nullptr;
+  QLineEdit* FName = nullptr;
+  VelmGrid::TExtensionEdit* FExt = nullptr;
+  VelmGrid::TPhoneEdit* FDID = nullptr;
+};
+
+}  // namespace acdconfiggrids
+
+namespace acdconfigform {
 
 // The prompts' language of a group: "SYSTEM LANGUAGE" and "CALL LANGUAGE" stand for the system's own.
 int ResolveGroupLanguage(int language) {
@@ -359,10 +689,15 @@ TfrmACDConfig::TfrmACDConfig(QWidget* parent)
     FGroupMembers = group.Members;
   }
   ShowHideGroupControls(false);
-  for (QTableWidget* grid : {GroupGrid, MembersGrid, NonMembersGrid, CallRecordingGrid, pvgInboundNumbers}) {
+  for (QTableWidget* grid : {MembersGrid, NonMembersGrid}) {
     RestoreGridSorting(grid, SafeReadStringSetting(QLatin1String(kSection), grid->objectName()));
     grid->horizontalHeader()->setSectionsClickable(true);
     connect(grid->horizontalHeader(), &QHeaderView::sectionClicked, this, [this, grid](int c) { SortByColumn(grid, c); });
+  }
+  for (VelmGrid::TVedavoGrid* grid : {GroupGrid, CallRecordingGrid, pvgInboundNumbers}) {
+    RestoreGridSorting(grid, SafeReadStringSetting(QLatin1String(kSection), grid->objectName()));
+    grid->SetHeaderClickable(false);  // the window sorts the rows
+    grid->OnClickHeader = [this](VelmGrid::TVedavoGrid* g, int tag, QPoint) { SortByColumn(g, SortColumnOfTag(g, tag)); };
   }
   ReadDataAndInitControls();
   ConnectChangeHandlers();
@@ -381,11 +716,12 @@ TfrmACDConfig::~TfrmACDConfig() {
   for (QTableWidget* grid : findChildren<QTableWidget*>()) grid->blockSignals(true);
   qtvcl::MessageBus::UnregisterWindow(this);
   WriteSettings();
+  for (VelmGrid::TVedavoGrid* grid : {GroupGrid, pvgInboundNumbers, CallRecordingGrid, pvgTemplates}) grid->SetMediator(nullptr);
 }
 
 void TfrmACDConfig::WriteSettings() {
   SaveFormPlacement(this);
-  for (const QTableWidget* grid : {GroupGrid, MembersGrid, NonMembersGrid, CallRecordingGrid, pvgInboundNumbers})
+  for (const QWidget* grid : std::initializer_list<const QWidget*>{GroupGrid, MembersGrid, NonMembersGrid, CallRecordingGrid, pvgInboundNumbers})
     SafeWriteStringSetting(QLatin1String(kSection), grid->objectName(), GetGridSorting(grid));
   SaveSystemFilterID();
   SafeWriteIntegerSetting(QLatin1String(kSection), QStringLiteral("ActivePage"), pcGroupDetails->currentIndex());
@@ -394,44 +730,32 @@ void TfrmACDConfig::WriteSettings() {
 }
 
 void TfrmACDConfig::CreateControls() {
-  GroupGrid = new QTableWidget(0, gcCount, this);
+  GroupGrid = new VelmGrid::TVedavoGrid(this);
   GroupGrid->setObjectName(QStringLiteral("GroupGrid"));
-  GroupGrid->setHorizontalHeaderLabels({QString(), QStringLiteral("Type"), QStringLiteral("Name"), QStringLiteral("Ext."),
-                                        QStringLiteral("DID"), QStringLiteral("Chat"), QStringLiteral("Home Velm"),
-                                        QStringLiteral("Current Velm")});
-  GroupGrid->verticalHeader()->hide();
-  GroupGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
-  GroupGrid->setSelectionMode(QAbstractItemView::SingleSelection);
-  // Rows 18 and the header 17 pixels high; the glyph column keeps its width, Ext. and DID keep 40
-  // at least; the columns fill the grid.
-  GroupGrid->verticalHeader()->setDefaultSectionSize(18);
-  GroupGrid->horizontalHeader()->setFixedHeight(17);
-  GroupGrid->horizontalHeader()->setStretchLastSection(true);
-  GroupGrid->horizontalHeader()->setMinimumSectionSize(13);
-  const int widths[gcCount] = {20, 160, 80, 40, 40, 40, 79, 13};
-  for (int c = 0; c < gcCount; ++c) GroupGrid->setColumnWidth(c, widths[c]);
-  GroupGrid->horizontalHeader()->setSectionResizeMode(gcWarn, QHeaderView::Fixed);
-  connect(GroupGrid->horizontalHeader(), &QHeaderView::sectionResized, this, [this](int column, int, int size) {
-    if ((column == gcExt || column == gcDID) && size < 40) GroupGrid->setColumnWidth(column, 40);
-  });
-  GroupGrid->setContextMenuPolicy(Qt::ActionsContextMenu);
-  GroupGrid->setItemDelegate(new TCellEditorDelegate(GroupGrid, [](QWidget* parent, const QModelIndex& at) -> QWidget* {
-    switch (at.column()) {
-      case gcType: {
-        QStringList kinds;
-        for (const KDB_Acd::TACDServiceName& k : KDB_Acd::constACDServices) kinds << QLatin1String(k.Name);
-        return ListCellEditor(parent, "cbGridCombo", kinds);
-      }
-      case gcName: return NamedCellEditor<QLineEdit>(parent, "edGridEdit");
-      case gcExt: {
-        auto* ext = NamedCellEditor<VelmGrid::TExtensionEdit>(parent, "edExt");
-        ext->setMaxLength(8);
-        return ext;
-      }
-      case gcDID: return NamedCellEditor<VelmGrid::TPhoneEdit>(parent, "edPhoneEdit");
-      default: return nullptr;
+  // In screen order: the glyph column keeps its width, Ext. and DID keep 40 at least; rows 18 and
+  // the header 17 pixels high; one row selected; the columns fill the grid.
+  {
+    const struct {
+      int Tag;
+      const char* Caption;
+      int Width;
+    } columns[gcCount] = {{constColWarnType, "", 20},     {constColType, "Type", 160},      {constColName, "Name", 80},
+                          {constColExt, "Ext.", 40},      {constColDID, "DID", 40},         {constColChat, "Chat", 40},
+                          {constColHomeVelm, "Home Velm", 79}, {constColCurrentVelm, "Current Velm", 13}};
+    for (const auto& c : columns) {
+      VelmGrid::TVedavoGridColumn* column = AddGridColumn(GroupGrid, c.Tag, QLatin1String(c.Caption), c.Width);
+      if (c.Tag == constColWarnType) column->SetResizeable(false);
+      if (c.Tag == constColExt || c.Tag == constColDID) column->WidthConstraints()->SetMin(40);
     }
-  }));
+  }
+  GroupGrid->SetSelectionType(VelmGrid::TSelectionType::stOneRow);
+  GroupGrid->SetOptionOn(VelmGrid::pvgEditing, true);
+  GroupGrid->SetOptionOn(VelmGrid::pvgColumnsFillClientArea, true);
+  GroupGrid->SetDefaultRowHeight(18);
+  GroupGrid->SetHeaderRowHeight(17);
+  FACDMediator = std::make_unique<acdconfiggrids::TACDMediator>(this);
+  GroupGrid->SetMediator(FACDMediator.get());
+  GroupGrid->setContextMenuPolicy(Qt::ActionsContextMenu);
   aAdd = new QAction(QStringLiteral("Add"), this);
   aAdd->setShortcut(QKeySequence(Qt::Key_Insert));
   aDelete = new QAction(QStringLiteral("Delete"), this);
@@ -540,8 +864,7 @@ void TfrmACDConfig::CreateControls() {
   main->addLayout(top, 1);
   main->addLayout(bottom);
 
-  connect(GroupGrid, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* i) { GroupCellEdited(i); });
-  connect(GroupGrid, &QTableWidget::currentCellChanged, this, [this] { GroupGridCurrentCellChanged(); });
+  GroupGrid->OnCurrentCellChanged = [this](VelmGrid::TVedavoGrid*) { GroupGridCurrentCellChanged(); };
 }
 
 QWidget* TfrmACDConfig::CreateGeneralPage() {
@@ -583,23 +906,18 @@ QWidget* TfrmACDConfig::CreateGeneralPage() {
   // The agent-script templates preloaded for the group: kept with the configuration, never shown.
   auto* preloaded = Divider(QStringLiteral("Preloaded Screen Pop Templates"), page);
   preloaded->setObjectName(QStringLiteral("velmdvdTemplates"));
-  pvgTemplates = new QTableWidget(0, 2, preloaded);
+  pvgTemplates = new VelmGrid::TVedavoGrid(preloaded);
   pvgTemplates->setObjectName(QStringLiteral("pvgTemplates"));
-  pvgTemplates->setHorizontalHeaderLabels({QStringLiteral("Name"), QStringLiteral("Description")});
-  pvgTemplates->verticalHeader()->hide();
-  pvgTemplates->setColumnWidth(0, 138);
-  pvgTemplates->setColumnWidth(1, 348);
+  AddGridColumn(pvgTemplates, 0, QStringLiteral("Name"), 138);
+  AddGridColumn(pvgTemplates, 1, QStringLiteral("Description"), 348);
+  pvgTemplates->SetOptionOn(VelmGrid::pvgEditing, true);
+  FTemplatesMediator = std::make_unique<acdconfiggrids::TTemplatesMediator>(this);
+  pvgTemplates->SetMediator(FTemplatesMediator.get());
   pvgTemplates->setContextMenuPolicy(Qt::ActionsContextMenu);
   aAddTempl = new QAction(QStringLiteral("&Add"), this);
   aDeleteTempl = new QAction(QStringLiteral("&Delete"), this);
   pvgTemplates->addAction(aAddTempl);
   pvgTemplates->addAction(aDeleteTempl);
-  pvgTemplates->setItemDelegateForColumn(0, new TCellEditorDelegate(pvgTemplates, [this](QWidget* parent, const QModelIndex&) {
-    QStringList names;
-    const auto& templates = *FACDConfig->ACDConfig()->templates;
-    for (int i = 0; i < templates.Count(); ++i) names << templates.GetItem(i)->name;
-    return ListCellEditor(parent, "cbTemplCombo", names);
-  }));
   btnEditTemplates = new QPushButton(QStringLiteral("&Edit Templates..."), preloaded);
   btnEditTemplates->setObjectName(QStringLiteral("btnEditTemplates"));
   auto* pl0 = new QVBoxLayout(preloaded);
@@ -613,32 +931,20 @@ QWidget* TfrmACDConfig::CreateGeneralPage() {
     link->script_id = -1;
     if (g->template_ids->Add(link.get()) >= 0) link.release();
     FillTemplateGrid();
-    pvgTemplates->setCurrentCell(pvgTemplates->rowCount() - 1, 0);
+    pvgTemplates->SetSelectionAndCurrentCell(0, pvgTemplates->DataRowCount() - 1);
     SetIsModified(true);
     UpdateTemplateGridActions();
   });
   connect(aDeleteTempl, &QAction::triggered, this, [this] {
     TACDGroup* g = GetCurACDGroup();
-    const int row = pvgTemplates->currentRow();
+    const int row = pvgTemplates->CurrentRowData() ? pvgTemplates->DataRow() : -1;
     if (!g || row < 0 || row >= g->template_ids->Count()) return;
     g->template_ids->Delete(row);
     FillTemplateGrid();
     SetIsModified(true);
     UpdateTemplateGridActions();
   });
-  connect(pvgTemplates, &QTableWidget::currentCellChanged, this, [this] { UpdateTemplateGridActions(); });
-  connect(pvgTemplates, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* item) {
-    TACDGroup* g = GetCurACDGroup();
-    if (FInternalChanges || !g || item->column() != 0 || item->row() >= g->template_ids->Count()) return;
-    // The first template of that exact name; -1 (refused at Apply) when there is none.
-    int id = -1;
-    const auto& templates = *FACDConfig->ACDConfig()->templates;
-    for (int i = templates.Count() - 1; i >= 0; --i)
-      if (templates.GetItem(i)->name == item->text()) id = templates.GetItem(i)->id;
-    g->template_ids->GetItem(item->row())->script_id = id;
-    FillTemplateGrid();
-    SetIsModified(true);
-  });
+  pvgTemplates->OnCurrentCellChanged = [this](VelmGrid::TVedavoGrid*) { UpdateTemplateGridActions(); };
   connect(btnEditTemplates, &QPushButton::clicked, this, [this] {
     TfrmAgentScripts dialog(this, FACDConfig.get(), FEditedServices.get());
     if (qtvcl::DialogRunner::ExecModal(&dialog) == mrOk) SetIsModified(true);
@@ -986,49 +1292,24 @@ QWidget* TfrmACDConfig::CreateNumAssociationsPage() {
   ol->addWidget(edOutPartyNum, 2, 1);
   auto* in = Divider(QStringLiteral("Inbound DIDs"), page);
   velmdvdInboundDIDs = in;
-  pvgInboundNumbers = new QTableWidget(0, 4, in);
+  pvgInboundNumbers = new VelmGrid::TVedavoGrid(in);
   pvgInboundNumbers->setObjectName(QStringLiteral("pvgInboundNumbers"));
-  pvgInboundNumbers->setHorizontalHeaderLabels(
-      {QStringLiteral("Main DID"), QStringLiteral("Extension"), QStringLiteral("Description"), QStringLiteral("Music on Hold")});
-  pvgInboundNumbers->setColumnWidth(0, 160);
-  pvgInboundNumbers->setColumnWidth(1, 76);
-  pvgInboundNumbers->setColumnWidth(2, 120);
-  pvgInboundNumbers->verticalHeader()->hide();
-  pvgInboundNumbers->horizontalHeader()->setStretchLastSection(true);
+  AddGridColumn(pvgInboundNumbers, 0, QStringLiteral("Main DID"), 160);
+  AddGridColumn(pvgInboundNumbers, 1, QStringLiteral("Extension"), 76);
+  AddGridColumn(pvgInboundNumbers, 2, QStringLiteral("Description"), 120);
+  AddGridColumn(pvgInboundNumbers, 3, QStringLiteral("Music on Hold"), 180);
+  pvgInboundNumbers->SetOptionOn(VelmGrid::pvgEditing, true);
+  pvgInboundNumbers->SetOptionOn(VelmGrid::pvgColumnsFillClientArea, true);
+  FAssociationsMediator = std::make_unique<acdconfiggrids::TAssociationsMediator>(this);
+  pvgInboundNumbers->SetMediator(FAssociationsMediator.get());
   pvgInboundNumbers->setContextMenuPolicy(Qt::ActionsContextMenu);
   aAddAssoc = new QAction(QStringLiteral("Add"), this);
   aDeleteAssoc = new QAction(QStringLiteral("Delete"), this);
   pvgInboundNumbers->addAction(aAddAssoc);
   pvgInboundNumbers->addAction(aDeleteAssoc);
   (new QVBoxLayout(in))->addWidget(pvgInboundNumbers);
-  pvgInboundNumbers->setItemDelegate(new TCellEditorDelegate(pvgInboundNumbers, [](QWidget* parent, const QModelIndex& at) -> QWidget* {
-    switch (at.column()) {
-      case 0: return NamedCellEditor<VelmGrid::TPhoneEdit>(parent, "edInboundDID");
-      case 1: return NamedCellEditor<VelmGrid::TExtensionEdit>(parent, "edAssocExt");
-      case 2: {
-        // Characters a description may not hold are dropped as they are typed or pasted.
-        auto* e = NamedCellEditor<QLineEdit>(parent, "edAssocDescription");
-        QObject::connect(e, &QLineEdit::textChanged, e, [e](const QString& text) {
-          const QString clean = DescriptionText(text);
-          if (clean == text) return;
-          const int cursor = e->cursorPosition() - int(text.left(e->cursorPosition()).size() -
-                                                       DescriptionText(text.left(e->cursorPosition())).size());
-          e->setText(clean);
-          e->setCursorPosition(std::max(0, cursor));
-          e->setModified(true);
-        });
-        return e;
-      }
-      default: return nullptr;
-    }
-  }));
-  pvgInboundNumbers->setItemDelegateForColumn(3, new MoHPlaylistDelegate(pvgInboundNumbers));
   connect(aAddAssoc, &QAction::triggered, this, [this] { AddAssociation(); });
   connect(aDeleteAssoc, &QAction::triggered, this, [this] { DeleteAssociation(); });
-  connect(pvgInboundNumbers, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* item) {
-    if (FInternalChanges) return;
-    if (!SetAssociationCell(item->row(), item->column(), item->text())) FillInboundNumbers();
-  });
   auto* l = new QVBoxLayout(page);
   l->addWidget(out);
   l->addWidget(in, 1);
@@ -1134,38 +1415,25 @@ QWidget* TfrmACDConfig::CreateRecordingPage() {
   pl->addWidget(cbAutomaticRecording, 3, 0);
   pl->addWidget(cbAllowPause, 4, 0);
   auto* agents = Divider(QStringLiteral("Agent Options"), page);
-  CallRecordingGrid = new QTableWidget(0, 3, agents);
+  CallRecordingGrid = new VelmGrid::TVedavoGrid(agents);
   CallRecordingGrid->setObjectName(QStringLiteral("CallRecordingGrid"));
-  CallRecordingGrid->setHorizontalHeaderLabels(
-      {QStringLiteral("Agent"), QStringLiteral("Recording on demand"), QStringLiteral("Access to automatic recordings")});
-  CallRecordingGrid->verticalHeader()->hide();
-  // The agent's name takes the free width; the two options keep theirs (at least their captions'),
-  // centred.
+  // The agent's name takes the free width; the two options keep theirs (at least their captions').
+  AddGridColumn(CallRecordingGrid, 0, QStringLiteral("Agent"), 215)->WidthConstraints()->SetAutoStretch(true);
   {
-    QHeaderView* header = CallRecordingGrid->horizontalHeader();
-    header->setStretchLastSection(false);
-    CallRecordingGrid->setColumnWidth(0, 215);
-    header->setSectionResizeMode(0, QHeaderView::Stretch);
+    const char* const captions[] = {"Recording on demand", "Access to automatic recordings"};
     const int widths[] = {102, 144};
     for (int c = 1; c <= 2; ++c) {
-      const QString caption = CallRecordingGrid->horizontalHeaderItem(c)->text();
-      header->setSectionResizeMode(c, QHeaderView::Fixed);
-      CallRecordingGrid->setColumnWidth(c, std::max(widths[c - 1], header->fontMetrics().horizontalAdvance(caption) + 16));
+      const QString caption = QLatin1String(captions[c - 1]);
+      auto* column = AddGridColumn(CallRecordingGrid, c, caption,
+                                   std::max(widths[c - 1], CallRecordingGrid->fontMetrics().horizontalAdvance(caption) + 16));
+      column->SetResizeable(false);
     }
   }
-  CallRecordingGrid->setItemDelegateForColumn(1, new TCentredCheckDelegate(CallRecordingGrid));
+  CallRecordingGrid->SetOptionOn(VelmGrid::pvgEditing, true);
+  CallRecordingGrid->SetOptionOn(VelmGrid::pvgColumnsFillClientArea, true);
+  FCallRecordingMediator = std::make_unique<acdconfiggrids::TCallRecordingMediator>(this);
+  CallRecordingGrid->SetMediator(FCallRecordingMediator.get());
   (new QVBoxLayout(agents))->addWidget(CallRecordingGrid);
-  CallRecordingGrid->setItemDelegateForColumn(
-      2, new TCellEditorDelegate(CallRecordingGrid, [](QWidget* parent, const QModelIndex&) -> QWidget* {
-        return ListCellEditor(parent, "cbRecordingAccess", constCallRecordingAccessNames);
-      }));
-  connect(CallRecordingGrid, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* item) {
-    if (FInternalChanges) return;
-    if (item->column() == 1)
-      SetRecordingCell(item->row(), 1, item->checkState() == Qt::Checked ? QStringLiteral("True") : QStringLiteral("False"));
-    else if (item->column() == 2)
-      SetRecordingCell(item->row(), 2, item->text());
-  });
   auto* l = new QVBoxLayout(page);
   l->addWidget(pref);
   l->addWidget(agents, 1);
@@ -1619,8 +1887,7 @@ void TfrmACDConfig::AssignMusicOnHoldPlaylist(const TVelmSystemService* s, const
 
 void TfrmACDConfig::DispatchMusicOnHoldUpdated() {
   // An open cell editor of the inbound numbers is closed with its value first.
-  const QModelIndex current = pvgInboundNumbers->currentIndex();
-  pvgInboundNumbers->setCurrentIndex(QModelIndex());
+  if (pvgInboundNumbers->EditorMode()) pvgInboundNumbers->SetEditorMode(false);
   const bool was = FInternalChanges;
   FInternalChanges = true;
   // An unsaved playlist choice stays when the playlist still exists.
@@ -1630,7 +1897,6 @@ void TfrmACDConfig::DispatchMusicOnHoldUpdated() {
     for (int i = 0; i < cbMoHPlaylist->count(); ++i)
       if (cbMoHPlaylist->itemText(i) == chosen) cbMoHPlaylist->setCurrentIndex(i);
   FillInboundNumbers();
-  if (current.isValid() && current.row() < pvgInboundNumbers->rowCount()) pvgInboundNumbers->setCurrentIndex(current);
   FInternalChanges = was;
   CheckConflicts();
 }
@@ -1665,7 +1931,7 @@ void TfrmACDConfig::HandleUserChangeNotification() {
 }
 
 void TfrmACDConfig::DispatchReconnect() {
-  const int row = GroupGrid->currentRow();
+  const int row = CurrentGroupRow();
   ReadDataAndInitControls();
   SelectRow(row);
   UpdateControls();
@@ -1729,7 +1995,11 @@ int TfrmACDConfig::RowOfService(const TVelmSystemService* service) const {
   return -1;
 }
 
-TVelmSystemService* TfrmACDConfig::GetCurSysService() const { return RowService(GroupGrid->currentRow()); }
+int TfrmACDConfig::CurrentGroupRow() const {
+  return GroupGrid->DataRowCount() > 0 && GroupGrid->CurrentRowData() ? GroupGrid->DataRow() : -1;
+}
+
+TVelmSystemService* TfrmACDConfig::GetCurSysService() const { return RowService(CurrentGroupRow()); }
 
 TACDGroup* TfrmACDConfig::GetCurACDGroup() const {
   const TVelmSystemService* s = GetCurSysService();
@@ -1744,7 +2014,6 @@ bool TfrmACDConfig::IsCurServiceIDFake() const {
 void TfrmACDConfig::FillGroupGrid() {
   const bool was = FInternalChanges;
   FInternalChanges = true;
-  const QSignalBlocker block(GroupGrid);
   FRows.clear();
   const TLoggedAdminProfile& profile = Globals().CurrLogUsrAdminProfile;
   for (int i = 0; i < FEditedServices->Count(); ++i) {
@@ -1767,38 +2036,13 @@ void TfrmACDConfig::FillGroupGrid() {
     }
   });
   const bool full = profile.CanModify(kRightACDFull);
-  const bool voiceDIDs = UsesVoiceDIDs && UsesVoiceDIDs();
-  GroupGrid->setRowCount(RowCount());
-  for (int r = 0; r < RowCount(); ++r) {
-    const TVelmSystemService* s = FRows[size_t(r)];
-    // The full rights edit every row, a user who lists the group in his own record that row.
-    const bool rights = full || CanModifyByGroup(s);
-    const bool editable = rights && !s->IsAlien();
-    auto cell = [&](int col, const QString& text, bool edit) {
-      auto* item = new QTableWidgetItem(text);
-      Qt::ItemFlags f = Qt::ItemIsSelectable | Qt::ItemIsEnabled;
-      if (edit) f |= Qt::ItemIsEditable;
-      item->setFlags(f);
-      GroupGrid->setItem(r, col, item);
-      return item;
-    };
-    const int conflict = s->StateNumber();
-    SetItemGlyph(cell(gcWarn, QString(), false), ConflictGlyph(conflict));
-    // The kind of a stored group is fixed; the DID follows the outside dial plan; only ACD and ICC
-    // groups chat.
-    cell(gcType, KDB_Acd::ACDServiceName(s->ServiceType), editable && s->IdIsFake());
-    cell(gcName, s->PlanName, editable);
-    cell(gcExt, s->Extension, editable);
-    // A foreign group's DID stays editable here.
-    QTableWidgetItem* did = cell(gcDID, s->DID(), rights && voiceDIDs);
-    if (!voiceDIDs) did->setBackground(GroupGrid->palette().color(QPalette::Window).darker(110));
-    const bool chats = s->ServiceType == stACD || s->ServiceType == stAdvancedACD;
-    QTableWidgetItem* chat = cell(gcChat, QString(), false);
-    chat->setFlags(editable && chats ? chat->flags() | Qt::ItemIsUserCheckable : chat->flags());
-    chat->setCheckState(s->IsChat ? Qt::Checked : Qt::Unchecked);
-    cell(gcHome, GetSystemNameByID(s->HomeSystem, true), false);
-    cell(gcCurrent, GetSystemNameByID(s->CurrentSystem, true), false);
+  GroupGrid->UpdateRowCount();
+  // A sorted grid orders the rows itself: the row numbers are the grid's.
+  if (GroupGrid->IsSorted()) {
+    FRows.clear();
+    for (int r = 0; r < GroupGrid->DataRowCount(); ++r) FRows.push_back(static_cast<TVelmSystemService*>(GroupGrid->GetRowData(r)));
   }
+  GroupGrid->InvalidateGrid();
   aAdd->setEnabled(full);
   FInternalChanges = was;
 }
@@ -1809,7 +2053,7 @@ void TfrmACDConfig::SelectRow(int row) {
     return;
   }
   row = std::clamp(row, 0, RowCount() - 1);
-  GroupGrid->setCurrentCell(row, gcName);
+  GroupGrid->SetSelectionAndCurrentCell(gcName, row);
   GroupGridCurrentCellChanged();
 }
 
@@ -1843,11 +2087,11 @@ void TfrmACDConfig::NonMembersGridDragDrop(const QObject* source) {
 
 // ---- sort orders ---------------------------------------------------------------------------------
 
-std::vector<TfrmACDConfig::TGridSortColumn>* TfrmACDConfig::GridSort(const QTableWidget* grid) {
+std::vector<TfrmACDConfig::TGridSortColumn>* TfrmACDConfig::GridSort(const QWidget* grid) {
   return const_cast<std::vector<TGridSortColumn>*>(std::as_const(*this).GridSort(grid));
 }
 
-const std::vector<TfrmACDConfig::TGridSortColumn>* TfrmACDConfig::GridSort(const QTableWidget* grid) const {
+const std::vector<TfrmACDConfig::TGridSortColumn>* TfrmACDConfig::GridSort(const QWidget* grid) const {
   if (grid == GroupGrid) return &FGroupSort;
   if (grid == MembersGrid) return &FMemberSort;
   if (grid == NonMembersGrid) return &FNonMemberSort;
@@ -1856,7 +2100,7 @@ const std::vector<TfrmACDConfig::TGridSortColumn>* TfrmACDConfig::GridSort(const
   return nullptr;
 }
 
-static QString GridSortTag(const TfrmACDConfig& w, const QTableWidget* grid, int column) {
+static QString GridSortTag(const TfrmACDConfig& w, const QWidget* grid, int column) {
   if (grid == w.GroupGrid) return GroupGridSortTag(column);
   if (grid == w.MembersGrid) return MembersGridSortTag(column);
   if (grid == w.CallRecordingGrid) return RecordingGridSortTag(column);
@@ -1864,7 +2108,19 @@ static QString GridSortTag(const TfrmACDConfig& w, const QTableWidget* grid, int
   return NonMembersGridSortTag(column);
 }
 
-QString TfrmACDConfig::GetGridSorting(const QTableWidget* grid) const {
+// The sort column of a tree grid's column tag: the group list sorts by screen column.
+int TfrmACDConfig::SortColumnOfTag(const QWidget* grid, int tag) const {
+  return grid == GroupGrid ? GridColumnOfTag(tag) : tag;
+}
+
+// The columns of a grid (a tree grid's by tag).
+static int GridColumnCount(const QWidget* grid) {
+  if (const auto* t = qobject_cast<const QTableWidget*>(grid)) return t->columnCount();
+  if (const auto* v = qobject_cast<const VelmGrid::TVedavoGrid*>(grid)) return v->ColumnsCount();
+  return 0;
+}
+
+QString TfrmACDConfig::GetGridSorting(const QWidget* grid) const {
   const std::vector<TGridSortColumn>* sort = GridSort(grid);
   QStringList pairs;
   for (const TGridSortColumn& c : sort ? *sort : std::vector<TGridSortColumn>()) {
@@ -1874,7 +2130,7 @@ QString TfrmACDConfig::GetGridSorting(const QTableWidget* grid) const {
   return qtvcl::TextRules::CommaText(pairs);
 }
 
-void TfrmACDConfig::RestoreGridSorting(QTableWidget* grid, const QString& order) {
+void TfrmACDConfig::RestoreGridSorting(QWidget* grid, const QString& order) {
   std::vector<TGridSortColumn>* sort = GridSort(grid);
   if (!sort) return;
   sort->clear();
@@ -1883,7 +2139,7 @@ void TfrmACDConfig::RestoreGridSorting(QTableWidget* grid, const QString& order)
     const QString tag = eq < 0 ? pair : pair.left(eq);
     int value = 0;
     const bool ascending = qtvcl::TextRules::TryStrToInt(eq < 0 ? QString() : pair.mid(eq + 1), value) && value != 0;
-    for (int c = 0; c < grid->columnCount(); ++c)
+    for (int c = 0; c < GridColumnCount(grid); ++c)
       if (!tag.isEmpty() && GridSortTag(*this, grid, c) == tag &&
           std::none_of(sort->begin(), sort->end(), [c](const TGridSortColumn& s) { return s.Column == c; }))
         sort->push_back({c, ascending});
@@ -1891,9 +2147,9 @@ void TfrmACDConfig::RestoreGridSorting(QTableWidget* grid, const QString& order)
   RefillSortedGrid(grid);
 }
 
-void TfrmACDConfig::SortByColumn(QTableWidget* grid, int column) {
+void TfrmACDConfig::SortByColumn(QWidget* grid, int column) {
   std::vector<TGridSortColumn>* sort = GridSort(grid);
-  if (!sort || column < 0 || column >= grid->columnCount()) return;
+  if (!sort || column < 0 || column >= GridColumnCount(grid)) return;
   if (grid == GroupGrid && column == gcChat) return;          // the web-chat flag does not sort
   if (grid == pvgInboundNumbers && column == 3) return;       // nor does the music on hold
   const bool ascending = sort->empty() || sort->front().Column != column || !sort->front().Ascending;
@@ -1901,20 +2157,42 @@ void TfrmACDConfig::SortByColumn(QTableWidget* grid, int column) {
   RefillSortedGrid(grid);
 }
 
-void TfrmACDConfig::RefillSortedGrid(QTableWidget* grid) {
+void TfrmACDConfig::RefillSortedGrid(QWidget* grid) {
   const std::vector<TGridSortColumn>* sort = GridSort(grid);
   if (!sort) return;
-  grid->horizontalHeader()->setSortIndicatorShown(!sort->empty());
-  if (!sort->empty())
-    grid->horizontalHeader()->setSortIndicator(sort->front().Column,
-                                               sort->front().Ascending ? Qt::AscendingOrder : Qt::DescendingOrder);
+  if (grid == GroupGrid) SaveLastGridPos();  // while the row numbers are the shown ones
+  if (auto* table = qobject_cast<QTableWidget*>(grid)) {
+    table->horizontalHeader()->setSortIndicatorShown(!sort->empty());
+    if (!sort->empty())
+      table->horizontalHeader()->setSortIndicator(sort->front().Column,
+                                                  sort->front().Ascending ? Qt::AscendingOrder : Qt::DescendingOrder);
+  } else if (auto* tree = qobject_cast<VelmGrid::TVedavoGrid*>(grid)) {
+    // The grid sorts by the window's sort columns; the rows the window keeps follow the grid's
+    // order (the fills below read it back).
+    for (int i = 0; i < tree->ColumnsCount(); ++i) {
+      VelmGrid::TVedavoGridColumn* c = tree->Columns()->AllItems(i);
+      c->SortOrder = -1;
+      c->SortDescending = false;
+      for (size_t k = 0; k < sort->size(); ++k)
+        if ((*sort)[k].Column == SortColumnOfTag(tree, c->Tag())) {
+          c->SortOrder = int(k);
+          c->SortDescending = !(*sort)[k].Ascending;
+        }
+    }
+    if (!sort->empty()) {
+      const bool was = FInternalChanges;
+      FInternalChanges = true;
+      tree->Sort();
+      FInternalChanges = was;
+    }
+    tree->InvalidateGrid();
+  }
   if (grid == GroupGrid) {
-    SaveLastGridPos();
     FillGroupGrid();
     const bool was = FInternalChanges;
     FInternalChanges = true;
     for (int r = 0; r < RowCount(); ++r)
-      if (FRows[size_t(r)] == FLastGroup) GroupGrid->setCurrentCell(r, gcName);
+      if (FRows[size_t(r)] == FLastGroup) GroupGrid->SetSelectionAndCurrentCell(gcName, r);
     FInternalChanges = was;
   } else if (grid == pvgInboundNumbers) {
     FillInboundNumbers();
@@ -1961,8 +2239,8 @@ void TfrmACDConfig::LoadGroupInfo() {
 }
 
 void TfrmACDConfig::ShowHideGroupControls(bool applyFilter) {
-  GroupGrid->setColumnHidden(gcHome, !FGroupMember);
-  GroupGrid->setColumnHidden(gcCurrent, !FGroupMember);
+  GroupGrid->Columns()->FindByTag(constColHomeVelm)->SetVisible(FGroupMember);
+  GroupGrid->Columns()->FindByTag(constColCurrentVelm)->SetVisible(FGroupMember);
   NonMembersGrid->setColumnHidden(2, !FGroupMember);
   pnlGroupFilter->setVisible(FGroupMember);
   pnlSystemFilter->setVisible(FGroupMember);
@@ -2084,42 +2362,16 @@ bool TfrmACDConfig::SetGroupCell(int row, int tag, const QString& value) {
     default: return false;
   }
   s->SetStateModifiedIfNotNew();
-  {
-    const bool was = FInternalChanges;
-    FInternalChanges = true;
-    const QSignalBlocker block(GroupGrid);
-    const QString texts[] = {KDB_Acd::ACDServiceName(s->ServiceType), s->PlanName, s->Extension, s->DID()};
-    const int cols[] = {gcType, gcName, gcExt, gcDID};
-    for (int i = 0; i < 4; ++i)
-      if (QTableWidgetItem* item = GroupGrid->item(row, cols[i])) item->setText(texts[i]);
-    if (QTableWidgetItem* chat = GroupGrid->item(row, gcChat)) {
-      // Only ACD and ICC groups chat: a kind change makes the box editable or not.
-      const bool chats = s->ServiceType == stACD || s->ServiceType == stAdvancedACD;
-      chat->setFlags(chats ? chat->flags() | Qt::ItemIsUserCheckable : chat->flags() & ~Qt::ItemIsUserCheckable);
-      chat->setCheckState(s->IsChat ? Qt::Checked : Qt::Unchecked);
-    }
-    FInternalChanges = was;
-  }
+  GroupGrid->InvalidateGrid();
+  // A kind change makes the chat box editable or not; looked at again once a writing editor has
+  // closed.
+  QTimer::singleShot(0, GroupGrid, [grid = GroupGrid] {
+    if (!grid->EditorMode()) grid->RefreshCurrentCellInfo();
+  });
   // A change in the group list marks the window modified even before the tab controls would.
   if (!FIsModified) SetIsModifiedEx(true, true);
   else SetIsModified(true);
   return true;
-}
-
-void TfrmACDConfig::GroupCellEdited(QTableWidgetItem* item) {
-  if (FInternalChanges) return;
-  int tag = -1;
-  for (int t : {int(constColType), int(constColName), int(constColExt), int(constColDID), int(constColChat)})
-    if (GridColumnOfTag(t) == item->column()) tag = t;
-  if (tag < 0) return;
-  const QString value = tag == constColChat ? (item->checkState() == Qt::Checked ? QStringLiteral("True") : QStringLiteral("False"))
-                                            : item->text();
-  if (!SetGroupCell(item->row(), tag, value)) {
-    const bool was = FInternalChanges;
-    FInternalChanges = true;
-    FillGroupGrid();
-    FInternalChanges = was;
-  }
 }
 
 void TfrmACDConfig::AddGroup() {
@@ -2149,7 +2401,7 @@ void TfrmACDConfig::DeleteGroup() {
     return;
   }
   if (ShowQuestionDlg(QStringLiteral("Delete group %1?").arg(s->PlanName)) != mrYes) return;
-  const int row = GroupGrid->currentRow();
+  const int row = CurrentGroupRow();
   const DB_ID id = s->PlanID;
   FLastGroup = nullptr;
   FACDConfig->LinksToNewServices().DeleteRecordByServiceID(id);
@@ -2249,12 +2501,7 @@ bool TfrmACDConfig::ReopenConflictList() {
   }
   SSConflictList->Clear();
   SSConflictList->CheckListConflicts(*FEditedServices);
-  for (int r = 0; r < RowCount(); ++r)
-    if (QTableWidgetItem* w = GroupGrid->item(r, gcWarn)) {
-      const int n = FRows[size_t(r)]->StateNumber();
-      const QSignalBlocker block(GroupGrid);
-      SetItemGlyph(w, ConflictGlyph(n));
-    }
+  GroupGrid->InvalidateGrid();  // the glyph column
   return !SSConflictList->HasErrors();
 }
 
@@ -2924,7 +3171,7 @@ void TfrmACDConfig::UpdateDependentControls() {
   // Number associations.
   edOutPartyNum->setEnabled(rbOutPartyNumCustom->isChecked());
   aAddAssoc->setEnabled(edit);
-  aDeleteAssoc->setEnabled(edit && pvgInboundNumbers->currentRow() >= 0);
+  aDeleteAssoc->setEnabled(edit && pvgInboundNumbers->CurrentRowData() != nullptr);
 
   // Web chat.
   velmsedChatInactive->setEnabled(chbSendWarningIfInactive->isChecked());
@@ -3117,27 +3364,15 @@ void TfrmACDConfig::FillInboundNumbers() {
     for (const int* i : order) sorted.push_back(*i);
     FInboundRows = std::move(sorted);
   }
-  pvgInboundNumbers->setRowCount(n);
-  for (int r = 0; r < n; ++r) {
-    const KDB_Acd::TInboundDID* d = g->inbound_DIDs->GetItem(FInboundRows[size_t(r)]);
-    // A playlist that no longer exists shows as an empty cell.
-    bool exists = false;
-    try {
-      exists = KDB_Settings::MoHPlaylistExists(d->moh_playlist);
-    } catch (const EVelmDllException&) {
-      exists = false;
-    }
-    const QString texts[] = {d->number, d->extension, d->description,
-                             d->moh_playlist.isEmpty() ? QStringLiteral("Do not change")
-                                                       : exists ? d->moh_playlist : QString()};
-    for (int c = 0; c < 4; ++c) {
-      auto* item = new QTableWidgetItem(texts[c]);
-      const bool editable = c == 0 ? CanModifyAlienNode() : IsUserSupervisor();
-      item->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled | (editable ? Qt::ItemIsEditable : Qt::NoItemFlags));
-      if (!editable) item->setForeground(Qt::gray);
-      pvgInboundNumbers->setItem(r, c, item);
-    }
+  pvgInboundNumbers->UpdateRowCount();
+  // A sorted grid orders the rows itself: the row numbers are the grid's.
+  if (pvgInboundNumbers->IsSorted()) {
+    FInboundRows.clear();
+    for (int r = 0; r < pvgInboundNumbers->DataRowCount(); ++r)
+      for (int i = 0; i < n; ++i)
+        if (g->inbound_DIDs->GetItem(i) == pvgInboundNumbers->GetRowData(r)) FInboundRows.push_back(i);
   }
+  pvgInboundNumbers->InvalidateGrid();
   FInternalChanges = was;
 }
 
@@ -3226,54 +3461,26 @@ void TfrmACDConfig::FillCallRecording() {
   SortGridRows(FRecordingRows, FRecordingSort, -1, [](const TAgentAssignment* a, int column) {
     return column == 0 ? a->GetFormattedName() : column == 1 ? CheckText(int(a->CallRecordMode) == 2) : a->AccessStr();
   });
-  CallRecordingGrid->setRowCount(int(FRecordingRows.size()));
-  const bool noAuto = NoAutomaticRecording();
-  for (int r = 0; r < int(FRecordingRows.size()); ++r) {
-    const TAgentAssignment* a = FRecordingRows[size_t(r)];
-    auto* name = new QTableWidgetItem(a->GetFormattedName());
-    name->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled);
-    CallRecordingGrid->setItem(r, 0, name);
-    auto* onDemand = new QTableWidgetItem;
-    onDemand->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled |
-                       (IsRecordingCellReadOnly(r, 1) ? Qt::NoItemFlags : Qt::ItemIsUserCheckable));
-    onDemand->setCheckState(int(a->CallRecordMode) == 2 ? Qt::Checked : Qt::Unchecked);
-    CallRecordingGrid->setItem(r, 1, onDemand);
-    auto* access = new QTableWidgetItem(noAuto ? QStringLiteral("No access") : a->AccessStr());
-    access->setTextAlignment(Qt::AlignCenter);
-    access->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled |
-                     (IsRecordingCellReadOnly(r, 2) ? Qt::NoItemFlags : Qt::ItemIsEditable));
-    CallRecordingGrid->setItem(r, 2, access);
-    for (int c = 1; c < 3; ++c)
-      if (IsRecordingCellReadOnly(r, c)) CallRecordingGrid->item(r, c)->setBackground(QColor(0xe4, 0xe4, 0xe4));
+  CallRecordingGrid->UpdateRowCount();
+  if (CallRecordingGrid->IsSorted()) {
+    FRecordingRows.clear();
+    for (int r = 0; r < CallRecordingGrid->DataRowCount(); ++r)
+      FRecordingRows.push_back(static_cast<TAgentAssignment*>(CallRecordingGrid->GetRowData(r)));
   }
+  CallRecordingGrid->InvalidateGrid();
+  // Whether the current cell has an editor may have changed; looked at again once a writing
+  // editor has closed.
+  QTimer::singleShot(0, CallRecordingGrid, [grid = CallRecordingGrid] {
+    if (!grid->EditorMode()) grid->RefreshCurrentCellInfo();
+  });
   FInternalChanges = was;
 }
 
 void TfrmACDConfig::FillTemplateGrid() {
   const bool was = FInternalChanges;
   FInternalChanges = true;
-  const TACDGroup* g = GetCurACDGroup();
-  const int n = g ? g->template_ids->Count() : 0;
-  const int current = pvgTemplates->currentRow();
-  pvgTemplates->setRowCount(n);
-  const auto& templates = *FACDConfig->ACDConfig()->templates;
-  const bool edit = IsUserSupervisor();
-  for (int r = 0; r < n; ++r) {
-    QString name, desc;
-    for (int i = 0; i < templates.Count(); ++i)
-      if (templates.GetItem(i)->id == g->template_ids->GetItem(r)->script_id) {
-        name = templates.GetItem(i)->name;
-        desc = templates.GetItem(i)->desc;
-        break;
-      }
-    auto* nameItem = new QTableWidgetItem(name);
-    nameItem->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled | (edit ? Qt::ItemIsEditable : Qt::NoItemFlags));
-    pvgTemplates->setItem(r, 0, nameItem);
-    auto* descItem = new QTableWidgetItem(desc);
-    descItem->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled);
-    pvgTemplates->setItem(r, 1, descItem);
-  }
-  if (n > 0) pvgTemplates->setCurrentCell(std::clamp(current, 0, n - 1), 0);
+  pvgTemplates->UpdateRowCount();
+  pvgTemplates->InvalidateGrid();
   FInternalChanges = was;
   UpdateTemplateGridActions();
 }
@@ -3281,7 +3488,7 @@ void TfrmACDConfig::FillTemplateGrid() {
 void TfrmACDConfig::UpdateTemplateGridActions() {
   const bool group = GetCurACDGroup() != nullptr;
   aAddTempl->setEnabled(group);
-  aDeleteTempl->setEnabled(group && pvgTemplates->currentRow() >= 0);
+  aDeleteTempl->setEnabled(group && pvgTemplates->CurrentRowData() != nullptr);
 }
 
 void TfrmACDConfig::AddAssociation() {
@@ -3292,13 +3499,13 @@ void TfrmACDConfig::AddAssociation() {
   FillInboundNumbers();
   // The new number's row (the last one unless the grid is sorted).
   const auto at = std::find(FInboundRows.begin(), FInboundRows.end(), g->inbound_DIDs->Count() - 1);
-  pvgInboundNumbers->setCurrentCell(int(at - FInboundRows.begin()), 0);
+  pvgInboundNumbers->SetSelectionAndCurrentCell(0, int(at - FInboundRows.begin()));
   SetIsModifiedEx(true, true);
 }
 
 void TfrmACDConfig::DeleteAssociation() {
   TACDGroup* g = GetCurACDGroup();
-  const int row = pvgInboundNumbers->currentRow();
+  const int row = pvgInboundNumbers->CurrentRowData() ? pvgInboundNumbers->DataRow() : -1;
   if (!g || row < 0 || row >= g->inbound_DIDs->Count() || row >= int(FInboundRows.size()) || !IsUserSupervisor()) return;
   g->inbound_DIDs->Delete(FInboundRows[size_t(row)]);
   FillInboundNumbers();
@@ -3652,7 +3859,7 @@ void TfrmACDConfig::ConnectRuleHandlers() {
   connect(spMaxTimeout, qOverload<int>(&QSpinBox::valueChanged), this, follow);
   connect(cbLanguage, qOverload<int>(&QComboBox::currentIndexChanged), this, follow);
   connect(noAnswerActionFrame->cbAction, qOverload<int>(&QComboBox::currentIndexChanged), this, follow);
-  connect(pvgInboundNumbers, &QTableWidget::currentCellChanged, this, follow);
+  pvgInboundNumbers->OnCurrentCellChanged = [follow](VelmGrid::TVedavoGrid*) { follow(); };
   connect(pcGroupDetails, &QTabWidget::currentChanged, this, [this](int tab) {
     if (!FInternalChanges && tab >= 0) FLastACDTab = tab;
   });

@@ -46,6 +46,16 @@ namespace KDB_Acd {
 class TACDGroup;
 class TVelmACDConfig;
 }  // namespace KDB_Acd
+namespace VelmGrid {
+class TVedavoGrid;
+class TVedavoGridMediator;
+}  // namespace VelmGrid
+namespace acdconfiggrids {
+class TAssociationsMediator;
+class TCallRecordingMediator;
+class TTemplatesMediator;
+class TACDMediator;
+}  // namespace acdconfiggrids
 
 // A failed check of one group: the text, the row of the group list, the column tag to edit (1
 // Name, 2 Ext., 3 DID, or -1) and the control to focus.
@@ -64,7 +74,8 @@ public:
   ~TfrmACDConfig() override;
 
   // Column tags of the group list (validation uses them).
-  enum : int { constColType = 0, constColName = 1, constColExt = 2, constColDID = 3, constColWarnType = 4, constColChat = 5 };
+  enum : int { constColType = 0, constColName = 1, constColExt = 2, constColDID = 3, constColWarnType = 4, constColChat = 5,
+               constColHomeVelm = 6, constColCurrentVelm = 7 };
 
   // ---- state and the operations the tabs share ----
   TVelmSystemService* GetCurSysService() const;
@@ -198,10 +209,10 @@ public:
   };
   // The sort order of the group, member, non-member, call-recording or inbound-number grid as
   // text ("Name=1,Ext=0"); a column without a stored tag sorts but is not kept.
-  QString GetGridSorting(const QTableWidget* grid) const;
-  void RestoreGridSorting(QTableWidget* grid, const QString& order);
+  QString GetGridSorting(const QWidget* grid) const;
+  void RestoreGridSorting(QWidget* grid, const QString& order);
   // A click on a column's header: sorts by it, or turns its direction when it sorts already.
-  void SortByColumn(QTableWidget* grid, int column);
+  void SortByColumn(QWidget* grid, int column);
 
   // Whether the outside dial plan uses DIDs for voice (the group list's DID column is editable
   // only then); replaceable for tests.
@@ -230,7 +241,7 @@ public:
   void HandleTemplateChangeNotification();
 
   // ---- controls (names as the tests and the UI-test wrapper use them) ----
-  QTableWidget* GroupGrid = nullptr;
+  VelmGrid::TVedavoGrid* GroupGrid = nullptr;
   QWidget *pnlGroupFilter = nullptr, *pnlSystemFilter = nullptr;
   QComboBox *cbGroupSystemFilter = nullptr, *cbSystemFilter = nullptr;
   QLabel* pnlErrors = nullptr;
@@ -304,12 +315,12 @@ public:
   QCheckBox *cbPlayTone = nullptr, *cbPlayInterval = nullptr, *cbPromptCaller = nullptr,
             *cbAutomaticRecording = nullptr, *cbAllowPause = nullptr;
   QSpinBox* edRepeatInterval = nullptr;
-  QTableWidget* CallRecordingGrid = nullptr;
+  VelmGrid::TVedavoGrid* CallRecordingGrid = nullptr;
 
   // Number associations
   QRadioButton *rbOutPartyNumMainDID = nullptr, *rbOutPartyNumMainCompany = nullptr, *rbOutPartyNumCustom = nullptr;
   QLineEdit* edOutPartyNum = nullptr;
-  QTableWidget* pvgInboundNumbers = nullptr;
+  VelmGrid::TVedavoGrid* pvgInboundNumbers = nullptr;
   QAction *aAddAssoc = nullptr, *aDeleteAssoc = nullptr;
   QWidget *velmdvdOutPartyNum = nullptr, *velmdvdInboundDIDs = nullptr;
 
@@ -321,7 +332,7 @@ public:
   QWidget *velmdvdRedundancy = nullptr, *velmdvdVisibility = nullptr;
   QComboBox *cbInboundTemplate = nullptr, *cbOutboundTemplate = nullptr;
   // The preloaded agent-script templates of the group (their divider is never shown).
-  QTableWidget* pvgTemplates = nullptr;
+  VelmGrid::TVedavoGrid* pvgTemplates = nullptr;
   QAction *aAddTempl = nullptr, *aDeleteTempl = nullptr;
   QPushButton* btnEditTemplates = nullptr;
   QPushButton *btnEditCADTemplates = nullptr, *btnReplySuggestions = nullptr;
@@ -383,7 +394,6 @@ private:
   void FillTemplateGrid();
   void UpdateTemplateGridActions();
   void GroupGridCurrentCellChanged();
-  void GroupCellEdited(QTableWidgetItem* item);
   void SomethingChanged();
   void OnServiceTypeChange();
   void ApplyEnablingRules();
@@ -406,9 +416,9 @@ private:
   void HandleExtSystemServiceNotification(const TAdminUINotification& n);
   void WriteSettings();
   void FillLanguages();
-  std::vector<TGridSortColumn>* GridSort(const QTableWidget* grid);
-  const std::vector<TGridSortColumn>* GridSort(const QTableWidget* grid) const;
-  void RefillSortedGrid(QTableWidget* grid);
+  std::vector<TGridSortColumn>* GridSort(const QWidget* grid);
+  const std::vector<TGridSortColumn>* GridSort(const QWidget* grid) const;
+  void RefillSortedGrid(QWidget* grid);
   void ShowHideGroupControls(bool applyFilter);
   void FillGroupFilterCombo(QComboBox* combo, const QString& key);
   void SaveSystemFilterID();
@@ -474,6 +484,14 @@ private:
   // The rows of the member and non-member grids.
   std::unique_ptr<callgroups::TAgentsMediator> FAgentsMediator;
   std::unique_ptr<callgroups::TUsersMediator> FUsersMediator;
+  friend class acdconfiggrids::TAssociationsMediator;
+  friend class acdconfiggrids::TCallRecordingMediator;
+  friend class acdconfiggrids::TTemplatesMediator;
+  friend class acdconfiggrids::TACDMediator;
+  std::unique_ptr<VelmGrid::TVedavoGridMediator> FAssociationsMediator, FCallRecordingMediator, FTemplatesMediator, FACDMediator;
+  // The group list's current row, -1 without one.
+  int CurrentGroupRow() const;
+  int SortColumnOfTag(const QWidget* grid, int tag) const;
   TVelmSystemService* FLastGroup = nullptr;
   int FLastACDTab = 0;
   // The call-handling dividers that "Forward all calls" makes useless while it is on.

@@ -3,6 +3,7 @@
 #include "core/ServerRecords.h"
 
 #include "ACDConfig.h"
+#include "grid/VedavoGrid.h"
 
 #include "ACDDef.h"
 #include "GridCellEditors.h"
@@ -86,8 +87,9 @@ private:
 using namespace acdconfigapply;
 
 void TfrmACDConfig::CommitGridEditors() {
-  for (QTableWidget* grid : {GroupGrid, pvgInboundNumbers, MembersGrid, CallRecordingGrid, pvgTemplates})
-    CommitGridEditor(grid);
+  CommitGridEditor(MembersGrid);
+  for (VelmGrid::TVedavoGrid* grid : {GroupGrid, pvgInboundNumbers, CallRecordingGrid, pvgTemplates})
+    if (grid->EditorMode()) grid->SetEditorMode(false);
 }
 
 bool TfrmACDConfig::Apply() {

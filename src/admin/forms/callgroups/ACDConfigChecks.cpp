@@ -3,6 +3,7 @@
 #include "core/ServerRecords.h"
 
 #include "ACDConfig.h"
+#include "grid/VedavoGrid.h"
 
 #include "ACDDef.h"
 #include "QueueFrames.h"
@@ -42,17 +43,6 @@ QString DigitsOf(const QString& number) {
   return d;
 }
 
-// Group-list column of a column tag.
-int ColumnOfTag(int tag) {
-  switch (tag) {
-    case 0: return 1;
-    case 1: return 2;
-    case 2: return 3;
-    case 3: return 4;
-    default: return -1;
-  }
-}
-
 }  // namespace acdconfigchecks
 
 using namespace acdconfigchecks;
@@ -66,15 +56,10 @@ bool TfrmACDConfig::ValidateData() {
   } catch (const EACDConfigException& e) {
     ShowErrorDlg(e.Message);
     SelectRow(e.FRow);
-    if (e.FCol != -1) {
-      const int col = ColumnOfTag(e.FCol);
-      if (col >= 0 && GroupGrid->item(e.FRow, col)) {
-        GroupGrid->setCurrentCell(e.FRow, col);
-        GroupGrid->editItem(GroupGrid->item(e.FRow, col));
-      }
-    }
+    if (e.FCol != -1 && RowService(e.FRow)) GroupGrid->GoToDataCell(e.FCol, RowService(e.FRow), true);
     if (e.FControl) FindAndFocusControl(e.FControl);
-    if (e.FTemplateRow >= 0 && e.FTemplateRow < pvgTemplates->rowCount()) pvgTemplates->setCurrentCell(e.FTemplateRow, 0);
+    if (e.FTemplateRow >= 0 && e.FTemplateRow < pvgTemplates->DataRowCount())
+      pvgTemplates->SetSelectionAndCurrentCell(0, e.FTemplateRow);
     return false;
   }
   return CheckSystemServiceFields() && CheckAllFXOGroupsAssigned();
@@ -383,7 +368,7 @@ bool TfrmACDConfig::CheckSystemServiceFields() {
     else if (sub == 69 || sub == 70 || sub == 72 || sub == 76 || sub == 84) tag = 2;
     else if (sub == 71 || sub == 73 || sub == 74 || sub == 80) tag = 1;
     if (sub == 81 || sub == 82) pcGroupDetails->setCurrentWidget(pgGeneral);
-    else if (row >= 0 && tag >= 0) GroupGrid->setCurrentCell(row, ColumnOfTag(tag));
+    else if (row >= 0 && tag >= 0) GroupGrid->GoToDataCell(tag, RowService(row), false);
     QString text = sub != 0 ? s->GetConflictSubTypeName(sub) : c.ConflictDetails.Details();
     if (sub == 73) text += QStringLiteral(" : ") + c.ConflictDetails.Details();
     if (sub == 69 && text.contains(QLatin1String("%1"))) text = text.arg(c.ConflictDetails.Details());

@@ -8,7 +8,6 @@
 #include "ACDDef.h"
 #include "CADCodeListImport.h"
 #include "CADCodeListImport_Dlg.h"
-#include "GridCellEditors.h"
 #include "ACDConfig.h"
 
 #include <QAction>
@@ -26,7 +25,6 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTabWidget>
-#include <QTableWidget>
 #include <QToolBar>
 #include <QVBoxLayout>
 
@@ -48,6 +46,8 @@
 #include "core/VelmConnection.h"
 #include "qtvcl/MessageBus.h"
 #include "grid/StrictVelmControls.h"
+#include "grid/VedavoGrid.h"
+#include "grid/VedavoGridEditors.h"
 
 namespace cadconfigform {
 // The settings of the window: the location filter chosen last.
@@ -56,25 +56,283 @@ const char* const kCADFilterKey = "SystemFilterID";
 
 constexpr int kRightCAD = 68;  // artCAD
 
-QTableWidget* Grid(QWidget* parent, const char* name, const QStringList& headers) {
-  auto* g = new QTableWidget(0, int(headers.size()), parent);
+using VelmGrid::TEditType;
+using VelmGrid::TGetCellValuePurpose;
+using VelmGrid::TRowData;
+using VelmGrid::TVedavoGrid;
+using VelmGrid::TVedavoGridCellDrawState;
+using VelmGrid::TVedavoGridColumn;
+using VelmGrid::TVedavoGridMediator;
+using VelmGrid::TVedavoGridRowInfo;
+
+// A grid of the window: its columns by tag, caption and width (the status column has no caption).
+TVedavoGrid* Grid(QWidget* parent, const char* name, const std::vector<std::pair<QString, int>>& columns) {
+  auto* g = new TVedavoGrid(parent);
   g->setObjectName(QLatin1String(name));
-  g->setHorizontalHeaderLabels(headers);
-  g->verticalHeader()->hide();
-  g->setSelectionBehavior(QAbstractItemView::SelectRows);
-  g->setSelectionMode(QAbstractItemView::SingleSelection);
-  g->horizontalHeader()->setStretchLastSection(true);
+  for (int tag = 0; tag < int(columns.size()); ++tag) {
+    auto* c = g->AddColumn();
+    c->SetTag(tag);
+    c->SetHeaderCaption(columns[size_t(tag)].first);
+    c->SetWidth(columns[size_t(tag)].second);
+  }
+  g->SetOptionOn(VelmGrid::pvgColumnsFillClientArea, true);
   return g;
 }
 
 QAction* Action(QObject* owner, const QString& text) { return new QAction(text, owner); }
 
-// The status cell of a level: the stop or warning glyph, no text.
-QTableWidgetItem* StatusItem(TObjectConflictType level) {
-  auto* item = new QTableWidgetItem;
-  SetItemGlyph(item, ConflictGlyph(level));
-  return item;
+// Counts a step in progress (in-cell writes, recounts of the list grids).
+struct TCounted {
+  explicit TCounted(int& n) : N(n) { ++N; }
+  ~TCounted() { --N; }
+  int& N;
+};
+
+bool IsRestricted(TCADTemplateFieldType t) {
+  return t == CAD_FTYPE_STRING || t == CAD_FTYPE_NUMERIC_STRING || t == CAD_FTYPE_TEXT;
 }
+
+// A list of templates or code lists: the status glyph of an item with errors, its name.
+class TItemListsMediator : public TVedavoGridMediator {
+ public:
+  explicit TItemListsMediator(std::function<TCADItemLists*()> set) : FSet(std::move(set)) {}
+  int GetRootChildrenCount(TVedavoGrid*) override { return FSet() ? FSet()->VisibleItemCount() : 0; }
+  void GetRootChild(TVedavoGrid*, int i, TVedavoGridRowInfo& info) override { info.Data = FSet()->GetVisibleItem(i); }
+  QVariant GetCellValue(TVedavoGrid*, int tag, TRowData row, TGetCellValuePurpose) override {
+    const auto* l = static_cast<const TCADItemList*>(row);
+    return l && tag == 1 ? l->Name() : QString();
+  }
+  void CustomDrawDataCell(TVedavoGrid* grid, int tag, TRowData row, TVedavoGridCellDrawState, QRect& rect) override {
+    const auto* l = static_cast<const TCADItemList*>(row);
+    if (l && tag == 0 && l->HasErrors()) DrawGridCellGlyph(grid, rect, cgkError);
+  }
+
+ private:
+  std::function<TCADItemLists*()> FSet;
+};
+
+class TTemplatesMediator : public TItemListsMediator {
+ public:
+  using TItemListsMediator::TItemListsMediator;
+  // Names whatever their case.
+  int CompareRowsByColumn(TVedavoGrid* grid, int tag, bool caseSensitive, TRowData a, TRowData b) override {
+    if (tag != TfrmCADConfig::TAG_TEMPLATE_NAME || !a || !b)
+      return TItemListsMediator::CompareRowsByColumn(grid, tag, caseSensitive, a, b);
+    return QString::compare(static_cast<const TCADItemList*>(a)->Name(), static_cast<const TCADItemList*>(b)->Name(),
+                            caseSensitive ? Qt::CaseSensitive : Qt::CaseInsensitive);
+  }
+};
+
+using TCodeListsMediator = TItemListsMediator;
+
+// A cell whose column the field does not use: the window colour shaded by 30, hatched diagonally
+// unless the column holds check boxes.
+void DrawDisabledCell(TVedavoGrid* grid, QRect rect, bool hatched) {
+  QPainter* p = grid->Canvas();
+  if (!p || !hatched) return;
+  const QColor shade = ShadeColor(grid->palette().color(QPalette::Window), 30);
+  p->save();
+  p->setClipRect(rect);
+  p->setPen(shade.darker(125));
+  for (int x = rect.left() - rect.height(); x < rect.right(); x += 6)
+    p->drawLine(x, rect.bottom(), x + rect.height(), rect.top());
+  p->restore();
+}
+
+bool IsCheckColumn(int tag) {
+  return tag == TfrmCADConfig::TAG_FIELDS_READONLY || tag == TfrmCADConfig::TAG_FIELDS_MANDATORY ||
+         tag == TfrmCADConfig::TAG_FIELDS_CDR;
+}
+
+// A drop-down list of a cell: made once, filled whenever the cell's editing starts.
+QComboBox* CellList(QComboBox*& combo, QWidget* owner, const char* name, const QStringList& items) {
+  if (!combo) {
+    combo = new QComboBox(owner);
+    combo->setObjectName(QLatin1String(name));
+    combo->hide();
+  }
+  combo->clear();
+  combo->addItems(items);
+  return combo;
+}
+
+template <class T>
+T* CellEdit(T*& edit, QWidget* owner, const char* name) {
+  if (!edit) {
+    edit = new T(owner);
+    edit->setObjectName(QLatin1String(name));
+    edit->hide();
+  }
+  return edit;
+}
+
+class TFieldsMediator : public TVedavoGridMediator {
+ public:
+  explicit TFieldsMediator(TfrmCADConfig* form) : FForm(form) {}
+  TCADTemplate* Template() const { return FForm->FTemplate; }
+  int GetRootChildrenCount(TVedavoGrid*) override { return Template() ? Template()->Count() : 0; }
+  void GetRootChild(TVedavoGrid*, int i, TVedavoGridRowInfo& info) override { info.Data = Template()->Items(i); }
+  QVariant GetCellValue(TVedavoGrid*, int tag, TRowData row, TGetCellValuePurpose) override {
+    const auto* f = static_cast<const TCADTemplateField*>(row);
+    if (!f) return QString();
+    switch (tag) {
+      case TfrmCADConfig::TAG_FIELDS_NAME: return f->Name();
+      case TfrmCADConfig::TAG_FIELDS_TYPE:
+        return f->FieldType() == CAD_FTYPE_CUSTOM_CODE_LIST && f->CustomCodeList()
+                   ? QStringLiteral("List: %1").arg(f->CustomCodeList()->Name())
+                   : f->GetFieldTypeStr();
+      case TfrmCADConfig::TAG_FIELDS_RESTRICTIONS:
+        return IsRestricted(f->FieldType()) ? QVariant(int(f->MaxLength())) : QVariant(QString());
+      case TfrmCADConfig::TAG_FIELDS_READONLY: return f->IsReadOnly();
+      case TfrmCADConfig::TAG_FIELDS_MANDATORY: return f->IsMandatory();
+      case TfrmCADConfig::TAG_FIELDS_CDR: return f->IsCDR();
+      case TfrmCADConfig::TAG_FIELDS_VELMIE: return sFieldLocations[std::clamp(int(f->VelmIELocation()), 0, 4)];
+      case TfrmCADConfig::TAG_FIElDS_DEFAULT: return f->DefaultValue();
+      default: return QString();
+    }
+  }
+  void SetCellValue(TVedavoGrid*, int tag, TRowData row, const QVariant& value) override {
+    const auto* f = static_cast<const TCADTemplateField*>(row);
+    if (!f || !Template()) return;
+    const QString text = IsCheckColumn(tag) ? QLatin1String(value.toBool() ? "True" : "False") : VelmGrid::VariantToText(value);
+    FForm->SetFieldCell(Template()->IndexOf(f), tag, text);
+  }
+  void SetDataCellDrawAttributes(TVedavoGrid* grid, int tag, TRowData row, TVedavoGridCellDrawState, VelmGrid::TFont&,
+                                 VelmGrid::TBrush& brush, VelmGrid::TCellDrawAttributes&) override {
+    const auto* f = static_cast<const TCADTemplateField*>(row);
+    if (f && grid->isEnabled() && TfrmCADConfig::FieldCellDisabled(*f, tag))
+      brush.Color = ShadeColor(grid->palette().color(QPalette::Window), 30).rgb();
+  }
+  void CustomDrawDataCell(TVedavoGrid* grid, int tag, TRowData row, TVedavoGridCellDrawState, QRect& rect) override {
+    const auto* f = static_cast<const TCADTemplateField*>(row);
+    if (!f) return;
+    if (tag == TfrmCADConfig::TAG_FIELDS_STATUS) DrawGridCellGlyph(grid, rect, ConflictGlyph(f->ErrorLevel()));
+    else if (TfrmCADConfig::FieldCellDisabled(*f, tag)) DrawDisabledCell(grid, rect, !IsCheckColumn(tag));
+  }
+  void SetCellEditType(TVedavoGrid*, int tag, TRowData row, TEditType& t) override {
+    const auto* f = static_cast<const TCADTemplateField*>(row);
+    t = TEditType::etNone;
+    if (!f || FForm->IsReadOnly() || TfrmCADConfig::FieldCellDisabled(*f, tag)) return;
+    switch (tag) {
+      case TfrmCADConfig::TAG_FIELDS_NAME: t = TEditType::etCustomEdit; break;
+      case TfrmCADConfig::TAG_FIELDS_TYPE:
+      case TfrmCADConfig::TAG_FIELDS_VELMIE: t = TEditType::etComboBox; break;
+      case TfrmCADConfig::TAG_FIELDS_RESTRICTIONS: t = TEditType::etSpinEdit; break;
+      case TfrmCADConfig::TAG_FIELDS_READONLY:
+      case TfrmCADConfig::TAG_FIELDS_MANDATORY:
+      case TfrmCADConfig::TAG_FIELDS_CDR: t = TEditType::etCheckBox; break;
+      case TfrmCADConfig::TAG_FIElDS_DEFAULT:
+        t = f->FieldType() == CAD_FTYPE_BOOLEAN || f->FieldType() == CAD_FTYPE_CUSTOM_CODE_LIST ? TEditType::etComboBox
+                                                                                                : TEditType::etCustomEdit;
+        break;
+      default: break;
+    }
+  }
+  void SetCellEditControl(TVedavoGrid* grid, int tag, TRowData row, TEditType, QWidget*& editControl) override {
+    const auto* f = static_cast<const TCADTemplateField*>(row);
+    if (!f) return;
+    QWidget* owner = grid->viewport();
+    switch (tag) {
+      case TfrmCADConfig::TAG_FIELDS_NAME: {
+        auto* e = CellEdit(FName, owner, "edFieldName");
+        e->SetSize(32);
+        editControl = e;
+        return;
+      }
+      case TfrmCADConfig::TAG_FIELDS_TYPE: {
+        // The plain types, then one entry per code list in the list grid's order.
+        QStringList types{sFieldTypes[0], sFieldTypes[1], sFieldTypes[2], sFieldTypes[3]};
+        for (int r = 0; r < FForm->pvgCodeLists->DataRowCount(); ++r)
+          if (const auto* l = static_cast<const TCADItemList*>(FForm->pvgCodeLists->GetRowData(r)))
+            types << QStringLiteral("List: %1").arg(l->Name());
+        editControl = CellList(FType, FForm, "cbFieldType", types);
+        return;
+      }
+      case TfrmCADConfig::TAG_FIELDS_RESTRICTIONS: {
+        auto* spin = CellEdit(FLength, owner, "seMaxLength");
+        spin->setRange(1, 2048);
+        editControl = spin;
+        return;
+      }
+      case TfrmCADConfig::TAG_FIELDS_VELMIE:
+        editControl = CellList(FLocation, FForm, "cbVelmIEFieldLocation",
+                               {sFieldLocations[1], sFieldLocations[2], sFieldLocations[3], sFieldLocations[4]});
+        return;
+      case TfrmCADConfig::TAG_FIElDS_DEFAULT: {
+        // " " stands for no default.
+        if (f->FieldType() == CAD_FTYPE_BOOLEAN) {
+          editControl = CellList(FDefaultList, FForm, "cbDefaultValue", {QStringLiteral(" "), QStringLiteral("No"), QStringLiteral("Yes")});
+          return;
+        }
+        if (f->FieldType() == CAD_FTYPE_CUSTOM_CODE_LIST) {
+          QStringList codes{QStringLiteral(" ")};
+          if (const TCADCodeList* l = f->CustomCodeList())
+            for (int i = 0; i < l->Count(); ++i) codes << l->Items(i)->Code();
+          editControl = CellList(FDefaultList, FForm, "cbDefaultValue", codes);
+          return;
+        }
+        QLineEdit* e = nullptr;
+        if (f->FieldType() == CAD_FTYPE_NUMERIC_STRING) {
+          auto* numeric = CellEdit(FNumericDefault, owner, "edDefaultValue");
+          numeric->SetEditorFilter(VelmGrid::TEditorFilter{' ', '+', '-', '.'} + VelmGrid::TEditorFilter::Range('0', '9'));
+          e = numeric;
+        } else {
+          e = CellEdit(FDefault, owner, "edDefaultValue");
+        }
+        e->setMaxLength(f->MaxLength() > 0 ? f->MaxLength() : 32767);
+        editControl = e;
+        return;
+      }
+      default: return;
+    }
+  }
+
+ private:
+  TfrmCADConfig* FForm;
+  VelmGrid::TUtf8Edit* FName = nullptr;
+  QComboBox *FType = nullptr, *FLocation = nullptr, *FDefaultList = nullptr;
+  QSpinBox* FLength = nullptr;
+  QLineEdit* FDefault = nullptr;
+  VelmGrid::TStrictEdit* FNumericDefault = nullptr;
+};
+
+class TCodesMediator : public TVedavoGridMediator {
+ public:
+  explicit TCodesMediator(TfrmCADConfig* form) : FForm(form) {}
+  TCADCodeList* CodeList() const { return FForm->FCodeList; }
+  int GetRootChildrenCount(TVedavoGrid*) override { return CodeList() ? CodeList()->Count() : 0; }
+  void GetRootChild(TVedavoGrid*, int i, TVedavoGridRowInfo& info) override { info.Data = CodeList()->Items(i); }
+  QVariant GetCellValue(TVedavoGrid*, int tag, TRowData row, TGetCellValuePurpose) override {
+    const auto* c = static_cast<const TCADCodeItem*>(row);
+    if (!c) return QString();
+    if (tag == TfrmCADConfig::TAG_CODE_VALUE) return c->Code();
+    if (tag == TfrmCADConfig::TAG_CODE_DESCR) return c->Description();
+    return QString();
+  }
+  void SetCellValue(TVedavoGrid*, int tag, TRowData row, const QVariant& value) override {
+    const auto* c = static_cast<const TCADCodeItem*>(row);
+    if (c && CodeList()) FForm->SetCodeCell(CodeList()->IndexOf(c), tag, VelmGrid::VariantToText(value));
+  }
+  void CustomDrawDataCell(TVedavoGrid* grid, int tag, TRowData row, TVedavoGridCellDrawState, QRect& rect) override {
+    const auto* c = static_cast<const TCADCodeItem*>(row);
+    if (c && tag == TfrmCADConfig::TAG_CODE_STATUS) DrawGridCellGlyph(grid, rect, ConflictGlyph(c->ErrorLevel()));
+  }
+  void SetCellEditType(TVedavoGrid*, int tag, TRowData row, TEditType& t) override {
+    t = row && !FForm->IsReadOnly() && (tag == TfrmCADConfig::TAG_CODE_VALUE || tag == TfrmCADConfig::TAG_CODE_DESCR)
+            ? TEditType::etCustomEdit
+            : TEditType::etNone;
+  }
+  void SetCellEditControl(TVedavoGrid* grid, int tag, TRowData, TEditType, QWidget*& editControl) override {
+    VelmGrid::TUtf8Edit*& edit = tag == TfrmCADConfig::TAG_CODE_VALUE ? FValue : FDescription;
+    auto* e = CellEdit(edit, grid->viewport(), tag == TfrmCADConfig::TAG_CODE_VALUE ? "edCodeValue" : "edCodeDescription");
+    e->SetSize(256);
+    editControl = e;
+  }
+
+ private:
+  TfrmCADConfig* FForm;
+  VelmGrid::TUtf8Edit *FValue = nullptr, *FDescription = nullptr;
+};
 
 // The name of a list item for a clone proposal.
 QString CloneName(const QString& name) { return QStringLiteral("Clone of %1").arg(name); }
@@ -103,9 +361,7 @@ TfrmCADConfig::TfrmCADConfig(QWidget* parent) : QWidget(parent) {
   // Templates page: the list on the left, the shown template on the right.
   tsTemplates = new QWidget;
   tsTemplates->setObjectName(QStringLiteral("tsTemplates"));
-  pvgTemplates = Grid(tsTemplates, "pvgTemplates", {QString(), QStringLiteral("Template Name")});
-  pvgTemplates->setColumnWidth(0, 22);
-  pvgTemplates->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  pvgTemplates = Grid(tsTemplates, "pvgTemplates", {{QString(), 22}, {QStringLiteral("Template Name"), 160}});
   edTitle = new QLineEdit(tsTemplates);
   edTitle->setObjectName(QStringLiteral("edTitle"));
   edTitle->setMaxLength(256);
@@ -113,12 +369,10 @@ TfrmCADConfig::TfrmCADConfig(QWidget* parent) : QWidget(parent) {
   cbDisplayRule->setObjectName(QStringLiteral("cbDisplayRule"));
   for (int i = 0; i < 2; ++i) cbDisplayRule->addItem(sDisplayRules[i], i);
   pvgFields = Grid(tsTemplates, "pvgFields",
-                   {QString(), QStringLiteral("Name"), QStringLiteral("Type"), QStringLiteral("Max Length"), QStringLiteral("Read Only"),
-                    QStringLiteral("Mandatory"), QStringLiteral("Store in CDR"), QStringLiteral("Show in Direre/VelmIE"),
-                    QStringLiteral("Default Value")});
-  pvgFields->setColumnWidth(0, 22);
-  pvgFields->setItemDelegate(new TCellEditorDelegate(
-      pvgFields, [this](QWidget* parent, const QModelIndex& at) { return FieldCellEditor(parent, at.row(), at.column()); }));
+                   {{QString(), 22}, {QStringLiteral("Name"), 110}, {QStringLiteral("Type"), 100}, {QStringLiteral("Max Length"), 70},
+                    {QStringLiteral("Read Only"), 62}, {QStringLiteral("Mandatory"), 62}, {QStringLiteral("Store in CDR"), 74},
+                    {QStringLiteral("Show in Direre/VelmIE"), 140}, {QStringLiteral("Default Value"), 100}});
+  pvgFields->SetOptionOn(VelmGrid::pvgEditing, true);
   lblFieldError = new QLabel(tsTemplates);
   lblFieldError->setObjectName(QStringLiteral("lblFieldError"));
   lblFieldError->hide();
@@ -154,17 +408,9 @@ TfrmCADConfig::TfrmCADConfig(QWidget* parent) : QWidget(parent) {
   // Code lists page.
   tsCodeList = new QWidget;
   tsCodeList->setObjectName(QStringLiteral("tsCodeList"));
-  pvgCodeLists = Grid(tsCodeList, "pvgCodeLists", {QString(), QStringLiteral("List Name")});
-  pvgCodeLists->setColumnWidth(0, 22);
-  pvgCodeLists->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  pvgCodes = Grid(tsCodeList, "pvgCodes", {QString(), QStringLiteral("Value"), QStringLiteral("Description")});
-  pvgCodes->setColumnWidth(0, 22);
-  pvgCodes->setColumnWidth(1, 160);
-  pvgCodes->setItemDelegate(new TCellEditorDelegate(pvgCodes, [](QWidget* parent, const QModelIndex& at) {
-    auto* e = NamedCellEditor<VelmGrid::TUtf8Edit>(parent, at.column() == TAG_CODE_VALUE ? "edCodeValue" : "edCodeDescription");
-    e->SetSize(256);
-    return e;
-  }));
+  pvgCodeLists = Grid(tsCodeList, "pvgCodeLists", {{QString(), 22}, {QStringLiteral("List Name"), 160}});
+  pvgCodes = Grid(tsCodeList, "pvgCodes", {{QString(), 22}, {QStringLiteral("Value"), 160}, {QStringLiteral("Description"), 300}});
+  pvgCodes->SetOptionOn(VelmGrid::pvgEditing, true);
   lblCodesHeading = new QLabel(tsCodeList);
   lblCodesHeading->setObjectName(QStringLiteral("lblCodesHeading"));
   lblCodeError = new QLabel(tsCodeList);
@@ -224,7 +470,7 @@ TfrmCADConfig::TfrmCADConfig(QWidget* parent) : QWidget(parent) {
   main->addLayout(bottom);
 
   // Ins adds and Ctrl+Del removes in the grid that has the focus.
-  const std::tuple<QTableWidget*, QAction*, QAction*> keyed[] = {{pvgTemplates, acAddTemplate, acRemoveTemplate},
+  const std::tuple<TVedavoGrid*, QAction*, QAction*> keyed[] = {{pvgTemplates, acAddTemplate, acRemoveTemplate},
                                                                  {pvgFields, acAddField, acRemoveField},
                                                                  {pvgCodeLists, acAddList, acRemoveList},
                                                                  {pvgCodes, acAddCode, acRemoveCode}};
@@ -266,30 +512,39 @@ TfrmCADConfig::TfrmCADConfig(QWidget* parent) : QWidget(parent) {
     if (!name.isEmpty()) ExportCodes(name);
   });
   // Another page: what is being typed into a cell is taken first.
-  connect(pcCAD, &QTabWidget::currentChanged, this, [this] {
-    for (QTableWidget* grid : {pvgFields, pvgCodes}) CommitGridEditor(grid);
-  });
-  // A click on a list's name header sorts it by name the other way round.
-  for (QTableWidget* grid : {pvgTemplates, pvgCodeLists}) {
-    grid->horizontalHeader()->setSectionsClickable(true);
-    grid->horizontalHeader()->setSortIndicatorShown(true);
-    connect(grid->horizontalHeader(), &QHeaderView::sectionClicked, this, [this, grid](int column) {
-      if (column != 1) return;
-      if (grid == pvgTemplates) {
-        FTemplatesAscending = !FTemplatesAscending;
-        FillTemplates();
-      } else {
-        FListsAscending = !FListsAscending;
-        FillCodeLists();
-      }
-    });
+  connect(pcCAD, &QTabWidget::currentChanged, this, [this] { CloseGridEditors(); });
+  // The lists of templates and code lists: one row at a time, sorted by name from the start
+  // (a click on the name's header turns the order round).
+  FTemplatesMediator = std::make_unique<TTemplatesMediator>([this] { return FCADTemplates.get(); });
+  FCodeListsMediator = std::make_unique<TCodeListsMediator>([this] { return FCADCodeLists.get(); });
+  FFieldsMediator = std::make_unique<TFieldsMediator>(this);
+  FCodesMediator = std::make_unique<TCodesMediator>(this);
+  for (TVedavoGrid* grid : {pvgTemplates, pvgCodeLists}) {
+    grid->SetSelectionType(VelmGrid::TSelectionType::stOneRow);
+    TVedavoGridColumn* name = grid->Columns()->FindByTag(1);
+    name->SetSortable(true);
+    name->SortOrder = 0;
   }
-  connect(pvgTemplates, &QTableWidget::currentCellChanged, this, [this](int row) { SelectTemplate(row); });
-  connect(pvgCodeLists, &QTableWidget::currentCellChanged, this, [this](int row) { SelectCodeList(row); });
-  connect(pvgFields, &QTableWidget::cellChanged, this, [this](int r, int c) { FieldEdited(r, c); });
-  connect(pvgCodes, &QTableWidget::cellChanged, this, [this](int r, int c) { CodeEdited(r, c); });
-  connect(pvgFields, &QTableWidget::currentCellChanged, this, [this] { RefreshFieldError(); });
-  connect(pvgCodes, &QTableWidget::currentCellChanged, this, [this] { RefreshCodeError(); });
+  pvgTemplates->SetMediator(FTemplatesMediator.get());
+  pvgCodeLists->SetMediator(FCodeListsMediator.get());
+  pvgFields->SetMediator(FFieldsMediator.get());
+  pvgCodes->SetMediator(FCodesMediator.get());
+  pvgTemplates->Sort();
+  pvgCodeLists->Sort();
+  pvgTemplates->OnCurrentCellChanged = [this](TVedavoGrid* g) {
+    if (FGridFills == 0 && g->CurrentRowData() != FTemplate) SelectTemplate(g->DataRow());
+  };
+  pvgCodeLists->OnCurrentCellChanged = [this](TVedavoGrid* g) {
+    if (FGridFills == 0 && g->CurrentRowData() != FCodeList) SelectCodeList(g->DataRow());
+  };
+  pvgFields->OnCurrentCellChanged = [this](TVedavoGrid*) {
+    RefreshFieldError();
+    EnDisableControls();
+  };
+  pvgCodes->OnCurrentCellChanged = [this](TVedavoGrid*) {
+    RefreshCodeError();
+    EnDisableControls();
+  };
   connect(edTitle, &QLineEdit::textEdited, this, [this](const QString& t) {
     if (FSilentModeCount > 0 || !FTemplate || IsReadOnly() || FTemplate->Title() == t) return;
     FTemplate->SetTitle(t);
@@ -308,7 +563,7 @@ TfrmCADConfig::TfrmCADConfig(QWidget* parent) : QWidget(parent) {
       close();
       return;
     }
-    for (QTableWidget* grid : {pvgFields, pvgCodes}) CommitGridEditor(grid);
+    CloseGridEditors();
     if (DiscardConfirmed()) Discard();
   });
 
@@ -348,7 +603,7 @@ void TfrmCADConfig::RefreshDataFilter() {
 
 TfrmCADConfig::~TfrmCADConfig() {
   // An in-cell editor closed by the destruction writes nothing back.
-  for (QTableWidget* grid : findChildren<QTableWidget*>()) grid->blockSignals(true);
+  for (TVedavoGrid* grid : {pvgTemplates, pvgFields, pvgCodeLists, pvgCodes}) grid->SetMediator(nullptr);
   qtvcl::MessageBus::UnregisterWindow(this);
   if (cbSystemFilter->currentIndex() >= 0)
     SafeWriteIntegerSetting(QLatin1String(kCADSection), QLatin1String(kCADFilterKey), cbSystemFilter->currentData().toInt());
@@ -406,8 +661,8 @@ void TfrmCADConfig::DispatchExternalChanges(const TAdminUINotification* n) {
   ++FSilentModeCount;
   RefreshGrids();
   --FSilentModeCount;
-  SelectTemplate(FTemplate ? RowOf(FTemplateRows, FTemplate) : 0);
-  SelectCodeList(FCodeList ? RowOf(FListRows, FCodeList) : 0);
+  SelectTemplate(FTemplate ? RowOf(pvgTemplates, FTemplate) : 0);
+  SelectCodeList(FCodeList ? RowOf(pvgCodeLists, FCodeList) : 0);
   const QString templatePart = ComposeStats(templateRes, QStringLiteral("template(s)"));
   const QString listPart = ComposeStats(listRes, QStringLiteral("custom code list(s)"));
   if (templatePart.isEmpty() && listPart.isEmpty()) return;
@@ -426,8 +681,6 @@ bool TfrmCADConfig::CanApply() const {
 void TfrmCADConfig::CreateLists() {
   FTemplate = nullptr;
   FCodeList = nullptr;
-  FTemplateRows.clear();
-  FListRows.clear();
   FCADCodeLists = std::make_unique<TCADCodeLists>();
   FCADCodeLists->Velm_GetCustomCodeLists();
   TCADTemplates*& global = CentralLists().VelmCADTemplates;
@@ -460,49 +713,29 @@ void TfrmCADConfig::closeEvent(QCloseEvent* e) {
 
 // ---- showing -----------------------------------------------------------------------------------
 
-std::vector<TCADItemList*> TfrmCADConfig::SortedRows(const TCADItemLists& set, bool ascending) {
-  static const QCollator collator = [] {
-    QCollator c;
-    c.setCaseSensitivity(Qt::CaseInsensitive);
-    return c;
-  }();
-  std::vector<TCADItemList*> rows;
-  for (int i = 0; i < set.VisibleItemCount(); ++i) rows.push_back(set.GetVisibleItem(i));
-  std::stable_sort(rows.begin(), rows.end(), [ascending](const TCADItemList* a, const TCADItemList* b) {
-    const int c = collator.compare(a->Name(), b->Name());
-    return ascending ? c < 0 : c > 0;
-  });
-  return rows;
+int TfrmCADConfig::RowOf(TVedavoGrid* grid, const void* item) {
+  return item ? grid->FindDataRow(const_cast<void*>(item)) : -1;
 }
 
-int TfrmCADConfig::RowOf(const std::vector<TCADItemList*>& rows, const TCADItemList* item) {
-  const auto at = std::find(rows.begin(), rows.end(), item);
-  return at == rows.end() ? -1 : int(at - rows.begin());
+void TfrmCADConfig::CloseGridEditors() {
+  // What is being typed into a cell is taken.
+  for (TVedavoGrid* grid : {pvgFields, pvgCodes})
+    if (grid->EditorMode()) grid->SetEditorMode(false);
 }
-
-namespace cadconfigform {
-// The name column of a list grid: one row per item, the status glyph first, the name's sort indicator shown.
-void FillNameGrid(QTableWidget* grid, const std::vector<TCADItemList*>& rows, const TCADItemList* current, bool ascending) {
-  const QSignalBlocker block(grid);
-  grid->setRowCount(int(rows.size()));
-  for (int r = 0; r < int(rows.size()); ++r) {
-    grid->setItem(r, 0, StatusItem(rows[size_t(r)]->HasErrors() ? octError : octNone));
-    grid->setItem(r, 1, new QTableWidgetItem(rows[size_t(r)]->Name()));
-  }
-  grid->horizontalHeader()->setSortIndicator(1, ascending ? Qt::AscendingOrder : Qt::DescendingOrder);
-  const auto at = std::find(rows.begin(), rows.end(), current);
-  if (current && at != rows.end()) grid->setCurrentCell(int(at - rows.begin()), 1);
-}
-}  // namespace cadconfigform
 
 void TfrmCADConfig::FillTemplates() {
-  FTemplateRows = SortedRows(*FCADTemplates, FTemplatesAscending);
-  FillNameGrid(pvgTemplates, FTemplateRows, FTemplate, FTemplatesAscending);
+  // The rows the recount moves the current row to are not chosen by the user.
+  const TCounted filling(FGridFills);
+  pvgTemplates->UpdateRowCount();
+  if (const int row = RowOf(pvgTemplates, FTemplate); row >= 0) pvgTemplates->SetSelectionAndCurrentCell(TAG_TEMPLATE_NAME, row);
+  pvgTemplates->InvalidateGrid();
 }
 
 void TfrmCADConfig::FillCodeLists() {
-  FListRows = SortedRows(*FCADCodeLists, FListsAscending);
-  FillNameGrid(pvgCodeLists, FListRows, FCodeList, FListsAscending);
+  const TCounted filling(FGridFills);
+  pvgCodeLists->UpdateRowCount();
+  if (const int row = RowOf(pvgCodeLists, FCodeList); row >= 0) pvgCodeLists->SetSelectionAndCurrentCell(TAG_CODELIST_NAME, row);
+  pvgCodeLists->InvalidateGrid();
 }
 
 void TfrmCADConfig::RefreshGrids() {
@@ -513,109 +746,58 @@ void TfrmCADConfig::RefreshGrids() {
 }
 
 void TfrmCADConfig::SelectTemplate(int row) {
-  FTemplate = row >= 0 && row < int(FTemplateRows.size()) ? static_cast<TCADTemplate*>(FTemplateRows[size_t(row)]) : nullptr;
-  if (FTemplate && pvgTemplates->currentRow() != row) {
-    const QSignalBlocker block(pvgTemplates);
-    pvgTemplates->setCurrentCell(row, 1);
-  }
+  FTemplate = row >= 0 && row < pvgTemplates->DataRowCount() ? static_cast<TCADTemplate*>(pvgTemplates->GetRowData(row)) : nullptr;
+  if (FTemplate && pvgTemplates->DataRow() != row) pvgTemplates->SetSelectionAndCurrentCell(TAG_TEMPLATE_NAME, row);
   RefreshFields();
 }
 
 void TfrmCADConfig::SelectCodeList(int row) {
-  FCodeList = row >= 0 && row < int(FListRows.size()) ? static_cast<TCADCodeList*>(FListRows[size_t(row)]) : nullptr;
-  if (FCodeList && pvgCodeLists->currentRow() != row) {
-    const QSignalBlocker block(pvgCodeLists);
-    pvgCodeLists->setCurrentCell(row, 1);
-  }
+  FCodeList = row >= 0 && row < pvgCodeLists->DataRowCount() ? static_cast<TCADCodeList*>(pvgCodeLists->GetRowData(row)) : nullptr;
+  if (FCodeList && pvgCodeLists->DataRow() != row) pvgCodeLists->SetSelectionAndCurrentCell(TAG_CODELIST_NAME, row);
   RefreshCodes();
+}
+
+bool TfrmCADConfig::FieldCellDisabled(const TCADTemplateField& f, int tag) {
+  switch (tag) {
+    case TAG_FIELDS_RESTRICTIONS: return !IsRestricted(f.FieldType());
+    case TAG_FIELDS_CDR: return f.FieldType() == CAD_FTYPE_TEXT;
+    case TAG_FIELDS_MANDATORY: return f.IsReadOnly();
+    case TAG_FIELDS_READONLY: return f.IsMandatory();
+    default: return false;
+  }
 }
 
 void TfrmCADConfig::RefreshFields() {
   ++FSilentModeCount;
-  const QSignalBlocker block(pvgFields);
   edTitle->setText(FTemplate ? FTemplate->Title() : QString());
   cbDisplayRule->setCurrentIndex(FTemplate ? int(FTemplate->DisplayRule()) : -1);
-  const int n = FTemplate ? FTemplate->Count() : 0;
-  pvgFields->setRowCount(n);
-  const bool ro = IsReadOnly();
-  // A cell that its field does not use: the window colour shaded, hatched unless it is a check box.
-  const QColor shade = ShadeColor(pvgFields->palette().color(QPalette::Window), 30);
-  QPixmap tile(8, 8);
-  tile.fill(shade);
-  {
-    QPainter p(&tile);
-    p.setPen(shade.darker(125));
-    p.drawLine(0, 7, 7, 0);
-  }
-  const QBrush shaded(shade), hatched(tile);
-  for (int r = 0; r < n; ++r) {
-    const TCADTemplateField* f = FTemplate->Items(r);
-    auto text = [&](int col, const QString& t, bool editable) {
-      auto* item = new QTableWidgetItem(t);
-      item->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled | (editable && !ro ? Qt::ItemIsEditable : Qt::NoItemFlags));
-      pvgFields->setItem(r, col, item);
-    };
-    auto check = [&](int col, bool on, bool enabled) {
-      auto* item = new QTableWidgetItem;
-      item->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled | (enabled && !ro ? Qt::ItemIsUserCheckable : Qt::NoItemFlags));
-      item->setCheckState(on ? Qt::Checked : Qt::Unchecked);
-      if (!enabled) item->setBackground(shaded);
-      pvgFields->setItem(r, col, item);
-    };
-    const bool restricted = f->FieldType() == CAD_FTYPE_STRING || f->FieldType() == CAD_FTYPE_NUMERIC_STRING ||
-                            f->FieldType() == CAD_FTYPE_TEXT;
-    text(TAG_FIELDS_STATUS, QString(), false);
-    SetItemGlyph(pvgFields->item(r, TAG_FIELDS_STATUS), ConflictGlyph(f->ErrorLevel()));
-    text(TAG_FIELDS_NAME, f->Name(), true);
-    text(TAG_FIELDS_TYPE, f->FieldType() == CAD_FTYPE_CUSTOM_CODE_LIST && f->CustomCodeList()
-                              ? QStringLiteral("List: %1").arg(f->CustomCodeList()->Name())
-                              : f->GetFieldTypeStr(),
-         true);
-    text(TAG_FIELDS_RESTRICTIONS, restricted ? QString::number(f->MaxLength()) : QString(), restricted);
-    if (!restricted) pvgFields->item(r, TAG_FIELDS_RESTRICTIONS)->setBackground(hatched);
-    check(TAG_FIELDS_READONLY, f->IsReadOnly(), !f->IsMandatory());
-    check(TAG_FIELDS_MANDATORY, f->IsMandatory(), !f->IsReadOnly());
-    check(TAG_FIELDS_CDR, f->IsCDR(), f->FieldType() != CAD_FTYPE_TEXT);
-    text(TAG_FIELDS_VELMIE, sFieldLocations[std::clamp(int(f->VelmIELocation()), 0, 4)], true);
-    text(TAG_FIElDS_DEFAULT, f->DefaultValue(), true);
-  }
+  pvgFields->UpdateRowCount();
+  // The editor kind of the current cell may have changed (not while an editor writes).
+  if (FCellWrites == 0) pvgFields->RefreshCurrentCellInfo();
+  pvgFields->InvalidateGrid();
   --FSilentModeCount;
   RefreshFieldError();
   EnDisableControls();
 }
 
 void TfrmCADConfig::RefreshCodes() {
-  const QSignalBlocker block(pvgCodes);
   lblCodesHeading->setText(FCodeList ? QStringLiteral("%1:").arg(FCodeList->Name()) : QString());
-  const int n = FCodeList ? FCodeList->Count() : 0;
-  pvgCodes->setRowCount(n);
-  const Qt::ItemFlags edit = IsReadOnly() ? Qt::NoItemFlags : Qt::ItemIsEditable;
-  for (int r = 0; r < n; ++r) {
-    const TCADCodeItem* c = FCodeList->Items(r);
-    auto* status = StatusItem(c->ErrorLevel());
-    status->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled);
-    pvgCodes->setItem(r, TAG_CODE_STATUS, status);
-    auto* value = new QTableWidgetItem(c->Code());
-    value->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled | edit);
-    pvgCodes->setItem(r, TAG_CODE_VALUE, value);
-    auto* descr = new QTableWidgetItem(c->Description());
-    descr->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled | edit);
-    pvgCodes->setItem(r, TAG_CODE_DESCR, descr);
-  }
+  pvgCodes->UpdateRowCount();
+  // The editor kind of the current cell may have changed (not while an editor writes).
+  if (FCellWrites == 0) pvgCodes->RefreshCurrentCellInfo();
+  pvgCodes->InvalidateGrid();
   RefreshCodeError();
   EnDisableControls();
 }
 
 void TfrmCADConfig::RefreshFieldError() {
-  const int r = pvgFields->currentRow();
-  const TCADItem* f = FTemplate && r >= 0 && r < FTemplate->Count() ? FTemplate->Items(r) : nullptr;
+  const TCADItem* f = FTemplate ? static_cast<const TCADItem*>(pvgFields->CurrentRowData()) : nullptr;
   lblFieldError->setVisible(f && f->ErrorLevel() != octNone);
   lblFieldError->setText(f ? f->ErrorMsg() : QString());
 }
 
 void TfrmCADConfig::RefreshCodeError() {
-  const int r = pvgCodes->currentRow();
-  const TCADItem* c = FCodeList && r >= 0 && r < FCodeList->Count() ? FCodeList->Items(r) : nullptr;
+  const TCADItem* c = FCodeList ? static_cast<const TCADItem*>(pvgCodes->CurrentRowData()) : nullptr;
   lblCodeError->setVisible(c && c->ErrorLevel() != octNone);
   lblCodeError->setText(c ? c->ErrorMsg() : QString());
 }
@@ -623,18 +805,18 @@ void TfrmCADConfig::RefreshCodeError() {
 void TfrmCADConfig::EnDisableControls() {
   const bool ro = IsReadOnly();
   const bool list = FCodeList != nullptr;
-  const bool code = list && pvgCodes->currentRow() >= 0 && pvgCodes->currentRow() < FCodeList->Count();
+  const bool code = list && pvgCodes->CurrentRowData() != nullptr;
   pvgCodes->setEnabled(list);
   acExportList->setEnabled(true);
   acImportList->setEnabled(list && !ro);
   acAddCode->setEnabled(list && !ro);
   acRemoveCode->setEnabled(code && !ro);
   acCloneList->setEnabled(code && !ro);  // as "Remove" of the codes
-  acRemoveList->setEnabled(list && !ro);
+  acRemoveList->setEnabled(list && pvgCodeLists->CurrentRowData() == FCodeList && !ro);
   acAddList->setEnabled(!ro);
   const bool tmpl = FTemplate != nullptr;
-  const int fieldRow = pvgFields->currentRow();
   const int fields = tmpl ? FTemplate->Count() : 0;
+  const int fieldRow = tmpl && pvgFields->CurrentRowData() ? pvgFields->DataRow() : -1;
   pvgFields->setEnabled(tmpl);
   edTitle->setEnabled(tmpl);
   edTitle->setReadOnly(ro);
@@ -642,8 +824,9 @@ void TfrmCADConfig::EnDisableControls() {
   acAddTemplate->setEnabled(!ro);
   acAddField->setEnabled(tmpl && !ro);
   acRemoveField->setEnabled(tmpl && !ro && fieldRow >= 0 && fieldRow < fields);
-  acRemoveTemplate->setEnabled(tmpl && !ro);
-  acCloneTemplate->setEnabled(tmpl && !ro);
+  const bool templateRow = tmpl && pvgTemplates->CurrentRowData() == FTemplate;
+  acRemoveTemplate->setEnabled(templateRow && !ro);
+  acCloneTemplate->setEnabled(templateRow && !ro);
   acFieldUp->setEnabled(tmpl && !ro && fieldRow > 0 && fields >= 2);
   acFieldDown->setEnabled(tmpl && !ro && fieldRow >= 0 && fieldRow < fields - 1 && fields >= 2);
   btnApply->setEnabled(CanApply());
@@ -764,7 +947,7 @@ void TfrmCADConfig::RemoveTemplate() {
   FCADTemplates->Check();
   FTemplate = nullptr;
   FillTemplates();
-  SelectTemplate(pvgTemplates->rowCount() > 0 ? 0 : -1);
+  SelectTemplate(pvgTemplates->DataRowCount() > 0 ? 0 : -1);
 }
 
 void TfrmCADConfig::AddField() {
@@ -773,13 +956,13 @@ void TfrmCADConfig::AddField() {
   FTemplate->SetStateModifiedIfNotNew();
   FTemplate->Check();
   RefreshFields();
-  pvgFields->setCurrentCell(FTemplate->Count() - 1, TAG_FIELDS_NAME);
+  pvgFields->GoToDataCell(TAG_FIELDS_NAME, FTemplate->Items(FTemplate->Count() - 1), false);
   FillTemplates();
   EnDisableControls();
 }
 
 void TfrmCADConfig::RemoveField() {
-  const int row = pvgFields->currentRow();
+  const int row = FTemplate ? FTemplate->IndexOf(static_cast<TCADTemplateField*>(pvgFields->CurrentRowData())) : -1;
   if (!FTemplate || IsReadOnly() || row < 0 || row >= FTemplate->Count()) return;
   FTemplate->Delete(row);
   FTemplate->SetStateModifiedIfNotNew();
@@ -789,75 +972,19 @@ void TfrmCADConfig::RemoveField() {
 }
 
 void TfrmCADConfig::MoveField(int step) {
-  const int row = pvgFields->currentRow();
+  const int row = FTemplate ? FTemplate->IndexOf(static_cast<TCADTemplateField*>(pvgFields->CurrentRowData())) : -1;
   const int other = row + step;
   if (!FTemplate || IsReadOnly() || row < 0 || other < 0 || row >= FTemplate->Count() || other >= FTemplate->Count()) return;
   FTemplate->Swap(row, other);
   FTemplate->SetStateModifiedIfNotNew();
   RefreshFields();
-  pvgFields->setCurrentCell(other, TAG_FIELDS_NAME);
+  // The rows stay with their fields: the moved one is current again.
+  pvgFields->GoToDataCell(TAG_FIELDS_NAME, FTemplate->Items(other), false);
   EnDisableControls();
 }
 
-QWidget* TfrmCADConfig::FieldCellEditor(QWidget* parent, int row, int col) const {
-  const TCADTemplateField* f = FTemplate && row >= 0 && row < FTemplate->Count() ? FTemplate->Items(row) : nullptr;
-  if (!f) return nullptr;
-  switch (col) {
-    case TAG_FIELDS_NAME: {
-      auto* e = NamedCellEditor<VelmGrid::TUtf8Edit>(parent, "edFieldName");
-      e->SetSize(32);
-      return e;
-    }
-    case TAG_FIELDS_TYPE: {
-      // The plain types, then one entry per code list.
-      QStringList types{sFieldTypes[0], sFieldTypes[1], sFieldTypes[2], sFieldTypes[3]};
-      for (const TCADItemList* l : FListRows) types << QStringLiteral("List: %1").arg(l->Name());
-      return ListCellEditor(parent, "cbFieldType", types);
-    }
-    case TAG_FIELDS_RESTRICTIONS: {
-      auto* spin = NamedCellEditor<QSpinBox>(parent, "seMaxLength");
-      spin->setRange(1, 2048);
-      return spin;
-    }
-    case TAG_FIELDS_VELMIE:
-      return ListCellEditor(parent, "cbVelmIEFieldLocation",
-                            {sFieldLocations[1], sFieldLocations[2], sFieldLocations[3], sFieldLocations[4]});
-    case TAG_FIElDS_DEFAULT: {
-      // " " stands for no default.
-      if (f->FieldType() == CAD_FTYPE_BOOLEAN)
-        return ListCellEditor(parent, "cbDefaultValue", {QStringLiteral(" "), QStringLiteral("No"), QStringLiteral("Yes")});
-      if (f->FieldType() == CAD_FTYPE_CUSTOM_CODE_LIST) {
-        QStringList codes{QStringLiteral(" ")};
-        if (const TCADCodeList* l = f->CustomCodeList())
-          for (int i = 0; i < l->Count(); ++i) codes << l->Items(i)->Code();
-        return ListCellEditor(parent, "cbDefaultValue", codes);
-      }
-      QLineEdit* e = nullptr;
-      if (f->FieldType() == CAD_FTYPE_NUMERIC_STRING) {
-        auto* numeric = NamedCellEditor<VelmGrid::TStrictEdit>(parent, "edDefaultValue");
-        numeric->SetEditorFilter(VelmGrid::TEditorFilter{' ', '+', '-', '.'} + VelmGrid::TEditorFilter::Range('0', '9'));
-        e = numeric;
-      } else {
-        e = NamedCellEditor<QLineEdit>(parent, "edDefaultValue");
-      }
-      if (f->MaxLength() > 0) e->setMaxLength(f->MaxLength());
-      return e;
-    }
-    default: return nullptr;
-  }
-}
-
-void TfrmCADConfig::FieldEdited(int row, int col) {
-  if (FSilentModeCount > 0) return;
-  const QTableWidgetItem* item = pvgFields->item(row, col);
-  if (!item) return;
-  QString value = item->text();
-  if (col == TAG_FIELDS_READONLY || col == TAG_FIELDS_MANDATORY || col == TAG_FIELDS_CDR)
-    value = item->checkState() == Qt::Checked ? QStringLiteral("True") : QStringLiteral("False");
-  SetFieldCell(row, col, value);
-}
-
 bool TfrmCADConfig::SetFieldCell(int row, int tag, const QString& value) {
+  const TCounted writing(FCellWrites);
   if (!FTemplate || IsReadOnly() || row < 0 || row >= FTemplate->Count()) return false;
   TCADTemplateField* f = FTemplate->Items(row);
   const bool on = value.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0;
@@ -969,7 +1096,7 @@ void TfrmCADConfig::RemoveCodeList() {
   FCADCodeLists->Check();
   FCodeList = nullptr;
   FillCodeLists();
-  SelectCodeList(pvgCodeLists->rowCount() > 0 ? 0 : -1);
+  SelectCodeList(pvgCodeLists->DataRowCount() > 0 ? 0 : -1);
 }
 
 void TfrmCADConfig::AddCode() {
@@ -977,12 +1104,12 @@ void TfrmCADConfig::AddCode() {
   FCodeList->Add(QString(), QString());
   FCodeList->Check();
   RefreshCodes();
-  pvgCodes->setCurrentCell(FCodeList->Count() - 1, TAG_CODE_VALUE);
+  pvgCodes->GoToDataCell(TAG_CODE_VALUE, FCodeList->Items(FCodeList->Count() - 1), false);
   FillCodeLists();
 }
 
 void TfrmCADConfig::RemoveCode() {
-  const int row = pvgCodes->currentRow();
+  const int row = FCodeList ? FCodeList->IndexOf(static_cast<TCADCodeItem*>(pvgCodes->CurrentRowData())) : -1;
   if (!FCodeList || IsReadOnly() || row < 0 || row >= FCodeList->Count()) return;
   if (const TCADTemplate* t = FCADTemplates->IsCADCodeUsed(FCodeList->Items(row))) {
     ShowErrorDlg(QStringLiteral("Code \"%1\" is used as Default Value in Template \"%2\"").arg(FCodeList->Items(row)->Code(), t->Name()));
@@ -995,11 +1122,8 @@ void TfrmCADConfig::RemoveCode() {
   FillCodeLists();
 }
 
-void TfrmCADConfig::CodeEdited(int row, int col) {
-  if (const QTableWidgetItem* item = pvgCodes->item(row, col)) SetCodeCell(row, col, item->text());
-}
-
 bool TfrmCADConfig::SetCodeCell(int row, int tag, const QString& value) {
+  const TCounted writing(FCellWrites);
   if (!FCodeList || IsReadOnly() || row < 0 || row >= FCodeList->Count()) return false;
   TCADCodeItem* c = FCodeList->Items(row);
   const QString cut = QString::fromUtf8(value.toUtf8().left(256));
@@ -1045,7 +1169,7 @@ bool TfrmCADConfig::ExportCodes(const QString& fileName) {
 
 bool TfrmCADConfig::Apply() {
   // What is being typed into a cell counts.
-  for (QTableWidget* grid : {pvgFields, pvgCodes}) CommitGridEditor(grid);
+  CloseGridEditors();
   if (!CanApply()) return false;
   QApplication::setOverrideCursor(Qt::WaitCursor);
   bool ok = false;
@@ -1072,13 +1196,13 @@ bool TfrmCADConfig::Apply() {
     Discard();
   } catch (const EVelmDllException&) {
   }
-  const auto rowNamed = [](const std::vector<TCADItemList*>& rows, const QString& name) {
-    for (int r = 0; r < int(rows.size()); ++r)
-      if (!name.isEmpty() && rows[size_t(r)]->Name() == name) return r;
+  const auto rowNamed = [](TVedavoGrid* grid, const QString& name) {
+    for (int r = 0; r < grid->DataRowCount(); ++r)
+      if (!name.isEmpty() && static_cast<const TCADItemList*>(grid->GetRowData(r))->Name() == name) return r;
     return 0;
   };
-  SelectTemplate(rowNamed(FTemplateRows, shownTemplate));
-  SelectCodeList(rowNamed(FListRows, shownList));
+  SelectTemplate(rowNamed(pvgTemplates, shownTemplate));
+  SelectCodeList(rowNamed(pvgCodeLists, shownList));
   EnDisableControls();
   return ok;
 }

@@ -14,14 +14,22 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QTabWidget;
-class QTableWidget;
 class TCADCodeList;
 class TCADCodeLists;
 class TCADItemList;
 class TCADItemLists;
 class TCADTemplate;
 class TCADTemplates;
+class TCADTemplateField;
 struct TAdminUINotification;
+namespace VelmGrid {
+class TVedavoGrid;
+class TVedavoGridMediator;
+}  // namespace VelmGrid
+namespace cadconfigform {
+class TFieldsMediator;
+class TCodesMediator;
+}  // namespace cadconfigform
 
 class TfrmCADConfig : public QWidget {
   Q_OBJECT
@@ -29,7 +37,9 @@ public:
   explicit TfrmCADConfig(QWidget* parent = nullptr);
   ~TfrmCADConfig() override;
 
-  // Column tags of the field and code grids.
+  // Column tags of the grids.
+  enum : int { TAG_TEMPLATE_STATUS = 0, TAG_TEMPLATE_NAME };
+  enum : int { TAG_CODELIST_STATUS = 0, TAG_CODELIST_NAME };
   enum : int { TAG_FIELDS_STATUS = 0, TAG_FIELDS_NAME, TAG_FIELDS_TYPE, TAG_FIELDS_RESTRICTIONS, TAG_FIELDS_READONLY,
                TAG_FIELDS_MANDATORY, TAG_FIELDS_CDR, TAG_FIELDS_VELMIE, TAG_FIElDS_DEFAULT };
   enum : int { TAG_CODE_STATUS = 0, TAG_CODE_VALUE, TAG_CODE_DESCR };
@@ -45,22 +55,20 @@ public:
   // Asks a name (prompt, proposal); false when cancelled. Replaceable for tests.
   std::function<bool(const QString& prompt, QString& value)> OnInputName;
 
-  void SelectTemplate(int visibleRow);
-  void SelectCodeList(int visibleRow);
+  // Makes the template (list) of a grid row current and shows it; -1 shows none.
+  void SelectTemplate(int gridRow);
+  void SelectCodeList(int gridRow);
   void AddTemplate();
   void CloneTemplate();
   void RemoveTemplate();
   void AddField();
   void RemoveField();
   void MoveField(int step);
-  // Writes a field cell by column tag as an edit in the grid does; false when refused.
-  bool SetFieldCell(int row, int tag, const QString& value);
   void AddCodeList();
   void CloneCodeList();
   void RemoveCodeList();
   void AddCode();
   void RemoveCode();
-  bool SetCodeCell(int row, int tag, const QString& value);
   bool ImportCodes(const QString& fileName, QChar delimiter);
   bool ExportCodes(const QString& fileName);
   bool Apply();
@@ -69,7 +77,7 @@ public:
 
   QTabWidget* pcCAD = nullptr;
   QWidget *tsTemplates = nullptr, *tsCodeList = nullptr;
-  QTableWidget *pvgTemplates = nullptr, *pvgFields = nullptr, *pvgCodeLists = nullptr, *pvgCodes = nullptr;
+  VelmGrid::TVedavoGrid *pvgTemplates = nullptr, *pvgFields = nullptr, *pvgCodeLists = nullptr, *pvgCodes = nullptr;
   QLineEdit* edTitle = nullptr;
   QComboBox* cbDisplayRule = nullptr;
   QLabel *lblCodesHeading = nullptr, *pnlErrorContainer = nullptr, *lblFieldError = nullptr, *lblCodeError = nullptr;
@@ -90,32 +98,36 @@ protected:
   bool event(QEvent* e) override;
 
 private:
+  friend class cadconfigform::TFieldsMediator;
+  friend class cadconfigform::TCodesMediator;
   void CreateLists();
   void ShowHideSystemFilter();
   void RefreshDataFilter();
   void RefreshGrids();
   void RefreshFields();
   void RefreshCodes();
+  // Recounts a list grid and keeps the shown item current.
   void FillTemplates();
   void FillCodeLists();
-  // The grid rows of a set: its visible items by name, ascending or descending.
-  static std::vector<TCADItemList*> SortedRows(const TCADItemLists& set, bool ascending);
-  static int RowOf(const std::vector<TCADItemList*>& rows, const TCADItemList* item);
+  // The grid row of an item, -1 when not shown.
+  static int RowOf(VelmGrid::TVedavoGrid* grid, const void* item);
+  void CloseGridEditors();
   void EnDisableControls();
   void RefreshFieldError();
   void RefreshCodeError();
   bool InputUniqueName(const QString& prompt, const TCADItemLists& set, QString& name);
-  // The in-cell editor of a field cell by column tag; none for the default one.
-  QWidget* FieldCellEditor(QWidget* parent, int row, int col) const;
-  void FieldEdited(int row, int col);
-  void CodeEdited(int row, int col);
+  // Writes a field (code) cell by column tag as its in-cell editor gives it; false when refused.
+  bool SetFieldCell(int row, int tag, const QString& value);
+  bool SetCodeCell(int row, int tag, const QString& value);
+  // Whether a field's column takes no value (its cell shaded, no editor).
+  static bool FieldCellDisabled(const TCADTemplateField& f, int tag);
 
   std::unique_ptr<TCADCodeLists> FCADCodeLists;
   std::unique_ptr<TCADTemplates> FCADTemplates;
   TCADTemplate* FTemplate = nullptr;
   TCADCodeList* FCodeList = nullptr;
-  std::vector<TCADItemList*> FTemplateRows, FListRows;
-  bool FTemplatesAscending = true, FListsAscending = true;
+  std::unique_ptr<VelmGrid::TVedavoGridMediator> FTemplatesMediator, FFieldsMediator, FCodeListsMediator, FCodesMediator;
   int FSilentModeCount = 0;
+  int FCellWrites = 0, FGridFills = 0;
   bool FGroupMember = false;
 };

@@ -305,6 +305,7 @@ void RegisterCallGroupsWrappers() {
 
 #include <QRadioButton>
 #include <QTableWidget>
+#include "grid/VedavoGrid.h"
 
 namespace cgwrappers {
 
@@ -481,8 +482,8 @@ public:
     }
     if (c == QLatin1String("AddNumAssociate")) {
       SimpleAction(f->aAddAssoc);
-      QTableWidget* g = f->pvgInboundNumbers;
-      if (g->rowCount() > 1) g->setCurrentCell(std::min(g->currentRow() + 1, g->rowCount() - 1), 0);
+      VelmGrid::TVedavoGrid* g = f->pvgInboundNumbers;
+      if (g->DataRowCount() > 1) g->SetSelectionAndCurrentCell(0, std::min(g->DataRow() + 1, g->DataRowCount() - 1));
       return 0;
     }
     if (c == QLatin1String("DeleteNumAssociate")) return SimpleAction(f->aDeleteAssoc);
@@ -573,16 +574,16 @@ public:
 
   bool UTCTableFind() override {
     if (!FForm) return false;
-    QTableWidget* g = Grid(CmdName());
+    TGridRef g = Grid(CmdName());
     const int col = Column(CmdName(), P2());
     if (!g || col < 0) return false;
-    if (g == FForm->MembersGrid || g == FForm->NonMembersGrid) g->setSelectionMode(QAbstractItemView::SingleSelection);
-    g->setFocus();
-    for (int r = 0; r < g->rowCount(); ++r)
-      if (CellText(g, r, col) == P3()) {
-        if (g == FForm->GroupGrid) FForm->SelectRow(r);
-        else g->setCurrentCell(r, col);
-        g->selectRow(r);
+    if (g.Table && (g.Table == FForm->MembersGrid || g.Table == FForm->NonMembersGrid))
+      g.Table->setSelectionMode(QAbstractItemView::SingleSelection);
+    g.Widget()->setFocus();
+    for (int r = 0; r < g.Rows(); ++r)
+      if (g.Text(r, col) == P3()) {
+        if (g.Tree == FForm->GroupGrid) FForm->SelectRow(r);
+        else g.MakeCurrent(r, col);
         return true;
       }
     return false;
@@ -590,36 +591,38 @@ public:
 
   QString UTCTableGet() override {
     if (!FForm) return QString();
-    QTableWidget* g = Grid(CmdName());
+    TGridRef g = Grid(CmdName());
     const int col = Column(CmdName(), P2());
-    if (!g || col < 0 || g->currentRow() < 0) return QString();
-    return CellText(g, g->currentRow(), col);
+    if (!g || col < 0 || g.Current() < 0) return QString();
+    return g.Text(g.Current(), col);
   }
 
   bool UTCTableSet() override {
     if (!FForm) return false;
-    QTableWidget* g = Grid(CmdName());
+    TGridRef ref = Grid(CmdName());
     const int col = Column(CmdName(), P2());
-    const int row = g ? g->currentRow() : -1;
-    if (!g || col < 0 || row < 0) return false;
+    const int row = ref ? ref.Current() : -1;
+    if (!ref || col < 0 || row < 0) return false;
+    if (ref.Tree == FForm->CallRecordingGrid) {
+      FForm->SetRecordingCell(row, col, P3());
+      return true;
+    }
+    if (ref.Tree == FForm->pvgInboundNumbers) {
+      FForm->SetAssociationCell(row, col, P3());
+      return true;
+    }
     QString value = P3();
-    if (g == FForm->GroupGrid) {
+    if (ref.Tree == FForm->GroupGrid) {
       if (value == QLatin1String("Advanced ACD")) value = QStringLiteral("ICC (Integrated Contact Center)");
       static const int tags[] = {-1, TfrmACDConfig::constColType, TfrmACDConfig::constColName, TfrmACDConfig::constColExt,
                                  TfrmACDConfig::constColDID, TfrmACDConfig::constColChat};
-      FForm->SetGroupCell(row, tags[col], value);
+      if (col < int(std::size(tags))) FForm->SetGroupCell(row, tags[col], value);
       return true;
     }
+    QTableWidget* g = ref.Table;
+    if (!g) return false;
     if (g == FForm->MembersGrid) {
       FForm->SetMemberCell(row, col, value);
-      return true;
-    }
-    if (g == FForm->CallRecordingGrid) {
-      FForm->SetRecordingCell(row, col, value);
-      return true;
-    }
-    if (g == FForm->pvgInboundNumbers) {
-      FForm->SetAssociationCell(row, col, value);
       return true;
     }
     if (QTableWidgetItem* item = g->item(row, col)) item->setText(value);
@@ -627,13 +630,37 @@ public:
   }
 
 private:
-  QTableWidget* Grid(const QString& name) const {
-    if (name == QLatin1String("GroupList")) return FForm->GroupGrid;
-    if (name == QLatin1String("MemberList")) return FForm->MembersGrid;
-    if (name == QLatin1String("NotMemberList")) return FForm->NonMembersGrid;
-    if (name == QLatin1String("NumAssociateList")) return FForm->pvgInboundNumbers;
-    if (name == QLatin1String("CallRecordingList")) return FForm->CallRecordingGrid;
-    return nullptr;
+  // A grid of the window as the commands read it: a table or a tree grid, columns in screen order.
+  struct TGridRef {
+    QTableWidget* Table = nullptr;
+    VelmGrid::TVedavoGrid* Tree = nullptr;
+    explicit operator bool() const { return Table || Tree; }
+    QWidget* Widget() const { return Table ? static_cast<QWidget*>(Table) : Tree; }
+    int Rows() const { return Table ? Table->rowCount() : Tree->DataRowCount(); }
+    int Current() const { return Table ? Table->currentRow() : Tree->CurrentRowData() ? Tree->DataRow() : -1; }
+    int TreeColumn(int col) const { return col >= 0 && col < Tree->ColCount() ? col : -1; }
+    QString Text(int row, int col) const {
+      if (Table) return CellText(Table, row, col);
+      const QVariant v = TreeColumn(col) >= 0 ? Tree->Cells(TreeColumn(col), row) : QVariant();
+      if (v.typeId() == QMetaType::Bool) return v.toBool() ? QStringLiteral("True") : QStringLiteral("False");
+      return v.toString();
+    }
+    void MakeCurrent(int row, int col) const {
+      if (Table) {
+        Table->setCurrentCell(row, col);
+        Table->selectRow(row);
+      } else if (TreeColumn(col) >= 0) {
+        Tree->SetSelectionAndCurrentCell(TreeColumn(col), row);
+      }
+    }
+  };
+  TGridRef Grid(const QString& name) const {
+    if (name == QLatin1String("GroupList")) return {nullptr, FForm->GroupGrid};
+    if (name == QLatin1String("MemberList")) return {FForm->MembersGrid, nullptr};
+    if (name == QLatin1String("NotMemberList")) return {FForm->NonMembersGrid, nullptr};
+    if (name == QLatin1String("NumAssociateList")) return {nullptr, FForm->pvgInboundNumbers};
+    if (name == QLatin1String("CallRecordingList")) return {nullptr, FForm->CallRecordingGrid};
+    return {};
   }
   // The grid's column of a column name of the wrapper's tables.
   static int Column(const QString& grid, const QString& name) {

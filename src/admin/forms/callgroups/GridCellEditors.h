@@ -84,76 +84,12 @@ private:
   TFactory FFactory;
 };
 
-// A check box drawn in the middle of its cell; a click on it or Space on the cell toggles it when
-// the cell may be checked.
-class TCentredCheckDelegate : public QStyledItemDelegate {
-public:
-  using QStyledItemDelegate::QStyledItemDelegate;
-
-  void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
-    QStyleOptionViewItem opt = option;
-    initStyleOption(&opt, index);
-    const bool checkable = opt.features & QStyleOptionViewItem::HasCheckIndicator;
-    const QRect box = CheckRect(opt);
-    opt.features &= ~QStyleOptionViewItem::HasCheckIndicator;
-    QStyle* style = opt.widget ? opt.widget->style() : QApplication::style();
-    style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, opt.widget);
-    if (!checkable) return;
-    QStyleOptionViewItem check = opt;
-    check.rect = box;
-    check.state &= ~QStyle::State_HasFocus;
-    check.state |= opt.checkState == Qt::Checked ? QStyle::State_On : QStyle::State_Off;
-    style->drawPrimitive(QStyle::PE_IndicatorItemViewItemCheck, &check, painter, opt.widget);
-  }
-
-  bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
-                   const QModelIndex& index) override {
-    const Qt::ItemFlags flags = model->flags(index);
-    if (!(flags & Qt::ItemIsUserCheckable) || !(flags & Qt::ItemIsEnabled) || !index.data(Qt::CheckStateRole).isValid())
-      return false;
-    if (event->type() == QEvent::MouseButtonRelease) {
-      auto* mouse = static_cast<QMouseEvent*>(event);
-      QStyleOptionViewItem opt = option;
-      initStyleOption(&opt, index);
-      if (mouse->button() != Qt::LeftButton || !CheckRect(opt).contains(mouse->position().toPoint())) return false;
-    } else if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick) {
-      QStyleOptionViewItem opt = option;
-      initStyleOption(&opt, index);
-      // Taken here so that the view does not start anything else on the box.
-      const auto* mouse = static_cast<QMouseEvent*>(event);
-      return mouse->button() == Qt::LeftButton && CheckRect(opt).contains(mouse->position().toPoint());
-    } else if (event->type() == QEvent::KeyPress) {
-      const int key = static_cast<QKeyEvent*>(event)->key();
-      if (key != Qt::Key_Space && key != Qt::Key_Select) return false;
-    } else {
-      return false;
-    }
-    const bool checked = index.data(Qt::CheckStateRole).toInt() == Qt::Checked;
-    return model->setData(index, checked ? Qt::Unchecked : Qt::Checked, Qt::CheckStateRole);
-  }
-
-private:
-  static QRect CheckRect(const QStyleOptionViewItem& opt) {
-    QStyle* style = opt.widget ? opt.widget->style() : QApplication::style();
-    QStyleOptionViewItem probe = opt;
-    probe.features |= QStyleOptionViewItem::HasCheckIndicator;
-    const QRect r = style->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &probe, opt.widget);
-    return QStyle::alignedRect(opt.direction, Qt::AlignCenter, r.size(), opt.rect);
-  }
-};
-
 // A named editor; a line edit may be limited in length.
 template <class T>
 T* NamedCellEditor(QWidget* parent, const char* name) {
   auto* e = new T(parent);
   e->setObjectName(QLatin1String(name));
   return e;
-}
-
-inline QComboBox* ListCellEditor(QWidget* parent, const char* name, const QStringList& items) {
-  auto* combo = NamedCellEditor<TCellListEditor>(parent, name);
-  combo->addItems(items);
-  return combo;
 }
 
 // Takes over what an open in-cell editor of the grid holds, and closes it.

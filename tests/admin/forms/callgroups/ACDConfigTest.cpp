@@ -56,6 +56,10 @@
 #include "qtvcl/MessageBus.h"
 #include "core/FileIO.h"
 #include "CADConfig.h"
+#include "PopUpMenu.h"
+#include "grid/VedavoGrid.h"
+#include "grid/VedavoGridEditors.h"
+#include "common/DrawTools.h"
 #include "core/CADTemplates.h"
 #include "ACDDef.h"
 #include "QueueFrames.h"
@@ -205,11 +209,70 @@ void ChooseCellEntry(QComboBox* combo, int index) {
 // A click on a box or radio button, on its indicator.
 void Click(QAbstractButton* b) { QTest::mouseClick(b, Qt::LeftButton, {}, QPoint(6, b->height() / 2)); }
 
+// The project's tree grids as the user reaches them: cells by data row and shown column.
+QPoint CellCenter(VelmGrid::TVedavoGrid* g, int dataRow, int col) {
+  if (col < 0 || col >= g->ColCount() || dataRow < 0 || dataRow >= g->DataRowCount()) return {-1, -1};
+  return g->CellRect(col, g->DataRowToGridRow(dataRow)).center();
+}
+
+void ClickCell(VelmGrid::TVedavoGrid* g, int dataRow, int tag) {
+  QCoreApplication::processEvents();
+  g->setFocus(Qt::MouseFocusReason);
+  QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, CellCenter(g, dataRow, tag));
+  QCoreApplication::processEvents();
+}
+
+void ClickHeader(VelmGrid::TVedavoGrid* g, int col) {
+  QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->CellRect(col, 0).center());
+  QCoreApplication::processEvents();
+}
+
+// A click on the cell and F2 open its editor; the control of that class and name, or none.
+template <class T>
+T* OpenCellEditor(VelmGrid::TVedavoGrid* g, int dataRow, int tag, const char* name) {
+  ClickCell(g, dataRow, tag);
+  QTest::keyClick(g, Qt::Key_F2);
+  QCoreApplication::processEvents();
+  auto* editor = dynamic_cast<VelmGrid::TVedavoGridInCellControlEditor*>(g->CurrentCellEditor());
+  T* control = editor && g->EditorMode() ? qobject_cast<T*>(editor->CurrentControl()) : nullptr;
+  return control && control->objectName() == QLatin1String(name) ? control : nullptr;
+}
+
+// The text of a cell as the grid shows it.
+QString CellText(VelmGrid::TVedavoGrid* g, int dataRow, int col) { return g->Cells(col, dataRow).toString(); }
+
+// Types the text into the cell's edit and takes it with Enter.
+void TypeCell(VelmGrid::TVedavoGrid* g, int dataRow, int tag, const char* editor, const QString& text) {
+  auto* e = OpenCellEditor<QLineEdit>(g, dataRow, tag, editor);
+  ASSERT_NE(e, nullptr) << editor;
+  QTest::keyClick(e, Qt::Key_A, Qt::ControlModifier);
+  if (text.isEmpty()) QTest::keyClick(e, Qt::Key_Delete);
+  QTest::keyClicks(e, text);
+  QTest::keyClick(e, Qt::Key_Return);
+  QCoreApplication::processEvents();
+}
+
+// Picks the entry of that text from the cell's drop-down list with the keys, taken with Enter.
+void PickCell(VelmGrid::TVedavoGrid* g, int dataRow, int tag, const char* editor, const QString& text) {
+  auto* combo = OpenCellEditor<QComboBox>(g, dataRow, tag, editor);
+  ASSERT_NE(combo, nullptr) << editor;
+  const int at = combo->findText(text);
+  ASSERT_GE(at, 0) << text.toStdString();
+  QTest::keyClick(combo, Qt::Key_Home);
+  for (int i = 0; i < at; ++i) QTest::keyClick(combo, Qt::Key_Down);
+  QTest::keyClick(combo, Qt::Key_Return);
+  QCoreApplication::processEvents();
+}
+
+
+// The group list's current row, -1 without one.
+int GroupRow(const TfrmACDConfig& w) { return w.GroupGrid->CurrentRowData() ? w.GroupGrid->DataRow() : -1; }
+
 // Insert on the group list adds a group; its kind is chosen in the Type cell's list.
 int AddGroupOfKind(TfrmACDConfig& w, int kindIndex) {
   w.GroupGrid->setFocus();
   QTest::keyClick(w.GroupGrid, Qt::Key_Insert);
-  const int row = w.GroupGrid->currentRow();
+  const int row = GroupRow(w);
   if (kindIndex > 0) {
     auto* kinds = OpenCellEditor<QComboBox>(w.GroupGrid, row, 1, "cbGridCombo");
     if (!kinds) return -1;
@@ -249,7 +312,7 @@ TEST_F(ACDConfigWindow, EachKindIsCreatedWithMembersQueueAndFailoverAndReadBack)
     TfrmACDConfig w;
     for (const KindCase& c : cases) {
       w.AddGroup();
-      const int row = w.GroupGrid->currentRow();
+      const int row = GroupRow(w);
       ASSERT_TRUE(w.RowService(row)->IdIsFake());
       ASSERT_TRUE(w.SetGroupCell(row, TfrmACDConfig::constColType, QLatin1String(c.type)));
       ASSERT_TRUE(w.SetGroupCell(row, TfrmACDConfig::constColName, QLatin1String(c.name)));
@@ -308,7 +371,7 @@ TEST_F(ACDConfigWindow, ARefusedApplyLeavesSystemAndWindowAsTheyWere) {
   ASSERT_GT(members, 0);
   w.RemoveMembers({0});
   w.AddGroup();
-  const int row = w.GroupGrid->currentRow();
+  const int row = GroupRow(w);
   ASSERT_TRUE(w.SetGroupCell(row, TfrmACDConfig::constColName, QStringLiteral("Overflow")));
   ASSERT_TRUE(w.SetGroupCell(row, TfrmACDConfig::constColExt, QStringLiteral("790")));
   w.AssignMembers({0});
@@ -353,7 +416,7 @@ TEST_F(ACDConfigWindow, ARefusedApplyLeavesSystemAndWindowAsTheyWere) {
 TEST_F(ACDConfigWindow, AnotherAdministratorsServiceChangeSurvivesApply) {
   TfrmACDConfig w;
   w.SelectRow(Find(w, QStringLiteral("Support")));
-  ASSERT_TRUE(w.SetGroupCell(w.GroupGrid->currentRow(), TfrmACDConfig::constColExt, QStringLiteral("611")));
+  ASSERT_TRUE(w.SetGroupCell(GroupRow(w), TfrmACDConfig::constColExt, QStringLiteral("611")));
   // Another administrator renames the operator group meanwhile (no notice reaches this window).
   {
     std::unique_ptr<TVelmSystemServiceList> other = Stored();
@@ -408,7 +471,7 @@ TEST_F(ACDConfigWindow, AnotherAdministratorsServiceChangeIsMergedAndMemberEdits
   w.AssignMembers({0});
   ASSERT_TRUE(w.HasMemberEdits());
   w.SelectRow(Find(w, QStringLiteral("Support")));
-  ASSERT_TRUE(w.SetGroupCell(w.GroupGrid->currentRow(), TfrmACDConfig::constColExt, QStringLiteral("612")));
+  ASSERT_TRUE(w.SetGroupCell(GroupRow(w), TfrmACDConfig::constColExt, QStringLiteral("612")));
   const int before = int(SuppressedMessages().size());
   OtherAdminRename other;
   w.DispatchExternalChanges(&other.notice);
@@ -762,7 +825,7 @@ TEST_F(ACDConfigWindow, ACallGroupsVoiceMailSettingsFollowItsService) {
   };
   applyIn([](TfrmACDConfig& w) {
     w.AddGroup();
-    const int r = w.GroupGrid->currentRow();
+    const int r = GroupRow(w);
     w.SetGroupCell(r, TfrmACDConfig::constColName, QStringLiteral("Mirrored"));
     w.SetGroupCell(r, TfrmACDConfig::constColExt, QStringLiteral("770"));
   });
@@ -770,7 +833,7 @@ TEST_F(ACDConfigWindow, ACallGroupsVoiceMailSettingsFollowItsService) {
   applyIn([](TfrmACDConfig& w) {
     w.SelectRow(Find(w, QStringLiteral("Mirrored")));
     w.cbMirror->setChecked(false);
-    w.SetGroupCell(w.GroupGrid->currentRow(), TfrmACDConfig::constColName, QStringLiteral("Renamed"));
+    w.SetGroupCell(GroupRow(w), TfrmACDConfig::constColName, QStringLiteral("Renamed"));
   });
   EXPECT_EQ(TfrmACDConfig::StoredMirroring(QStringLiteral("Mirrored")), std::nullopt);
   EXPECT_EQ(TfrmACDConfig::StoredMirroring(QStringLiteral("Renamed")), std::optional<bool>(false));
@@ -790,22 +853,22 @@ struct CheckCase {
 
 TEST_F(ACDConfigWindow, ChecksBeforeApplyStopWithTheirMessage) {
   const CheckCase cases[] = {
-      {"empty name", [](TfrmACDConfig& w) { w.SetGroupCell(w.GroupGrid->currentRow(), TfrmACDConfig::constColExt, QStringLiteral("720")); },
+      {"empty name", [](TfrmACDConfig& w) { w.SetGroupCell(GroupRow(w), TfrmACDConfig::constColExt, QStringLiteral("720")); },
        "Please, specify name for Operator."},
       {"reserved name",
        [](TfrmACDConfig& w) {
-         const int r = w.GroupGrid->currentRow();
+         const int r = GroupRow(w);
          w.SetGroupCell(r, TfrmACDConfig::constColType, QStringLiteral("ACD"));
          w.SetGroupCell(r, TfrmACDConfig::constColName, QStringLiteral("voice.mail.box"));
          w.SetGroupCell(r, TfrmACDConfig::constColExt, QStringLiteral("720"));
        },
        "Name \"voice.mail.box\" is reserved.\r\nPlease, change name for ACD."},
       {"empty extension",
-       [](TfrmACDConfig& w) { w.SetGroupCell(w.GroupGrid->currentRow(), TfrmACDConfig::constColName, QStringLiteral("Desk")); },
+       [](TfrmACDConfig& w) { w.SetGroupCell(GroupRow(w), TfrmACDConfig::constColName, QStringLiteral("Desk")); },
        "Please, specify extension."},
       {"duplicate quit digits",
        [](TfrmACDConfig& w) {
-         const int r = w.GroupGrid->currentRow();
+         const int r = GroupRow(w);
          w.SetGroupCell(r, TfrmACDConfig::constColName, QStringLiteral("Desk"));
          w.SetGroupCell(r, TfrmACDConfig::constColExt, QStringLiteral("720"));
          for (int i = 0; i < 2; ++i) {
@@ -817,7 +880,7 @@ TEST_F(ACDConfigWindow, ChecksBeforeApplyStopWithTheirMessage) {
        "Duplicate digit defined in \"Quit queue options\""},
       {"enabled message without a file",
        [](TfrmACDConfig& w) {
-         const int r = w.GroupGrid->currentRow();
+         const int r = GroupRow(w);
          w.SetGroupCell(r, TfrmACDConfig::constColName, QStringLiteral("Desk"));
          w.SetGroupCell(r, TfrmACDConfig::constColExt, QStringLiteral("720"));
          w.cbOnLeavingQue->setChecked(true);
@@ -825,7 +888,7 @@ TEST_F(ACDConfigWindow, ChecksBeforeApplyStopWithTheirMessage) {
        "Empty wav file name for \"Custom phrase\""},
       {"drop time below 5 seconds",
        [](TfrmACDConfig& w) {
-         const int r = w.GroupGrid->currentRow();
+         const int r = GroupRow(w);
          w.SetGroupCell(r, TfrmACDConfig::constColName, QStringLiteral("Desk"));
          w.SetGroupCell(r, TfrmACDConfig::constColExt, QStringLiteral("720"));
          w.velmseDropAgent->setValue(4);
@@ -833,7 +896,7 @@ TEST_F(ACDConfigWindow, ChecksBeforeApplyStopWithTheirMessage) {
        "\"Drop agent assignment after\" field can not be less than 5 sec."},
       {"forward to itself",
        [](TfrmACDConfig& w) {
-         const int r = w.GroupGrid->currentRow();
+         const int r = GroupRow(w);
          w.SetGroupCell(r, TfrmACDConfig::constColName, QStringLiteral("Desk"));
          w.SetGroupCell(r, TfrmACDConfig::constColExt, QStringLiteral("720"));
          w.busyActionFrame->UTC_SetAction(TCommonActionType::chaForwardTo);
@@ -842,17 +905,17 @@ TEST_F(ACDConfigWindow, ChecksBeforeApplyStopWithTheirMessage) {
        "ACD group can not forward to itself."},
       {"same name as another group's inbound DID",
        [](TfrmACDConfig& w) {
-         const int r = w.GroupGrid->currentRow();
+         const int r = GroupRow(w);
          w.SetGroupCell(r, TfrmACDConfig::constColName, QStringLiteral("Desk"));
          w.SetGroupCell(r, TfrmACDConfig::constColExt, QStringLiteral("720"));
          w.AddAssociation();
-         w.pvgInboundNumbers->item(0, 1)->setText(QStringLiteral("721"));
-         w.pvgInboundNumbers->item(0, 2)->setText(QStringLiteral("Sales"));
+         w.SetAssociationCell(0, 1, QStringLiteral("721"));
+         w.SetAssociationCell(0, 2, QStringLiteral("Sales"));
        },
        "One of System Services has same name with Inbound DID \"Sales\"."},
       {"inbound extension of another service",
        [](TfrmACDConfig& w) {
-         const int r = w.GroupGrid->currentRow();
+         const int r = GroupRow(w);
          w.SetGroupCell(r, TfrmACDConfig::constColName, QStringLiteral("Desk"));
          w.SetGroupCell(r, TfrmACDConfig::constColExt, QStringLiteral("720"));
          w.AddAssociation();
@@ -862,7 +925,7 @@ TEST_F(ACDConfigWindow, ChecksBeforeApplyStopWithTheirMessage) {
        "Duplicate extension found: System Service \"Sales\" already has extension 600"},
       {"CAD name outside the templates",
        [](TfrmACDConfig& w) {
-         const int r = w.GroupGrid->currentRow();
+         const int r = GroupRow(w);
          w.SetGroupCell(r, TfrmACDConfig::constColType, QStringLiteral("ICC (Integrated Contact Center)"));
          w.SetGroupCell(r, TfrmACDConfig::constColName, QStringLiteral("Desk"));
          w.SetGroupCell(r, TfrmACDConfig::constColExt, QStringLiteral("720"));
@@ -1021,7 +1084,7 @@ TEST_F(ACDConfigWindow, LocationFiltersShowGroupsAndUsersOfTheChosenLocationAndA
     TfrmACDConfig w;
     EXPECT_TRUE(w.pnlGroupFilter->isHidden());
     EXPECT_TRUE(w.pnlSystemFilter->isHidden());
-    EXPECT_TRUE(w.GroupGrid->isColumnHidden(6));
+    EXPECT_TRUE(!w.GroupGrid->Columns()->FindByTag(TfrmACDConfig::constColHomeVelm)->Visible());
     EXPECT_EQ(w.RowCount(), 3);
     EXPECT_EQ(w.GetFilterHomeSystem(w.cbGroupSystemFilter), 0);
   }
@@ -1031,7 +1094,7 @@ TEST_F(ACDConfigWindow, LocationFiltersShowGroupsAndUsersOfTheChosenLocationAndA
     TfrmACDConfig w;
     EXPECT_FALSE(w.pnlGroupFilter->isHidden());
     EXPECT_FALSE(w.pnlSystemFilter->isHidden());
-    EXPECT_FALSE(w.GroupGrid->isColumnHidden(6));
+    EXPECT_FALSE(!w.GroupGrid->Columns()->FindByTag(TfrmACDConfig::constColHomeVelm)->Visible());
     EXPECT_EQ(w.pnlGroupFilter->toolTip(), QStringLiteral("Show users at location"));
     ASSERT_EQ(w.cbGroupSystemFilter->count(), 3);
     EXPECT_EQ(w.cbGroupSystemFilter->itemText(0), QStringLiteral("All Locations"));
@@ -1102,7 +1165,7 @@ TEST_F(ACDConfigWindow, LocationFiltersShowGroupsAndUsersOfTheChosenLocationAndA
     EXPECT_FALSE(w.GroupMember());
     EXPECT_TRUE(w.pnlGroupFilter->isHidden());
     EXPECT_TRUE(w.pnlSystemFilter->isHidden());
-    EXPECT_TRUE(w.GroupGrid->isColumnHidden(6));
+    EXPECT_TRUE(!w.GroupGrid->Columns()->FindByTag(TfrmACDConfig::constColHomeVelm)->Visible());
     EXPECT_EQ(w.RowCount(), 3);
     EXPECT_NE(w.GetCurSysService(), nullptr);
     // Joining again brings them back with the choice made.
@@ -1135,7 +1198,7 @@ TEST_F(ACDConfigWindow, SortOrdersOfTheGridsAreKeptInTheSettingsFile) {
     EXPECT_EQ(names(w), QStringList({"Support", "Sales", "Reception"}));
     EXPECT_EQ(w.GetGridSorting(w.GroupGrid), QStringLiteral("Name=0"));
     EXPECT_EQ(w.GetCurSysService()->PlanName, QStringLiteral("Sales"));
-    EXPECT_EQ(w.GroupGrid->item(w.GroupGrid->currentRow(), 2)->text(), QStringLiteral("Sales"));
+    EXPECT_EQ(CellText(w.GroupGrid, GroupRow(w), 2), QStringLiteral("Sales"));
     // The web-chat flag does not sort.
     w.SortByColumn(w.GroupGrid, 5);
     EXPECT_EQ(w.GetGridSorting(w.GroupGrid), QStringLiteral("Name=0"));
@@ -1178,49 +1241,60 @@ TEST_F(ACDConfigWindow, SortedInboundNumberAndRecordingGridsEditTheRowsTheyShow)
   ForgetWindowSettings forget;
   {
     TfrmACDConfig w;
+    ShowActive(w);
     w.SelectRow(Find(w, QStringLiteral("Sales")));
     TACDGroup* g = w.GetCurACDGroup();
     ASSERT_NE(g, nullptr);
+    w.pcGroupDetails->setCurrentWidget(w.pgNumAssociations);
+    VelmGrid::TVedavoGrid* numbers = w.pvgInboundNumbers;
     const int first = g->inbound_DIDs->Count();
-    w.AddAssociation();
-    w.AddAssociation();
-    ASSERT_TRUE(w.SetAssociationCell(first, 0, QStringLiteral("5559300")));
-    ASSERT_TRUE(w.SetAssociationCell(first + 1, 0, QStringLiteral("5559200")));
-    // Sorted by number: the grid's rows name other list entries, and edits follow the rows.
-    w.SortByColumn(w.pvgInboundNumbers, 3);  // the music on hold does not sort
-    EXPECT_EQ(w.GetGridSorting(w.pvgInboundNumbers), QString());
-    w.SortByColumn(w.pvgInboundNumbers, 0);
-    EXPECT_EQ(w.GetGridSorting(w.pvgInboundNumbers), QStringLiteral("colNumber=1"));
+    for (const char* number : {"5559300", "5559200"}) {
+      w.aAddAssoc->trigger();
+      TypeCell(numbers, numbers->DataRow(), 0, "edInboundDID", QLatin1String(number));
+    }
+    ASSERT_EQ(g->inbound_DIDs->Count(), first + 2);
+    ASSERT_EQ(g->inbound_DIDs->GetItem(first + 1)->number, QStringLiteral("5559200"));
+    // Sorted by number with a click on its header: the grid's rows name other list entries, and
+    // edits follow the rows; the music on hold does not sort.
+    ClickHeader(numbers, 3);
+    EXPECT_EQ(w.GetGridSorting(numbers), QString());
+    ClickHeader(numbers, 0);
+    EXPECT_EQ(w.GetGridSorting(numbers), QStringLiteral("colNumber=1"));
+    EXPECT_EQ(numbers->Columns()->FindByTag(0)->SortOrder, 0);
     int row200 = -1;
-    for (int r = 0; r < w.pvgInboundNumbers->rowCount(); ++r)
-      if (w.pvgInboundNumbers->item(r, 0)->text() == QLatin1String("5559200")) row200 = r;
+    for (int r = 0; r < numbers->DataRowCount(); ++r)
+      if (CellText(numbers, r, 0) == QLatin1String("5559200")) row200 = r;
     ASSERT_GE(row200, 0);
-    ASSERT_LT(row200 + 1, w.pvgInboundNumbers->rowCount());
-    EXPECT_EQ(w.pvgInboundNumbers->item(row200 + 1, 0)->text(), QStringLiteral("5559300"));
-    ASSERT_TRUE(w.SetAssociationCell(row200, 2, QStringLiteral("Night_line")));
+    ASSERT_LT(row200 + 1, numbers->DataRowCount());
+    EXPECT_EQ(CellText(numbers, row200 + 1, 0), QStringLiteral("5559300"));
+    TypeCell(numbers, row200, 2, "edAssocDescription", QStringLiteral("Night_line"));
     EXPECT_EQ(g->inbound_DIDs->GetItem(first + 1)->description, QStringLiteral("Night_line"));
     EXPECT_EQ(g->inbound_DIDs->GetItem(first)->description, QString());
-    w.pvgInboundNumbers->setCurrentCell(row200, 0);
-    w.DeleteAssociation();
+    ClickCell(numbers, row200, 1);
+    w.aDeleteAssoc->trigger();
     ASSERT_EQ(g->inbound_DIDs->Count(), first + 1);
     EXPECT_EQ(g->inbound_DIDs->GetItem(first)->number, QStringLiteral("5559300"));
 
-    // The recording grid sorted by agent, descending: its own rows are edited.
+    // The recording grid sorted by agent, descending (two clicks): its own rows are edited.
+    w.pcGroupDetails->setCurrentWidget(w.pgVoiceRecord);
+    VelmGrid::TVedavoGrid* recording = w.CallRecordingGrid;
     ASSERT_GE(w.RecordingRowCount(), 2);
-    w.SortByColumn(w.CallRecordingGrid, 0);
-    w.SortByColumn(w.CallRecordingGrid, 0);
-    EXPECT_EQ(w.GetGridSorting(w.CallRecordingGrid), QStringLiteral("colAgent=0"));
+    ClickHeader(recording, 0);
+    ClickHeader(recording, 0);
+    EXPECT_EQ(w.GetGridSorting(recording), QStringLiteral("colAgent=0"));
+    EXPECT_TRUE(recording->Columns()->FindByTag(0)->SortDescending);
     for (int r = 1; r < w.RecordingRowCount(); ++r)
-      EXPECT_GE(QString::compare(w.RecordingRow(r - 1)->GetFormattedName(), w.RecordingRow(r)->GetFormattedName(),
-                                 Qt::CaseInsensitive), 0);
+      EXPECT_GE(QString::compare(CellText(recording, r - 1, 0), CellText(recording, r, 0), Qt::CaseInsensitive), 0);
     int agent = -1;
     for (int r = 0; r < w.RecordingRowCount() && agent < 0; ++r)
       if (!w.RecordingRow(r)->IsSupervisor) agent = r;
     ASSERT_GE(agent, 0);
     TAgentAssignment* a = w.RecordingRow(agent);
-    ASSERT_TRUE(w.SetRecordingCell(agent, 1, QStringLiteral("True")));
+    ASSERT_NE(int(a->CallRecordMode), 2);
+    ClickCell(recording, agent, 0);
+    ClickCell(recording, agent, 1);  // a click moving onto the box turns it
     EXPECT_EQ(int(a->CallRecordMode), 2);
-    EXPECT_EQ(w.CallRecordingGrid->item(agent, 0)->text(), a->GetFormattedName());
+    EXPECT_EQ(CellText(recording, agent, 0), a->GetFormattedName());
     w.Cancel();
   }
   // Kept when the window goes; the guard clears them afterwards.
@@ -1230,8 +1304,11 @@ TEST_F(ACDConfigWindow, SortedInboundNumberAndRecordingGridsEditTheRowsTheyShow)
 
 TEST_F(ACDConfigWindow, GroupListCellsFollowTheKindTheStoredStateAndTheDialPlan) {
   TfrmACDConfig w;
+  ShowActive(w);
+  // Whether a click on the cell finds an editor there.
   const auto editable = [&w](int row, int column) {
-    return bool(w.GroupGrid->item(row, column)->flags() & Qt::ItemIsEditable);
+    ClickCell(w.GroupGrid, row, column);
+    return w.GroupGrid->CurrentCellEditType() != VelmGrid::TEditType::etNone;
   };
   // A stored group keeps its kind.
   const int sales = Find(w, QStringLiteral("Sales"));
@@ -1240,11 +1317,11 @@ TEST_F(ACDConfigWindow, GroupListCellsFollowTheKindTheStoredStateAndTheDialPlan)
   EXPECT_EQ(w.RowService(sales)->ServiceType, stACD);
   // Only ACD and ICC groups chat; a new group's kind can change.
   w.AddGroup();
-  const int row = w.GroupGrid->currentRow();
+  const int row = GroupRow(w);
   EXPECT_TRUE(editable(row, 1));
   EXPECT_FALSE(w.SetGroupCell(row, TfrmACDConfig::constColChat, QStringLiteral("True")));
   EXPECT_FALSE(w.RowService(row)->IsChat);
-  EXPECT_FALSE(w.GroupGrid->item(row, 5)->flags() & Qt::ItemIsUserCheckable);
+  EXPECT_FALSE(editable(row, 5));
   ASSERT_TRUE(w.SetGroupCell(row, TfrmACDConfig::constColType, QStringLiteral("ACD")));
   EXPECT_TRUE(w.SetGroupCell(row, TfrmACDConfig::constColChat, QStringLiteral("True")));
   EXPECT_TRUE(w.RowService(row)->IsChat);
@@ -1258,7 +1335,7 @@ TEST_F(ACDConfigWindow, GroupListCellsFollowTheKindTheStoredStateAndTheDialPlan)
   TfrmACDConfig::UsesVoiceDIDs = saved;
   NotifyAllFormsSend(2258, 0, 0);
   EXPECT_TRUE(editable(Find(w, QStringLiteral("Sales")), 4));
-  EXPECT_EQ(w.GetCurSysService(), w.RowService(w.GroupGrid->currentRow()));
+  EXPECT_EQ(w.GetCurSysService(), w.RowService(GroupRow(w)));
   // Of a group homed on another system only the DID is edited here.
   w.RowService(Find(w, QStringLiteral("Sales")))->HomeSystem = 7;
   NotifyAllFormsSend(2258, 0, 0);
@@ -1271,26 +1348,60 @@ TEST_F(ACDConfigWindow, GroupListCellsFollowTheKindTheStoredStateAndTheDialPlan)
   w.SetIsModified(false);
 }
 
+// The glyph column shows the window's conflicts of the row: a duplicated extension marks both
+// groups, a clean row shows nothing.
+TEST_F(ACDConfigWindow, TheGroupListsGlyphColumnShowsTheRowsConflicts) {
+  TfrmACDConfig w;
+  ShowActive(w);
+  // Pixels of the glyph cell other than the grid's own background.
+  const auto inked = [&w](int row) {
+    QCoreApplication::processEvents();
+    const QImage image = w.GroupGrid->viewport()->grab().toImage();
+    const QRect r = w.GroupGrid->CellRect(0, w.GroupGrid->DataRowToGridRow(row)).adjusted(3, 3, -3, -3);
+    const QRgb base = w.GroupGrid->palette().color(QPalette::Base).rgb();
+    int n = 0;
+    for (int y = r.top(); y <= r.bottom(); ++y)
+      for (int x = r.left(); x <= r.right(); ++x) n += image.pixel(x, y) != base;
+    return n;
+  };
+  const int sales = Find(w, QStringLiteral("Sales")), support = Find(w, QStringLiteral("Support"));
+  const int reception = Find(w, QStringLiteral("Reception"));
+  ClickCell(w.GroupGrid, reception, 2);
+  EXPECT_EQ(inked(sales), 0);
+  EXPECT_EQ(inked(support), 0);
+  TypeIntoCell(OpenCellEditor<QLineEdit>(w.GroupGrid, support, 3, "edExt"), w.RowService(sales)->Extension);
+  ClickCell(w.GroupGrid, reception, 2);
+  EXPECT_FALSE(w.pnlErrors->isHidden());
+  EXPECT_GT(inked(sales), 0);
+  EXPECT_GT(inked(support), 0);
+  w.SetIsModified(false);
+}
+
 // The group list's geometry: column widths, the fixed glyph column, Ext. and DID never narrower
 // than 40 (dragged with the mouse on the header), rows of 18 and a header of 17 pixels.
 TEST_F(ACDConfigWindow, TheGroupListKeepsItsColumnWidthsAndRowHeights) {
   TfrmACDConfig w;
   ShowActive(w);
-  QHeaderView* header = w.GroupGrid->horizontalHeader();
-  const int widths[] = {20, 160, 80, 40, 40};  // "Chat", the last shown here, fills the rest
-  for (int c = 0; c < 5; ++c) EXPECT_EQ(w.GroupGrid->columnWidth(c), widths[c]) << c;
-  EXPECT_GE(w.GroupGrid->columnWidth(5), 40);
-  EXPECT_EQ(header->sectionResizeMode(0), QHeaderView::Fixed);
-  EXPECT_EQ(header->height(), 17);
-  EXPECT_EQ(w.GroupGrid->verticalHeader()->defaultSectionSize(), 18);
-  // Dragging the right edge of "Ext." 30 pixels to the left.
-  const int edge = header->sectionViewportPosition(3) + header->sectionSize(3) - 1;
-  QTest::mousePress(header->viewport(), Qt::LeftButton, {}, QPoint(edge, 8));
-  QMouseEvent move(QEvent::MouseMove, QPointF(edge - 30, 8), header->viewport()->mapToGlobal(QPointF(edge - 30, 8)),
-                   Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
-  QApplication::sendEvent(header->viewport(), &move);
-  QTest::mouseRelease(header->viewport(), Qt::LeftButton, {}, QPoint(edge - 30, 8));
-  EXPECT_EQ(w.GroupGrid->columnWidth(3), 40);
+  QCoreApplication::processEvents();
+  VelmGrid::TVedavoGrid* g = w.GroupGrid;
+  const int tags[] = {TfrmACDConfig::constColWarnType, TfrmACDConfig::constColType, TfrmACDConfig::constColName,
+                      TfrmACDConfig::constColExt, TfrmACDConfig::constColDID, TfrmACDConfig::constColChat};
+  for (int c = 0; c < 6; ++c) EXPECT_EQ(g->Columns()->GetVisibleColumn(c)->Tag(), tags[c]) << c;
+  // The columns fill the grid from their first widths; the glyph column keeps its own.
+  EXPECT_EQ(g->GetColWidths(0), 20);
+  EXPECT_GE(g->GetColWidths(1), 160);
+  EXPECT_FALSE(g->Columns()->GetVisibleColumn(0)->Resizeable());
+  EXPECT_EQ(g->HeaderRowHeight(), 17);
+  EXPECT_EQ(g->DefaultRowHeight(), 18);
+  // Dragging the right edge of "Ext." 30 pixels to the left on the header.
+  QRect ext = g->CellRect(3, 0);
+  const int edge = ext.right();
+  QTest::mousePress(g->viewport(), Qt::LeftButton, {}, QPoint(edge, ext.center().y()));
+  QMouseEvent move(QEvent::MouseMove, QPointF(edge - 30, ext.center().y()),
+                   g->viewport()->mapToGlobal(QPointF(edge - 30, ext.center().y())), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(g->viewport(), &move);
+  QTest::mouseRelease(g->viewport(), Qt::LeftButton, {}, QPoint(edge - 30, ext.center().y()));
+  EXPECT_EQ(g->GetColWidths(3), 40);
 }
 
 // The member lists' first widths: Ext. 50, Priority 62, the boxes 57; the non-members' Name 96
@@ -1338,7 +1449,7 @@ TEST_F(ACDConfigWindow, PersonalCallDefaultsChangeOnlyAcrossTheICCBoundary) {
                         {"ACD", true}, {"ICC (Integrated Contact Center)", false}, {"Operator", true}};
   TfrmACDConfig w;
   w.AddGroup();
-  const int row = w.GroupGrid->currentRow();
+  const int row = GroupRow(w);
   TACDGroup* g = w.GetCurACDGroup();
   ASSERT_NE(g, nullptr);
   g->general->accept_personal_calls = g->general->accept_acd_when_busy = true;
@@ -1414,7 +1525,7 @@ TEST_F(ACDConfigWindow, ServiceLevelSettingsOfAnICCGroupAreShownStoredAndReadBac
     w.SelectRow(Find(w, QStringLiteral("Sales")));
     if (w.GetCurSysService()->ServiceType != stAdvancedACD) EXPECT_TRUE(statistics->isHidden());
     w.AddGroup();
-    const int row = w.GroupGrid->currentRow();
+    const int row = GroupRow(w);
     ASSERT_TRUE(w.SetGroupCell(row, TfrmACDConfig::constColType, QStringLiteral("ICC (Integrated Contact Center)")));
     ASSERT_TRUE(w.SetGroupCell(row, TfrmACDConfig::constColName, QStringLiteral("Contact")));
     ASSERT_TRUE(w.SetGroupCell(row, TfrmACDConfig::constColExt, QStringLiteral("705")));
@@ -1539,7 +1650,7 @@ TEST_F(ACDConfigWindow, ReplySuggestionsAreEditedFromTheWebChatTabAndStoredOnApp
     TypeIntoCell(OpenCellEditor<QLineEdit>(w.GroupGrid, row, 3, "edExt"), QStringLiteral("707"));
     ClickCell(w.GroupGrid, row, 2);
     for (int i = 0; i < 3; ++i) QTest::keyClick(w.GroupGrid, Qt::Key_Right);
-    ASSERT_EQ(w.GroupGrid->currentColumn(), 5);
+    ASSERT_EQ(w.GroupGrid->Col(), 5);
     QTest::keyClick(w.GroupGrid, Qt::Key_Space);
     ASSERT_TRUE(w.RowService(row)->IsChat);
     // All chats go to another service, so that no other chat handling needs a destination.
@@ -1633,22 +1744,30 @@ TEST_F(ACDConfigWindow, MusicOnHoldPlaylistsOfTheGroupAndItsInboundNumbers) {
   w.GetCurSysService()->HomeSystem = 0;
   w.UpdateControls();
 
-  // Inbound numbers: "Do not change" or an existing playlist; a vanished one shows empty.
-  w.AddAssociation();
-  const int row = w.pvgInboundNumbers->rowCount() - 1;
+  // Inbound numbers: "Do not change" or an existing playlist, chosen in the cell's list; a
+  // vanished one shows empty.
+  ShowActive(w);
+  w.pcGroupDetails->setCurrentWidget(w.pgNumAssociations);
+  w.aAddAssoc->trigger();
+  const int row = w.pvgInboundNumbers->DataRowCount() - 1;
   ASSERT_GE(row, 0);
-  EXPECT_EQ(w.pvgInboundNumbers->item(row, 3)->text(), QStringLiteral("Do not change"));
+  EXPECT_EQ(CellText(w.pvgInboundNumbers, row, 3), QStringLiteral("Do not change"));
+  auto* moh = OpenCellEditor<QComboBox>(w.pvgInboundNumbers, row, 3, "cbAssocNumMoH");
+  ASSERT_NE(moh, nullptr);
+  ASSERT_EQ(moh->count(), 2);
+  EXPECT_EQ(moh->itemText(1), QStringLiteral("Default"));
+  QTest::keyClick(moh, Qt::Key_Escape);
   EXPECT_FALSE(w.SetAssociationCell(row, 3, QStringLiteral("Bogus")));
-  EXPECT_TRUE(w.SetAssociationCell(row, 3, QStringLiteral("Default")));
+  PickCell(w.pvgInboundNumbers, row, 3, "cbAssocNumMoH", QStringLiteral("Default"));
   EXPECT_EQ(g->inbound_DIDs->GetItem(row)->moh_playlist, QStringLiteral("Default"));
-  EXPECT_EQ(w.pvgInboundNumbers->item(row, 3)->text(), QStringLiteral("Default"));
-  EXPECT_TRUE(w.SetAssociationCell(row, 3, QStringLiteral("Do not change")));
+  EXPECT_EQ(CellText(w.pvgInboundNumbers, row, 3), QStringLiteral("Default"));
+  PickCell(w.pvgInboundNumbers, row, 3, "cbAssocNumMoH", QStringLiteral("Do not change"));
   EXPECT_EQ(g->inbound_DIDs->GetItem(row)->moh_playlist, QString());
   g->inbound_DIDs->GetItem(row)->moh_playlist = QStringLiteral("Gone");
   // The playlists changed: the cells and the choice follow, an unsaved choice stays.
   w.cbMoHPlaylist->setCurrentIndex(1);
   NotifyAllFormsSend(2379, 0, 0);
-  EXPECT_EQ(w.pvgInboundNumbers->item(row, 3)->text(), QString());
+  EXPECT_EQ(CellText(w.pvgInboundNumbers, row, 3), QString());
   EXPECT_EQ(w.cbMoHPlaylist->currentText(), QStringLiteral("Default"));
 }
 
@@ -1817,28 +1936,32 @@ TEST_F(ACDConfigWindow, AgentRecordingOptionsFollowTheSupervisorAndAccessRules) 
   TAgentAssignment* s = w.RecordingRow(supervisor);
   ASSERT_EQ(int(a->CallRecordMode), 0);
   ASSERT_EQ(int(s->CallRecordMode), 2);
-  // The two option columns keep their widths and the agent's name takes the rest; both centred.
-  const QHeaderView* header = w.CallRecordingGrid->horizontalHeader();
-  EXPECT_EQ(header->sectionResizeMode(0), QHeaderView::Stretch);
-  EXPECT_EQ(header->sectionResizeMode(1), QHeaderView::Fixed);
-  EXPECT_EQ(header->sectionResizeMode(2), QHeaderView::Fixed);
-  EXPECT_EQ(w.CallRecordingGrid->item(agent, 2)->textAlignment(), int(Qt::AlignCenter));
+  // The two option columns keep their widths and the agent's name takes the rest.
+  VelmGrid::TVedavoGrid* grid = w.CallRecordingGrid;
+  EXPECT_TRUE(grid->Columns()->FindByTag(0)->WidthConstraints()->AutoStretch());
+  EXPECT_FALSE(grid->Columns()->FindByTag(1)->Resizeable());
+  EXPECT_FALSE(grid->Columns()->FindByTag(2)->Resizeable());
 
-  // An agent's recording on demand: a click on the box in the middle of its cell, and again.
-  ClickCell(w.CallRecordingGrid, agent, 1);
+  // An agent's recording on demand: a click on its box turns it, Space turns it back, and a click
+  // on the current cell again.
+  ClickCell(grid, agent, 0);
+  ClickCell(grid, agent, 1);
   EXPECT_EQ(int(a->CallRecordMode), 2);
-  EXPECT_EQ(w.CallRecordingGrid->item(agent, 1)->checkState(), Qt::Checked);
+  EXPECT_EQ(grid->Cells(1, agent), QVariant(true));
   EXPECT_TRUE(a->IsModified);
   EXPECT_TRUE(w.btApply->isEnabled());
-  ClickCell(w.CallRecordingGrid, agent, 1);
+  QTest::keyClick(grid, Qt::Key_Space);
   EXPECT_EQ(int(a->CallRecordMode), 0);
-  // A click beside the box changes nothing.
-  const QRect cell = w.CallRecordingGrid->visualRect(CellIndex(w.CallRecordingGrid, agent, 1));
-  QTest::mouseClick(w.CallRecordingGrid->viewport(), Qt::LeftButton, {}, QPoint(cell.left() + 3, cell.center().y()));
+  ClickCell(grid, agent, 1);
+  EXPECT_EQ(int(a->CallRecordMode), 2);
+  QTest::keyClick(grid, Qt::Key_Space);
   EXPECT_EQ(int(a->CallRecordMode), 0);
-  // The supervisor records on demand and cannot lose it here.
-  ClickCell(w.CallRecordingGrid, supervisor, 1);
+  // The supervisor records on demand and cannot lose it here: the cell is shaded.
+  ClickCell(grid, supervisor, 0);
+  ClickCell(grid, supervisor, 1);
+  QTest::keyClick(grid, Qt::Key_Space);
   EXPECT_EQ(int(s->CallRecordMode), 2);
+  EXPECT_EQ(grid->CurrentCellEditType(), VelmGrid::TEditType::etNone);
 
   // Access: chosen in the cell's list; once "View all" it is no longer changed there.
   auto* access = OpenCellEditor<QComboBox>(w.CallRecordingGrid, agent, 2, "cbRecordingAccess");
@@ -1860,8 +1983,8 @@ TEST_F(ACDConfigWindow, InboundNumberDescriptionsKeepOnlyTheirCharacterSet) {
   ShowActive(w);
   ClickCell(w.GroupGrid, Find(w, QStringLiteral("Support")), 2);
   w.pcGroupDetails->setCurrentWidget(w.pgNumAssociations);
-  w.AddAssociation();
-  const int row = w.pvgInboundNumbers->rowCount() - 1;
+  w.aAddAssoc->trigger();
+  const int row = w.pvgInboundNumbers->DataRowCount() - 1;
   // Typed: a slash and a blank never reach the editor; pasted: they are taken out, the rest stays.
   auto* description = OpenCellEditor<QLineEdit>(w.pvgInboundNumbers, row, 2, "edAssocDescription");
   ASSERT_NE(description, nullptr);
@@ -1875,9 +1998,9 @@ TEST_F(ACDConfigWindow, InboundNumberDescriptionsKeepOnlyTheirCharacterSet) {
   QTest::keyClick(description, Qt::Key_Return);
   QCoreApplication::processEvents();
   EXPECT_EQ(w.GetCurACDGroup()->inbound_DIDs->GetItem(row)->description, QStringLiteral("Nightline2abc"));
-  ASSERT_TRUE(w.SetAssociationCell(row, 3, QStringLiteral("Do not change")));
+  PickCell(w.pvgInboundNumbers, row, 3, "cbAssocNumMoH", QStringLiteral("Do not change"));
   EXPECT_TRUE(w.GetCurACDGroup()->inbound_DIDs->GetItem(row)->moh_playlist.isEmpty());
-  EXPECT_EQ(w.pvgInboundNumbers->item(row, 3)->text(), QStringLiteral("Do not change"));
+  EXPECT_EQ(CellText(w.pvgInboundNumbers, row, 3), QStringLiteral("Do not change"));
   EXPECT_TRUE(w.IsModified());
 }
 
@@ -1886,7 +2009,7 @@ TEST_F(ACDConfigWindow, RoundedDurationsAreStoredOnlyWhenTheirSpinChanged) {
   {
     TfrmACDConfig w;
     w.AddGroup();
-    const int r = w.GroupGrid->currentRow();
+    const int r = GroupRow(w);
     w.SetGroupCell(r, TfrmACDConfig::constColType, QStringLiteral("ICC (Integrated Contact Center)"));
     w.SetGroupCell(r, TfrmACDConfig::constColName, QStringLiteral("Callers"));
     w.SetGroupCell(r, TfrmACDConfig::constColExt, QStringLiteral("730"));
@@ -1907,11 +2030,20 @@ TEST_F(ACDConfigWindow, RoundedDurationsAreStoredOnlyWhenTheirSpinChanged) {
   EXPECT_EQ(w.GetCurACDGroup()->call_handling->calls_memory->EarlyBypassTimeout, 150u);
 }
 
+// The group list's pop-up acts on the row under the right button.
 TEST_F(ACDConfigWindow, DeletingAGroupDropsItsRecordAndMembersOnApply) {
   TfrmACDConfig w;
-  w.SelectRow(Find(w, QStringLiteral("Support")));
+  ShowActive(w);
+  ClickCell(w.GroupGrid, Find(w, QStringLiteral("Reception")), 2);
+  const int support = Find(w, QStringLiteral("Support"));
+  const QPoint at = CellCenter(w.GroupGrid, support, 2);
+  QTest::mousePress(w.GroupGrid->viewport(), Qt::RightButton, {}, at);
+  QTest::mouseRelease(w.GroupGrid->viewport(), Qt::RightButton, {}, at);
+  ASSERT_EQ(GroupRow(w), support);
   const DB_ID id = w.GetCurSysService()->PlanID;
-  w.DeleteGroup();
+  EXPECT_EQ(PopUpAndPick(w.GroupGrid->viewport(), at, QStringLiteral("Delete")),
+            (QStringList{QStringLiteral("Add"), QStringLiteral("Delete"), QStringLiteral("Notification Rules")}));
+  EXPECT_EQ(SuppressedMessages().last(), QStringLiteral("Delete group Support?"));
   EXPECT_EQ(Find(w, QStringLiteral("Support")), -1);
   ASSERT_TRUE(w.Apply()) << LastMessage().toStdString();
   EXPECT_EQ(Stored()->GetTypedServiceByName(QStringLiteral("Support"), stHuntGroup), nullptr);
@@ -1961,7 +2093,7 @@ TEST_F(ACDConfigWindow, ANewGroupIsMadeInTheGroupListsCellEditors) {
     QTest::keyClick(kinds, Qt::Key_Return);
     QCoreApplication::processEvents();
     EXPECT_EQ(w.RowService(row)->ServiceType, stAdvancedACD);
-    EXPECT_EQ(w.GroupGrid->item(row, 1)->text(), QStringLiteral("ICC (Integrated Contact Center)"));
+    EXPECT_EQ(CellText(w.GroupGrid, row, 1), QStringLiteral("ICC (Integrated Contact Center)"));
     // Turned into ICC: no personal calls, and the ICC tab shows.
     const TACDGroup* g = w.GetCurACDGroup();
     ASSERT_NE(g, nullptr);
@@ -1991,7 +2123,7 @@ TEST_F(ACDConfigWindow, ANewGroupIsMadeInTheGroupListsCellEditors) {
     ASSERT_FALSE(w.GetCurSysService()->IdIsFake());
     EXPECT_TRUE(w.aVMNotification->isEnabled());
     // A stored group keeps its kind: its Type cell opens no list.
-    EXPECT_EQ(OpenCellEditor<QComboBox>(w.GroupGrid, w.GroupGrid->currentRow(), 1, "cbGridCombo"), nullptr);
+    EXPECT_EQ(OpenCellEditor<QComboBox>(w.GroupGrid, GroupRow(w), 1, "cbGridCombo"), nullptr);
   }
   TfrmACDConfig second;
   const int row = Find(second, QStringLiteral("Patience"));
@@ -2210,7 +2342,7 @@ TEST_F(ACDConfigWindow, EachKindShowsItsOwnTabsSectionsAndColumns) {
   const int acd = AddGroupOfKind(w, 1);
   ClickCell(w.GroupGrid, acd, 2);
   for (int i = 0; i < 3; ++i) QTest::keyClick(w.GroupGrid, Qt::Key_Right);
-  ASSERT_EQ(w.GroupGrid->currentColumn(), 5);
+  ASSERT_EQ(w.GroupGrid->Col(), 5);
   QTest::keyClick(w.GroupGrid, Qt::Key_Space);
   ASSERT_TRUE(w.RowService(acd)->IsChat);
   EXPECT_TRUE(w.pcGroupDetails->isTabVisible(w.pcGroupDetails->indexOf(w.pgWebChat)));
@@ -2407,19 +2539,19 @@ TEST_F(ACDConfigWindow, RecordingAccessIsChosenInTheAgentOptionsGrid) {
     w.pcGroupDetails->setCurrentWidget(w.pgVoiceRecord);
     ASSERT_GE(w.RecordingRowCount(), 1);
     ASSERT_FALSE(w.RecordingRow(0)->IsSupervisor);
-    const QString agent = w.CallRecordingGrid->item(0, 0)->text();
+    const QString agent = CellText(w.CallRecordingGrid, 0, 0);
     auto* access = OpenCellEditor<QComboBox>(w.CallRecordingGrid, 0, 2, "cbRecordingAccess");
     ASSERT_NE(access, nullptr);
     EXPECT_EQ(access->count(), 3);
     ChooseCellEntry(access, 1);
-    EXPECT_EQ(w.CallRecordingGrid->item(0, 2)->text(), QStringLiteral("View own"));
+    EXPECT_EQ(CellText(w.CallRecordingGrid, 0, 2), QStringLiteral("View own"));
     ASSERT_TRUE(w.btApply->isEnabled());
     QTest::mouseClick(w.btApply, Qt::LeftButton);
     ASSERT_FALSE(w.IsModified()) << LastMessage().toStdString();
     // "View all" is final here: its cell opens no list.
     int row = -1;
     for (int r = 0; r < w.RecordingRowCount(); ++r)
-      if (w.CallRecordingGrid->item(r, 0)->text() == agent) row = r;
+      if (CellText(w.CallRecordingGrid, r, 0) == agent) row = r;
     ASSERT_GE(row, 0);
     auto* again = OpenCellEditor<QComboBox>(w.CallRecordingGrid, row, 2, "cbRecordingAccess");
     ASSERT_NE(again, nullptr);
@@ -2458,7 +2590,8 @@ TEST_F(ACDConfigWindow, ValuesTypedIntoCellsSurviveAClickElsewhereAndApply) {
       QApplication::setActiveWindow(&box);
       boxEdit->setFocus();
       QCoreApplication::processEvents();
-      EXPECT_EQ(w.GroupGrid->indexWidget(w.GroupGrid->model()->index(sales, 2)), name);
+      EXPECT_TRUE(w.GroupGrid->EditorMode());
+      EXPECT_TRUE(name->isVisible());
       EXPECT_EQ(name->text(), QStringLiteral("SalesDesk"));
       EXPECT_EQ(w.RowService(sales)->PlanName, QStringLiteral("Sales"));
     }
@@ -2469,7 +2602,7 @@ TEST_F(ACDConfigWindow, ValuesTypedIntoCellsSurviveAClickElsewhereAndApply) {
     QCoreApplication::processEvents();
     EXPECT_TRUE(w.edDescription->hasFocus());
     EXPECT_EQ(w.RowService(sales)->PlanName, QStringLiteral("SalesDesk"));
-    EXPECT_EQ(w.GroupGrid->item(sales, 2)->text(), QStringLiteral("SalesDesk"));
+    EXPECT_EQ(CellText(w.GroupGrid, sales, 2), QStringLiteral("SalesDesk"));
     EXPECT_TRUE(w.btApply->isEnabled()) << w.lblWarningInformation->text().toStdString();
 
     // A member's priority, taken before the notice of a changed user list fills the members again.
@@ -2534,6 +2667,63 @@ TEST_F(ACDConfigWindow, ValuesTypedIntoCellsSurviveAClickElsewhereAndApply) {
   EXPECT_TRUE(found);
 }
 
+// The test wrapper's table commands on the inbound numbers and the agent options read and write
+// the tree grids: rows it finds become current, values it sets show in the cells.
+TEST_F(ACDConfigWindow, TheTestWrappersTableCommandsReachTheNumberAndRecordingGrids) {
+  TfrmACDConfig w;
+  ShowActive(w);
+  ClickCell(w.GroupGrid, Find(w, QStringLiteral("Sales")), 2);
+  RegisterCallGroupsWrappers();
+  std::unique_ptr<TUTCGenericWrapper> wrapper(WrapperManager()->GetWrapper(&w));
+  ASSERT_NE(wrapper, nullptr);
+  TUTCRequest req;
+  auto ask = [&](const char* name, const QString& p2 = QString(), const QString& p3 = QString()) -> TUTCRequest& {
+    req = TUTCRequest{};
+    req.name = name;
+    req.p2 = p2.toUtf8();
+    req.p3 = p3.toUtf8();
+    wrapper->SetParams(&req);
+    return req;
+  };
+  w.pcGroupDetails->setCurrentWidget(w.pgNumAssociations);
+  VelmGrid::TVedavoGrid* numbers = w.pvgInboundNumbers;
+  const int before = numbers->DataRowCount();
+  ask("AddNumAssociate");
+  EXPECT_EQ(wrapper->UTCCommand(), 0);
+  ASSERT_EQ(numbers->DataRowCount(), before + 1);
+  ask("NumAssociateList", QStringLiteral("Number"), QStringLiteral("5551234"));
+  ASSERT_TRUE(wrapper->UTCTableSet());
+  ask("NumAssociateList", QStringLiteral("Description"), QStringLiteral("Hot_line"));
+  ASSERT_TRUE(wrapper->UTCTableSet());
+  const int row = numbers->DataRow();
+  EXPECT_EQ(CellText(numbers, row, 0), QStringLiteral("5551234"));
+  EXPECT_EQ(CellText(numbers, row, 2), QStringLiteral("Hot_line"));
+  ClickCell(numbers, 0, 1);
+  ask("NumAssociateList", QStringLiteral("Description"), QStringLiteral("Hot_line"));
+  ASSERT_TRUE(wrapper->UTCTableFind());
+  EXPECT_EQ(numbers->DataRow(), row);
+  ask("NumAssociateList", QStringLiteral("Number"));
+  EXPECT_EQ(wrapper->UTCTableGet(), QStringLiteral("5551234"));
+
+  w.pcGroupDetails->setCurrentWidget(w.pgVoiceRecord);
+  VelmGrid::TVedavoGrid* recording = w.CallRecordingGrid;
+  ask("CallRecordingCount");
+  EXPECT_EQ(wrapper->UTCGet(), QString::number(recording->DataRowCount()));
+  int agent = -1;
+  for (int r = 0; r < w.RecordingRowCount() && agent < 0; ++r)
+    if (!w.RecordingRow(r)->IsSupervisor) agent = r;
+  ASSERT_GE(agent, 0);
+  ask("CallRecordingList", QStringLiteral("Agent"), CellText(recording, agent, 0));
+  ASSERT_TRUE(wrapper->UTCTableFind());
+  EXPECT_EQ(recording->DataRow(), agent);
+  ask("CallRecordingList", QStringLiteral("RecordingOnDemand"), QStringLiteral("True"));
+  ASSERT_TRUE(wrapper->UTCTableSet());
+  EXPECT_EQ(recording->Cells(1, agent), QVariant(true));
+  ask("CallRecordingList", QStringLiteral("RecordingOnDemand"));
+  EXPECT_EQ(wrapper->UTCTableGet(), QStringLiteral("True"));
+  w.SetIsModified(false);
+}
+
 TEST_F(ACDConfigWindow, MembersPriorityTakesDigitsAndTheForeignStripExplainsItself) {
   TfrmACDConfig w;
   ShowActive(w);
@@ -2583,7 +2773,7 @@ TEST_F(ACDConfigWindow, AnInboundDIDThatIsALocationsANIIsRefused) {
     ClickCell(w.GroupGrid, Find(w, QStringLiteral("Sales")), 2);
     w.pcGroupDetails->setCurrentWidget(w.pgNumAssociations);
     w.aAddAssoc->trigger();
-    const int row = w.pvgInboundNumbers->currentRow();
+    const int row = w.pvgInboundNumbers->DataRow();
     ASSERT_GE(row, 0);
     TypeIntoCell(OpenCellEditor<QLineEdit>(w.pvgInboundNumbers, row, 0, "edInboundDID"), QStringLiteral("5557001"));
     TypeIntoCell(OpenCellEditor<QLineEdit>(w.pvgInboundNumbers, row, 2, "edAssocDescription"), QStringLiteral("Main line"));
@@ -2603,13 +2793,13 @@ TEST_F(ACDConfigWindow, PreloadedTemplatesMustBeChosenAndChosenOnce) {
   EXPECT_TRUE(w.pgGeneral->findChild<QWidget*>(QStringLiteral("velmdvdTemplates"))->isHidden());
   EXPECT_FALSE(w.aDeleteTempl->isEnabled());
   w.aAddTempl->trigger();
-  ASSERT_EQ(w.pvgTemplates->rowCount(), 1);
+  ASSERT_EQ(w.pvgTemplates->DataRowCount(), 1);
   EXPECT_TRUE(w.aDeleteTempl->isEnabled());
   QTest::mouseClick(w.btApply, Qt::LeftButton);
   EXPECT_EQ(LastMessage(), QStringLiteral("Please, specify template."));
   EXPECT_TRUE(w.IsModified());
   w.aDeleteTempl->trigger();
-  EXPECT_EQ(w.pvgTemplates->rowCount(), 0);
+  EXPECT_EQ(w.pvgTemplates->DataRowCount(), 0);
   QTest::mouseClick(w.btApply, Qt::LeftButton);
   EXPECT_FALSE(w.IsModified()) << LastMessage().toStdString();
 }
@@ -2632,7 +2822,7 @@ TEST_F(ACDConfigWindow, Pictures) {
   TfrmACDConfig w;
   w.resize(1256, 660);
   w.SelectRow(Find(w, QStringLiteral("Sales")));
-  ASSERT_TRUE(w.SetGroupCell(w.GroupGrid->currentRow(), TfrmACDConfig::constColChat, QStringLiteral("True")));
+  ASSERT_TRUE(w.SetGroupCell(GroupRow(w), TfrmACDConfig::constColChat, QStringLiteral("True")));
   w.show();
   const char* const names[] = {"general", "members", "member-settings", "call-handling", "number-associations",
                                "queue-configuration", "call-recording", "velmnetwork", "web-chat", "returning-customers"};
@@ -2651,7 +2841,7 @@ TEST_F(ACDConfigWindow, Pictures) {
   TfrmACDConfig icc;
   icc.resize(1256, 660);
   icc.AddGroup();
-  const int row = icc.GroupGrid->currentRow();
+  const int row = GroupRow(icc);
   ASSERT_TRUE(icc.SetGroupCell(row, TfrmACDConfig::constColType, QStringLiteral("ICC (Integrated Contact Center)")));
   ASSERT_TRUE(icc.SetGroupCell(row, TfrmACDConfig::constColName, QStringLiteral("Contact")));
   ASSERT_TRUE(icc.SetGroupCell(row, TfrmACDConfig::constColExt, QStringLiteral("705")));
@@ -2679,6 +2869,33 @@ TEST_F(ACDConfigWindow, Pictures) {
 
 namespace {
 
+void TypeCode(TfrmCADConfig& w, int row, int tag, const QString& text) {
+  TypeCell(w.pvgCodes, row, tag, tag == TfrmCADConfig::TAG_CODE_VALUE ? "edCodeValue" : "edCodeDescription", text);
+}
+
+// A field's name typed and its type chosen.
+void NameField(TfrmCADConfig& w, int row, const QString& name, const QString& type = QString()) {
+  TypeCell(w.pvgFields, row, TfrmCADConfig::TAG_FIELDS_NAME, "edFieldName", name);
+  if (!type.isEmpty()) PickCell(w.pvgFields, row, TfrmCADConfig::TAG_FIELDS_TYPE, "cbFieldType", type);
+}
+
+// A click that moves onto a check-box cell turns it.
+void ToggleCell(VelmGrid::TVedavoGrid* g, int dataRow, int tag) {
+  ClickCell(g, dataRow, TfrmCADConfig::TAG_FIELDS_NAME);
+  ClickCell(g, dataRow, tag);  // moving onto a check box turns it
+  QCoreApplication::processEvents();
+}
+
+// The tool-bar button of an action, clicked.
+void ClickAction(QWidget& w, QAction* a) {
+  QWidget* button = nullptr;
+  for (QToolBar* bar : w.findChildren<QToolBar*>())
+    if (QWidget* b = bar->widgetForAction(a)) button = b;
+  ASSERT_NE(button, nullptr) << a->text().toStdString();
+  QTest::mouseClick(button, Qt::LeftButton);
+  QCoreApplication::processEvents();
+}
+
 // Answers the window's name questions from a queue; an empty queue cancels.
 struct NameAnswers {
   QStringList answers;
@@ -2700,24 +2917,29 @@ TEST_F(CADConfigWindow, ListsAndTemplatesAreCreatedStoredAndReadBack) {
     TfrmCADConfig w;
     NameAnswers names;
     names.attach(w);
+    ShowActive(w);
     EXPECT_FALSE(w.btnApply->isEnabled());
+    w.pcCAD->setCurrentWidget(w.tsCodeList);
     names.answers = {QStringLiteral("Dispositions")};
-    w.AddCodeList();
+    ClickAction(w, w.acAddList);
     ASSERT_NE(w.ShownCodeList(), nullptr);
-    w.AddCode();
-    ASSERT_TRUE(w.SetCodeCell(0, TfrmCADConfig::TAG_CODE_VALUE, QStringLiteral("Sold")));
-    ASSERT_TRUE(w.SetCodeCell(0, TfrmCADConfig::TAG_CODE_DESCR, QStringLiteral("Order taken")));
-    w.AddCode();
-    ASSERT_TRUE(w.SetCodeCell(1, TfrmCADConfig::TAG_CODE_VALUE, QStringLiteral("Later")));
+    ClickAction(w, w.acAddCode);
+    TypeCode(w, 0, TfrmCADConfig::TAG_CODE_VALUE, QStringLiteral("Sold"));
+    TypeCode(w, 0, TfrmCADConfig::TAG_CODE_DESCR, QStringLiteral("Order taken"));
+    ClickAction(w, w.acAddCode);
+    TypeCode(w, 1, TfrmCADConfig::TAG_CODE_VALUE, QStringLiteral("Later"));
+    EXPECT_EQ(CellText(w.pvgCodes, 0, TfrmCADConfig::TAG_CODE_DESCR), QStringLiteral("Order taken"));
+    EXPECT_EQ(CellText(w.pvgCodes, 1, TfrmCADConfig::TAG_CODE_VALUE), QStringLiteral("Later"));
+    w.pcCAD->setCurrentWidget(w.tsTemplates);
     names.answers = {QStringLiteral("Sales call")};
-    w.AddTemplate();
+    ClickAction(w, w.acAddTemplate);
     ASSERT_NE(w.ShownTemplate(), nullptr);
     EXPECT_EQ(w.edTitle->text(), QStringLiteral("Sales call"));
-    w.AddField();
-    ASSERT_TRUE(w.SetFieldCell(0, TfrmCADConfig::TAG_FIELDS_NAME, QStringLiteral("Outcome")));
-    ASSERT_TRUE(w.SetFieldCell(0, TfrmCADConfig::TAG_FIELDS_TYPE, QStringLiteral("List: Dispositions")));
-    ASSERT_TRUE(w.SetFieldCell(0, TfrmCADConfig::TAG_FIElDS_DEFAULT, QStringLiteral("Sold")));
-    ASSERT_TRUE(w.SetFieldCell(0, TfrmCADConfig::TAG_FIELDS_MANDATORY, QStringLiteral("True")));
+    ClickAction(w, w.acAddField);
+    NameField(w, 0, QStringLiteral("Outcome"), QStringLiteral("List: Dispositions"));
+    PickCell(w.pvgFields, 0, TfrmCADConfig::TAG_FIElDS_DEFAULT, "cbDefaultValue", QStringLiteral("Sold"));
+    ToggleCell(w.pvgFields, 0, TfrmCADConfig::TAG_FIELDS_MANDATORY);
+    EXPECT_EQ(w.pvgFields->Cells(TfrmCADConfig::TAG_FIELDS_MANDATORY, 0), QVariant(true));
     ASSERT_TRUE(w.btnApply->isEnabled()) << LastMessage().toStdString();
     EXPECT_EQ(w.btnCloseCancel->text(), QStringLiteral("&Cancel"));
     ASSERT_TRUE(w.Apply()) << LastMessage().toStdString();
@@ -2739,62 +2961,98 @@ TEST_F(CADConfigWindow, ListsAndTemplatesAreCreatedStoredAndReadBack) {
   EXPECT_EQ(f->CustomCodeList(), back.ShownCodeList());
   EXPECT_EQ(f->DefaultValue(), QStringLiteral("Sold"));
   EXPECT_TRUE(f->IsMandatory());
-  EXPECT_EQ(back.pvgFields->item(0, TfrmCADConfig::TAG_FIELDS_TYPE)->text(), QStringLiteral("List: Dispositions"));
+  EXPECT_EQ(CellText(back.pvgFields, 0, TfrmCADConfig::TAG_FIELDS_TYPE), QStringLiteral("List: Dispositions"));
+}
+
+// How a cell is painted: shaded (the window colour shaded by 30), hatched (lines darker than it).
+struct CellLook {
+  bool shaded = false, hatched = false;
+};
+CellLook LookOf(VelmGrid::TVedavoGrid* g, int dataRow, int tag) {
+  QCoreApplication::processEvents();
+  const QImage image = g->viewport()->grab().toImage();
+  const QColor shade = ShadeColor(g->palette().color(QPalette::Window), 30);
+  const QRect r = g->CellRect(g->Columns()->FindByTag(tag)->VisibleIndex(), g->DataRowToGridRow(dataRow)).adjusted(2, 2, -2, -2);
+  int shaded = 0, lines = 0;
+  for (int y = r.top(); y <= r.bottom(); ++y)
+    for (int x = r.left(); x <= r.right(); ++x) {
+      const QRgb c = image.pixel(x, y);
+      shaded += c == shade.rgb();
+      lines += c == shade.darker(125).rgb();
+    }
+  return {shaded > r.width() * r.height() / 3, lines > 0};
 }
 
 TEST_F(CADConfigWindow, ReferencesAndNamesAreGuarded) {
   TfrmCADConfig w;
   NameAnswers names;
   names.attach(w);
+  ShowActive(w);
+  w.pcCAD->setCurrentWidget(w.tsCodeList);
   // Empty and duplicate names are asked again.
   names.answers = {QStringLiteral("  "), QStringLiteral("Reasons")};
-  w.AddCodeList();
+  ClickAction(w, w.acAddList);
   EXPECT_TRUE(SuppressedMessages().contains(QStringLiteral("List Name cannot be empty.")));
   names.answers = {QStringLiteral("Reasons"), QStringLiteral("Topics")};
-  w.AddCodeList();
+  ClickAction(w, w.acAddList);
   EXPECT_TRUE(SuppressedMessages().contains(QStringLiteral("List Name \"Reasons\" already exists. Try another one.")));
   EXPECT_EQ(w.CodeLists().VisibleItemCount(), 2);
+  ASSERT_EQ(w.ShownCodeList()->Name(), QStringLiteral("Topics"));
   EXPECT_TRUE(w.pcCAD->tabIcon(1).isNull());
-  w.AddCode();
+  ClickAction(w, w.acAddCode);
   // A code without a value is an error of its list: the page's tab shows it, the other does not.
   EXPECT_FALSE(w.pcCAD->tabIcon(w.pcCAD->indexOf(w.tsCodeList)).isNull());
   EXPECT_TRUE(w.pcCAD->tabIcon(w.pcCAD->indexOf(w.tsTemplates)).isNull());
-  w.SetCodeCell(0, TfrmCADConfig::TAG_CODE_VALUE, QStringLiteral("Price"));
+  EXPECT_FALSE(w.lblCodeError->isHidden());
+  TypeCode(w, 0, TfrmCADConfig::TAG_CODE_VALUE, QStringLiteral("Price"));
   EXPECT_TRUE(w.pcCAD->tabIcon(w.pcCAD->indexOf(w.tsCodeList)).isNull());
+  EXPECT_TRUE(w.lblCodeError->isHidden());
+  w.pcCAD->setCurrentWidget(w.tsTemplates);
   names.answers = {QStringLiteral("Survey")};
-  w.AddTemplate();
-  w.AddField();
-  w.SetFieldCell(0, TfrmCADConfig::TAG_FIELDS_NAME, QStringLiteral("Topic"));
-  ASSERT_TRUE(w.SetFieldCell(0, TfrmCADConfig::TAG_FIELDS_TYPE, QStringLiteral("List: Topics")));
-  ASSERT_TRUE(w.SetFieldCell(0, TfrmCADConfig::TAG_FIElDS_DEFAULT, QStringLiteral("Price")));
+  ClickAction(w, w.acAddTemplate);
+  ClickAction(w, w.acAddField);
+  NameField(w, 0, QStringLiteral("Topic"), QStringLiteral("List: Topics"));
+  PickCell(w.pvgFields, 0, TfrmCADConfig::TAG_FIElDS_DEFAULT, "cbDefaultValue", QStringLiteral("Price"));
+  ASSERT_EQ(w.ShownTemplate()->Items(0)->DefaultValue(), QStringLiteral("Price"));
   // The list and its default code are in use.
-  w.SelectCodeList(w.CodeLists().VisibleIndexOf(w.ShownTemplate()->Items(0)->CustomCodeList()));
-  w.RemoveCodeList();
+  w.pcCAD->setCurrentWidget(w.tsCodeList);
+  ClickCell(w.pvgCodeLists, 1, TfrmCADConfig::TAG_CODELIST_NAME);
+  ASSERT_EQ(w.ShownCodeList()->Name(), QStringLiteral("Topics"));
+  ClickAction(w, w.acRemoveList);
   EXPECT_EQ(LastMessage().toStdString(), "Custom Code List \"Topics\" is used in Template \"Survey\"");
-  w.RemoveCode();
+  ClickCell(w.pvgCodes, 0, TfrmCADConfig::TAG_CODE_DESCR);
+  ClickAction(w, w.acRemoveCode);
   EXPECT_EQ(LastMessage().toStdString(), "Code \"Price\" is used as Default Value in Template \"Survey\"");
   EXPECT_EQ(w.ShownCodeList()->Count(), 1);
   // Renaming the code renames the default that names it.
-  ASSERT_TRUE(w.SetCodeCell(0, TfrmCADConfig::TAG_CODE_VALUE, QStringLiteral("Cost")));
+  TypeCode(w, 0, TfrmCADConfig::TAG_CODE_VALUE, QStringLiteral("Cost"));
   EXPECT_EQ(w.ShownTemplate()->Items(0)->DefaultValue(), QStringLiteral("Cost"));
+  EXPECT_EQ(CellText(w.pvgFields, 0, TfrmCADConfig::TAG_FIElDS_DEFAULT), QStringLiteral("Cost"));
   // Mandatory and read-only exclude each other; a text field is never stored in CDR.
   // The cells a field does not use look disabled: shaded, hatched unless they hold a check box.
-  auto look = [&w](int tag) { return w.pvgFields->item(0, tag)->background().style(); };
-  EXPECT_EQ(look(TfrmCADConfig::TAG_FIELDS_RESTRICTIONS), Qt::TexturePattern);
-  EXPECT_EQ(look(TfrmCADConfig::TAG_FIELDS_READONLY), Qt::NoBrush);
-  ASSERT_TRUE(w.SetFieldCell(0, TfrmCADConfig::TAG_FIELDS_MANDATORY, QStringLiteral("True")));
-  EXPECT_FALSE(w.SetFieldCell(0, TfrmCADConfig::TAG_FIELDS_READONLY, QStringLiteral("True")));
+  w.pcCAD->setCurrentWidget(w.tsTemplates);
+  VelmGrid::TVedavoGrid* g = w.pvgFields;
+  EXPECT_TRUE(LookOf(g, 0, TfrmCADConfig::TAG_FIELDS_RESTRICTIONS).shaded);
+  EXPECT_TRUE(LookOf(g, 0, TfrmCADConfig::TAG_FIELDS_RESTRICTIONS).hatched);
+  EXPECT_EQ(OpenCellEditor<QSpinBox>(g, 0, TfrmCADConfig::TAG_FIELDS_RESTRICTIONS, "seMaxLength"), nullptr);
+  EXPECT_FALSE(LookOf(g, 0, TfrmCADConfig::TAG_FIELDS_READONLY).shaded);
+  ToggleCell(g, 0, TfrmCADConfig::TAG_FIELDS_MANDATORY);
+  ASSERT_TRUE(w.ShownTemplate()->Items(0)->IsMandatory());
+  ToggleCell(g, 0, TfrmCADConfig::TAG_FIELDS_READONLY);
+  QTest::keyClick(g, Qt::Key_Space);
   EXPECT_FALSE(w.ShownTemplate()->Items(0)->IsReadOnly());
-  EXPECT_EQ(look(TfrmCADConfig::TAG_FIELDS_READONLY), Qt::SolidPattern);
-  EXPECT_EQ(look(TfrmCADConfig::TAG_FIELDS_MANDATORY), Qt::NoBrush);
-  ASSERT_TRUE(w.SetFieldCell(0, TfrmCADConfig::TAG_FIELDS_TYPE, QStringLiteral("Text")));
-  EXPECT_FALSE(w.SetFieldCell(0, TfrmCADConfig::TAG_FIELDS_CDR, QStringLiteral("True")));
+  EXPECT_TRUE(LookOf(g, 0, TfrmCADConfig::TAG_FIELDS_READONLY).shaded);
+  EXPECT_FALSE(LookOf(g, 0, TfrmCADConfig::TAG_FIELDS_READONLY).hatched);
+  EXPECT_FALSE(LookOf(g, 0, TfrmCADConfig::TAG_FIELDS_MANDATORY).shaded);
+  PickCell(g, 0, TfrmCADConfig::TAG_FIELDS_TYPE, "cbFieldType", QStringLiteral("Text"));
+  ToggleCell(g, 0, TfrmCADConfig::TAG_FIELDS_CDR);
   EXPECT_FALSE(w.ShownTemplate()->Items(0)->IsCDR());
-  EXPECT_EQ(look(TfrmCADConfig::TAG_FIELDS_CDR), Qt::SolidPattern);
-  EXPECT_EQ(look(TfrmCADConfig::TAG_FIELDS_RESTRICTIONS), Qt::NoBrush);
+  EXPECT_TRUE(LookOf(g, 0, TfrmCADConfig::TAG_FIELDS_CDR).shaded);
+  EXPECT_FALSE(LookOf(g, 0, TfrmCADConfig::TAG_FIELDS_RESTRICTIONS).shaded);
+  EXPECT_EQ(CellText(g, 0, TfrmCADConfig::TAG_FIELDS_RESTRICTIONS), QStringLiteral("2048"));
   // A cancelled name question adds nothing.
   names.answers.clear();
-  w.AddTemplate();
+  ClickAction(w, w.acAddTemplate);
   EXPECT_EQ(w.Templates().VisibleItemCount(), 1);
 }
 
@@ -2805,14 +3063,18 @@ TEST_F(CADConfigWindow, AReadOnlyAdministratorSeesAndExportsButChangesNothing) {
     TfrmCADConfig w;
     NameAnswers names;
     names.attach(w);
+    ShowActive(w);
     names.answers = {QStringLiteral("Reasons"), QStringLiteral("Survey")};
-    w.AddCodeList();
-    w.AddCode();
-    ASSERT_TRUE(w.SetCodeCell(0, TfrmCADConfig::TAG_CODE_VALUE, QStringLiteral("Price")));
-    w.AddTemplate();
-    w.AddField();
-    ASSERT_TRUE(w.SetFieldCell(0, TfrmCADConfig::TAG_FIELDS_NAME, QStringLiteral("Topic")));
-    ASSERT_TRUE(w.Apply()) << LastMessage().toStdString();
+    w.pcCAD->setCurrentWidget(w.tsCodeList);
+    ClickAction(w, w.acAddList);
+    ClickAction(w, w.acAddCode);
+    TypeCode(w, 0, TfrmCADConfig::TAG_CODE_VALUE, QStringLiteral("Price"));
+    w.pcCAD->setCurrentWidget(w.tsTemplates);
+    ClickAction(w, w.acAddTemplate);
+    ClickAction(w, w.acAddField);
+    NameField(w, 0, QStringLiteral("Topic"));
+    QTest::mouseClick(w.btnApply, Qt::LeftButton);
+    ASSERT_FALSE(w.SomethingChanged()) << LastMessage().toStdString();
   }
   const TLoggedAdminProfile saved = Globals().CurrLogUsrAdminProfile;
   TLoggedAdminProfile& p = Globals().CurrLogUsrAdminProfile;
@@ -2830,11 +3092,14 @@ TEST_F(CADConfigWindow, AReadOnlyAdministratorSeesAndExportsButChangesNothing) {
     QTest::keyClicks(w.edTitle, QStringLiteral(" changed"));
     EXPECT_EQ(w.ShownTemplate()->Title(), QStringLiteral("Survey"));
     EXPECT_EQ(OpenCellEditor<QLineEdit>(w.pvgFields, 0, TfrmCADConfig::TAG_FIELDS_NAME, "edFieldName"), nullptr);
+    ToggleCell(w.pvgFields, 0, TfrmCADConfig::TAG_FIELDS_MANDATORY);
+    EXPECT_FALSE(w.ShownTemplate()->Items(0)->IsMandatory());
     for (QAction* a : {w.acAddTemplate, w.acRemoveTemplate, w.acCloneTemplate, w.acAddField, w.acRemoveField})
       EXPECT_FALSE(a->isEnabled()) << a->text().toStdString();
     w.pcCAD->setCurrentWidget(w.tsCodeList);
     ClickCell(w.pvgCodeLists, 0, 1);
     ASSERT_NE(w.ShownCodeList(), nullptr);
+    EXPECT_EQ(OpenCellEditor<QLineEdit>(w.pvgCodes, 0, TfrmCADConfig::TAG_CODE_VALUE, "edCodeValue"), nullptr);
     EXPECT_TRUE(w.acExportList->isEnabled());
     for (QAction* a : {w.acImportList, w.acAddCode, w.acRemoveCode, w.acAddList, w.acRemoveList, w.acCloneList})
       EXPECT_FALSE(a->isEnabled()) << a->text().toStdString();
@@ -2852,11 +3117,11 @@ TEST_F(CADConfigWindow, ImportFromTheToolBarReplacesTheShownListsCodes) {
   NameAnswers names;
   names.attach(w);
   names.answers = {QStringLiteral("Imported")};
-  w.AddCodeList();
-  w.AddCode();
-  w.SetCodeCell(0, TfrmCADConfig::TAG_CODE_VALUE, QStringLiteral("Old"));
   ShowActive(w);
   w.pcCAD->setCurrentWidget(w.tsCodeList);
+  ClickAction(w, w.acAddList);
+  ClickAction(w, w.acAddCode);
+  TypeCode(w, 0, TfrmCADConfig::TAG_CODE_VALUE, QStringLiteral("Old"));
   QTemporaryDir dir;
   const QString path = dir.filePath(QStringLiteral("reasons.csv"));
   {
@@ -2893,7 +3158,8 @@ TEST_F(CADConfigWindow, ImportFromTheToolBarReplacesTheShownListsCodes) {
   for (int i = 0; i < w.ShownCodeList()->Count(); ++i)
     codes << w.ShownCodeList()->Items(i)->Code() + QLatin1Char('|') + w.ShownCodeList()->Items(i)->Description();
   EXPECT_EQ(codes, previewed);
-  EXPECT_EQ(w.pvgCodes->rowCount(), 2);
+  ASSERT_EQ(w.pvgCodes->DataRowCount(), 2);
+  EXPECT_EQ(CellText(w.pvgCodes, 1, TfrmCADConfig::TAG_CODE_DESCR), QStringLiteral("Delivery"));
   EXPECT_EQ(w.focusWidget(), w.pvgCodes);
   EXPECT_TRUE(QTest::qWaitForWindowActive(&w)) << "the window takes the focus back";
   EXPECT_EQ(QApplication::focusWidget(), w.pvgCodes);
@@ -2904,9 +3170,11 @@ TEST_F(CADConfigWindow, CodesAreImportedFromASpreadsheetFileAndExportedAgain) {
   NameAnswers names;
   names.attach(w);
   names.answers = {QStringLiteral("Imported")};
-  w.AddCodeList();
-  w.AddCode();
-  w.SetCodeCell(0, TfrmCADConfig::TAG_CODE_VALUE, QStringLiteral("Old"));
+  ShowActive(w);
+  w.pcCAD->setCurrentWidget(w.tsCodeList);
+  ClickAction(w, w.acAddList);
+  ClickAction(w, w.acAddCode);
+  TypeCode(w, 0, TfrmCADConfig::TAG_CODE_VALUE, QStringLiteral("Old"));
   // A file that is gone is refused and the list keeps its codes.
   EXPECT_FALSE(w.ImportCodes(QStringLiteral(VELM_CALLGROUPS_FIXTURES) + QStringLiteral("/gone.csv"), QLatin1Char(',')));
   ASSERT_EQ(w.ShownCodeList()->Count(), 1);
@@ -3071,7 +3339,7 @@ TEST_F(CADConfigWindow, AnotherAdministratorsChangesReachTheOpenWindow) {
   const int before = int(SuppressedMessages().size());
   NotifyAllFormsSend(VELM_EXT_CHANGE_NOTIFICATION, qintptr(&other.notice), 0);
   ASSERT_EQ(w.Templates().VisibleItemCount(), 1);
-  EXPECT_EQ(w.pvgTemplates->item(0, 1)->text(), QStringLiteral("Greeting"));
+  EXPECT_EQ(CellText(w.pvgTemplates, 0, TfrmCADConfig::TAG_TEMPLATE_NAME), QStringLiteral("Greeting"));
   // Nothing of this window was touched: no message.
   EXPECT_EQ(int(SuppressedMessages().size()), before);
 
@@ -3117,7 +3385,7 @@ TEST_F(CADConfigWindow, InANetworkGroupTheListsAreFilteredByLocationAndTheChoice
     // The other location holds none of this system's templates.
     ChooseEntry(w.cbSystemFilter, 2);
     EXPECT_EQ(w.Templates().VisibleItemCount(), 0);
-    EXPECT_EQ(w.pvgTemplates->rowCount(), 0);
+    EXPECT_EQ(w.pvgTemplates->DataRowCount(), 0);
     ChooseEntry(w.cbSystemFilter, 1);
     EXPECT_EQ(w.Templates().VisibleItemCount(), 1);
     ChooseEntry(w.cbSystemFilter, 2);
@@ -3155,16 +3423,10 @@ TEST_F(CADConfigWindow, ATemplateOfAUserProfileIsNotRemoved) {
 }
 
 // The names of a list grid, top to bottom.
-QStringList NameColumn(QTableWidget* grid) {
+QStringList NameColumn(VelmGrid::TVedavoGrid* grid) {
   QStringList names;
-  for (int r = 0; r < grid->rowCount(); ++r) names << grid->item(r, 1)->text();
+  for (int r = 0; r < grid->DataRowCount(); ++r) names << CellText(grid, r, 1);
   return names;
-}
-
-void ClickHeader(QTableWidget* grid, int column) {
-  QHeaderView* header = grid->horizontalHeader();
-  QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
-                    QPoint(header->sectionViewportPosition(column) + header->sectionSize(column) / 2, header->height() / 2));
 }
 
 // Both list grids start sorted by name, whatever the case; a click on the name's header turns
@@ -3176,7 +3438,7 @@ TEST_F(CADConfigWindow, ListGridsAreSortedByNameAndTurnedRoundByTheirHeader) {
   names.attach(w);
   ShowActive(w);
   struct Grid {
-    QTableWidget* grid;
+    VelmGrid::TVedavoGrid* grid;
     QWidget* page;
   };
   for (const Grid g : {Grid{w.pvgCodeLists, w.tsCodeList}, Grid{w.pvgTemplates, w.tsTemplates}}) {
@@ -3187,10 +3449,10 @@ TEST_F(CADConfigWindow, ListGridsAreSortedByNameAndTurnedRoundByTheirHeader) {
     for (int i = 0; i < 3; ++i) QTest::keyClick(g.grid, Qt::Key_Insert);
     const QStringList ascending{QStringLiteral("alpha"), QStringLiteral("Beta"), QStringLiteral("Gamma")};
     EXPECT_EQ(NameColumn(g.grid), ascending);
-    EXPECT_EQ(g.grid->horizontalHeader()->sortIndicatorOrder(), Qt::AscendingOrder);
+    EXPECT_FALSE(g.grid->Columns()->FindByTag(1)->SortDescending);
     ClickHeader(g.grid, 1);
     EXPECT_EQ(NameColumn(g.grid), (QStringList{QStringLiteral("Gamma"), QStringLiteral("Beta"), QStringLiteral("alpha")}));
-    EXPECT_EQ(g.grid->horizontalHeader()->sortIndicatorOrder(), Qt::DescendingOrder);
+    EXPECT_TRUE(g.grid->Columns()->FindByTag(1)->SortDescending);
     ClickCell(g.grid, 2, 1);
     const QString shown = g.grid == w.pvgCodeLists ? w.ShownCodeList()->Name() : w.ShownTemplate()->Name();
     EXPECT_EQ(shown, QStringLiteral("alpha"));
@@ -3246,7 +3508,7 @@ TEST_F(CADConfigWindow, AListIsClonedWhenACodeRowIsCurrent) {
   ASSERT_FALSE(w.SomethingChanged()) << LastMessage().toStdString();
   ASSERT_NE(w.ShownCodeList(), nullptr);
   EXPECT_EQ(w.ShownCodeList()->Name(), QStringLiteral("Reasons too"));
-  EXPECT_EQ(w.pvgCodeLists->currentRow(), 1);
+  EXPECT_EQ(w.pvgCodeLists->DataRow(), 1);
   EXPECT_EQ(w.lblCodesHeading->text(), QStringLiteral("Reasons too:"));
 }
 
@@ -3256,22 +3518,23 @@ TEST_F(CADConfigWindow, Picture) {
   NameAnswers names;
   names.attach(w);
   names.answers = {QStringLiteral("Dispositions"), QStringLiteral("Sales call")};
-  w.AddCodeList();
-  const char* const codes[][2] = {{"Sold", "Order taken"}, {"Later", "Call back later"}, {"No", "Not interested"}};
-  for (int i = 0; i < 3; ++i) {
-    w.AddCode();
-    w.SetCodeCell(i, TfrmCADConfig::TAG_CODE_VALUE, QLatin1String(codes[i][0]));
-    w.SetCodeCell(i, TfrmCADConfig::TAG_CODE_DESCR, QLatin1String(codes[i][1]));
-  }
-  w.AddTemplate();
-  w.AddField();
-  w.SetFieldCell(0, TfrmCADConfig::TAG_FIELDS_NAME, QStringLiteral("Outcome"));
-  w.SetFieldCell(0, TfrmCADConfig::TAG_FIELDS_TYPE, QStringLiteral("List: Dispositions"));
-  w.AddField();
-  w.SetFieldCell(1, TfrmCADConfig::TAG_FIELDS_NAME, QStringLiteral("Account"));
-  w.SetFieldCell(1, TfrmCADConfig::TAG_FIELDS_TYPE, QStringLiteral("Numeric"));
   w.resize(900, 560);
   w.show();
+  QApplication::setActiveWindow(&w);
+  w.pcCAD->setCurrentWidget(w.tsCodeList);
+  ClickAction(w, w.acAddList);
+  const char* const codes[][2] = {{"Sold", "Order taken"}, {"Later", "Call back later"}, {"No", "Not interested"}};
+  for (int i = 0; i < 3; ++i) {
+    ClickAction(w, w.acAddCode);
+    TypeCode(w, i, TfrmCADConfig::TAG_CODE_VALUE, QLatin1String(codes[i][0]));
+    TypeCode(w, i, TfrmCADConfig::TAG_CODE_DESCR, QLatin1String(codes[i][1]));
+  }
+  w.pcCAD->setCurrentWidget(w.tsTemplates);
+  ClickAction(w, w.acAddTemplate);
+  ClickAction(w, w.acAddField);
+  NameField(w, 0, QStringLiteral("Outcome"), QStringLiteral("List: Dispositions"));
+  ClickAction(w, w.acAddField);
+  NameField(w, 1, QStringLiteral("Account"), QStringLiteral("Numeric"));
   for (int page = 0; page < 2; ++page) {
     w.pcCAD->setCurrentIndex(page);
     screenpicture::Settle(100);
