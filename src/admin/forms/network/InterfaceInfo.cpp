@@ -114,7 +114,10 @@ TdlgInterfaceInfo::TdlgInterfaceInfo(QWidget* parent)
   sgMain->setEnabled(false);  // shows only: the edit controls stand over its value cells
   cbAutoNegotiation = new QCheckBox(QStringLiteral("Speed and &Duplex Mode Auto-negotiation"), tshParameters);
   cbAutoNegotiation->setEnabled(false);
+  // The check box half its height below the grid.
+  pv->setSpacing(0);
   pv->addWidget(sgMain);
+  pv->addSpacing(cbAutoNegotiation->sizeHint().height() / 2);
   pv->addWidget(cbAutoNegotiation);
   pv->addStretch();
   tshCounters = new QWidget;
@@ -380,6 +383,7 @@ void TdlgInterfaceInfo::ShowIfInfo() {
   const QList<TIfaceFields> rows = ParameterRows();
   sgMain->SetRowCount(int(rows.size()));
   FitGridToRows(sgMain);
+  GrowToParameters();
   for (int r = 0; r < rows.size(); ++r) {
     const bool speed89 = rows[r] == ifldSpeed && TypeEightOrNine();
     Set(sgMain, r, 0, speed89 ? QStringLiteral(" Speed / Duplex") : QLatin1Char(' ') + QLatin1String(kFieldNames[rows[r]]));
@@ -495,6 +499,16 @@ void TdlgInterfaceInfo::FitGridToRows(VelmGrid::TVelmStringGrid* g) {
   g->SetScrollBars(VelmGrid::TScrollStyle::ssNone);
   g->setFixedHeight(ifinfo::RowsHeight(g));
   g->setMinimumWidth(ifinfo::ColumnsWidth(g));
+}
+
+void TdlgInterfaceInfo::GrowToParameters() {
+  // Never shrinks: the grid, the check box below it, the tabs and the buttons (at least what the
+  // layout needs to show them).
+  const int need = std::max(ifinfo::RowsHeight(sgMain) + 2 * cbAutoNegotiation->sizeHint().height() + 94,
+                            layout()->minimumSize().height());
+  QWidget* frame = parentWidget() && parentWidget()->inherits("QMdiSubWindow") ? parentWidget() : this;
+  if (height() >= need || frame->isMaximized()) return;
+  frame->resize(frame->width(), frame->height() + need - height());
 }
 
 void TdlgInterfaceInfo::AjustModeRTColumn() {

@@ -210,6 +210,8 @@ private:
   void PlaceOver(VelmGrid::TVelmStringGrid* grid, int row, QWidget* w);
   void PlaceCellEditors();
   void DeleteEditControls();
+  // The window's height grows to show the parameters grid and the check box below it.
+  void GrowToParameters();
   // The address grid: at most the height its rows need, its last column filling the width.
   void AjustModeRTColumn();
   // The grid's height shows its caption row and every row.

@@ -100,4 +100,57 @@ TEST(NetworkProgram, InterfacesAndRoutesWindowsOpen) {
   EXPECT_TRUE(program.exit());
 }
 
+// An interface's addresses changed as a user would: "Configure", the address dialog opened from
+// the address grid's actions, the grid's row found by its address, Apply; a new reading shows
+// what the system keeps.
+TEST(NetworkProgram, InterfaceAddressesAddedEditedAndDeletedThroughTheirDialog) {
+  Sim_Fixture system(admin_program_system(loopback(226u), kPassword));
+
+  AdminProgram program;
+  ASSERT_TRUE(program.start(system, kPassword));
+  AdminProcess& admin = *program.process;
+  UTCController& utc = *program.utc;
+  const int ifs = utc.command(0, "Interfaces");
+  ASSERT_GT(ifs, 0) << admin.output();
+  ASSERT_TRUE(utc.find(ifs, "Name", "eth0"));
+  const int info = utc.command(ifs, "InterfaceInfo");
+  ASSERT_GT(info, 0) << admin.output();
+  ASSERT_EQ(utc.get(info, "IPInfoListCount"), "1");
+  EXPECT_EQ(utc.command(info, "Configure"), 0);
+  EXPECT_EQ(utc.command(info, "IPInformation"), 0);
+  const int add = utc.command(info, "Add");
+  ASSERT_GT(add, 0) << admin.output();
+  EXPECT_EQ(utc.set(add, "IPAddress", "192.168.1.30"), 1);
+  EXPECT_EQ(utc.set(add, "NetMask", "255.255.255.0"), 1);
+  EXPECT_EQ(utc.command(add, "OK"), 0);
+  ASSERT_TRUE(wait_for([&] { return utc.get(info, "IPInfoListCount") == "2"; }, 10000)) << admin.output();
+  EXPECT_EQ(utc.table_get(info, "IPInfoGrid", ""), "Secondary");
+  // The row found by its address is the one the dialog edits.
+  ASSERT_TRUE(utc.find(info, "IPInfoGrid", "IP", "192.168.1.30"));
+  const int edit = utc.command(info, "Edit");
+  ASSERT_GT(edit, 0) << admin.output();
+  EXPECT_EQ(utc.set(edit, "IPAddress", "192.168.1.31"), 1);
+  EXPECT_EQ(utc.set(edit, "NetMask", "255.255.0.0"), 1);
+  EXPECT_EQ(utc.command(edit, "OK"), 0);
+  EXPECT_TRUE(wait_for([&] { return utc.find(info, "IPInfoGrid", "IP", "192.168.1.31"); }, 10000));
+  EXPECT_EQ(utc.table_get(info, "IPInfoGrid", "Subnet Mask"), "255.255.0.0");
+  EXPECT_EQ(utc.command(info, "ApplyClose"), 0);  // "Apply" in edit mode
+  // Read back from the system.
+  EXPECT_TRUE(wait_for([&] { return utc.find(info, "IPInfoGrid", "IP", "192.168.1.31"); }, 10000)) << admin.output();
+  EXPECT_EQ(utc.get(info, "IPInfoListCount"), "2");
+  EXPECT_FALSE(utc.find(info, "IPInfoGrid", "IP", "192.168.1.30"));
+  // Deleted again: the row found, "Delete", Apply.
+  EXPECT_EQ(utc.command(info, "Configure"), 0);
+  ASSERT_TRUE(utc.find(info, "IPInfoGrid", "IP", "192.168.1.31"));
+  EXPECT_EQ(utc.command(info, "Delete"), 0);
+  EXPECT_EQ(utc.get(info, "IPInfoListCount"), "1");
+  EXPECT_EQ(utc.command(info, "ApplyClose"), 0);
+  EXPECT_TRUE(wait_for([&] { return !utc.find(info, "IPInfoGrid", "IP", "192.168.1.31"); }, 10000));
+  EXPECT_TRUE(utc.find(info, "IPInfoGrid", "IP", "192.168.1.10"));
+  EXPECT_EQ(utc.get(info, "IPInfoListCount"), "1");
+  EXPECT_EQ(utc.command(info, "ApplyClose"), 0);  // "Close" in view mode
+  EXPECT_EQ(utc.command(ifs, "Close"), 0);
+  EXPECT_TRUE(program.exit());
+}
+
 }  // namespace

@@ -35,6 +35,8 @@
 #include <QTest>
 #include <QContextMenuEvent>
 #include <QTimer>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -2131,6 +2133,37 @@ TEST_F(NetworkWindows, AddressGridNumbersItsRowsAndKeepsThree) {
   NewMessages();
   QTest::mouseClick(d.btnConfigCancel, Qt::LeftButton);
   EXPECT_TRUE(NewMessages().contains(QStringLiteral("Discard Changes?")));
+}
+
+// A window made too short for the parameters grid grows back to show it and the check box half
+// its height below it at the next reading; one tall enough keeps its height.
+TEST_F(NetworkWindows, InterfaceWindowGrowsToItsParametersGrid) {
+  QMdiArea frame;
+  frame.resize(900, 900);
+  auto* d = new TdlgInterfaceInfo;
+  QMdiSubWindow* sub = frame.addSubWindow(d);
+  frame.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
+  d->SetIfaceName(QStringLiteral("eth0"));
+  ASSERT_EQ(d->sgMain->RowCount(), 12);
+  VelmGrid::TVelmStringGrid* g = d->sgMain;
+  const int gridHeight = 13 * (g->DefaultRowHeight() + g->GridLineWidth()) + g->GridLineWidth() + 2 * g->frameWidth();
+  const int check = d->cbAutoNegotiation->sizeHint().height();
+  sub->resize(sub->width(), 150);
+  ASSERT_LT(d->height(), gridHeight);
+  qtvcl::MessageBus::Send(d, VELM_MONITOR_TIMER);
+  EXPECT_GE(d->height(), gridHeight + 2 * check + 94);
+  QCoreApplication::processEvents();
+  // The whole grid and the check box are inside the window.
+  EXPECT_EQ(g->height(), gridHeight);
+  const QRect box(d->cbAutoNegotiation->mapTo(d, QPoint(0, 0)), d->cbAutoNegotiation->size());
+  EXPECT_LE(box.bottom(), d->height());
+  EXPECT_EQ(d->cbAutoNegotiation->y() - (g->y() + g->height()), check / 2);
+  // Taller than it needs: left as it is.
+  sub->resize(sub->width(), 800);
+  const int tall = d->height();
+  qtvcl::MessageBus::Send(d, VELM_MONITOR_TIMER);
+  EXPECT_EQ(d->height(), tall);
 }
 
 // Escape presses the cancel button of the mode: "&Cancel" in edit mode (asking when something

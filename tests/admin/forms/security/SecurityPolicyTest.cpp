@@ -2781,6 +2781,21 @@ TEST_F(SecurityPolicy, TheStatisticsWindowListsTheChosenConnectionsAndResetsTheC
   EXPECT_EQ(s->RowCount(), 0);
   s->btnAll->click();
   EXPECT_EQ(s->RowCount(), 2);
+  // Del takes the clicked row off the list, not another one.
+  {
+    VelmGrid::TVedavoGrid* g = s->grStatistics;
+    s->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(s));
+    const QString first = g->Cells(1, 0).toString();
+    ASSERT_NE(first, g->Cells(1, 1).toString());
+    grid_input::Click(g, int(TSPMStatisticsColumnId::spmsciNode), g->GetRowData(1));
+    ASSERT_EQ(g->DataRow(), 1);
+    grid_input::Key(g, Qt::Key_Delete);
+    ASSERT_EQ(s->RowCount(), 1);
+    EXPECT_EQ(g->Cells(1, 0).toString().toStdString(), first.toStdString());
+    s->btnAll->click();
+    ASSERT_EQ(s->RowCount(), 2);
+  }
   // A connection deleted in the manager leaves the list.
   ASSERT_TRUE(w->SelectPath(QStringLiteral("LAN\\Private\\Office\\Servers\\Velm system\\New Outbound 1")));
   w->DeleteNode();
