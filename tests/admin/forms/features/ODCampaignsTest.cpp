@@ -556,6 +556,45 @@ TEST_F(Campaigns, ManagersMoveByDoubleClicksAndACopyEditsItsName) {
   EXPECT_EQ(w.pvgManagers->DataRowCount(), 1);
 }
 
+// A campaign has at most 16 managers: "&<" takes the users selected with Shift and Ctrl clicks
+// only while they fit.
+TEST_F(Campaigns, TheSelectedUsersBecomeManagersOnlyWhileSixteenAreNotPassed) {
+  for (int ext = 502; ext <= 518; ++ext)
+    other_admin(system.sim->datamanager(), Sim_DataManager::kAdd, Sim_DataManager::kUser,
+                user_row(std::to_string(ext), "user" + std::to_string(ext)));
+  CentralLists().VelmUsers->Velm_GetUserList();
+  TfrmOutboundDialer w;
+  w.resize(960, 720);
+  w.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+  ASSERT_GE(AddCampaignKeepingItsType(w), 0);
+  w.Pages->Tabs->setCurrentIndex(1);  // "Managers"
+  VelmGrid::TVedavoGrid* users = w.pvgUsers;
+  ASSERT_GE(users->DataRowCount(), 18);
+  const auto user = [users](int row) { return users->GetRowData(row); };
+  grid_input::Click(users, 0, user(0));
+  grid_input::Click(users, 0, user(14), Qt::ShiftModifier);
+  ASSERT_EQ(users->CountSelected(), 15);
+  ASSERT_TRUE(w.btnAddManager->isEnabled());
+  QTest::mouseClick(w.btnAddManager, Qt::LeftButton);
+  ASSERT_EQ(w.pvgManagers->DataRowCount(), 15);
+
+  grid_input::Click(users, 0, user(0));
+  grid_input::Click(users, 0, user(1), Qt::ControlModifier);
+  ASSERT_EQ(users->CountSelected(), 2);
+  EXPECT_FALSE(w.btnAddManager->isEnabled()) << "15 and 2 make 17";
+  grid_input::Click(users, 0, user(1), Qt::ControlModifier);
+  ASSERT_EQ(users->CountSelected(), 1);
+  ASSERT_TRUE(w.btnAddManager->isEnabled());
+  QTest::mouseClick(w.btnAddManager, Qt::LeftButton);
+  ASSERT_EQ(w.pvgManagers->DataRowCount(), 16);
+  grid_input::Click(users, 0, user(0));
+  EXPECT_FALSE(w.btnAddManager->isEnabled());
+  QTest::mouseDClick(users->viewport(), Qt::LeftButton, {}, grid_input::CellCenter(users, 0, user(0)));
+  QApplication::processEvents();
+  EXPECT_EQ(w.pvgManagers->DataRowCount(), 16) << "a double click adds no seventeenth";
+}
+
 // "&Apply" leaves the window showing what the system holds: a new campaign stays in the grid, a
 // deleted one does not come back, and a later Apply of another change keeps the new one stored.
 TEST_F(Campaigns, TheDialersApplyKeepsNewAndDeletedCampaignsAsStored) {
