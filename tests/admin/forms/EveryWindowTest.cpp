@@ -28,6 +28,7 @@
 #include <QTreeView>
 #include <QTreeWidget>
 #include <QRadioButton>
+#include <QScrollBar>
 
 #include <algorithm>
 #include <cstring>
@@ -408,6 +409,17 @@ std::optional<SortableColumn> findColumn(QWidget* form, const QString& caption) 
       if (!c->Visible() || c->HeaderCaption() != caption) continue;
       return SortableColumn{[g, c] {
                               g->window()->activateWindow();
+                              // A column out of the grid's view is first scrolled in with the
+                              // arrows of its horizontal scroll bar.
+                              QScrollBar* bar = g->horizontalScrollBar();
+                              const int col = c->VisibleIndex();
+                              for (int i = 0; i < 16 && bar->isVisible(); ++i) {
+                                const bool left = col < g->LeftCol();
+                                if (!left && col < g->LeftCol() + g->VisibleColCount()) break;
+                                QTest::mouseClick(bar, Qt::LeftButton, {},
+                                                  left ? QPoint(3, bar->height() / 2) : QPoint(bar->width() - 4, bar->height() / 2));
+                                QApplication::processEvents();
+                              }
                               const QPoint at = g->CellRect(c->VisibleIndex(), 0).center();
                               QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, at);
                             },

@@ -245,8 +245,6 @@ TfrmOutboundDialer::TfrmOutboundDialer(QWidget* parent) : QWidget(parent), FEdit
   cbTypeSelector->setObjectName(QStringLiteral("cbTypeSelector"));
   cbTypeSelector->addItems(sODCampaignTypes.Texts());
   cbTypeSelector->hide();
-  // Wide enough for the columns side by side.
-  campaignsPane->setMinimumWidth(300);
   (new QVBoxLayout(campaignsPane))->setContentsMargins(0, 0, 0, 0);
   campaignsPane->layout()->addWidget(pvgCampaigns);
   FCampaignMediator = std::make_unique<TCampaignMediator>(this);
@@ -319,6 +317,9 @@ TfrmOutboundDialer::TfrmOutboundDialer(QWidget* parent) : QWidget(parent), FEdit
   auto* main = new QVBoxLayout(this);
   main->addWidget(split, 1);
   main->addLayout(buttons);
+  // Opens within a 1024-wide screen until a placement is stored; the campaigns' columns scroll
+  // when their pane is narrow.
+  resize(990, 640);
 
   TODCampaignPages::THooks hooks;
   hooks.NextCustomFieldId = [this](int n) { return FEditor->GetNextCustomFieldId(n); };
@@ -616,6 +617,8 @@ bool TfrmOutboundDialer::Apply() {
   CloseEditors();
   if (!Validate()) return false;  // the problem panel and the grid's glyphs show why
   const bool ok = FEditor->Apply();
+  // The reload restores the grids' states: those shown now, not those of the last close.
+  SaveGridStates();
   try {
     LoadData(false);
   } catch (const std::exception& e) {
@@ -626,6 +629,7 @@ bool TfrmOutboundDialer::Apply() {
 
 void TfrmOutboundDialer::Cancel() {
   if (!DiscardConfirmed()) return;
+  SaveGridStates();  // the changes go, the columns as shown stay
   try {
     LoadData(false);
   } catch (const std::exception& e) {

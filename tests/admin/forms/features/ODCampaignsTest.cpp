@@ -36,6 +36,11 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMainWindow>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QScrollBar>
+#include "qtvcl/MdiFrame.h"
 #include <QPointer>
 #include <QPushButton>
 #include "core/CentralLists.h"
@@ -78,6 +83,21 @@ const QStringList kScripts{QStringLiteral("welcome"), QStringLiteral("survey")};
 // Campaign column tags.
 constexpr int kTagStatus = 4, kTagName = 1, kTagType = 2, kTagCallerId = 3;
 
+// Scrolls the grid with the arrows of its horizontal scroll bar, as a user does, until the column
+// of `tag` is wholly in view (a narrow pane shows only some of the campaigns' columns).
+void Reach(VelmGrid::TVedavoGrid* g, int tag) {
+  const int c = g->Columns()->FindByTag(tag)->VisibleIndex();
+  QScrollBar* bar = g->horizontalScrollBar();
+  for (int i = 0; i < 16; ++i) {
+    const bool left = c < g->LeftCol();
+    if (!left && c < g->LeftCol() + g->VisibleColCount()) return;
+    if (!bar->isVisible()) break;
+    QTest::mouseClick(bar, Qt::LeftButton, {}, left ? QPoint(3, bar->height() / 2) : QPoint(bar->width() - 4, bar->height() / 2));
+    QApplication::processEvents();
+  }
+  ADD_FAILURE() << "column " << tag << " cannot be scrolled into view";
+}
+
 // "Add campaign" in the dialer window, keeping the type its open type editor offers (Enter on the
 // choice); the new data row, or -1 when no editor opened.
 int AddCampaignKeepingItsType(TfrmOutboundDialer& w) {
@@ -95,6 +115,7 @@ void TypeIntoCampaignCell(TfrmOutboundDialer& w, int tag, const QString& text) {
   VelmGrid::TVedavoGrid* g = w.pvgCampaigns;
   TVelmSystemService* s = w.GetCurSystemService();
   ASSERT_NE(s, nullptr);
+  Reach(g, tag);
   ASSERT_NE(grid_input::CellCenter(g, tag, s), QPoint(-1, -1));
   grid_input::Click(g, tag, s);
   if (!qobject_cast<QLineEdit*>(QApplication::focusWidget())) grid_input::Key(g, Qt::Key_F2);
@@ -115,6 +136,7 @@ int RowOf(TfrmOutboundDialer& w, const QString& name) {
 
 // The picture of a data cell as the grid drew it.
 QImage CellPicture(VelmGrid::TVedavoGrid* g, int tag, VelmGrid::TRowData row) {
+  Reach(g, tag);
   const QPoint c = grid_input::CellCenter(g, tag, row);
   const VelmGrid::TVedavoGridColumn* col = g->Columns()->FindByTag(tag);
   const QRect r = g->CellRect(col->VisibleIndex(), g->DataRowToGridRow(g->FindDataRow(row)));
@@ -403,6 +425,7 @@ TEST_F(Campaigns, DialerWindowCreatesNamesAssignsAndStoresACampaign) {
   const int winter = RowOf(w, QStringLiteral("Winter"));
   ASSERT_GE(winter, 0);
   // The pop-up over the right button's row deletes that row's campaign.
+  Reach(w.pvgCampaigns, kTagName);
   const QPoint at = grid_input::CellCenter(w.pvgCampaigns, kTagName, w.ServiceAt(winter));
   grid_input::Focus(w.pvgCampaigns);
   QTest::mousePress(w.pvgCampaigns->viewport(), Qt::RightButton, {}, at);
@@ -443,6 +466,7 @@ TEST_F(Campaigns, TheDialersHeaderClickSortsAndTheActionsFollowTheRow) {
   add(QStringLiteral("Z-a"));
   EXPECT_EQ(names(), QStringLiteral("Z-b Z-c Z-a"));  // the system's order until a header is clicked
   const auto clickHeader = [&](int tag) {
+    Reach(g, tag);
     grid_input::Focus(g);
     QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->CellRect(g->Columns()->FindByTag(tag)->VisibleIndex(), 0).center());
     QApplication::processEvents();
@@ -459,6 +483,7 @@ TEST_F(Campaigns, TheDialersHeaderClickSortsAndTheActionsFollowTheRow) {
   // The row of "Z-b" edits and titles "Z-b"; a rename moves it and it stays current.
   const int row = RowOf(w, QStringLiteral("Z-b"));
   ASSERT_GE(row, 0);
+  Reach(g, kTagName);
   grid_input::Click(g, kTagName, w.ServiceAt(row));
   EXPECT_EQ(w.lblCampaignTitle->text(), QStringLiteral("Z-b"));
   TypeIntoCampaignCell(w, kTagCallerId, QStringLiteral("555"));
@@ -472,6 +497,7 @@ TEST_F(Campaigns, TheDialersHeaderClickSortsAndTheActionsFollowTheRow) {
   TypeIntoCampaignCell(w, kTagCallerId, QString(40, QLatin1Char('7')));
   EXPECT_EQ(w.GetCurSystemService()->CallerId, QString(31, QLatin1Char('7')));
   // Delete removes the current row's campaign, not the one at its place in the system's order.
+  Reach(g, kTagName);
   grid_input::Click(g, kTagName, w.ServiceAt(RowOf(w, QStringLiteral("Z-a"))));
   ASSERT_EQ(w.GetCurSystemService()->PlanName, QStringLiteral("Z-a"));
   w.aDeleteCampaign->trigger();
@@ -505,6 +531,7 @@ TEST_F(Campaigns, ManagersMoveByDoubleClicksAndACopyEditsItsName) {
 
   // The copy keeps the manager; its name editor is open with the source's name and "-Copy".
   TVelmSystemService* source = w.GetCurSystemService();
+  Reach(w.pvgCampaigns, kTagName);
   const QPoint at = grid_input::CellCenter(w.pvgCampaigns, kTagName, source);
   grid_input::Focus(w.pvgCampaigns);
   PopUpAndPick(w.pvgCampaigns->viewport(), at, QStringLiteral("Copy Campaign"));
@@ -527,6 +554,45 @@ TEST_F(Campaigns, ManagersMoveByDoubleClicksAndACopyEditsItsName) {
   // The source keeps its own.
   w.SelectCampaign(RowOf(w, QStringLiteral("Ops")));
   EXPECT_EQ(w.pvgManagers->DataRowCount(), 1);
+}
+
+// A campaign has at most 16 managers: "&<" takes the users selected with Shift and Ctrl clicks
+// only while they fit.
+TEST_F(Campaigns, TheSelectedUsersBecomeManagersOnlyWhileSixteenAreNotPassed) {
+  for (int ext = 502; ext <= 518; ++ext)
+    other_admin(system.sim->datamanager(), Sim_DataManager::kAdd, Sim_DataManager::kUser,
+                user_row(std::to_string(ext), "user" + std::to_string(ext)));
+  CentralLists().VelmUsers->Velm_GetUserList();
+  TfrmOutboundDialer w;
+  w.resize(960, 720);
+  w.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+  ASSERT_GE(AddCampaignKeepingItsType(w), 0);
+  w.Pages->Tabs->setCurrentIndex(1);  // "Managers"
+  VelmGrid::TVedavoGrid* users = w.pvgUsers;
+  ASSERT_GE(users->DataRowCount(), 18);
+  const auto user = [users](int row) { return users->GetRowData(row); };
+  grid_input::Click(users, 0, user(0));
+  grid_input::Click(users, 0, user(14), Qt::ShiftModifier);
+  ASSERT_EQ(users->CountSelected(), 15);
+  ASSERT_TRUE(w.btnAddManager->isEnabled());
+  QTest::mouseClick(w.btnAddManager, Qt::LeftButton);
+  ASSERT_EQ(w.pvgManagers->DataRowCount(), 15);
+
+  grid_input::Click(users, 0, user(0));
+  grid_input::Click(users, 0, user(1), Qt::ControlModifier);
+  ASSERT_EQ(users->CountSelected(), 2);
+  EXPECT_FALSE(w.btnAddManager->isEnabled()) << "15 and 2 make 17";
+  grid_input::Click(users, 0, user(1), Qt::ControlModifier);
+  ASSERT_EQ(users->CountSelected(), 1);
+  ASSERT_TRUE(w.btnAddManager->isEnabled());
+  QTest::mouseClick(w.btnAddManager, Qt::LeftButton);
+  ASSERT_EQ(w.pvgManagers->DataRowCount(), 16);
+  grid_input::Click(users, 0, user(0));
+  EXPECT_FALSE(w.btnAddManager->isEnabled());
+  QTest::mouseDClick(users->viewport(), Qt::LeftButton, {}, grid_input::CellCenter(users, 0, user(0)));
+  QApplication::processEvents();
+  EXPECT_EQ(w.pvgManagers->DataRowCount(), 16) << "a double click adds no seventeenth";
 }
 
 // "&Apply" leaves the window showing what the system holds: a new campaign stays in the grid, a
@@ -615,6 +681,123 @@ TEST_F(Campaigns, TheDialerKeepsItsGridsColumnsAndSorting) {
   qtvcl::MessageBus::Send(&back, VELM_ADMIN_DISPATH_RECONNECT);
   EXPECT_EQ(back.pvgManagers->Columns()->FindByTag(0)->Width(), 73);
   EXPECT_EQ(back.pvgCampaigns->Columns()->FindByTag(kTagCallerId)->Width(), 97);
+}
+
+// The columns as the administrator left them survive "&Apply" and "&Cancel": a border dragged
+// wider and a sort by a header click stay, whatever the last close stored.
+TEST_F(Campaigns, TheDialersApplyKeepsTheColumnsAsShown) {
+  for (const char* name : {"Winter", "Autumn"}) {
+    TVelmSystemService* s = ed.AddCampaign();
+    ASSERT_NE(s, nullptr);
+    Valid(ed, s, QLatin1String(name));
+  }
+  ASSERT_TRUE(ed.Apply());
+  {
+    TfrmOutboundDialer first;  // its close stores the columns as they were
+    first.show();
+    first.close();
+  }
+  TfrmOutboundDialer w;
+  w.resize(1200, 640);
+  w.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+  VelmGrid::TVedavoGrid* g = w.pvgCampaigns;
+  VelmGrid::TVedavoGridColumn* callerId = g->Columns()->FindByTag(kTagCallerId);
+  const int was = callerId->Width();
+  // The right border of the column's header dragged by `by` pixels.
+  const auto dragBorder = [&](int by) {
+    const QRect header = g->CellRect(callerId->VisibleIndex(), 0);
+    ASSERT_LE(header.right(), g->viewport()->width());
+    const QPoint edge(header.right() + 1, header.center().y());
+    grid_input::Focus(g);
+    QTest::mousePress(g->viewport(), Qt::LeftButton, {}, edge);
+    QTest::mouseMove(g->viewport(), edge + QPoint(by, 0));
+    QTest::mouseRelease(g->viewport(), Qt::LeftButton, {}, edge + QPoint(by, 0));
+  };
+  dragBorder(30);
+  ASSERT_EQ(callerId->Width(), was + 30);
+  QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->CellRect(g->Columns()->FindByTag(kTagName)->VisibleIndex(), 0).center());
+  ASSERT_TRUE(g->IsSorted());
+  ASSERT_EQ(g->Columns()->FindByTag(kTagName)->SortOrder, 0);
+
+  grid_input::Click(g, kTagName, w.ServiceAt(0));
+  TypeIntoCampaignCell(w, kTagCallerId, QStringLiteral("4085550100"));
+  w.Pages->SetScripts({QStringLiteral("welcome")}, {});
+  w.Pages->cbAnsweredScript->setCurrentIndex(0);
+  emit w.Pages->cbAnsweredScript->activated(0);
+  ASSERT_TRUE(w.btnApply->isEnabled()) << w.pnlError->text().toStdString();
+  QTest::mouseClick(w.btnApply, Qt::LeftButton);
+  QApplication::processEvents();  // the system's change notice reloads the window as well
+  ASSERT_FALSE(w.Modified());
+  EXPECT_EQ(callerId->Width(), was + 30);
+  EXPECT_TRUE(g->IsSorted());
+  EXPECT_EQ(g->Columns()->FindByTag(kTagName)->SortOrder, 0);
+  EXPECT_EQ(w.ServiceAt(0)->PlanName, QStringLiteral("Autumn"));
+
+  // "&Cancel" drops a change and keeps the columns as well.
+  dragBorder(-20);
+  ASSERT_EQ(callerId->Width(), was + 10);
+  TypeIntoCampaignCell(w, kTagCallerId, QStringLiteral("4085550199"));
+  ASSERT_TRUE(w.Modified());
+  ASSERT_EQ(w.btnClose->text(), QStringLiteral("&Cancel"));
+  QTest::mouseClick(w.btnClose, Qt::LeftButton);  // the discard question answered Yes
+  ASSERT_FALSE(w.Modified());
+  EXPECT_EQ(w.GetCurSystemService()->CallerId, QStringLiteral("4085550100"));
+  EXPECT_EQ(callerId->Width(), was + 10);
+  EXPECT_EQ(g->Columns()->FindByTag(kTagName)->SortOrder, 0);
+}
+
+// The window fits a 1024-wide screen: in the area of a main window of that width it opens inside
+// the area and may shrink to it; the campaigns' columns that do not fit their pane scroll into
+// view with the grid's scroll bar, and a click on a header so reached sorts by it.
+TEST_F(Campaigns, TheDialerFitsA1024WideScreenAndItsColumnsScroll) {
+  for (const char* name : {"Spring", "Summer"}) {
+    TVelmSystemService* s = ed.AddCampaign();
+    ASSERT_NE(s, nullptr);
+    Valid(ed, s, QLatin1String(name));
+    s->CallerId = QLatin1String(name) == QLatin1String("Spring") ? QStringLiteral("2") : QStringLiteral("1");
+  }
+  ASSERT_TRUE(ed.Apply());
+  QMainWindow main;
+  auto* area = new QMdiArea;
+  main.setCentralWidget(area);
+  main.resize(1024, 740);
+  main.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+  qtvcl::MdiFrame::SetFrame(area);
+  struct Unset {
+    ~Unset() { qtvcl::MdiFrame::SetFrame(nullptr); }
+  } unset;
+  auto* w = new TfrmOutboundDialer;
+  QMdiSubWindow* sub = qtvcl::MdiFrame::AddChild(w);
+  ASSERT_NE(sub, nullptr);
+  QApplication::processEvents();
+  const int room = area->viewport()->width();
+  EXPECT_LE(sub->minimumSizeHint().width(), room);
+  EXPECT_LE(sub->width(), room);
+  EXPECT_LE(w->minimumSizeHint().width(), room);
+
+  VelmGrid::TVedavoGrid* g = w->pvgCampaigns;
+  VelmGrid::TVedavoGridColumn* callerId = g->Columns()->FindByTag(kTagCallerId);
+  const auto inView = [&] {
+    const int c = callerId->VisibleIndex();
+    return c >= g->LeftCol() && c < g->LeftCol() + g->VisibleColCount();
+  };
+  QScrollBar* bar = g->horizontalScrollBar();
+  for (int i = 0; i < 8 && !inView(); ++i) {
+    ASSERT_TRUE(bar->isVisible()) << "a column out of view and no way to reach it";
+    QTest::mouseClick(bar, Qt::LeftButton, {}, QPoint(bar->width() - 4, bar->height() / 2));  // its right arrow
+    QApplication::processEvents();
+  }
+  ASSERT_TRUE(inView());
+  grid_input::Focus(g);
+  QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->CellRect(callerId->VisibleIndex(), 0).center());
+  QApplication::processEvents();
+  EXPECT_TRUE(g->IsSorted());
+  EXPECT_EQ(callerId->SortOrder, 0);
+  ASSERT_GE(g->DataRowCount(), 2);
+  EXPECT_EQ(w->ServiceAt(0)->PlanName, QStringLiteral("Summer"));
+  EXPECT_EQ(w->ServiceAt(1)->PlanName, QStringLiteral("Spring"));
 }
 
 // The FTP server of the campaign service's input folder: Python's pyftpdlib, anonymous, writable.
@@ -833,6 +1016,7 @@ TEST_F(Campaigns, TheRowGlyphFollowsTheWorstProblem) {
   };
   EXPECT_EQ(corner(s, kTagType), shaded);
   EXPECT_NE(corner(s, kTagName), shaded);
+  Reach(g, kTagType);
   grid_input::Click(g, kTagType, s);
   grid_input::Key(g, Qt::Key_F2);
   EXPECT_FALSE(w.cbTypeSelector->isVisible());
@@ -865,6 +1049,7 @@ TEST_F(Campaigns, DisablingACampaignAsksFirstAndTheWrapperFindsRows) {
   g->Columns()->FindByTag(0)->SetVisible(true);
   ASSERT_TRUE(spring->Enabled);
   const auto boxes = SuppressedMessages().size();
+  Reach(g, 0);
   grid_input::Click(g, 0, spring);  // answered Yes
   ASSERT_EQ(SuppressedMessages().size(), boxes + 1);
   EXPECT_EQ(SuppressedMessages().last(),
@@ -894,6 +1079,7 @@ TEST_F(Campaigns, ANameStillBeingTypedIsStoredByApplysKey) {
   w.Pages->cbAnsweredScript->setCurrentIndex(0);
   emit w.Pages->cbAnsweredScript->activated(0);
   ASSERT_TRUE(w.btnApply->isEnabled()) << w.pnlError->text().toStdString();
+  Reach(w.pvgCampaigns, kTagName);
   grid_input::Click(w.pvgCampaigns, kTagName, w.ServiceAt(0));
   if (!qobject_cast<QLineEdit*>(QApplication::focusWidget())) grid_input::Key(w.pvgCampaigns, Qt::Key_F2);
   auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
@@ -979,5 +1165,6 @@ TEST_F(Campaigns, CommonPropertiesStoreOnlyNamedCallResults) {
   EXPECT_EQ(again.edResults[2]->text(), QStringLiteral("No pickup"));
   EXPECT_TRUE(again.edResults[5]->text().isEmpty());
 }
+
 
 }  // namespace
