@@ -238,7 +238,8 @@ function(_velm_test_pch_donor kind)
   target_link_libraries(velm_pch_${kind} PRIVATE GTest::gtest GTest::gmock)
   target_include_directories(velm_pch_${kind} PRIVATE ${VELM_PCH_DIR})
   if(kind STREQUAL "qttest")
-    target_link_libraries(velm_pch_${kind} PRIVATE Qt6::Widgets)
+    # Qt's test library for its headers (QTest); a binary that does not link it reads none of them.
+    target_link_libraries(velm_pch_${kind} PRIVATE Qt6::Widgets Qt6::Test)
     target_precompile_headers(velm_pch_${kind} PRIVATE <VelmQtTestPch.h>)
   else()
     target_precompile_headers(velm_pch_${kind} PRIVATE <VelmTestPch.h>)
@@ -401,6 +402,13 @@ function(velm_add_bench name)
   add_executable(${name} ${B_SOURCES})
   target_link_libraries(${name} PRIVATE ${B_LIBS} benchmark::benchmark Threads::Threads)
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/bench/admin)
+  # A sanitized tree's benchmarks are never timed (they are run from the release tree): there they
+  # are only compiled, as the test binaries' units are (their options and precompiled headers).
+  if(VELM_SANITIZE AND TARGET GTest::gtest)
+    target_compile_options(${name} PRIVATE ${VELM_TEST_COMPILE_OPTIONS})
+    _velm_links_qt(_qt ${B_LIBS})
+    _velm_test_pch(${name} ${_qt})
+  endif()
 endfunction()
 
 # Add a subdirectory only once it exists, so components can land independently.

@@ -2,13 +2,17 @@
 
 #include <stdlib.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <string>
 
 #include "esl/ESL_String.h"
 
 Sim_Fixture::Sim_Fixture(Velmsim_Options options) {
-  char t[] = "/tmp/velmsim-XXXXXX";
-  if (!::mkdtemp(t)) throw ESL_Exception("Sim_Fixture: cannot create a temporary folder");
+  // In the temporary folder ($TMPDIR, else /tmp).
+  const char* tmp = std::getenv("TMPDIR");
+  std::string t = std::string(tmp && *tmp == '/' ? tmp : "/tmp") + "/velmsim-XXXXXX";
+  if (!::mkdtemp(t.data())) throw ESL_Exception("Sim_Fixture: cannot create a temporary folder");
   folder = t;
   options.state_file = folder + "/state.sqlite";
   try {

@@ -1,5 +1,6 @@
 // The configuration database end to end: the library's read and update clients against velmsim's
 // store, for every configuration module with generated records.
+#include "TempFolder.h"
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -39,7 +40,8 @@ std::uint32_t loopback(unsigned n) { return 0x7F000000u | (15u << 8) | n; }
 struct Temp_Dir {
   std::string path;
   Temp_Dir() {
-    char t[] = "/tmp/configdb-test-XXXXXX";
+    std::string t_template = TempTemplate("configdb-test-XXXXXX");
+    char* t = t_template.data();
     path = ::mkdtemp(t);
   }
   ~Temp_Dir() {

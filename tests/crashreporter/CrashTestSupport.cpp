@@ -1,4 +1,5 @@
 #include "CrashTestSupport.h"
+#include "TempFolder.h"
 
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -13,7 +14,8 @@ namespace crtest {
 
 namespace {
 QString makeRoot() {
-  char tmpl[] = "/tmp/crtest.XXXXXX";
+  std::string tmpl_template = TempTemplate("crtest.XXXXXX");
+  char* tmpl = tmpl_template.data();
   const char* dir = ::mkdtemp(tmpl);
   const QString root = QString::fromLocal8Bit(dir ? dir : "/tmp");
   QDir().mkpath(root + "/runtime");

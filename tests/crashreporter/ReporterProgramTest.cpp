@@ -286,6 +286,18 @@ int parentOf(qint64 pid) {
   const QList<QByteArray> fields = stat.mid(end + 2).split(' ');
   return fields.size() > 1 ? fields[1].toInt() : -1;
 }
+
+// Waits until a process that is no child of this one has ended (gone, or a zombie: its files and
+// locks are released either way).
+void waitEnded(qint64 pid) {
+  QDeadlineTimer d(30000);
+  while (!d.hasExpired()) {
+    const QByteArray stat = crtest::readAll(QStringLiteral("/proc/%1/stat").arg(pid));
+    const qsizetype end = stat.lastIndexOf(')');
+    if (stat.isEmpty() || end < 0 || stat.mid(end + 2, 1) == "Z" || stat.mid(end + 2, 1) == "X") return;
+    QThread::msleep(10);
+  }
+}
 }  // namespace
 
 // An agent that is no child of the reporter and has never answered a heartbeat ping is dumped by
@@ -299,8 +311,13 @@ TEST(HotKey, AnAgentThatNeverAnsweredAPingIsDumpedByAReporterThatIsNotItsParent)
   ASSERT_TRUE(QProcess::startDetached(QStringLiteral(VELM_TEST_AGENT), {QStringLiteral("idle"), folder, folder}, QString(), &pid));
   struct Stop {
     qint64 pid;
+    // The agent holds the blocks: it must have ended before they are detached here, so that the
+    // last handle removes their names.
     ~Stop() {
-      if (pid > 0) ::kill(pid_t(pid), SIGKILL);
+      if (pid > 0) {
+        ::kill(pid_t(pid), SIGKILL);
+        waitEnded(pid);
+      }
       if (readReporterPid() == int(::getpid())) ::unlink(reporterPidPath().c_str());
     }
   } stop{pid};

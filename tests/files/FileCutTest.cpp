@@ -1,6 +1,7 @@
 // Transfers cut by the system going away: velmsim runs as a process and is killed in the middle
 // of an upload and of a download. Both fail cleanly and neither side keeps a partial file under
 // the final name.
+#include "TempFolder.h"
 #include <signal.h>
 
 #include "FilesSupport.h"
@@ -34,7 +35,8 @@ struct Killer {
 class Cut : public ::testing::Test {
  protected:
   void SetUp() override {
-    char t[] = "/tmp/files-cut-XXXXXX";
+    std::string t_template = TempTemplate("files-cut-XXXXXX");
+    char* t = t_template.data();
     dir_.path = ::mkdtemp(t);
     state_ = dir_.path + "/state.sqlite";
     area_ = dir_.path + "/state-files/FileManager/IO_LOG";

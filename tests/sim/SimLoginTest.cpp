@@ -1,5 +1,6 @@
 // velmsim's administrator store: the first administrator, salted hashes, persistence, and
 // login names that are data, never SQL.
+#include "TempFolder.h"
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -16,7 +17,8 @@ namespace {
 struct Store_Dir {
   std::string path;
   Store_Dir() {
-    char t[] = "/tmp/velmsim-login-XXXXXX";
+    std::string t_template = TempTemplate("velmsim-login-XXXXXX");
+    char* t = t_template.data();
     path = ::mkdtemp(t);
   }
   ~Store_Dir() {

@@ -1,6 +1,7 @@
 // Shared pieces of the velmsim tests: process-wide start-up, temporary folders, bounded waits.
 #pragma once
 
+#include "TempFolder.h"
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -40,7 +41,8 @@ inline ::testing::Environment* const sim_test_environment =
 struct Temp_Dir {
   std::string path;
   Temp_Dir() {
-    char t[] = "/tmp/velmsim-test-XXXXXX";
+    std::string t_template = TempTemplate("velmsim-test-XXXXXX");
+    char* t = t_template.data();
     path = ::mkdtemp(t);
   }
   ~Temp_Dir() {

@@ -10,7 +10,10 @@ CASE_TIMEOUT_SECONDS stops the binary and is reported by name.
 
 The binary runs with per-user folders of its own (XDG_CONFIG_HOME, XDG_STATE_HOME, XDG_DATA_HOME,
 XDG_CACHE_HOME and a 0700 XDG_RUNTIME_DIR in a fresh temporary folder, removed afterwards), so a
-test never reads or writes the files of the user who runs it.
+test never reads or writes the files of the user who runs it, and a TMPDIR of its own there too,
+so what its processes leave in their temporary folder goes with it. A binary that leaves a named
+shared memory block of its runtime folder in /dev/shm (the crash reporter's blocks are named
+after it) fails, and the block is removed.
 
 With VELM_TEST_CASE_LOG set to a file, each finished case appends a line to it: the binary, the
 case and its time in milliseconds as the case reports it (for finding the slow ones).
@@ -32,12 +35,32 @@ SUMMARY = re.compile(r"^\[==========\] \d+ tests? from \d+ test suites? ran")
 
 
 XDG_FOLDERS = {"XDG_CONFIG_HOME": "config", "XDG_STATE_HOME": "state", "XDG_DATA_HOME": "data",
-               "XDG_CACHE_HOME": "cache", "XDG_RUNTIME_DIR": "runtime"}
+               "XDG_CACHE_HOME": "cache", "XDG_RUNTIME_DIR": "runtime", "TMPDIR": "tmp"}
+SHM = "/dev/shm"
+
+
+def runtime_tag(runtime_dir):
+    """The tag of the shared memory names of a runtime folder: '.<uid>.<FNV-1a of its velm folder>'
+    (crashreporter/agent/CrashNames.cpp)."""
+    h = 2166136261
+    for c in (runtime_dir + "/velm").encode():
+        h = ((h ^ c) * 16777619) & 0xFFFFFFFF
+    return f".{os.getuid()}.{h:08x}"
+
+
+def leftover_blocks(tag):
+    """The shared memory blocks in /dev/shm named with the tag."""
+    try:
+        return sorted(n for n in os.listdir(SHM) if n.endswith(tag))
+    except OSError:
+        return []
 
 
 def private_home(binary):
     """A fresh folder with the per-user folders of one binary; its path and the environment."""
-    root = tempfile.mkdtemp(prefix=f"velm-test-{os.path.basename(binary)}-")
+    # A short path (not below an inherited TMPDIR): local sockets of the tests' processes live
+    # below it, and a socket's path has 108 bytes at most.
+    root = tempfile.mkdtemp(prefix="vt-", dir="/tmp" if os.path.isdir("/tmp") else None)
     env = dict(os.environ)
     for var, name in XDG_FOLDERS.items():
         path = os.path.join(root, name)
@@ -65,10 +88,21 @@ def main():
     case_timeout = float(sys.argv[1])
     command = sys.argv[2:]
     home, env = private_home(command[0])
+    tag = runtime_tag(env["XDG_RUNTIME_DIR"])
     try:
-        return run(case_timeout, command, env)
+        code = run(case_timeout, command, env)
     finally:
+        blocks = leftover_blocks(tag)
+        for name in blocks:
+            try:
+                os.unlink(os.path.join(SHM, name))
+            except OSError:
+                pass
         remove_home(home)
+    if blocks:
+        print(f"*** {os.path.basename(command[0])} left shared memory blocks behind: {' '.join(blocks)}")
+        code = code or 1
+    return code
 
 
 def run(case_timeout, command, env):

@@ -1,5 +1,6 @@
 // Two instances of the program find each other through their per-user sockets, and one closes
 // the other: the second instance is this test program started again as a child process.
+#include "TempFolder.h"
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
@@ -53,7 +54,8 @@ TEST(AdminInstances, ChildInstance) {
 
 TEST(AdminInstances, FindAndCloseEachOther) {
   if (is_child()) GTEST_SKIP();
-  char t[] = "/tmp/uilib-instances-XXXXXX";
+  std::string t_template = TempTemplate("uilib-instances-XXXXXX");
+  char* t = t_template.data();
   std::string runtime = ::mkdtemp(t);
   ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
   ADLL_Init();

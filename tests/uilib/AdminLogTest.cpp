@@ -1,5 +1,6 @@
 // The administration log: datagram decoding, file naming, the start line, id gaps, rotation with
 // its cap, and the per-user log folder.
+#include "TempFolder.h"
 #include <gtest/gtest.h>
 #include <arpa/inet.h>
 #include <sys/stat.h>
@@ -67,7 +68,8 @@ class AdminLog : public ::testing::Test {
   void SetUp() override {
     ::setenv("TZ", "UTC", 1);
     ::tzset();
-    char t[] = "/tmp/uilib-adminlog-XXXXXX";
+    std::string t_template = TempTemplate("uilib-adminlog-XXXXXX");
+    char* t = t_template.data();
     dir_ = ::mkdtemp(t);
     dir_ += "/";
     Admin_Log_File::set_rotation_clock(&fixed_now);

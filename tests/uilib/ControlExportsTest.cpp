@@ -2,6 +2,7 @@
 // redundancy families against velmsim: each served export once with its answer, the frames'
 // failure reports (no connection, remote failure, unreachable direct connection), and the
 // certificate checks with real X.509 made by velmsim.
+#include "TempFolder.h"
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -70,7 +71,8 @@ std::vector<Report> take_reports() {
 class Library_Environment : public ::testing::Environment {
  public:
   void SetUp() override {
-    char t[] = "/tmp/control-test-XXXXXX";
+    std::string t_template = TempTemplate("control-test-XXXXXX");
+    char* t = t_template.data();
     dir_ = ::mkdtemp(t);
     ::setenv("XDG_CONFIG_HOME", dir_.c_str(), 1);
     ADLL_Init();
@@ -97,7 +99,8 @@ class Control : public ::testing::Test {
 
  protected:
   void SetUp() override {
-    char t[] = "/tmp/control-sim-XXXXXX";
+    std::string t_template = TempTemplate("control-sim-XXXXXX");
+    char* t = t_template.data();
     dir_ = ::mkdtemp(t);
     Velmsim_Options o;
     o.address = kAddress;

@@ -1,6 +1,7 @@
 // The debug-message server against velmsim: switching the system's debug output on and off,
 // datagrams reaching the log, datagrams from another address ignored, the remote-call monitor,
 // and the answers without a connection.
+#include "TempFolder.h"
 #include <gtest/gtest.h>
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -48,7 +49,8 @@ std::string g_state;  // XDG_STATE_HOME of this process
 class Library_Environment : public ::testing::Environment {
  public:
   void SetUp() override {
-    char t[] = "/tmp/uilib-dgsrv-XXXXXX";
+    std::string t_template = TempTemplate("uilib-dgsrv-XXXXXX");
+    char* t = t_template.data();
     g_state = ::mkdtemp(t);
     ::setenv("XDG_STATE_HOME", g_state.c_str(), 1);  // before any thread starts
     ADLL_Init();

@@ -1,4 +1,5 @@
 // Library entry, component stamp, debug-device names, host exception callback, applications.
+#include "TempFolder.h"
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -67,7 +68,8 @@ TEST(Entry, StampGettersAndVersions) {
 // offer no algorithm at all (in a child process, whose OpenSSL reads that configuration first),
 // ADLL_Init answers 0; a normal start answers non-zero.
 TEST(Entry, InitReportsATlsLayerThatCannotStart) {
-  char path[] = "/tmp/velm-entry-ssl-XXXXXX";
+  std::string path_template = TempTemplate("velm-entry-ssl-XXXXXX");
+  char* path = path_template.data();
   const int fd = ::mkstemp(path);
   ASSERT_GE(fd, 0);
   const std::string conf =

@@ -1,6 +1,7 @@
 // velmsim under connection floods from other addresses: idle TCP connections and stalled TLS
 // handshakes on the tunnel port, idle connections on the remote-call ports. A real
 // administrator still connects, logs in and calls; stalled peers are dropped after the limits.
+#include "TempFolder.h"
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
@@ -482,7 +483,8 @@ TEST(Flood, HostilePeersUnderADescriptorLimit) {
   // outlasts the library's deadlines; the other builds run the case.
   GTEST_SKIP() << "a crowd of 4,600 peers is beyond the race detector's pace";
 #endif
-  char folder[] = "/tmp/velm-hostile-XXXXXX";
+  std::string folder_template = TempTemplate("velm-hostile-XXXXXX");
+  char* folder = folder_template.data();
   ASSERT_NE(::mkdtemp(folder), nullptr);
   const std::string state = std::string(folder) + "/hostile.sqlite";
   struct Remove {

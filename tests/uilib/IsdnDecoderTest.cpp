@@ -1,5 +1,6 @@
 // The ISDN monitor's frame decoder: layer 1, LAPD, TEI management, layer 3 and its elements,
 // and frames cut short or longer than their fields.
+#include "TempFolder.h"
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -520,7 +521,8 @@ TEST(IsdnDecoder, AgreesWithTshark) {
 
   // tshark, where installed, still decodes the frames as stored.
   if (!run_tool("command -v tshark").empty() && !run_tool("command -v text2pcap").empty()) {
-    char dir_template[] = "/tmp/velm_isdn_XXXXXX";
+    std::string dir_template_template = TempTemplate("velm_isdn_XXXXXX");
+    char* dir_template = dir_template_template.data();
     ASSERT_NE(::mkdtemp(dir_template), nullptr);
     const std::string dir = dir_template, hex = dir + "/frames.txt", pcap = dir + "/frames.pcap";
     {

@@ -1,5 +1,6 @@
 // The log-server manager against velmsim: the last seen message id kept per system address,
 // registration, the check of important events, and the log server's members end to end.
+#include "TempFolder.h"
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -55,7 +56,8 @@ struct Host {
 class Library_Environment : public ::testing::Environment {
  public:
   void SetUp() override {
-    char t[] = "/tmp/logservmgr-test-XXXXXX";
+    std::string t_template = TempTemplate("logservmgr-test-XXXXXX");
+    char* t = t_template.data();
     dir_ = ::mkdtemp(t);
     ::setenv("XDG_CONFIG_HOME", dir_.c_str(), 1);
     ADLL_Init();

@@ -1,6 +1,7 @@
 // The query exports against velmsim: each served export once with its answer, the frame's
 // behaviour without a connection, the managers of the stub holder, the messaging gateway's
 // answers, and the mail and directory tests against real local servers.
+#include "TempFolder.h"
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/socket.h>
@@ -647,7 +648,8 @@ namespace {
 class Directory {
  public:
   Directory() {
-    char t[] = "/tmp/velm-slapd-XXXXXX";
+    std::string t_template = TempTemplate("velm-slapd-XXXXXX");
+    char* t = t_template.data();
     dir_ = ::mkdtemp(t);
     std::filesystem::create_directory(dir_ + "/db");
     std::ofstream conf(dir_ + "/slapd.conf");

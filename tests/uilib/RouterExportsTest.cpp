@@ -2,6 +2,7 @@
 // or the text of its refusal (one logical report, state as it was), the family's reporting rules
 // (reported, left to the caller, rows in texts, service-protection codes), and the frame without
 // a connection.
+#include "TempFolder.h"
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -705,7 +706,8 @@ TEST_F(Router, VpnObjectsAreCheckedAndTheKeyNeverReachesTheLog) {
 // The router's state lives in the state file: a system started again on it finds every change
 // and is not seeded over.
 TEST(RouterState, SurvivesARestartOnTheSameFile) {
-  char t[] = "/tmp/router-state-XXXXXX";
+  std::string t_template = TempTemplate("router-state-XXXXXX");
+  char* t = t_template.data();
   ASSERT_NE(::mkdtemp(t), nullptr);
   const std::string path = std::string(t) + "/state.sqlite";
   std::ofstream{path};  // an empty state file others may read

@@ -2,6 +2,7 @@
 // direct port, with no tunnel connection at all: probes, uploads in chunks with progress,
 // cancelling, real packages built with rpmbuild (valid, broken header, truncated), installs,
 // asynchronous tasks, the reset request word and reboots.
+#include "TempFolder.h"
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -80,7 +81,8 @@ class Library_Environment : public ::testing::Environment {
 class Installer : public ::testing::Test {
  protected:
   void SetUp() override {
-    char t[] = "/tmp/rpminstall-test-XXXXXX";
+    std::string t_template = TempTemplate("rpminstall-test-XXXXXX");
+    char* t = t_template.data();
     dir_ = ::mkdtemp(t);
     fs::create_directories(dir_ + "/sim");
     opts_.address = kAddress;

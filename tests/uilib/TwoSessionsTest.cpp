@@ -1,5 +1,6 @@
 // Two host processes on libVelmUILibA.so logged in to one velmsim: the system's log events reach
 // both as messages, each id once.
+#include "TempFolder.h"
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -45,7 +46,8 @@ class Sim_Environment : public ::testing::Environment {
 }  // namespace
 
 TEST(TwoSessions, LogEventsReachBothHostsOncePerId) {
-  char t[] = "/tmp/uilib-sessions-XXXXXX";
+  std::string t_template = TempTemplate("uilib-sessions-XXXXXX");
+  char* t = t_template.data();
   std::string dir = ::mkdtemp(t);
   {
     Velmsim_Options o;

@@ -1,4 +1,5 @@
 // The update descriptor texts, the INI lexer, the HTTP/1.0 download and the UI-test mode switch.
+#include "TempFolder.h"
 #include <gtest/gtest.h>
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -268,7 +269,8 @@ TEST(HttpDownload, OverlongHeaderLineIsSkipped) {
 }
 
 TEST(HttpDownload, FileSink) {
-  char dir[] = "/tmp/velm-http-XXXXXX";
+  std::string dir_template = TempTemplate("velm-http-XXXXXX");
+  char* dir = dir_template.data();
   ASSERT_TRUE(::mkdtemp(dir));
   std::string path = std::string(dir) + "/f.bin";
   Http_Peer peer({"HTTP/1.0 200 OK\r\n\r\nabc", "def"}, 18086);

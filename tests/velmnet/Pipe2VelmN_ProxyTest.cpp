@@ -1,5 +1,6 @@
 // The local socket proxy without a system: where its socket lives, who may use it, clients that
 // get no channel, and (against a bare peer that a test drives frame by frame) a channel's end.
+#include "TempFolder.h"
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <stdlib.h>
@@ -26,7 +27,8 @@ namespace {
 class PipeProxyTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char t[] = "/tmp/velm-pipe-test-XXXXXX";
+    std::string t_template = TempTemplate("velm-pipe-test-XXXXXX");
+    char* t = t_template.data();
     dir_ = ::mkdtemp(t);
     env_.emplace("XDG_RUNTIME_DIR", dir_);
   }

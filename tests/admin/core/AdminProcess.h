@@ -2,6 +2,7 @@
 // offscreen platform, output collected in a file.
 #pragma once
 
+#include "../../support/TempFolder.h"
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -27,7 +28,8 @@ struct AdminHome {
   // nullopt starts the one beside the program.
   std::optional<std::string> crash_reporter = std::string();
   AdminHome() {
-    char t[] = "/tmp/velmadmin-test-XXXXXX";
+    std::string t_template = TempTemplate("velmadmin-test-XXXXXX");
+    char* t = t_template.data();
     if (::mkdtemp(t)) root = t;
     for (const char* d : {"/cfg", "/rt", "/state", "/cache", "/data", "/tmp"}) std::filesystem::create_directories(root + d);
     std::filesystem::permissions(root + "/rt", std::filesystem::perms::owner_all);

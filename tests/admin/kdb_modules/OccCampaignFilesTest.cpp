@@ -1,5 +1,6 @@
 // A campaign's contact-file schemas stored in the system (velmsim) through the library, read back
 // and used to read a real contact file and write its export.
+#include "TempFolder.h"
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -183,7 +184,8 @@ TEST(OccCampaignFiles, SchemasStoredInTheSystemDriveImportAndExport) {
     r.priority = k.priority.value_or(0);
     src.records.push_back(r);
   }
-  char tmpl[] = "/tmp/occcampaignXXXXXX";
+  std::string tmpl_template = TempTemplate("occcampaignXXXXXX");
+  char* tmpl = tmpl_template.data();
   const std::filesystem::path dir = ::mkdtemp(tmpl);
   const auto path = dir / "export.csv";
   const auto w = OccWriteExportFile(exp, src, path);

@@ -1,5 +1,6 @@
 // Contact files of outbound dialer campaigns: import through a schema, export through a schema,
 // and the round trip between them, on real files.
+#include "TempFolder.h"
 #include "OccContactFiles.h"
 
 #include <gtest/gtest.h>
@@ -50,7 +51,8 @@ TOccImportSchema NumberedSchema() {
 class TempDir {
  public:
   TempDir() {
-    char tmpl[] = "/tmp/occfilesXXXXXX";
+    std::string tmpl_template = TempTemplate("occfilesXXXXXX");
+    char* tmpl = tmpl_template.data();
     path_ = mkdtemp(tmpl);
   }
   ~TempDir() { fs::remove_all(path_); }

@@ -1,6 +1,7 @@
 // The mail-server connector service on its real socket: the line protocol, the parameters and
 // their private file, the service state, the refusals (foreign peers, oversized lines, bad
 // upgrade paths) and the login to a real mail host (aiosmtpd on 127.0.59.31/32).
+#include "TempFolder.h"
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -60,7 +61,8 @@ std::string ReadFile(const std::string& path) {
 struct TempDir {
   std::string path;
   TempDir() {
-    char t[] = "/tmp/velm-mailconn-XXXXXX";
+    std::string t_template = TempTemplate("velm-mailconn-XXXXXX");
+    char* t = t_template.data();
     if (::mkdtemp(t)) path = t;
   }
   ~TempDir() {

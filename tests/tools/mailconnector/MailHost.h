@@ -3,6 +3,7 @@
 // the host's address (trusted through SSL_CERT_FILE by whoever sets it).
 #pragma once
 
+#include "TempFolder.h"
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -25,7 +26,8 @@ extern char** environ;
 class MailHost {
  public:
   MailHost() {
-    char t[] = "/tmp/velm-mailhost-XXXXXX";
+    std::string t_template = TempTemplate("velm-mailhost-XXXXXX");
+    char* t = t_template.data();
     if (::mkdtemp(t)) dir_ = t;
   }
   ~MailHost() {

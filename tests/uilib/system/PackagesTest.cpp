@@ -1,6 +1,7 @@
 // Software packages against velmsim's package area: real packages built with rpmbuild (a valid
 // one, one with a damaged header, one cut short) go through upload, signature check and
 // extraction; versions, rollback and revert; the upload's portions, progress, cancel and errors.
+#include "TempFolder.h"
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -29,7 +30,8 @@ constexpr std::uint32_t kWriteRpm = 0x03070002u;
 struct Temp_Folder {
   std::string path;
   Temp_Folder() {
-    char t[] = "/tmp/system-packages-XXXXXX";
+    std::string t_template = TempTemplate("system-packages-XXXXXX");
+    char* t = t_template.data();
     path = ::mkdtemp(t);
   }
   ~Temp_Folder() {

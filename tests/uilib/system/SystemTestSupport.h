@@ -2,6 +2,7 @@
 // library hands to the host's exception callback.
 #pragma once
 
+#include "TempFolder.h"
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -32,7 +33,8 @@ using Report = Host_Report;
 class Environment : public ::testing::Environment {
  public:
   void SetUp() override {
-    char t[] = "/tmp/system-exports-XXXXXX";
+    std::string t_template = TempTemplate("system-exports-XXXXXX");
+    char* t = t_template.data();
     dir_ = ::mkdtemp(t);
     ::setenv("XDG_CONFIG_HOME", dir_.c_str(), 1);
     ADLL_Init();
