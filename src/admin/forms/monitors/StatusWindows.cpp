@@ -39,8 +39,10 @@
 #include <QLocale>
 #include <QPushButton>
 #include <QShowEvent>
+#include <QStyle>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <iterator>
 
 using IPC_DBMgrLDAP::auth_connect_status;
@@ -382,7 +384,11 @@ TdlgClientMonitor::TdlgClientMonitor(QWidget* parent)
   // Name, extension and location come from the program's lists.
   if (TVelmUserList* users = CentralLists().VelmUsers; users && users->Count() == 0) users->Velm_GetUserList();
   pvgClients->SetMediator(FMediator.get());
-  resize(760, 300);
+  // Wide enough for every column (and the vertical bar of a long list) until the user sizes it.
+  const QMargins m = main->contentsMargins();
+  const int columns = pvgClients->Columns()->TotalWidth() + 2 * pvgClients->frameWidth() +
+                      style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, pvgClients) + m.left() + m.right();
+  resize(std::max(760, columns), 300);
 }
 
 TdlgClientMonitor::~TdlgClientMonitor() { pvgClients->SetMediator(nullptr); }

@@ -1140,6 +1140,27 @@ TEST_F(SyslogConfigSim, ClientMonitorKeepsTheClickedRowOverARefresh) {
   EXPECT_EQ(g->TopDataRow(), top);
 }
 
+// The list is read when the window shows, at the first tick after it and at every tenth tick
+// after that one.
+TEST_F(SyslogConfigSim, ClientListIsReadAtTheFirstTickAndEveryTenthAfterIt) {
+  system->sim->queries().add_client({"anna", "Direre", "7.1", "Linux", 0x0A000020, 5222, 1});
+  TdlgClientMonitor c;
+  c.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&c));
+  VelmGrid::TVedavoGrid* g = c.pvgClients;
+  ASSERT_EQ(g->DataRowCount(), 1);
+  system->sim->queries().add_client({"bert", "Direre", "7.1", "Linux", 0x0A000021, 5222, 1});
+  qtvcl::MessageBus::Send(&c, VELM_MONITOR_TIMER, 0, 0);
+  ASSERT_EQ(g->DataRowCount(), 2);
+  system->sim->queries().add_client({"carl", "Direre", "7.1", "Linux", 0x0A000022, 5222, 1});
+  for (int tick = 2; tick <= 10; ++tick) {
+    qtvcl::MessageBus::Send(&c, VELM_MONITOR_TIMER, 0, 0);
+    ASSERT_EQ(g->DataRowCount(), 2) << "tick " << tick;
+  }
+  qtvcl::MessageBus::Send(&c, VELM_MONITOR_TIMER, 0, 0);
+  EXPECT_EQ(g->DataRowCount(), 3);
+}
+
 namespace {
 
 // What the process writes to its error output while it lives.
@@ -1823,6 +1844,48 @@ TEST_F(SyslogConfigSim, TheSyslogConfigurationWrapperSetsAppliesAndAnswersItsPag
   const bool sound = w.chbPlaySound->isChecked();
   EXPECT_FALSE(q("PlaySound", sound ? QStringLiteral("False") : QStringLiteral("True"))->UTCSet());
   EXPECT_EQ(w.chbPlaySound->isChecked(), sound);
+}
+
+// Opened at the size they are given before any placement is stored, the client, session and
+// summary windows show every column of their grid whole, with a list long enough for the
+// vertical bar.
+TEST_F(SyslogConfigSim, MonitorWindowsOpenWithEveryColumnInView) {
+  const std::int32_t now = std::int32_t(QDateTime::currentSecsSinceEpoch());
+  for (std::uint32_t i = 0; i < 30; ++i) {
+    system->sim->queries().add_client({"anna", "CSTA Gateway", "7.1", "Linux", 0x0A000020 + i, 5222, 1, 0, -1, now - 600});
+    system->sim->queries().add_session({std::int32_t(100 + i), false, now - 65, "Anna", "100", "Bob", "200"});
+  }
+  const QString monitor = QStringLiteral("Telephony|Calls");
+  system->sim->monitor().set_monitor(monitor.toStdString(), "Calls", "Calls", {"Active"});
+  InstallLibrarySystemControllerCalls();
+  TSysMonConnectionClient sysmon;
+  sysmon.UpdateVelmLocalTimeOffset();
+  system->sim->monitor().set_values(monitor.toStdString(), "Active", sysmon.VelmTimeToGMT(GetVelmTime()) - 150,
+                                    std::vector<double>(60, 4.0));
+  const auto allInView = [](QWidget& w, VelmGrid::TVedavoGrid* g) {
+    w.show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(&w));
+    QApplication::processEvents();
+    EXPECT_GT(g->DataRowCount(), 0) << w.objectName().toStdString();
+    QStringList cut;
+    for (VelmGrid::TVedavoGridColumn* c : g->Columns()->Visible()) {
+      const QRect r = g->CellRect(c->VisibleIndex(), 0);
+      if (r.width() < c->Width() || r.right() >= g->viewport()->width()) cut << c->HeaderCaption();
+    }
+    return cut.join(QStringLiteral(", ")).toStdString();
+  };
+  {
+    TdlgClientMonitor c;
+    EXPECT_EQ(allInView(c, c.pvgClients), "");
+  }
+  {
+    TfrmCDRSessionMonitor s;
+    EXPECT_EQ(allInView(s, s.pvgSessions), "");
+  }
+  {
+    TfrmSysMonSummary m;
+    EXPECT_EQ(allInView(m, m.pvgSysMonSum), "");
+  }
 }
 
 TEST_F(SyslogConfigSim, PicturesOfSessionsClientsAndServices) {
