@@ -827,6 +827,7 @@ TEST_F(SyslogConfigSim, MonitorWindowsKeepTheirPlacement) {
   check([] { return std::make_unique<TfrmClustHardwareMonitor>(nullptr, VELM_WREN, 0); }, QRect(130, 95, 487, 371), true);
   check([] { return std::make_unique<TfrmSyslogConfig>(); }, QRect(170, 125, 640, 520), false);
   check([] { return std::make_unique<TfrmArchiveConfig>(nullptr, true, 7); }, QRect(160, 140, 640, 460), false);
+  check([] { return std::make_unique<TfrmCDRSessionMonitor>(); }, QRect(140, 100, 700, 420), true);
 }
 
 namespace {
@@ -1731,6 +1732,7 @@ TEST_F(SyslogConfigSim, TheSummaryReadsVisibleRowsAndKeepsItsColumnWidths) {
   mon.set_values("Beta|Two", "Temp", start, std::vector<double>(60, 40.0));
   SysMonSumExpandList().clear();
   int widened = 0;
+  QRect placed;
   {
     TfrmSysMonSummary s;
     s.resize(500, 400);
@@ -1785,9 +1787,14 @@ TEST_F(SyslogConfigSim, TheSummaryReadsVisibleRowsAndKeepsItsColumnWidths) {
     QTest::mouseRelease(g->viewport(), Qt::LeftButton, {}, border + QPoint(40, 0));
     widened = first->Width();
     ASSERT_GT(widened, before + 20);
+    s.setGeometry(QRect(120, 90, 520, 380));
+    QCoreApplication::processEvents();
+    placed = s.geometry();
     s.close();
   }
   TfrmSysMonSummary again;
+  EXPECT_EQ(again.pos(), placed.topLeft());
+  EXPECT_EQ(again.size(), placed.size());
   EXPECT_EQ(again.pvgSysMonSum->Columns()->FindByTag(0)->Width(), widened);
   ASSERT_GT(again.pvgSysMonSum->DataRowCount(), 0);
   EXPECT_FALSE(again.pvgSysMonSum->GetRow(0)->Expanded());  // the collapsed monitor stays collapsed

@@ -826,6 +826,14 @@ TEST_F(SysmonSim, SummaryKeepsCollapsedMonitorsAndShowsNoDataWhileDisconnected) 
   EXPECT_TRUE(SysMonSumExpandList().isEmpty());
   EXPECT_TRUE(g->GetRow(0)->Expanded());
   ASSERT_EQ(g->DataRowCount(), 3);
+  // "Colla&pse All" from the pop-up over a sensor row: the monitor alone, kept collapsed.
+  PopUpAndPick(g->viewport(), g->CellRect(1, g->DataRowToGridRow(2)).center(), QStringLiteral("Colla&pse All"));
+  ASSERT_EQ(g->DataRowCount(), 1);
+  EXPECT_FALSE(g->GetRow(0)->Expanded());
+  EXPECT_EQ(g->Cells(1, 0).toString(), QString());
+  EXPECT_EQ(SysMonSumExpandList(), QStringList{kMonitor});
+  PopUpAndPick(g->viewport(), g->CellRect(1, g->DataRowToGridRow(0)).center(), QStringLiteral("E&xpand All"));
+  ASSERT_EQ(g->DataRowCount(), 3);
 
   qtvcl::BusMessage m;
   m.Msg = VELM_ADMIN_LOGOUT;
