@@ -363,6 +363,7 @@ TdlgClientMonitor::TdlgClientMonitor(QWidget* parent)
   aFind = new QAction(QStringLiteral("&Find..."), this);
   aFind->setObjectName(QStringLiteral("aFind"));
   aFind->setShortcut(QKeySequence::Find);
+  aFind->setShortcutContext(Qt::WidgetWithChildrenShortcut);  // not from the main window's other windows
   addAction(aFind);
   connect(aFind, &QAction::triggered, fdClients, &TFindDialog::Execute);
   btFind = new QPushButton(aFind->text(), this);

@@ -55,6 +55,7 @@
 #include "grid/kstrgrid.h"
 #include "GridInput.h"
 #include "common/FindDialog.h"
+#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QRadioButton>
 #include <QScrollBar>
@@ -1139,6 +1140,32 @@ TEST_F(SyslogConfigSim, ClientMonitorKeepsTheClickedRowOverARefresh) {
   EXPECT_EQ(g->Cells(4, g->DataRow()).toString(), address);
   EXPECT_EQ(g->CurrentColumn()->Tag(), 4);
   EXPECT_EQ(g->TopDataRow(), top);
+}
+
+// Inside the main window beside another window: Ctrl+F opens the client window's find dialog
+// while the keyboard is in the client window, and not while it is in the other window.
+TEST_F(SyslogConfigSim, ClientFindKeyActsOnlyInTheClientWindow) {
+  system->sim->queries().add_client({"anna", "Direre", "7.1", "Linux", 0x0A000020, 5222, 1});
+  QWidget main;
+  auto* other = new QLineEdit(&main);
+  auto* c = new TdlgClientMonitor(&main);
+  auto* layout = new QHBoxLayout(&main);
+  layout->addWidget(other);
+  layout->addWidget(c);
+  main.resize(1300, 320);
+  main.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+  QApplication::setActiveWindow(&main);
+  other->setFocus();
+  QApplication::processEvents();
+  QTest::keyClick(other, Qt::Key_F, Qt::ControlModifier);
+  QApplication::processEvents();
+  EXPECT_FALSE(c->fdClients->isVisible());
+  grid_input::Click(c->pvgClients, 0, c->pvgClients->GetRowData(0));
+  QTest::keyClick(c->pvgClients, Qt::Key_F, Qt::ControlModifier);
+  QApplication::processEvents();
+  EXPECT_TRUE(c->fdClients->isVisible());
+  c->fdClients->close();
 }
 
 // The list is read when the window shows, at the first tick after it and at every tenth tick
