@@ -57,6 +57,7 @@
 #include "common/FindDialog.h"
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QScreen>
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QTest>
@@ -1705,6 +1706,34 @@ TEST_F(SyslogConfigSim, SessionTicksWaitWhileTheSplitterIsHeld) {
   qtvcl::MessageBus::Send(&w, VELM_MONITOR_TIMER, 0, 0);
   QTest::mouseRelease(w.pvgSessions->viewport(), Qt::LeftButton, {}, QPoint(5, 5));
   EXPECT_EQ(w.pvgSessions->DataRowCount(), 2);
+}
+
+// What the screen shows of a widget (the window's backing store, not a fresh rendering).
+QImage OnScreen(QWidget* w) {
+  QApplication::processEvents();
+  const QPoint at = w->mapTo(w->window(), QPoint(0, 0));
+  return QGuiApplication::primaryScreen()->grabWindow(w->window()->winId(), at.x(), at.y(), w->width(), w->height()).toImage();
+}
+
+// Each tick repaints the sessions, so the elapsed times on screen advance while the list stays
+// the same.
+TEST_F(SyslogConfigSim, SessionElapsedTimesAdvanceOnScreenWithEachTick) {
+  const std::int32_t now = std::int32_t(QDateTime::currentSecsSinceEpoch());
+  system->sim->queries().add_session({71, false, now - 40, "Anna", "100", "Bob", "200"});
+  TfrmCDRSessionMonitor w;
+  QDateTime clock = QDateTime::currentDateTime();
+  w.Now = [&clock] { return clock; };
+  w.resize(640, 360);
+  w.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+  VelmGrid::TVedavoGrid* g = w.pvgSessions;
+  ASSERT_EQ(g->DataRowCount(), 1);
+  const QRect cell = g->CellRect(2, g->DataRowToGridRow(0));
+  const QImage before = OnScreen(g->viewport()).copy(cell);
+  EXPECT_EQ(OnScreen(g->viewport()).copy(cell), before);
+  clock = clock.addSecs(7);
+  qtvcl::MessageBus::Send(&w, VELM_MONITOR_TIMER, 0, 0);
+  EXPECT_NE(OnScreen(g->viewport()).copy(cell), before);
 }
 
 // Rows selected with the mouse stay selected when a notification refills the list, so that
