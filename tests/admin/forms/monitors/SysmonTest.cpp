@@ -8,6 +8,7 @@
 #include "SysmonView.h"
 #include "ClustHardwareMonitor.h"
 #include <QHeaderView>
+#include <QScreen>
 #include <QLabel>
 #include <QTest>
 #include "IPC_SystemTypes.h"
@@ -844,6 +845,32 @@ TEST_F(SysmonSim, SummaryKeepsCollapsedMonitorsAndShowsNoDataWhileDisconnected) 
   EXPECT_TRUE(again.Mediator().UpdateValues());
   again.Mediator().UpdateMonitors();
   EXPECT_EQ(system->sim->model().calls(IPC_SysMon_Stat::Stat::call_GetSensorValuesEx), asked);
+}
+
+// A value that changes while the rows stay is repainted on screen (read from the window's
+// backing store, not a fresh rendering).
+TEST_F(SysmonSim, SummaryShowsAChangedValueOnScreen) {
+  FillNow(*system, "Active");
+  SysMonSumExpandList().clear();
+  TfrmSysMonSummary w;
+  w.resize(420, 260);
+  w.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+  VelmGrid::TVedavoGrid* g = w.pvgSysMonSum;
+  ASSERT_EQ(Rows(w), (QStringList{QStringLiteral("Telephony|Calls|Sensor:"), QStringLiteral("  Active=12")}));
+  const auto onScreen = [g] {
+    QApplication::processEvents();
+    const QRect cell = g->CellRect(2, g->DataRowToGridRow(1));
+    const QPoint at = g->viewport()->mapTo(g->window(), cell.topLeft());
+    return QGuiApplication::primaryScreen()->grabWindow(g->window()->winId(), at.x(), at.y(), cell.width(), cell.height()).toImage();
+  };
+  const QImage before = onScreen();
+  TSysMonConnectionClient c;
+  c.UpdateVelmLocalTimeOffset();
+  system->sim->monitor().set_values(kMonitor.toStdString(), "Active", c.VelmTimeToGMT(GetVelmTime()) - 150, std::vector<double>(60, 47.0));
+  w.UpdateNow();
+  ASSERT_EQ(Rows(w), (QStringList{QStringLiteral("Telephony|Calls|Sensor:"), QStringLiteral("  Active=47")}));
+  EXPECT_NE(onScreen(), before);
 }
 
 TEST_F(SysmonSim, SummaryPicture) {
