@@ -870,7 +870,15 @@ TEST_F(SysmonSim, SummaryShowsAChangedValueOnScreen) {
   system->sim->monitor().set_values(kMonitor.toStdString(), "Active", c.VelmTimeToGMT(GetVelmTime()) - 150, std::vector<double>(60, 47.0));
   w.UpdateNow();
   ASSERT_EQ(Rows(w), (QStringList{QStringLiteral("Telephony|Calls|Sensor:"), QStringLiteral("  Active=47")}));
-  EXPECT_NE(onScreen(), before);
+  const QImage changed = onScreen();
+  EXPECT_NE(changed, before);
+  // A logout shows "No data" at once.
+  qtvcl::BusMessage m;
+  m.Msg = VELM_ADMIN_LOGOUT;
+  qtvcl::BusMessageEvent logout(m, false);
+  QApplication::sendEvent(&w, &logout);
+  ASSERT_EQ(g->Cells(2, 1).toString(), QStringLiteral("No data"));
+  EXPECT_NE(onScreen(), changed);
 }
 
 TEST_F(SysmonSim, SummaryPicture) {
