@@ -1461,6 +1461,31 @@ TEST_F(SyslogConfigSim, SessionsPopUpIsDisabledWithoutTheRightAndDisconnectsWith
   EXPECT_EQ(system->sim->queries().closed_sessions(), (std::vector<std::int32_t>{51}));
 }
 
+// Without a call the count reads "No active sessions", the parties are hidden and the pop-up's
+// entry is disabled; the first call enables it and shows its parties.
+TEST_F(SyslogConfigSim, SessionsWithoutACallShowNoneAndOfferNoDisconnect) {
+  TfrmCDRSessionMonitor w;
+  w.resize(640, 360);
+  w.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+  VelmGrid::TVedavoGrid* g = w.pvgSessions;
+  ASSERT_EQ(g->DataRowCount(), 0);
+  EXPECT_EQ(w.lblTotalSessions->text() + QLatin1Char(' ') + w.lblActiveCaption->text(), QStringLiteral("No active sessions"));
+  EXPECT_FALSE(w.lbCalling->isVisibleTo(&w));
+  EXPECT_FALSE(w.lbCalled->isVisibleTo(&w));
+  grid_input::Focus(g);
+  const QPoint inside = g->viewport()->rect().center();
+  QTest::mouseClick(g->viewport(), Qt::RightButton, {}, inside);
+  EXPECT_EQ(PopUpAndPick(g->viewport(), inside, QString()), QStringList{QStringLiteral("Disconnect Session (off)")});
+  const std::int32_t now = std::int32_t(QDateTime::currentSecsSinceEpoch());
+  system->sim->queries().add_session({81, false, now - 5, "Anna", "100", "Bob", "200"});
+  qtvcl::MessageBus::Send(&w, VELM_MONITOR_TIMER, 0, 0);
+  ASSERT_EQ(g->DataRowCount(), 1);
+  EXPECT_EQ(w.lblTotalSessions->text() + QLatin1Char(' ') + w.lblActiveCaption->text(), QStringLiteral("1 active session"));
+  EXPECT_TRUE(w.lbCalling->isVisibleTo(&w));
+  EXPECT_EQ(DisconnectFromThePopUp(g, 0, false), QStringList{QStringLiteral("Disconnect Session")});
+}
+
 // A header click sorts the sessions (number; start time, earlier first; elapsed time, shorter
 // first); the party labels and Disconnect act on the session of the clicked row; a session that
 // ends leaves the grid and the selection of the others stays.
