@@ -1998,7 +1998,7 @@ TEST_F(SyslogConfigSim, PicturesOfSessionsClientsAndServices) {
   system->sim->queries().add_client({"anna", "Direre", "7.1", "Linux", 0x0A000020, 5222, 1, 0, -1, LocalTimeToUnix(nine)});
   TdlgClientMonitor c;
   c.Now = [nine] { return nine.addSecs(307); };
-  c.resize(760, 200);
+  c.resize(c.width(), 200);  // as wide as it opens: every column
   c.show();
   ASSERT_EQ(c.pvgClients->Cells(6, 0).toString(), QStringLiteral("00:05:07"));
   screenpicture::Settle(100);
