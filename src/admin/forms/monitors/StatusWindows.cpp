@@ -396,7 +396,8 @@ TdlgClientMonitor::~TdlgClientMonitor() { pvgClients->SetMediator(nullptr); }
 
 void TdlgClientMonitor::showEvent(QShowEvent* e) {
   QWidget::showEvent(e);
-  if (!e->spontaneous()) RefreshData();
+  // A window restored after the logout has no system to ask: its rows stay.
+  if (!e->spontaneous() && Globals().VelmConnected) RefreshData();
 }
 
 const TClientInfo* TdlgClientMonitor::ClientOf(void* rowData) const {

@@ -57,6 +57,8 @@
 #include "common/FindDialog.h"
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QMdiSubWindow>
+#include <QMdiArea>
 #include <QScreen>
 #include <QRadioButton>
 #include <QScrollBar>
@@ -1261,6 +1263,43 @@ TEST_F(SyslogConfigSim, StatusWindowsAndSessionsKeepTheirRowsWhenATickIsServedAf
   EXPECT_EQ(clients.pvgClients->DataRowCount(), 1);
   EXPECT_EQ(sessions.pvgSessions->DataRowCount(), 1);
   EXPECT_EQ(archive.edDAStatus->text(), archiveStatus);
+  ASSERT_TRUE(CoreLogin(QStringLiteral("127.0.0.239"), QStringLiteral("admin"), QLatin1String(kPassword)));
+}
+
+// Inside the main window's area: the client and session windows minimized and restored after
+// the logout ask nothing (no box) and keep their rows.
+TEST_F(SyslogConfigSim, ClientAndSessionWindowsRestoredAfterTheLogoutAskNothing) {
+  system->sim->queries().add_client({"anna", "Direre", "7.1", "Linux", 0x0A000020, 5222, 1});
+  const std::int32_t now = std::int32_t(QDateTime::currentSecsSinceEpoch());
+  system->sim->queries().add_session({91, false, now - 65, "Anna", "100", "Bob", "200"});
+  QMdiArea area;
+  area.resize(1200, 700);
+  auto* clients = new TdlgClientMonitor;
+  auto* sessions = new TfrmCDRSessionMonitor;
+  QMdiSubWindow* subs[] = {area.addSubWindow(clients), area.addSubWindow(sessions)};
+  area.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&area));
+  for (QMdiSubWindow* sub : subs) sub->show();
+  QCoreApplication::processEvents();
+  ASSERT_EQ(clients->pvgClients->DataRowCount(), 1);
+  ASSERT_EQ(sessions->pvgSessions->DataRowCount(), 1);
+  const qsizetype suppressed = SuppressedMessages().size();
+  qtvcl::DialogRunner::ClearScript();
+  ErrorOutput errors;
+  disconnect_from_velm();
+  QCoreApplication::processEvents();
+  for (QMdiSubWindow* sub : subs) {
+    sub->showMinimized();
+    QCoreApplication::processEvents();
+    sub->showNormal();
+    QCoreApplication::processEvents();
+  }
+  const QByteArray written = errors.Text();
+  EXPECT_FALSE(written.contains("src/uilib/Connection.cpp")) << written.toStdString();
+  EXPECT_EQ(SuppressedMessages().size(), suppressed) << SuppressedMessages().join(QLatin1Char('|')).toStdString();
+  EXPECT_TRUE(qtvcl::DialogRunner::Asked().isEmpty()) << qtvcl::DialogRunner::Asked().join(QLatin1Char('|')).toStdString();
+  EXPECT_EQ(clients->pvgClients->DataRowCount(), 1);
+  EXPECT_EQ(sessions->pvgSessions->DataRowCount(), 1);
   ASSERT_TRUE(CoreLogin(QStringLiteral("127.0.0.239"), QStringLiteral("admin"), QLatin1String(kPassword)));
 }
 
