@@ -331,7 +331,8 @@ int TfrmCDRSessionMonitor::mDisconnectClick() {
 
 void TfrmCDRSessionMonitor::showEvent(QShowEvent* e) {
   QWidget::showEvent(e);
-  RefreshSessionList();
+  // A window restored after the logout has no system to ask: its rows stay.
+  if (Globals().VelmConnected) RefreshSessionList();
 }
 
 bool TfrmCDRSessionMonitor::eventFilter(QObject* watched, QEvent* e) {

@@ -39,8 +39,10 @@
 #include <QLocale>
 #include <QPushButton>
 #include <QShowEvent>
+#include <QStyle>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <iterator>
 
 using IPC_DBMgrLDAP::auth_connect_status;
@@ -361,6 +363,7 @@ TdlgClientMonitor::TdlgClientMonitor(QWidget* parent)
   aFind = new QAction(QStringLiteral("&Find..."), this);
   aFind->setObjectName(QStringLiteral("aFind"));
   aFind->setShortcut(QKeySequence::Find);
+  aFind->setShortcutContext(Qt::WidgetWithChildrenShortcut);  // not from the main window's other windows
   addAction(aFind);
   connect(aFind, &QAction::triggered, fdClients, &TFindDialog::Execute);
   btFind = new QPushButton(aFind->text(), this);
@@ -382,14 +385,19 @@ TdlgClientMonitor::TdlgClientMonitor(QWidget* parent)
   // Name, extension and location come from the program's lists.
   if (TVelmUserList* users = CentralLists().VelmUsers; users && users->Count() == 0) users->Velm_GetUserList();
   pvgClients->SetMediator(FMediator.get());
-  resize(760, 300);
+  // Wide enough for every column (and the vertical bar of a long list) until the user sizes it.
+  const QMargins m = main->contentsMargins();
+  const int columns = pvgClients->Columns()->TotalWidth() + 2 * pvgClients->frameWidth() +
+                      style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, pvgClients) + m.left() + m.right();
+  resize(std::max(760, columns), 300);
 }
 
 TdlgClientMonitor::~TdlgClientMonitor() { pvgClients->SetMediator(nullptr); }
 
 void TdlgClientMonitor::showEvent(QShowEvent* e) {
   QWidget::showEvent(e);
-  if (!e->spontaneous()) RefreshData();
+  // A window restored after the logout has no system to ask: its rows stay.
+  if (!e->spontaneous() && Globals().VelmConnected) RefreshData();
 }
 
 const TClientInfo* TdlgClientMonitor::ClientOf(void* rowData) const {

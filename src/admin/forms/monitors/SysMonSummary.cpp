@@ -189,12 +189,22 @@ void TSysMonSumMediator::UpdateGrid() {
   if (!FGrid || FGrid->Mediator() != this) return;
   const VelmGrid::TRowData current = FGrid->DataRowCount() > 0 ? FGrid->CurrentRowData() : nullptr;
   const int col = FGrid->Col();
+  const int top = FGrid->TopDataRow();
+  const VelmGrid::TRowData topRow = top >= 0 ? FGrid->GetRowData(top) : nullptr;
   FGridUpdating = true;
   FGrid->UpdateRowCount();
   FGridUpdating = false;
   FGrid->UpdateRowCount();
   const int row = current ? FGrid->FindDataRow(current) : -1;
   if (row >= 0) FGrid->SetSelectionAndCurrentCell(col, row);
+  // The list stays scrolled where it was: the row that was on top is on top again, as far as
+  // the rows below it fill the list.
+  if (const int again = topRow ? FGrid->FindDataRow(topRow) : -1; again >= 0) {
+    const int line = FGrid->GridLineWidth();
+    const int fit = std::max(1, (FGrid->viewport()->height() - FGrid->HeaderRowHeight() - line) /
+                                    (FGrid->DefaultRowHeight() + line));
+    FGrid->SetTopDataRow(std::max(0, std::min(again, FGrid->DataRowCount() - fit)));
+  }
   FGrid->InvalidateGrid();
 }
 

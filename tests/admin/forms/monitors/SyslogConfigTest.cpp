@@ -55,7 +55,11 @@
 #include "grid/kstrgrid.h"
 #include "GridInput.h"
 #include "common/FindDialog.h"
+#include <QHBoxLayout>
 #include <QHeaderView>
+#include <QMdiSubWindow>
+#include <QMdiArea>
+#include <QScreen>
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QTest>
@@ -827,6 +831,7 @@ TEST_F(SyslogConfigSim, MonitorWindowsKeepTheirPlacement) {
   check([] { return std::make_unique<TfrmClustHardwareMonitor>(nullptr, VELM_WREN, 0); }, QRect(130, 95, 487, 371), true);
   check([] { return std::make_unique<TfrmSyslogConfig>(); }, QRect(170, 125, 640, 520), false);
   check([] { return std::make_unique<TfrmArchiveConfig>(nullptr, true, 7); }, QRect(160, 140, 640, 460), false);
+  check([] { return std::make_unique<TfrmCDRSessionMonitor>(); }, QRect(140, 100, 700, 420), true);
 }
 
 namespace {
@@ -1140,6 +1145,53 @@ TEST_F(SyslogConfigSim, ClientMonitorKeepsTheClickedRowOverARefresh) {
   EXPECT_EQ(g->TopDataRow(), top);
 }
 
+// Inside the main window beside another window: Ctrl+F opens the client window's find dialog
+// while the keyboard is in the client window, and not while it is in the other window.
+TEST_F(SyslogConfigSim, ClientFindKeyActsOnlyInTheClientWindow) {
+  system->sim->queries().add_client({"anna", "Direre", "7.1", "Linux", 0x0A000020, 5222, 1});
+  QWidget main;
+  auto* other = new QLineEdit(&main);
+  auto* c = new TdlgClientMonitor(&main);
+  auto* layout = new QHBoxLayout(&main);
+  layout->addWidget(other);
+  layout->addWidget(c);
+  main.resize(1300, 320);
+  main.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+  QApplication::setActiveWindow(&main);
+  other->setFocus();
+  QApplication::processEvents();
+  QTest::keyClick(other, Qt::Key_F, Qt::ControlModifier);
+  QApplication::processEvents();
+  EXPECT_FALSE(c->fdClients->isVisible());
+  grid_input::Click(c->pvgClients, 0, c->pvgClients->GetRowData(0));
+  QTest::keyClick(c->pvgClients, Qt::Key_F, Qt::ControlModifier);
+  QApplication::processEvents();
+  EXPECT_TRUE(c->fdClients->isVisible());
+  c->fdClients->close();
+}
+
+// The list is read when the window shows, at the first tick after it and at every tenth tick
+// after that one.
+TEST_F(SyslogConfigSim, ClientListIsReadAtTheFirstTickAndEveryTenthAfterIt) {
+  system->sim->queries().add_client({"anna", "Direre", "7.1", "Linux", 0x0A000020, 5222, 1});
+  TdlgClientMonitor c;
+  c.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&c));
+  VelmGrid::TVedavoGrid* g = c.pvgClients;
+  ASSERT_EQ(g->DataRowCount(), 1);
+  system->sim->queries().add_client({"bert", "Direre", "7.1", "Linux", 0x0A000021, 5222, 1});
+  qtvcl::MessageBus::Send(&c, VELM_MONITOR_TIMER, 0, 0);
+  ASSERT_EQ(g->DataRowCount(), 2);
+  system->sim->queries().add_client({"carl", "Direre", "7.1", "Linux", 0x0A000022, 5222, 1});
+  for (int tick = 2; tick <= 10; ++tick) {
+    qtvcl::MessageBus::Send(&c, VELM_MONITOR_TIMER, 0, 0);
+    ASSERT_EQ(g->DataRowCount(), 2) << "tick " << tick;
+  }
+  qtvcl::MessageBus::Send(&c, VELM_MONITOR_TIMER, 0, 0);
+  EXPECT_EQ(g->DataRowCount(), 3);
+}
+
 namespace {
 
 // What the process writes to its error output while it lives.
@@ -1211,6 +1263,43 @@ TEST_F(SyslogConfigSim, StatusWindowsAndSessionsKeepTheirRowsWhenATickIsServedAf
   EXPECT_EQ(clients.pvgClients->DataRowCount(), 1);
   EXPECT_EQ(sessions.pvgSessions->DataRowCount(), 1);
   EXPECT_EQ(archive.edDAStatus->text(), archiveStatus);
+  ASSERT_TRUE(CoreLogin(QStringLiteral("127.0.0.239"), QStringLiteral("admin"), QLatin1String(kPassword)));
+}
+
+// Inside the main window's area: the client and session windows minimized and restored after
+// the logout ask nothing (no box) and keep their rows.
+TEST_F(SyslogConfigSim, ClientAndSessionWindowsRestoredAfterTheLogoutAskNothing) {
+  system->sim->queries().add_client({"anna", "Direre", "7.1", "Linux", 0x0A000020, 5222, 1});
+  const std::int32_t now = std::int32_t(QDateTime::currentSecsSinceEpoch());
+  system->sim->queries().add_session({91, false, now - 65, "Anna", "100", "Bob", "200"});
+  QMdiArea area;
+  area.resize(1200, 700);
+  auto* clients = new TdlgClientMonitor;
+  auto* sessions = new TfrmCDRSessionMonitor;
+  QMdiSubWindow* subs[] = {area.addSubWindow(clients), area.addSubWindow(sessions)};
+  area.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&area));
+  for (QMdiSubWindow* sub : subs) sub->show();
+  QCoreApplication::processEvents();
+  ASSERT_EQ(clients->pvgClients->DataRowCount(), 1);
+  ASSERT_EQ(sessions->pvgSessions->DataRowCount(), 1);
+  const qsizetype suppressed = SuppressedMessages().size();
+  qtvcl::DialogRunner::ClearScript();
+  ErrorOutput errors;
+  disconnect_from_velm();
+  QCoreApplication::processEvents();
+  for (QMdiSubWindow* sub : subs) {
+    sub->showMinimized();
+    QCoreApplication::processEvents();
+    sub->showNormal();
+    QCoreApplication::processEvents();
+  }
+  const QByteArray written = errors.Text();
+  EXPECT_FALSE(written.contains("src/uilib/Connection.cpp")) << written.toStdString();
+  EXPECT_EQ(SuppressedMessages().size(), suppressed) << SuppressedMessages().join(QLatin1Char('|')).toStdString();
+  EXPECT_TRUE(qtvcl::DialogRunner::Asked().isEmpty()) << qtvcl::DialogRunner::Asked().join(QLatin1Char('|')).toStdString();
+  EXPECT_EQ(clients->pvgClients->DataRowCount(), 1);
+  EXPECT_EQ(sessions->pvgSessions->DataRowCount(), 1);
   ASSERT_TRUE(CoreLogin(QStringLiteral("127.0.0.239"), QStringLiteral("admin"), QLatin1String(kPassword)));
 }
 
@@ -1409,6 +1498,31 @@ TEST_F(SyslogConfigSim, SessionsPopUpIsDisabledWithoutTheRightAndDisconnectsWith
   EXPECT_TRUE(SuppressedMessages().last().startsWith(QStringLiteral("Selected session(s) will be terminated.")));
   ASSERT_TRUE(WaitUntil([&] { return !system->sim->queries().closed_sessions().empty(); }));
   EXPECT_EQ(system->sim->queries().closed_sessions(), (std::vector<std::int32_t>{51}));
+}
+
+// Without a call the count reads "No active sessions", the parties are hidden and the pop-up's
+// entry is disabled; the first call enables it and shows its parties.
+TEST_F(SyslogConfigSim, SessionsWithoutACallShowNoneAndOfferNoDisconnect) {
+  TfrmCDRSessionMonitor w;
+  w.resize(640, 360);
+  w.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+  VelmGrid::TVedavoGrid* g = w.pvgSessions;
+  ASSERT_EQ(g->DataRowCount(), 0);
+  EXPECT_EQ(w.lblTotalSessions->text() + QLatin1Char(' ') + w.lblActiveCaption->text(), QStringLiteral("No active sessions"));
+  EXPECT_FALSE(w.lbCalling->isVisibleTo(&w));
+  EXPECT_FALSE(w.lbCalled->isVisibleTo(&w));
+  grid_input::Focus(g);
+  const QPoint inside = g->viewport()->rect().center();
+  QTest::mouseClick(g->viewport(), Qt::RightButton, {}, inside);
+  EXPECT_EQ(PopUpAndPick(g->viewport(), inside, QString()), QStringList{QStringLiteral("Disconnect Session (off)")});
+  const std::int32_t now = std::int32_t(QDateTime::currentSecsSinceEpoch());
+  system->sim->queries().add_session({81, false, now - 5, "Anna", "100", "Bob", "200"});
+  qtvcl::MessageBus::Send(&w, VELM_MONITOR_TIMER, 0, 0);
+  ASSERT_EQ(g->DataRowCount(), 1);
+  EXPECT_EQ(w.lblTotalSessions->text() + QLatin1Char(' ') + w.lblActiveCaption->text(), QStringLiteral("1 active session"));
+  EXPECT_TRUE(w.lbCalling->isVisibleTo(&w));
+  EXPECT_EQ(DisconnectFromThePopUp(g, 0, false), QStringList{QStringLiteral("Disconnect Session")});
 }
 
 // A header click sorts the sessions (number; start time, earlier first; elapsed time, shorter
@@ -1658,6 +1772,34 @@ TEST_F(SyslogConfigSim, SessionTicksWaitWhileTheSplitterIsHeld) {
   EXPECT_EQ(w.pvgSessions->DataRowCount(), 2);
 }
 
+// What the screen shows of a widget (the window's backing store, not a fresh rendering).
+QImage OnScreen(QWidget* w) {
+  QApplication::processEvents();
+  const QPoint at = w->mapTo(w->window(), QPoint(0, 0));
+  return QGuiApplication::primaryScreen()->grabWindow(w->window()->winId(), at.x(), at.y(), w->width(), w->height()).toImage();
+}
+
+// Each tick repaints the sessions, so the elapsed times on screen advance while the list stays
+// the same.
+TEST_F(SyslogConfigSim, SessionElapsedTimesAdvanceOnScreenWithEachTick) {
+  const std::int32_t now = std::int32_t(QDateTime::currentSecsSinceEpoch());
+  system->sim->queries().add_session({71, false, now - 40, "Anna", "100", "Bob", "200"});
+  TfrmCDRSessionMonitor w;
+  QDateTime clock = QDateTime::currentDateTime();
+  w.Now = [&clock] { return clock; };
+  w.resize(640, 360);
+  w.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+  VelmGrid::TVedavoGrid* g = w.pvgSessions;
+  ASSERT_EQ(g->DataRowCount(), 1);
+  const QRect cell = g->CellRect(2, g->DataRowToGridRow(0));
+  const QImage before = OnScreen(g->viewport()).copy(cell);
+  EXPECT_EQ(OnScreen(g->viewport()).copy(cell), before);
+  clock = clock.addSecs(7);
+  qtvcl::MessageBus::Send(&w, VELM_MONITOR_TIMER, 0, 0);
+  EXPECT_NE(OnScreen(g->viewport()).copy(cell), before);
+}
+
 // Rows selected with the mouse stay selected when a notification refills the list, so that
 // Disconnect acts on what the administrator chose.
 TEST_F(SyslogConfigSim, SelectedSessionsStaySelectedAcrossARefill) {
@@ -1710,6 +1852,7 @@ TEST_F(SyslogConfigSim, TheSummaryReadsVisibleRowsAndKeepsItsColumnWidths) {
   mon.set_values("Beta|Two", "Temp", start, std::vector<double>(60, 40.0));
   SysMonSumExpandList().clear();
   int widened = 0;
+  QRect placed;
   {
     TfrmSysMonSummary s;
     s.resize(500, 400);
@@ -1764,9 +1907,14 @@ TEST_F(SyslogConfigSim, TheSummaryReadsVisibleRowsAndKeepsItsColumnWidths) {
     QTest::mouseRelease(g->viewport(), Qt::LeftButton, {}, border + QPoint(40, 0));
     widened = first->Width();
     ASSERT_GT(widened, before + 20);
+    s.setGeometry(QRect(120, 90, 520, 380));
+    QCoreApplication::processEvents();
+    placed = s.geometry();
     s.close();
   }
   TfrmSysMonSummary again;
+  EXPECT_EQ(again.pos(), placed.topLeft());
+  EXPECT_EQ(again.size(), placed.size());
   EXPECT_EQ(again.pvgSysMonSum->Columns()->FindByTag(0)->Width(), widened);
   ASSERT_GT(again.pvgSysMonSum->DataRowCount(), 0);
   EXPECT_FALSE(again.pvgSysMonSum->GetRow(0)->Expanded());  // the collapsed monitor stays collapsed
@@ -1825,6 +1973,48 @@ TEST_F(SyslogConfigSim, TheSyslogConfigurationWrapperSetsAppliesAndAnswersItsPag
   EXPECT_EQ(w.chbPlaySound->isChecked(), sound);
 }
 
+// Opened at the size they are given before any placement is stored, the client, session and
+// summary windows show every column of their grid whole, with a list long enough for the
+// vertical bar.
+TEST_F(SyslogConfigSim, MonitorWindowsOpenWithEveryColumnInView) {
+  const std::int32_t now = std::int32_t(QDateTime::currentSecsSinceEpoch());
+  for (std::uint32_t i = 0; i < 30; ++i) {
+    system->sim->queries().add_client({"anna", "CSTA Gateway", "7.1", "Linux", 0x0A000020 + i, 5222, 1, 0, -1, now - 600});
+    system->sim->queries().add_session({std::int32_t(100 + i), false, now - 65, "Anna", "100", "Bob", "200"});
+  }
+  const QString monitor = QStringLiteral("Telephony|Calls");
+  system->sim->monitor().set_monitor(monitor.toStdString(), "Calls", "Calls", {"Active"});
+  InstallLibrarySystemControllerCalls();
+  TSysMonConnectionClient sysmon;
+  sysmon.UpdateVelmLocalTimeOffset();
+  system->sim->monitor().set_values(monitor.toStdString(), "Active", sysmon.VelmTimeToGMT(GetVelmTime()) - 150,
+                                    std::vector<double>(60, 4.0));
+  const auto allInView = [](QWidget& w, VelmGrid::TVedavoGrid* g) {
+    w.show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(&w));
+    QApplication::processEvents();
+    EXPECT_GT(g->DataRowCount(), 0) << w.objectName().toStdString();
+    QStringList cut;
+    for (VelmGrid::TVedavoGridColumn* c : g->Columns()->Visible()) {
+      const QRect r = g->CellRect(c->VisibleIndex(), 0);
+      if (r.width() < c->Width() || r.right() >= g->viewport()->width()) cut << c->HeaderCaption();
+    }
+    return cut.join(QStringLiteral(", ")).toStdString();
+  };
+  {
+    TdlgClientMonitor c;
+    EXPECT_EQ(allInView(c, c.pvgClients), "");
+  }
+  {
+    TfrmCDRSessionMonitor s;
+    EXPECT_EQ(allInView(s, s.pvgSessions), "");
+  }
+  {
+    TfrmSysMonSummary m;
+    EXPECT_EQ(allInView(m, m.pvgSysMonSum), "");
+  }
+}
+
 TEST_F(SyslogConfigSim, PicturesOfSessionsClientsAndServices) {
   // Times move with the clock: the pictures show fixed ones.
   const std::int32_t nineAm = std::int32_t(LocalTimeToUnix(QDateTime(QDate(2026, 12, 15), QTime(9, 0))));
@@ -1847,7 +2037,7 @@ TEST_F(SyslogConfigSim, PicturesOfSessionsClientsAndServices) {
   system->sim->queries().add_client({"anna", "Direre", "7.1", "Linux", 0x0A000020, 5222, 1, 0, -1, LocalTimeToUnix(nine)});
   TdlgClientMonitor c;
   c.Now = [nine] { return nine.addSecs(307); };
-  c.resize(760, 200);
+  c.resize(c.width(), 200);  // as wide as it opens: every column
   c.show();
   ASSERT_EQ(c.pvgClients->Cells(6, 0).toString(), QStringLiteral("00:05:07"));
   screenpicture::Settle(100);

@@ -8,6 +8,7 @@
 #include "SysmonView.h"
 #include "ClustHardwareMonitor.h"
 #include <QHeaderView>
+#include <QScreen>
 #include <QLabel>
 #include <QTest>
 #include "IPC_SystemTypes.h"
@@ -36,6 +37,7 @@
 #include "CoreTestEnvironment.h"
 #include "ScreenPicture.h"
 #include "PopUpMenu.h"
+#include "GridInput.h"
 #include "grid/VedavoGrid.h"
 #include "grid/VelmSortedGrid.h"
 #include "AssertReports.h"
@@ -826,6 +828,14 @@ TEST_F(SysmonSim, SummaryKeepsCollapsedMonitorsAndShowsNoDataWhileDisconnected) 
   EXPECT_TRUE(SysMonSumExpandList().isEmpty());
   EXPECT_TRUE(g->GetRow(0)->Expanded());
   ASSERT_EQ(g->DataRowCount(), 3);
+  // "Colla&pse All" from the pop-up over a sensor row: the monitor alone, kept collapsed.
+  PopUpAndPick(g->viewport(), g->CellRect(1, g->DataRowToGridRow(2)).center(), QStringLiteral("Colla&pse All"));
+  ASSERT_EQ(g->DataRowCount(), 1);
+  EXPECT_FALSE(g->GetRow(0)->Expanded());
+  EXPECT_EQ(g->Cells(1, 0).toString(), QString());
+  EXPECT_EQ(SysMonSumExpandList(), QStringList{kMonitor});
+  PopUpAndPick(g->viewport(), g->CellRect(1, g->DataRowToGridRow(0)).center(), QStringLiteral("E&xpand All"));
+  ASSERT_EQ(g->DataRowCount(), 3);
 
   qtvcl::BusMessage m;
   m.Msg = VELM_ADMIN_LOGOUT;
@@ -836,6 +846,93 @@ TEST_F(SysmonSim, SummaryKeepsCollapsedMonitorsAndShowsNoDataWhileDisconnected) 
   EXPECT_TRUE(again.Mediator().UpdateValues());
   again.Mediator().UpdateMonitors();
   EXPECT_EQ(system->sim->model().calls(IPC_SysMon_Stat::Stat::call_GetSensorValuesEx), asked);
+}
+
+// A value that changes while the rows stay is repainted on screen (read from the window's
+// backing store, not a fresh rendering).
+TEST_F(SysmonSim, SummaryShowsAChangedValueOnScreen) {
+  FillNow(*system, "Active");
+  SysMonSumExpandList().clear();
+  TfrmSysMonSummary w;
+  w.resize(420, 260);
+  w.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+  VelmGrid::TVedavoGrid* g = w.pvgSysMonSum;
+  ASSERT_EQ(Rows(w), (QStringList{QStringLiteral("Telephony|Calls|Sensor:"), QStringLiteral("  Active=12")}));
+  const auto onScreen = [g] {
+    QApplication::processEvents();
+    const QRect cell = g->CellRect(2, g->DataRowToGridRow(1));
+    const QPoint at = g->viewport()->mapTo(g->window(), cell.topLeft());
+    return QGuiApplication::primaryScreen()->grabWindow(g->window()->winId(), at.x(), at.y(), cell.width(), cell.height()).toImage();
+  };
+  const QImage before = onScreen();
+  TSysMonConnectionClient c;
+  c.UpdateVelmLocalTimeOffset();
+  system->sim->monitor().set_values(kMonitor.toStdString(), "Active", c.VelmTimeToGMT(GetVelmTime()) - 150, std::vector<double>(60, 47.0));
+  w.UpdateNow();
+  ASSERT_EQ(Rows(w), (QStringList{QStringLiteral("Telephony|Calls|Sensor:"), QStringLiteral("  Active=47")}));
+  const QImage changed = onScreen();
+  EXPECT_NE(changed, before);
+  // A logout shows "No data" at once.
+  qtvcl::BusMessage m;
+  m.Msg = VELM_ADMIN_LOGOUT;
+  qtvcl::BusMessageEvent logout(m, false);
+  QApplication::sendEvent(&w, &logout);
+  ASSERT_EQ(g->Cells(2, 1).toString(), QStringLiteral("No data"));
+  EXPECT_NE(onScreen(), changed);
+}
+
+// A rebuild (a sensor of a monitor above gets a value) leaves the list scrolled where the user
+// left it, on the same rows, and the current row on the same sensor.
+TEST_F(SysmonSim, SummaryStaysScrolledWhereItWasWhenItIsRebuilt) {
+  TSysMonConnectionClient c;
+  c.UpdateVelmLocalTimeOffset();
+  const std::uint32_t start = c.VelmTimeToGMT(GetVelmTime()) - 150;
+  for (int i = 0; i < 20; ++i) {
+    const std::string name = "Group|M" + std::to_string(10 + i);
+    system->sim->monitor().set_monitor(name, name, "Sensor", {"A", "B"});
+    system->sim->monitor().set_values(name, "A", start, std::vector<double>(60, double(i)));
+  }
+  SysMonSumExpandList().clear();
+  TfrmSysMonSummary w;
+  w.resize(420, 260);
+  w.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+  VelmGrid::TVedavoGrid* g = w.pvgSysMonSum;
+  ASSERT_EQ(g->DataRowCount(), 40);
+  // A row as "<monitor>/<name>", a sensor's monitor the nearest monitor row above it.
+  const auto label = [g](int row) {
+    int m = row;
+    while (m > 0 && g->Cells(0, m).toString().isEmpty()) --m;
+    return g->Cells(0, m).toString() + QLatin1Char('/') + g->Cells(1, row).toString();
+  };
+  const auto shown = [&] {
+    QStringList rows;
+    for (int r = g->TopDataRow(); r >= 0 && r < g->TopDataRow() + 6 && r < g->DataRowCount(); ++r) rows << label(r);
+    return rows.join(QStringLiteral(", ")).toStdString();
+  };
+  grid_input::Focus(g);
+  QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->CellRect(1, g->DataRowToGridRow(1)).center());
+  for (int i = 0; i < 3; ++i) QTest::keyClick(g, Qt::Key_PageDown);
+  QTest::keyClick(g, Qt::Key_Up);
+  QTest::keyClick(g, Qt::Key_Up);
+  ASSERT_GT(g->TopDataRow(), 10);
+  const std::string before = shown();
+  const QString current = label(g->DataRow());
+  system->sim->monitor().set_values("Group|M12", "B", start, std::vector<double>(60, 1.0));
+  w.UpdateNow();
+  ASSERT_EQ(g->DataRowCount(), 41);
+  EXPECT_EQ(shown(), before);
+  EXPECT_EQ(label(g->DataRow()), current);
+  // At the end of the list a monitor in view that loses its values leaves no empty space below
+  // the last row.
+  QTest::keyClick(g, Qt::Key_End, Qt::ControlModifier);
+  const int fromTop = g->DataRowCount() - g->TopDataRow();
+  system->sim->monitor().set_values("Group|M28", "A", start - 3600, std::vector<double>(10, 1.0));
+  w.UpdateNow();
+  ASSERT_EQ(g->DataRowCount(), 39);
+  EXPECT_EQ(g->DataRowCount() - g->TopDataRow(), fromTop);
+  EXPECT_EQ(label(g->DataRow()), QStringLiteral("Group|M29/A"));
 }
 
 TEST_F(SysmonSim, SummaryPicture) {
