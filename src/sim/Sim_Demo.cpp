@@ -105,9 +105,10 @@ const Day kHolidays[] = {
 
 const char* const kProjects[] = {"MainMenu", "AfterHours", "HolidayGreeting"};
 
-// 192.0.2.10/24 and its gateway 192.0.2.1.
+// 192.0.2.10/24, its gateway 192.0.2.1 and the media (RTP) address 192.0.2.11 beside it.
 constexpr std::uint32_t kMainAddress = 0xC000020Au;
 constexpr std::uint32_t kMainGateway = 0xC0000201u;
+constexpr std::uint32_t kRtpAddress = 0xC000020Bu;
 
 std::string lower(std::string s) {
   for (char& c : s) c = char(std::tolower(static_cast<unsigned char>(c)));
@@ -731,6 +732,7 @@ Sim_Demo_Result sim_seed_demo(Velmsim& sim) {
   // the documentation range, never reached (velmsim itself listens on loopback).
   IpDefaults main{};
   main.ip = kMainAddress;
+  main.ip_alt = kRtpAddress;
   main.nml = 24;
   main.gw = kMainGateway;
   store.set_record("simple_ip", xdr_IpDefaults, &main);

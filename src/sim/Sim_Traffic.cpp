@@ -88,6 +88,8 @@ struct TrafficBlock {
 };
 
 const char* const kTrafficMonitor = "Telephony|Calls";
+// A monitor of no path: the main window shows the path submenus only beside such a one.
+const char* const kPhonesMonitor = "Registered phones";
 
 // 192.0.2.20: the archive server the system reports.
 constexpr std::uint32_t kArchiveServer = 0xC0000214u;
@@ -131,6 +133,7 @@ constexpr std::size_t kWarningCount = sizeof kWarnings / sizeof kWarnings[0];
 
 Sim_Traffic::Sim_Traffic(Velmsim& sim) : sim_(sim) {
   sim_.monitor().set_monitor(kTrafficMonitor, "Calls in progress", "Calls", {"Active", "Failed"});
+  sim_.monitor().set_monitor(kPhonesMonitor, "Phones registered with the system", "Phones", {"Registered"});
 }
 
 void Sim_Traffic::step(std::uint32_t now) {
@@ -192,6 +195,9 @@ void Sim_Traffic::step(std::uint32_t now) {
     std::vector<double> load(361);
     for (int i = 0; i <= 360; ++i) load[std::size_t(i)] = 30.0 + 20.0 * std::sin((double(i) + double(n)) / 40.0);
     sim_.monitor().set_values("Hardware|CPU", "Load", start, load);
+    std::vector<double> phones(361);
+    for (int i = 0; i <= 360; ++i) phones[std::size_t(i)] = (i + n) % 90 < 3 ? 37.0 : 38.0;
+    sim_.monitor().set_values(kPhonesMonitor, "Registered", start, phones);
   }
 
   // RAID: two disks mirroring, the progress going round.

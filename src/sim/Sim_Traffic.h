@@ -10,7 +10,7 @@ class Velmsim;
 
 class Sim_Traffic {
  public:
-  // Adds the traffic's monitor ("Telephony|Calls").
+  // Adds the traffic's monitors ("Telephony|Calls", "Registered phones").
   explicit Sim_Traffic(Velmsim& sim);
   Sim_Traffic(const Sim_Traffic&) = delete;
   Sim_Traffic& operator=(const Sim_Traffic&) = delete;

@@ -174,8 +174,14 @@ void fail(const std::string& what) {
   std::fflush(stdout);
 }
 
-void fail_boxes(BoxWatch& boxes, const std::string& where) {
-  for (const std::string& box : boxes.take()) fail(where + ": message box (" + box);
+// A command's error can be shown after its answer has gone (a window that throws while it opens):
+// one more call through the program's main thread lets that finish before the logs are read.
+// True when none came.
+bool fail_boxes(Controller& utc, BoxWatch& boxes, const std::string& where) {
+  utc.get(0, "Version");
+  const std::vector<std::string> shown = boxes.take();
+  for (const std::string& box : shown) fail(where + ": message box (" + box);
+  return shown.empty();
 }
 
 // The known windows still shown, for a failure's message.
@@ -202,7 +208,7 @@ void walk(Controller& utc, BoxWatch& boxes) {
     const int handle = utc.command(0, o.command);
     if (handle < 0) {
       not_offered.push_back(o.command);
-      fail_boxes(boxes, o.command);
+      fail_boxes(utc, boxes, o.command);
       // An action the main window does not offer opens nothing; a window the command does not
       // answer with cannot be closed by the controller.
       if (utc.window_of_class("QMdiSubWindow") >= 0)
@@ -210,8 +216,7 @@ void walk(Controller& utc, BoxWatch& boxes) {
       continue;
     }
     if (handle == 0) {  // the action ran without a window of its own
-      fail_boxes(boxes, o.command);
-      std::printf("ok   %s (no window)\n", o.command);
+      if (fail_boxes(utc, boxes, o.command)) std::printf("ok   %s (no window)\n", o.command);
       continue;
     }
     ++opened;
@@ -223,8 +228,8 @@ void walk(Controller& utc, BoxWatch& boxes) {
     const bool no_frame = wait_for([&] { return utc.window_of_class("QMdiSubWindow") < 0; }, 10000);
     if (!no_frame)
       fail(std::string(o.command) + ": a window frame stays behind after \"" + closer + "\"" + shown_windows(utc));
-    fail_boxes(boxes, o.command);
-    std::printf("ok   %s (%s, closed by \"%s\")\n", o.command, o.window, closer.c_str());
+    if (fail_boxes(utc, boxes, o.command))
+      std::printf("ok   %s (%s, closed by \"%s\")\n", o.command, o.window, closer.c_str());
     std::fflush(stdout);
   }
   std::string list;
@@ -258,7 +263,7 @@ int main(int argc, char** argv) {
     } else {
       // Nothing opens by itself after the login.
       if (utc.window_of_class("QMdiSubWindow") >= 0) fail("a window is open before any was asked for");
-      fail_boxes(boxes, "after the login");
+      fail_boxes(utc, boxes, "after the login");
       walk(utc, boxes);
       if (utc.command(0, "Exit") != 0) fail("\"Exit\" was refused");
       rc = failures ? 1 : 0;

@@ -29,6 +29,9 @@
 
 #include "sim/Sim_Fixture.h"
 #include "sim/Sim_Monitor.h"
+#include "sim/Sim_Traffic.h"
+#include "core/MainForm.h"
+#include "core/SysMonClient.h"
 #include "sim/Sim_Slaves.h"
 #include "kdb/modules/GlobalVelmSlaves.h"
 #include "sim/Velmsim.h"
@@ -293,6 +296,31 @@ class SysmonSim : public ::testing::Test {
 };
 
 }  // namespace
+
+// The monitors velmsim's traffic (the demonstration's) keeps are reached from the main window's
+// View menu: the path submenus show only while "System Monitors" itself has an entry.
+TEST_F(SysmonSim, TheTrafficsMonitorsAreReachedFromTheViewMenu) {
+  Sim_Traffic traffic(*system->sim);
+  traffic.step(std::uint32_t(QDateTime::currentSecsSinceEpoch()));
+  TSysMonConnectionClient client;
+  SetSysMonClient(&client);
+  {
+    TMainForm form;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !form.SysmonRetrievalPending(); }, 10000));
+    EXPECT_TRUE(form.Action(QStringLiteral("aSystemMonitors"))->isVisible());
+    EXPECT_FALSE(form.SysMonitorsMenu()->actions().isEmpty());
+    const QMenu* view = qobject_cast<const QMenu*>(form.SysMonitorsMenu()->parentWidget());
+    ASSERT_NE(view, nullptr);
+    const QAction* telephony = nullptr;
+    for (const QAction* a : view->actions())
+      if (a->menu() && a->text() == QLatin1String("Telephony")) telephony = a;
+    ASSERT_NE(telephony, nullptr);
+    EXPECT_TRUE(telephony->isVisible());
+    ASSERT_FALSE(telephony->menu()->actions().isEmpty());
+    EXPECT_EQ(telephony->menu()->actions().first()->text(), QStringLiteral("Calls"));
+  }
+  SetSysMonClient(nullptr);
+}
 
 TEST_F(SysmonSim, ClientListsAvailableMonitorsAndReadsValues) {
   TSysMonConnectionClient c;

@@ -11,6 +11,7 @@
 #include "KDB_Network.h"
 #include "IPC_IpDefaults.h"
 #include "sim/Sim_Control.h"
+#include "sim/Sim_Demo.h"
 #include "sim/Sim_System_Store.h"
 #include "sim/Sim_Fixture.h"
 #include "sim/Velmsim.h"
@@ -118,6 +119,24 @@ TEST(SettingsProgram, TheSettingsWindowAppliesAgainAfterARestart) {
   const int again = utc.command(0, "SystemSettings");
   ASSERT_GT(again, 0) << admin.output();
   EXPECT_EQ(utc.get(again, "Domain"), "works.example.org");
+  EXPECT_TRUE(program.exit());
+}
+
+// The demonstration system's settings as scripts/run shows them: its addresses pass the window's
+// checks, so a change applies without an error.
+TEST(SettingsProgram, TheDemonstrationSystemsSettingsApply) {
+  Sim_Fixture system(admin_program_system(loopback((221u << 8) | 3u), kPassword, kSimDemoSystemType));
+  ASSERT_TRUE(sim_seed_demo(*system.sim).seeded);
+  AdminProgram program;
+  ASSERT_TRUE(program.start(system, kPassword));
+  AdminProcess& admin = *program.process;
+  UTCController& utc = *program.utc;
+  const int settings = utc.command(0, "SystemSettings");
+  ASSERT_GT(settings, 0) << admin.output();
+  ASSERT_TRUE(utc.set(settings, "Domain", "demo.example.org"));
+  EXPECT_EQ(utc.command(settings, "Apply"), 0) << admin.output();
+  EXPECT_EQ(utc.get(settings, "GetApplyStatus"), "False") << admin.output();
+  EXPECT_EQ(admin.output().find("Message box answered without showing (error)"), std::string::npos) << admin.output();
   EXPECT_TRUE(program.exit());
 }
 
