@@ -1,7 +1,8 @@
 // Every window the main window's menus open, against velmsim (127.0.227.1), with every area of
 // the program linked in and the program's own start-up: each opens from its menu entry, closes
-// with its own Close or Cancel button taking its frame along, opens again where it was left, and
-// F1 and its Help button ask for its own help topic.
+// with its own Close or Cancel button taking its frame along, opens again where it was left, F1
+// and its Help button ask for its own help topic, and its grids' cell editors open by a click and
+// by F2.
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
@@ -28,6 +29,8 @@
 #include <QTreeView>
 #include <QTreeWidget>
 #include <QRadioButton>
+#include <QStackedWidget>
+#include <QTabWidget>
 
 #include <algorithm>
 #include <cstring>
@@ -65,6 +68,8 @@
 #include "kdb/modules/CallRouting.h"
 #include "grid/VedavoGrid.h"
 #include "grid/VedavoGridColumns.h"
+#include "grid/VedavoGridEditors.h"
+#include "grid/VedavoGridMediator.h"
 #include "grid/kstrgrid.h"
 #include "forms/features/MusicOnHoldTypes.h"
 #include "common/VelmIni.h"
@@ -83,6 +88,7 @@
 #include "../core/CoreLogin.h"
 #include "../core/CoreTestEnvironment.h"
 #include "FirstOpen.h"
+#include "GridInput.h"
 
 inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
@@ -1171,6 +1177,210 @@ TEST_F(SetupWizard, ItsOwnCloseOrEscapeEndsAnUnchangedWizard) {
     expectTheMainWindowUsable();
     qtvcl::DialogRunner::ClearScript();
   }
+}
+
+// ---- grid editors ---------------------------------------------------------------------------------
+
+// The pages and stacks above a control brought forward, as the user brings its page up.
+void bringForward(QWidget* control, QWidget* form) {
+  for (QWidget* w = control; w && w != form; w = w->parentWidget()) {
+    auto* stack = qobject_cast<QStackedWidget*>(w->parentWidget());
+    if (!stack) continue;
+    if (auto* tabs = qobject_cast<QTabWidget*>(stack->parentWidget())) tabs->setCurrentWidget(w);
+    else stack->setCurrentWidget(w);
+  }
+  QApplication::processEvents();
+}
+
+// The edit type the grid gives a cell: the column's, as the mediator turns it for the row.
+VelmGrid::TEditType cellEditType(VelmGrid::TVedavoGrid* g, VelmGrid::TVedavoGridColumn* c, VelmGrid::TRowData row) {
+  VelmGrid::TEditType t = c->EditType();
+  if (g->Mediator()) g->Mediator()->SetCellEditType(g, c->Tag(), row, t);
+  return t;
+}
+
+bool isActionType(VelmGrid::TEditType t) { return t == VelmGrid::TEditType::etCheckBox; }
+// Editors that open a control over the cell (the base's text editor or one of the in-cell controls).
+bool isControlType(VelmGrid::TEditType t) {
+  using VelmGrid::TEditType;
+  return t == TEditType::etDefaultEdit || t == TEditType::etCustom || t == TEditType::etCustomEdit ||
+         t == TEditType::etComboBox || t == TEditType::etSpinEdit || t == TEditType::etVelmSpinEdit ||
+         t == TEditType::etMemo;
+}
+
+const char* typeName(VelmGrid::TEditType t) {
+  using VelmGrid::TEditType;
+  switch (t) {
+    case TEditType::etCustom: return "custom control";
+    case TEditType::etDefaultEdit: return "text";
+    case TEditType::etCustomEdit: return "edit";
+    case TEditType::etComboBox: return "combo box";
+    case TEditType::etCheckBox: return "check box";
+    case TEditType::etSpinEdit: return "spin edit";
+    case TEditType::etVelmSpinEdit: return "spin edit";
+    case TEditType::etMemo: return "memo";
+    default: return "other";
+  }
+}
+
+// The current cell's editor shows its control.
+bool controlShown(VelmGrid::TVedavoGrid* g) {
+  if (!g->EditorMode()) return false;
+  if (g->CurrentCellEditType() == VelmGrid::TEditType::etDefaultEdit)
+    return g->InplaceEditor() && g->InplaceEditor()->isVisible();
+  auto* e = dynamic_cast<VelmGrid::TVedavoGridInCellControlEditor*>(g->CurrentCellEditor());
+  return e && e->CurrentControl() && e->CurrentControl()->isVisible();
+}
+
+QString editValue(VelmGrid::TVedavoGrid* g, int tag, VelmGrid::TRowData row) {
+  return g->Mediator()->GetCellValue(g, tag, row, VelmGrid::TGetCellValuePurpose::gvForEdit).toString();
+}
+
+// Ends an open editor without storing, the way the user gives it up.
+void giveUp(VelmGrid::TVedavoGrid* g) {
+  for (int i = 0; i < 3 && g->EditorMode(); ++i) {
+    QWidget* f = QApplication::focusWidget();
+    QTest::keyClick(f ? f : g, Qt::Key_Escape);
+    QApplication::processEvents();
+  }
+  if (g->EditorMode()) g->CancelEdit();
+}
+
+// What a click and F2 did on one editing cell of a window's grid; empty when both opened the
+// cell's editor.
+struct EditorProbe {
+  QString grid, column;
+  VelmGrid::TEditType type = VelmGrid::TEditType::etNone;
+  QStringList faults;
+};
+
+EditorProbe probeCell(VelmGrid::TVedavoGrid* g, VelmGrid::TVedavoGridColumn* c, int dataRow) {
+  EditorProbe p{g->objectName(), c->HeaderCaption()};
+  const VelmGrid::TRowData row = g->GetRowData(dataRow);
+  p.type = cellEditType(g, c, row);
+  const int tag = c->Tag();
+  // In view first, as the user scrolls to it.
+  const QPoint at = grid_input::CellCenter(g, tag, row);
+  if (!g->viewport()->rect().contains(at)) {
+    g->GoToDataCell(tag, row, false);
+    QApplication::processEvents();
+  }
+  if (isActionType(p.type)) {
+    const QString before = editValue(g, tag, row);
+    grid_input::Click(g, tag, row);
+    const QString clicked = editValue(g, tag, row);
+    if (clicked == before) p.faults << QStringLiteral("a click left it at \"%1\"").arg(before);
+    grid_input::Key(g, Qt::Key_F2);
+    if (editValue(g, tag, row) == clicked) p.faults << QStringLiteral("F2 left it at \"%1\"").arg(clicked);
+    if (g->EditorMode()) p.faults << QStringLiteral("the grid stays in editor mode");
+    return p;
+  }
+  grid_input::Click(g, tag, row);
+  if (!g->EditorMode()) grid_input::Click(g, tag, row);  // the first click made the cell current
+  if (!g->CurrentColumn() || g->CurrentColumn()->Tag() != tag || g->CurrentRowData() != row)
+    p.faults << QStringLiteral("a click does not make the cell current");
+  else if (!controlShown(g))
+    p.faults << QStringLiteral("a click on the current cell opens no editor");
+  giveUp(g);
+  if (g->EditorMode()) p.faults << QStringLiteral("Escape leaves the editor open");
+  grid_input::Focus(g);
+  grid_input::Key(g, Qt::Key_F2);
+  if (!controlShown(g)) p.faults << QStringLiteral("F2 opens no editor");
+  giveUp(g);
+  return p;
+}
+
+// The first shown data row whose cell in the column has an editor a click and F2 open; -1 when none.
+int editableRow(VelmGrid::TVedavoGrid* g, VelmGrid::TVedavoGridColumn* c) {
+  for (int r = 0; r < std::min(g->DataRowCount(), 50); ++r) {
+    const VelmGrid::TEditType t = cellEditType(g, c, g->GetRowData(r));
+    if (isActionType(t) || isControlType(t)) return r;
+  }
+  return -1;
+}
+
+// Windows whose grids are reworked elsewhere at present; their editors are looked at there.
+bool gridsReworkedElsewhere(const char* window) {
+  static const char* const kOthers[] = {"TfrmDeviceStatus", "TfrmLocations", "TfrmACDConfig", "TfrmCADConfig",
+                                        "TfrmOutboundDialer", "TfrmOutbCampaignViewer", "TfrmSecurityPolicyManager",
+                                        "TfrmCircuitStatusVelmHeron", "TfrmSIPMonitor", "TfrmITSPandSIPStatus",
+                                        "TfrmClustHardwareMonitor", "TfrmIVS2Monitoring", "TfrmSIPCallMonitoring",
+                                        "TfrmVMandFaxUsage", "TdlgClientMonitor", "TfrmCDRSessionMonitor"};
+  for (const char* o : kOthers)
+    if (std::strcmp(o, window) == 0) return true;
+  return false;
+}
+
+// The editing cells each window's grids must offer against this system: grid, column and editor.
+const std::map<std::string, QStringList>& expectedEditors() {
+  static const std::map<std::string, QStringList> m = {
+      {"TfrmGroupVelmWren", {"pvgGroup \"Name\" (text)", "pvgGroup \"Location\" (combo box)", "pvgGroup \"Disconnect Timeout\" (spin edit)"}},
+      {"TfrmSystemSettings", {"pvgDHCPOptions \"Value\" (custom control)", "pvgDHCPOptions \"Linked\" (check box)"}},
+      {"TfrmBandwidthManagement", {"pvgBandwidth \"Connection\" (combo box)", "pvgBandwidth \"Total Bandwidth\" (spin edit)",
+                                   "pvgBandwidth \"Reserved for Audio\" (spin edit)"}},
+      {"TfrmAnalogInterfacesFXS", {"pvgAnalog \"Enabled\" (check box)", "pvgAnalog \"Protocol\" (combo box)", "pvgAnalog \"Usage\" (combo box)",
+                                   "pvgAnalog \"Profiles\" (combo box)", "pvgAnalog \"Enable ringdown\" (combo box)"}},
+      {"TfrmAnalogInterfacesFXO", {"pvgPortsGrid \"Enabled\" (check box)", "pvgPortsGrid \"Protocol\" (combo box)",
+                                   "pvgPortsGrid \"Group\" (combo box)", "pvgPortsGrid \"Tx Gain\" (spin edit)",
+                                   "pvgPortsGrid \"Rx Gain\" (spin edit)", "pvgGroupsGrid \"  Name\" (edit)",
+                                   "pvgGroupsGrid \"  Direction\" (combo box)", "pvgGroupsGrid \"Destination DID\" (edit)",
+                                   "pvgGroupsGrid \"  Type\" (combo box)", "pvgGroupsGrid \"  DID Digits\" (spin edit)",
+                                   "pvgGroupsGrid \"Record Calls\" (check box)"}},
+      {"TfrmPCMInterfaces", {"pvgVoiceGroup \" Name\" (edit)", "pvgVoiceGroup \"Facility\" (combo box)",
+                             "pvgVoiceGroup \" Attenuation\" (combo box)", "pvgVoiceGroup \" Direction\" (combo box)",
+                             "pvgVoiceGroup \"Record Calls\" (check box)"}},
+      {"TfrmBRIInterfaces", {"pvgManagement \" Allow switch to tear down L1 and L2\" (check box)", "pvgManagement \"Tear down\" (combo box)",
+                             "pvgManagement \" TEI\" (combo box)", "pvgData \" PPP\" (combo box)", "pvgData \" Authentication\" (combo box)",
+                             "pvgData \" Password\" (edit)", "pvgVoice \" Group\" (combo box)", "pvgVoice \" Profile\" (combo box)",
+                             "pvgGroups \" Facility\" (combo box)", "pvgGroups \" Direction\" (combo box)", "pvgGroups \"Record Calls\" (check box)",
+                             "pvgUsage \"Enabled\" (check box)", "pvgUsage \" Protocol\" (combo box)", "pvgUsage \" Service\" (combo box)",
+                             "pvgUsage \" Send SPIDs\" (check box)"}},
+      {"TfrmALGEdit", {"pvgAddresses \"Network Address\" (custom control)", "pvgAddresses \"Trusted network\" (check box)",
+                       "pvgAddresses \"Port Mapping\" (check box)"}},
+      {"TfrmClockSource", {"pvgClock \"Enabled\" (check box)", "pvgClock \"Priority\" (spin edit)"}},
+      {"TfrmDialPlan", {"pvgDialPlan \"Name\" (edit)", "pvgDialPlan \"Source\" (combo box)", "pvgDialPlan \"Pattern\" (edit)",
+                        "pvgDialPlan \"Destination\" (combo box)", "pvgDialPlan \"Transformation\" (edit)",
+                        "pvgDialPlan \"Restricted\" (check box)"}},
+      {"TfrmPhoneServices", {"pvgConfServSlots \"Extension\" (edit)", "pvgConfServSlots \"DID\" (edit)"}},
+      {"TfrmArchiveConfig", {"pvgArchive \"Enabled\" (check box)", "pvgArchive \"Space (MB)\" (spin edit)",
+                             "pvgArchive \"If cannot archive\" (combo box)"}},
+  };
+  return m;
+}
+
+// Every grid of the window that edits in place: on one row of each column with an editor, a click
+// on the cell opens that editor (a check box toggles at once), and so does F2; the cells the
+// window's grids must offer are all among them.
+TEST_P(EveryWindow, EveryEditingGridOpensItsCellEditorsByAClickAndByF2) {
+  const Entry e = GetParam();
+  if (gridsReworkedElsewhere(e.window)) GTEST_SKIP() << e.window << ": its grids are reworked elsewhere";
+  QMdiSubWindow* sub = open(e);
+  ASSERT_NE(sub, nullptr);
+  QWidget* form = sub->widget();
+  form_->activateWindow();
+  form_->Frame()->setActiveSubWindow(sub);
+  QStringList probed;
+  for (VelmGrid::TVedavoGrid* g : form->findChildren<VelmGrid::TVedavoGrid*>()) {
+    if (!g->OptionOn(VelmGrid::pvgEditing) || !g->Mediator()) continue;
+    bringForward(g, form);
+    if (!g->isVisible() || !g->isEnabled()) continue;
+    for (int i = 0; i < g->ColumnsCount(); ++i) {
+      VelmGrid::TVedavoGridColumn* c = g->Columns()->AllItems(i);
+      if (!c->Visible()) continue;
+      const int r = editableRow(g, c);
+      if (r < 0) continue;
+      const EditorProbe p = probeCell(g, c, r);
+      probed << QStringLiteral("%1 \"%2\" (%3)").arg(p.grid, p.column, QLatin1String(typeName(p.type)));
+      if (!p.faults.isEmpty())
+        ADD_FAILURE() << e.window << ": " << p.grid.toStdString() << " \"" << p.column.toStdString() << "\" ("
+                      << typeName(p.type) << ", row " << r << "): " << p.faults.join(QStringLiteral("; ")).toStdString();
+    }
+  }
+  const auto expected = expectedEditors().find(e.window);
+  if (expected != expectedEditors().end())
+    for (const QString& cell : expected->second)
+      EXPECT_TRUE(probed.contains(cell)) << e.window << ": no editing cell " << cell.toStdString() << " among "
+                                         << probed.join(QStringLiteral(", ")).toStdString();
 }
 
 void PrintTo(const Entry& e, std::ostream* os) { *os << e.action << " -> " << e.window; }
