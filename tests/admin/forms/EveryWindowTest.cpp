@@ -30,6 +30,8 @@
 #include <QTreeWidget>
 #include <QRadioButton>
 #include <QStackedWidget>
+#include <QStyle>
+#include <QMouseEvent>
 #include <QTabWidget>
 
 #include <algorithm>
@@ -1179,6 +1181,65 @@ TEST_F(SetupWizard, ItsOwnCloseOrEscapeEndsAnUnchangedWizard) {
   }
 }
 
+// ---- placement by the mouse ------------------------------------------------------------------------
+
+// Points at a spot of the sub-window and drags it with the left button held by `by`, as the user
+// drags; the points follow the window as it moves.
+void drag(QMdiSubWindow* w, QPoint from, QPoint by) {
+  const QPoint start = w->mapToParent(from);
+  auto send = [w](QEvent::Type type, QPoint inParent, Qt::MouseButton button, Qt::MouseButtons held) {
+    const QPoint at = w->mapFromParent(inParent);
+    QMouseEvent ev(type, QPointF(at), QPointF(w->mapToGlobal(at)), button, held, {});
+    QApplication::sendEvent(w, &ev);
+    QApplication::processEvents();
+  };
+  send(QEvent::MouseMove, start, Qt::NoButton, Qt::NoButton);  // the pointer over the spot first
+  send(QEvent::MouseButtonPress, start, Qt::LeftButton, Qt::LeftButton);
+  const int steps = 6;
+  for (int i = 1; i <= steps; ++i) send(QEvent::MouseMove, start + by * i / steps, Qt::NoButton, Qt::LeftButton);
+  send(QEvent::MouseButtonRelease, start + by, Qt::LeftButton, Qt::NoButton);
+}
+
+// A window moved by its title bar and resized by its corner with the mouse, closed by its own
+// button and opened again from its menu entry, stands where it was left and as large; so it does
+// after the program has been ended and started again.
+TEST_F(EveryDialog, AWindowMovedAndResizedByTheMouseComesBackWhereItWasAlsoAfterARestart) {
+  const Entry e{"aHolidays", "TfrmHolidays"};
+  qtvcl::IniFile(FullIniFileName()).EraseSection(QLatin1String(e.window));
+  QMdiSubWindow* sub = open(e);
+  ASSERT_NE(sub, nullptr);
+  sub->move(10, 10);
+  QApplication::processEvents();
+  const QRect first = sub->geometry();
+  const int title = sub->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, sub);
+  drag(sub, QPoint(first.width() / 3, title / 2), QPoint(57, 33));
+  ASSERT_EQ(sub->pos(), first.topLeft() + QPoint(57, 33)) << "the title bar did not move the window";
+  const QPoint corner(sub->width() - 2, sub->height() - 2);
+  drag(sub, corner, QPoint(45, 38));
+  const QRect placed = sub->geometry();
+  ASSERT_EQ(placed.size(), first.size() + QSize(45, 38)) << "the corner did not resize the window";
+  QAbstractButton* own = ownButton(sub->widget(), {QStringLiteral("Close"), QStringLiteral("Cancel")});
+  ASSERT_NE(own, nullptr);
+  QTest::mouseClick(own, Qt::LeftButton);
+  ASSERT_TRUE(wait_until([&] {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return qtvcl::MdiFrame::Find(e.window) == nullptr;
+  }));
+  QMdiSubWindow* again = open(e);
+  ASSERT_NE(again, nullptr);
+  EXPECT_EQ(again->geometry(), placed);
+  // The program ended with the window open, and started again.
+  Program::End();
+  Program::Start();
+  ASSERT_NE(form_, nullptr);
+  QMdiSubWindow* restarted = open(e);
+  ASSERT_NE(restarted, nullptr);
+  EXPECT_EQ(restarted->geometry(), placed) << "not kept across a restart";
+  form_->Frame()->closeAllSubWindows();
+  wait_until([&] { return qtvcl::MdiFrame::Find(e.window) == nullptr; });
+  qtvcl::IniFile(FullIniFileName()).EraseSection(QLatin1String(e.window));
+}
+
 // ---- grid editors ---------------------------------------------------------------------------------
 
 // The pages and stacks above a control brought forward, as the user brings its page up.
@@ -1219,6 +1280,7 @@ const char* typeName(VelmGrid::TEditType t) {
     case TEditType::etSpinEdit: return "spin edit";
     case TEditType::etVelmSpinEdit: return "spin edit";
     case TEditType::etMemo: return "memo";
+    case TEditType::etDialog: return "button";
     default: return "other";
   }
 }
@@ -1278,7 +1340,11 @@ EditorProbe probeCell(VelmGrid::TVedavoGrid* g, VelmGrid::TVedavoGridColumn* c, 
   grid_input::Click(g, tag, row);
   if (!g->EditorMode()) grid_input::Click(g, tag, row);  // the first click made the cell current
   if (!g->CurrentColumn() || g->CurrentColumn()->Tag() != tag || g->CurrentRowData() != row)
-    p.faults << QStringLiteral("a click does not make the cell current");
+    p.faults << QStringLiteral("a click does not make the cell current (cell at %1,%2 in a viewport of %3x%4)")
+                    .arg(grid_input::CellCenter(g, tag, row).x())
+                    .arg(grid_input::CellCenter(g, tag, row).y())
+                    .arg(g->viewport()->width())
+                    .arg(g->viewport()->height());
   else if (!controlShown(g))
     p.faults << QStringLiteral("a click on the current cell opens no editor");
   giveUp(g);
@@ -1288,6 +1354,58 @@ EditorProbe probeCell(VelmGrid::TVedavoGrid* g, VelmGrid::TVedavoGridColumn* c, 
   if (!controlShown(g)) p.faults << QStringLiteral("F2 opens no editor");
   giveUp(g);
   return p;
+}
+
+// A typed string grid's cell, probed as the user edits it: a list cell shows its drop-down on the
+// click that makes it current and Enter drops it down; a button cell shows its "..." button; any
+// other editable cell opens the in-place editor on a click on the current cell and on F2.
+EditorProbe probeStringCell(VelmGrid::TKStringGrid* g, int col, int row) {
+  VelmGrid::TKGridColumn* c = g->VisibleColumns().Items(col);
+  EditorProbe p{g->objectName(), c->Caption()};
+  const VelmGrid::TValueOptions o = g->CellOptions(col, row);
+  grid_input::Click(g, col, row);
+  if (g->Col() != col || g->Row() != row) {
+    p.faults << QStringLiteral("a click does not make the cell current");
+    return p;
+  }
+  if (o & VelmGrid::voComboBox) {
+    p.type = VelmGrid::TEditType::etComboBox;
+    if (!g->CellCombo() || !g->CellCombo()->isVisible()) p.faults << QStringLiteral("a click shows no drop-down list");
+    grid_input::Key(g, Qt::Key_Return);
+    if (!g->CellCombo() || !g->CellCombo()->view()->isVisible()) p.faults << QStringLiteral("Enter drops no list down");
+    if (g->CellCombo()) g->CellCombo()->hidePopup();
+    QApplication::processEvents();
+    return p;
+  }
+  if (o & VelmGrid::voButton) {
+    p.type = VelmGrid::TEditType::etDialog;
+    if (!g->CellButton() || !g->CellButton()->isVisible()) p.faults << QStringLiteral("a click shows no \"...\" button");
+    return p;
+  }
+  p.type = VelmGrid::TEditType::etDefaultEdit;
+  if (!g->EditorMode()) grid_input::Click(g, col, row);
+  if (!g->EditorMode() || !g->KInplaceEditor() || !g->KInplaceEditor()->isVisible())
+    p.faults << QStringLiteral("a click on the current cell opens no editor");
+  QTest::keyClick(g->KInplaceEditor() && g->EditorMode() ? static_cast<QWidget*>(g->KInplaceEditor()) : g, Qt::Key_Escape);
+  QApplication::processEvents();
+  grid_input::Focus(g);
+  grid_input::Key(g, Qt::Key_F2);
+  if (!g->EditorMode() || !g->KInplaceEditor() || !g->KInplaceEditor()->isVisible()) p.faults << QStringLiteral("F2 opens no editor");
+  if (g->EditorMode()) QTest::keyClick(g->KInplaceEditor(), Qt::Key_Escape);
+  QApplication::processEvents();
+  return p;
+}
+
+// The first row whose cell in the shown column has an editor: a drop-down list or a "..." button,
+// or in a grid that edits in place a cell of a column that is not read-only; -1 when none.
+int editableStringRow(VelmGrid::TKStringGrid* g, int col) {
+  const bool editing = (g->GridOptions() & VelmGrid::goEditing) && !g->VisibleColumns().Items(col)->ReadOnly();
+  for (int r = 0; r < std::min(g->RowCount(), 50); ++r) {
+    const VelmGrid::TValueOptions o = g->CellOptions(col, r);
+    if (o & VelmGrid::voReadOnly) continue;
+    if (editing || (o & (VelmGrid::voComboBox | VelmGrid::voButton))) return r;
+  }
+  return -1;
 }
 
 // The first shown data row whose cell in the column has an editor a click and F2 open; -1 when none.
@@ -1342,6 +1460,9 @@ const std::map<std::string, QStringList>& expectedEditors() {
                         "pvgDialPlan \"Destination\" (combo box)", "pvgDialPlan \"Transformation\" (edit)",
                         "pvgDialPlan \"Restricted\" (check box)"}},
       {"TfrmPhoneServices", {"pvgConfServSlots \"Extension\" (edit)", "pvgConfServSlots \"DID\" (edit)"}},
+      {"TfrmSyslogConfig", {"sgEventsRouting \"Severity\" (combo box)", "sgEventsIP \"Severity\" (combo box)",
+                            "sgEventsUsers \"Severity\" (combo box)", "sgEventsTransport \"Severity\" (combo box)",
+                            "sgEventsSystem \"Severity\" (combo box)"}},
       {"TfrmArchiveConfig", {"pvgArchive \"Enabled\" (check box)", "pvgArchive \"Space (MB)\" (spin edit)",
                              "pvgArchive \"If cannot archive\" (combo box)"}},
   };
@@ -1359,6 +1480,8 @@ TEST_P(EveryWindow, EveryEditingGridOpensItsCellEditorsByAClickAndByF2) {
   QWidget* form = sub->widget();
   form_->activateWindow();
   form_->Frame()->setActiveSubWindow(sub);
+  sub->showMaximized();  // room for every column, whatever placement earlier runs left
+  QApplication::processEvents();
   QStringList probed;
   for (VelmGrid::TVedavoGrid* g : form->findChildren<VelmGrid::TVedavoGrid*>()) {
     if (!g->OptionOn(VelmGrid::pvgEditing) || !g->Mediator()) continue;
@@ -1376,6 +1499,23 @@ TEST_P(EveryWindow, EveryEditingGridOpensItsCellEditorsByAClickAndByF2) {
                       << typeName(p.type) << ", row " << r << "): " << p.faults.join(QStringLiteral("; ")).toStdString();
     }
   }
+  for (VelmGrid::TKStringGrid* g : form->findChildren<VelmGrid::TKStringGrid*>()) {
+    bringForward(g, form);
+    if (!g->isVisible() || !g->isEnabled()) continue;
+    for (int col = 0; col < g->VisibleColumns().Count(); ++col) {
+      const int r = editableStringRow(g, col);
+      if (r < 0 || !g->viewport()->rect().contains(grid_input::CellCenter(g, col, r))) continue;
+      const EditorProbe p = probeStringCell(g, col, r);
+      probed << QStringLiteral("%1 \"%2\" (%3)").arg(p.grid, p.column, QLatin1String(typeName(p.type)));
+      if (!p.faults.isEmpty())
+        ADD_FAILURE() << e.window << ": " << p.grid.toStdString() << " \"" << p.column.toStdString() << "\" ("
+                      << typeName(p.type) << ", row " << r << "): " << p.faults.join(QStringLiteral("; ")).toStdString();
+    }
+  }
+  // Later runs open the window as the first time.
+  form_->Frame()->closeAllSubWindows();
+  wait_until([&] { return qtvcl::MdiFrame::Find(e.window) == nullptr; });
+  qtvcl::IniFile(FullIniFileName()).EraseSection(QLatin1String(e.window));
   const auto expected = expectedEditors().find(e.window);
   if (expected != expectedEditors().end())
     for (const QString& cell : expected->second)
