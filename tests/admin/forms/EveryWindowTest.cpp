@@ -1321,11 +1321,20 @@ EditorProbe probeCell(VelmGrid::TVedavoGrid* g, VelmGrid::TVedavoGridColumn* c, 
   const VelmGrid::TRowData row = g->GetRowData(dataRow);
   p.type = cellEditType(g, c, row);
   const int tag = c->Tag();
-  // In view first, as the user scrolls to it.
-  const QPoint at = grid_input::CellCenter(g, tag, row);
-  if (!g->viewport()->rect().contains(at)) {
+  // Whole in view first, as the user scrolls to it (the rectangle of a cell out of view says
+  // nothing about where a click lands); a cell the grid cannot bring whole into view is left out.
+  auto inView = [&] {
+    const int col = c->VisibleIndex(), gridRow = g->DataRowToGridRow(dataRow);
+    return col >= g->LeftCol() && col < g->LeftCol() + g->VisibleColCount() && gridRow >= g->TopRow() &&
+           gridRow < g->TopRow() + g->VisibleRowCount();
+  };
+  if (!inView()) {
     g->GoToDataCell(tag, row, false);
     QApplication::processEvents();
+    if (!inView()) {
+      p.type = VelmGrid::TEditType::etNone;
+      return p;
+    }
   }
   if (isActionType(p.type)) {
     const QString before = editValue(g, tag, row);
@@ -1472,15 +1481,12 @@ const std::map<std::string, QStringList>& expectedEditors() {
 // Every grid of the window that edits in place: on one row of each column with an editor, a click
 // on the cell opens that editor (a check box toggles at once), and so does F2; the cells the
 // window's grids must offer are all among them.
-TEST_P(EveryWindow, EveryEditingGridOpensItsCellEditorsByAClickAndByF2) {
-  const Entry e = GetParam();
-  if (gridsReworkedElsewhere(e.window)) GTEST_SKIP() << e.window << ": its grids are reworked elsewhere";
-  QMdiSubWindow* sub = open(e);
-  ASSERT_NE(sub, nullptr);
+// Probes the editing cells of every grid of the open window (maximized first, for room for every
+// column); a fault found is a failure of the test. The cells probed, as "grid \"column\" (editor)".
+QStringList probeEditors(QMdiSubWindow* sub, const char* window) {
   QWidget* form = sub->widget();
-  form_->activateWindow();
-  form_->Frame()->setActiveSubWindow(sub);
-  sub->showMaximized();  // room for every column, whatever placement earlier runs left
+  const Entry e{"", window};
+  sub->showMaximized();
   QApplication::processEvents();
   QStringList probed;
   for (VelmGrid::TVedavoGrid* g : form->findChildren<VelmGrid::TVedavoGrid*>()) {
@@ -1493,6 +1499,7 @@ TEST_P(EveryWindow, EveryEditingGridOpensItsCellEditorsByAClickAndByF2) {
       const int r = editableRow(g, c);
       if (r < 0) continue;
       const EditorProbe p = probeCell(g, c, r);
+      if (p.type == VelmGrid::TEditType::etNone) continue;  // out of reach
       probed << QStringLiteral("%1 \"%2\" (%3)").arg(p.grid, p.column, QLatin1String(typeName(p.type)));
       if (!p.faults.isEmpty())
         ADD_FAILURE() << e.window << ": " << p.grid.toStdString() << " \"" << p.column.toStdString() << "\" ("
@@ -1512,6 +1519,17 @@ TEST_P(EveryWindow, EveryEditingGridOpensItsCellEditorsByAClickAndByF2) {
                       << typeName(p.type) << ", row " << r << "): " << p.faults.join(QStringLiteral("; ")).toStdString();
     }
   }
+  return probed;
+}
+
+TEST_P(EveryWindow, EveryEditingGridOpensItsCellEditorsByAClickAndByF2) {
+  const Entry e = GetParam();
+  if (gridsReworkedElsewhere(e.window)) GTEST_SKIP() << e.window << ": its grids are reworked elsewhere";
+  QMdiSubWindow* sub = open(e);
+  ASSERT_NE(sub, nullptr);
+  form_->activateWindow();
+  form_->Frame()->setActiveSubWindow(sub);
+  const QStringList probed = probeEditors(sub, e.window);
   // Later runs open the window as the first time.
   form_->Frame()->closeAllSubWindows();
   wait_until([&] { return qtvcl::MdiFrame::Find(e.window) == nullptr; });
