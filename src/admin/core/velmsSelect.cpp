@@ -93,15 +93,24 @@ TframeTVVelmSlaves::TframeTVVelmSlaves(QWidget* parent) : QWidget(parent) {
 }
 
 TframeTVVelmSlaves::~TframeTVVelmSlaves() {
-  if (FPSTNAdapter) FPSTNAdapter->OnLoad = nullptr;
+  if (FPSTNAdapter) {
+    FPSTNAdapter->OnLoad = nullptr;
+    FPSTNAdapter->OnGone = nullptr;
+  }
 }
 
 void TframeTVVelmSlaves::SetPSTNAdapter(TPSTNNodeAdapter* adapter) {
   if (adapter == FPSTNAdapter) return;
-  if (FPSTNAdapter) FPSTNAdapter->OnLoad = nullptr;
+  if (FPSTNAdapter) {
+    FPSTNAdapter->OnLoad = nullptr;
+    FPSTNAdapter->OnGone = nullptr;
+  }
   FPSTNAdapter = adapter;
   RefreshTree();
-  if (FPSTNAdapter) FPSTNAdapter->OnLoad = [this] { RefreshTree(); };
+  if (FPSTNAdapter) {
+    FPSTNAdapter->OnLoad = [this] { RefreshTree(); };
+    FPSTNAdapter->OnGone = [this] { FPSTNAdapter = nullptr; };
+  }
 }
 
 void TframeTVVelmSlaves::RefreshTree() {

@@ -17,13 +17,18 @@ class QTreeWidgetItem;
 // filter, a load notice and the error level of a node's configuration.
 class TPSTNNodeAdapter {
 public:
-  virtual ~TPSTNNodeAdapter() = default;
+  // Tells the tree showing it that it is gone (a window that fails while it is being built frees
+  // its adapter before the tree).
+  virtual ~TPSTNNodeAdapter() {
+    if (OnGone) OnGone();
+  }
   virtual int NodeCount() const = 0;
   virtual TErrorLevel NodeErrorLevel(int nodeId) const = 0;
   int FilterId = -1;
   bool Filtered = false;
   // Called by the adapter whenever it has loaded its configurations.
   std::function<void()> OnLoad;
+  std::function<void()> OnGone;
 };
 
 // "Select Velm": the master and every live expansion unit.

@@ -254,6 +254,23 @@ struct FakeAdapter : TPSTNNodeAdapter {
   TErrorLevel NodeErrorLevel(int nodeId) const override { return nodeId == broken ? elError : elNone; }
 };
 
+// A window that fails while it is being built frees its adapter before the tree it gave it to:
+// the tree lets go of it, and neither its end nor a later change touches the freed adapter.
+TEST_F(SlavesOnSystem, TheTreeLetsGoOfAnAdapterFreedBeforeIt) {
+  TframeTVVelmSlaves frame;
+  {
+    auto adapter = std::make_unique<FakeAdapter>();
+    frame.SetPSTNAdapter(adapter.get());
+    EXPECT_EQ(frame.PSTNAdapter(), adapter.get());
+  }
+  EXPECT_EQ(frame.PSTNAdapter(), nullptr);
+  FakeAdapter next;
+  frame.SetPSTNAdapter(&next);
+  EXPECT_EQ(frame.PSTNAdapter(), &next);
+  frame.SetPSTNAdapter(nullptr);
+  EXPECT_FALSE(bool(next.OnGone));  // let go of: its end tells nobody
+}
+
 TEST_F(SlavesOnSystem, PickerAndTreeOfNodes) {
   qtvcl::DialogRunner::ClearScript();
   int node = 5;

@@ -1,7 +1,8 @@
 // Every window the main window's menus open, against velmsim (127.0.227.1), with every area of
 // the program linked in and the program's own start-up: each opens from its menu entry, closes
-// with its own Close or Cancel button taking its frame along, opens again where it was left, and
-// F1 and its Help button ask for its own help topic.
+// with its own Close or Cancel button taking its frame along, opens again where it was left, F1
+// and its Help button ask for its own help topic, and its grids' cell editors open by a click and
+// by F2.
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
@@ -29,6 +30,10 @@
 #include <QTreeWidget>
 #include <QRadioButton>
 #include <QScrollBar>
+#include <QStackedWidget>
+#include <QStyle>
+#include <QMouseEvent>
+#include <QTabWidget>
 
 #include <algorithm>
 #include <cstring>
@@ -66,6 +71,8 @@
 #include "kdb/modules/CallRouting.h"
 #include "grid/VedavoGrid.h"
 #include "grid/VedavoGridColumns.h"
+#include "grid/VedavoGridEditors.h"
+#include "grid/VedavoGridMediator.h"
 #include "grid/kstrgrid.h"
 #include "forms/features/MusicOnHoldTypes.h"
 #include "common/VelmIni.h"
@@ -84,6 +91,7 @@
 #include "../core/CoreLogin.h"
 #include "../core/CoreTestEnvironment.h"
 #include "FirstOpen.h"
+#include "GridInput.h"
 
 inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
@@ -1183,6 +1191,366 @@ TEST_F(SetupWizard, ItsOwnCloseOrEscapeEndsAnUnchangedWizard) {
     expectTheMainWindowUsable();
     qtvcl::DialogRunner::ClearScript();
   }
+}
+
+// ---- placement by the mouse ------------------------------------------------------------------------
+
+// Points at a spot of the sub-window and drags it with the left button held by `by`, as the user
+// drags; the points follow the window as it moves.
+void drag(QMdiSubWindow* w, QPoint from, QPoint by) {
+  const QPoint start = w->mapToParent(from);
+  auto send = [w](QEvent::Type type, QPoint inParent, Qt::MouseButton button, Qt::MouseButtons held) {
+    const QPoint at = w->mapFromParent(inParent);
+    QMouseEvent ev(type, QPointF(at), QPointF(w->mapToGlobal(at)), button, held, {});
+    QApplication::sendEvent(w, &ev);
+    QApplication::processEvents();
+  };
+  send(QEvent::MouseMove, start, Qt::NoButton, Qt::NoButton);  // the pointer over the spot first
+  send(QEvent::MouseButtonPress, start, Qt::LeftButton, Qt::LeftButton);
+  const int steps = 6;
+  for (int i = 1; i <= steps; ++i) send(QEvent::MouseMove, start + by * i / steps, Qt::NoButton, Qt::LeftButton);
+  send(QEvent::MouseButtonRelease, start + by, Qt::LeftButton, Qt::NoButton);
+}
+
+// A window moved by its title bar and resized by its corner with the mouse, closed by its own
+// button and opened again from its menu entry, stands where it was left and as large; so it does
+// after the program has been ended and started again.
+TEST_F(EveryDialog, AWindowMovedAndResizedByTheMouseComesBackWhereItWasAlsoAfterARestart) {
+  const Entry e{"aHolidays", "TfrmHolidays"};
+  qtvcl::IniFile(FullIniFileName()).EraseSection(QLatin1String(e.window));
+  QMdiSubWindow* sub = open(e);
+  ASSERT_NE(sub, nullptr);
+  sub->move(10, 10);
+  QApplication::processEvents();
+  const QRect first = sub->geometry();
+  const int title = sub->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, sub);
+  drag(sub, QPoint(first.width() / 3, title / 2), QPoint(57, 33));
+  ASSERT_EQ(sub->pos(), first.topLeft() + QPoint(57, 33)) << "the title bar did not move the window";
+  const QPoint corner(sub->width() - 2, sub->height() - 2);
+  drag(sub, corner, QPoint(45, 38));
+  const QRect placed = sub->geometry();
+  ASSERT_EQ(placed.size(), first.size() + QSize(45, 38)) << "the corner did not resize the window";
+  QAbstractButton* own = ownButton(sub->widget(), {QStringLiteral("Close"), QStringLiteral("Cancel")});
+  ASSERT_NE(own, nullptr);
+  QTest::mouseClick(own, Qt::LeftButton);
+  ASSERT_TRUE(wait_until([&] {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return qtvcl::MdiFrame::Find(e.window) == nullptr;
+  }));
+  QMdiSubWindow* again = open(e);
+  ASSERT_NE(again, nullptr);
+  EXPECT_EQ(again->geometry(), placed);
+  // The program ended with the window open, and started again.
+  Program::End();
+  Program::Start();
+  ASSERT_NE(form_, nullptr);
+  QMdiSubWindow* restarted = open(e);
+  ASSERT_NE(restarted, nullptr);
+  EXPECT_EQ(restarted->geometry(), placed) << "not kept across a restart";
+  form_->Frame()->closeAllSubWindows();
+  wait_until([&] { return qtvcl::MdiFrame::Find(e.window) == nullptr; });
+  qtvcl::IniFile(FullIniFileName()).EraseSection(QLatin1String(e.window));
+}
+
+// ---- grid editors ---------------------------------------------------------------------------------
+
+// The pages and stacks above a control brought forward, as the user brings its page up.
+void bringForward(QWidget* control, QWidget* form) {
+  for (QWidget* w = control; w && w != form; w = w->parentWidget()) {
+    auto* stack = qobject_cast<QStackedWidget*>(w->parentWidget());
+    if (!stack) continue;
+    if (auto* tabs = qobject_cast<QTabWidget*>(stack->parentWidget())) tabs->setCurrentWidget(w);
+    else stack->setCurrentWidget(w);
+  }
+  QApplication::processEvents();
+}
+
+// The edit type the grid gives a cell: the column's, as the mediator turns it for the row.
+VelmGrid::TEditType cellEditType(VelmGrid::TVedavoGrid* g, VelmGrid::TVedavoGridColumn* c, VelmGrid::TRowData row) {
+  VelmGrid::TEditType t = c->EditType();
+  if (g->Mediator()) g->Mediator()->SetCellEditType(g, c->Tag(), row, t);
+  return t;
+}
+
+bool isActionType(VelmGrid::TEditType t) { return t == VelmGrid::TEditType::etCheckBox; }
+// Editors that open a control over the cell (the base's text editor or one of the in-cell controls).
+bool isControlType(VelmGrid::TEditType t) {
+  using VelmGrid::TEditType;
+  return t == TEditType::etDefaultEdit || t == TEditType::etCustom || t == TEditType::etCustomEdit ||
+         t == TEditType::etComboBox || t == TEditType::etSpinEdit || t == TEditType::etVelmSpinEdit ||
+         t == TEditType::etMemo;
+}
+
+const char* typeName(VelmGrid::TEditType t) {
+  using VelmGrid::TEditType;
+  switch (t) {
+    case TEditType::etCustom: return "custom control";
+    case TEditType::etDefaultEdit: return "text";
+    case TEditType::etCustomEdit: return "edit";
+    case TEditType::etComboBox: return "combo box";
+    case TEditType::etCheckBox: return "check box";
+    case TEditType::etSpinEdit: return "spin edit";
+    case TEditType::etVelmSpinEdit: return "spin edit";
+    case TEditType::etMemo: return "memo";
+    case TEditType::etDialog: return "button";
+    default: return "other";
+  }
+}
+
+// The current cell's editor shows its control.
+bool controlShown(VelmGrid::TVedavoGrid* g) {
+  if (!g->EditorMode()) return false;
+  if (g->CurrentCellEditType() == VelmGrid::TEditType::etDefaultEdit)
+    return g->InplaceEditor() && g->InplaceEditor()->isVisible();
+  auto* e = dynamic_cast<VelmGrid::TVedavoGridInCellControlEditor*>(g->CurrentCellEditor());
+  return e && e->CurrentControl() && e->CurrentControl()->isVisible();
+}
+
+QString editValue(VelmGrid::TVedavoGrid* g, int tag, VelmGrid::TRowData row) {
+  return g->Mediator()->GetCellValue(g, tag, row, VelmGrid::TGetCellValuePurpose::gvForEdit).toString();
+}
+
+// Ends an open editor without storing, the way the user gives it up.
+void giveUp(VelmGrid::TVedavoGrid* g) {
+  for (int i = 0; i < 3 && g->EditorMode(); ++i) {
+    QWidget* f = QApplication::focusWidget();
+    QTest::keyClick(f ? f : g, Qt::Key_Escape);
+    QApplication::processEvents();
+  }
+  if (g->EditorMode()) g->CancelEdit();
+}
+
+// What a click and F2 did on one editing cell of a window's grid; empty when both opened the
+// cell's editor.
+struct EditorProbe {
+  QString grid, column;
+  VelmGrid::TEditType type = VelmGrid::TEditType::etNone;
+  QStringList faults;
+};
+
+EditorProbe probeCell(VelmGrid::TVedavoGrid* g, VelmGrid::TVedavoGridColumn* c, int dataRow) {
+  EditorProbe p{g->objectName(), c->HeaderCaption()};
+  const VelmGrid::TRowData row = g->GetRowData(dataRow);
+  p.type = cellEditType(g, c, row);
+  const int tag = c->Tag();
+  // Whole in view first, as the user scrolls to it (the rectangle of a cell out of view says
+  // nothing about where a click lands); a cell the grid cannot bring whole into view is left out.
+  auto inView = [&] {
+    const int col = c->VisibleIndex(), gridRow = g->DataRowToGridRow(dataRow);
+    return col >= g->LeftCol() && col < g->LeftCol() + g->VisibleColCount() && gridRow >= g->TopRow() &&
+           gridRow < g->TopRow() + g->VisibleRowCount();
+  };
+  if (!inView()) {
+    g->GoToDataCell(tag, row, false);
+    QApplication::processEvents();
+    if (!inView()) {
+      p.type = VelmGrid::TEditType::etNone;
+      return p;
+    }
+  }
+  if (isActionType(p.type)) {
+    const QString before = editValue(g, tag, row);
+    grid_input::Click(g, tag, row);
+    const QString clicked = editValue(g, tag, row);
+    if (clicked == before) p.faults << QStringLiteral("a click left it at \"%1\"").arg(before);
+    grid_input::Key(g, Qt::Key_F2);
+    if (editValue(g, tag, row) == clicked) p.faults << QStringLiteral("F2 left it at \"%1\"").arg(clicked);
+    if (g->EditorMode()) p.faults << QStringLiteral("the grid stays in editor mode");
+    return p;
+  }
+  grid_input::Click(g, tag, row);
+  if (!g->EditorMode()) grid_input::Click(g, tag, row);  // the first click made the cell current
+  if (!g->CurrentColumn() || g->CurrentColumn()->Tag() != tag || g->CurrentRowData() != row)
+    p.faults << QStringLiteral("a click does not make the cell current (cell at %1,%2 in a viewport of %3x%4)")
+                    .arg(grid_input::CellCenter(g, tag, row).x())
+                    .arg(grid_input::CellCenter(g, tag, row).y())
+                    .arg(g->viewport()->width())
+                    .arg(g->viewport()->height());
+  else if (!controlShown(g))
+    p.faults << QStringLiteral("a click on the current cell opens no editor");
+  giveUp(g);
+  if (g->EditorMode()) p.faults << QStringLiteral("Escape leaves the editor open");
+  grid_input::Focus(g);
+  grid_input::Key(g, Qt::Key_F2);
+  if (!controlShown(g)) p.faults << QStringLiteral("F2 opens no editor");
+  giveUp(g);
+  return p;
+}
+
+// A typed string grid's cell, probed as the user edits it: a list cell shows its drop-down on the
+// click that makes it current and Enter drops it down; a button cell shows its "..." button; any
+// other editable cell opens the in-place editor on a click on the current cell and on F2.
+EditorProbe probeStringCell(VelmGrid::TKStringGrid* g, int col, int row) {
+  VelmGrid::TKGridColumn* c = g->VisibleColumns().Items(col);
+  EditorProbe p{g->objectName(), c->Caption()};
+  const VelmGrid::TValueOptions o = g->CellOptions(col, row);
+  grid_input::Click(g, col, row);
+  if (g->Col() != col || g->Row() != row) {
+    p.faults << QStringLiteral("a click does not make the cell current");
+    return p;
+  }
+  if (o & VelmGrid::voComboBox) {
+    p.type = VelmGrid::TEditType::etComboBox;
+    if (!g->CellCombo() || !g->CellCombo()->isVisible()) p.faults << QStringLiteral("a click shows no drop-down list");
+    grid_input::Key(g, Qt::Key_Return);
+    if (!g->CellCombo() || !g->CellCombo()->view()->isVisible()) p.faults << QStringLiteral("Enter drops no list down");
+    if (g->CellCombo()) g->CellCombo()->hidePopup();
+    QApplication::processEvents();
+    return p;
+  }
+  if (o & VelmGrid::voButton) {
+    p.type = VelmGrid::TEditType::etDialog;
+    if (!g->CellButton() || !g->CellButton()->isVisible()) p.faults << QStringLiteral("a click shows no \"...\" button");
+    return p;
+  }
+  p.type = VelmGrid::TEditType::etDefaultEdit;
+  if (!g->EditorMode()) grid_input::Click(g, col, row);
+  if (!g->EditorMode() || !g->KInplaceEditor() || !g->KInplaceEditor()->isVisible())
+    p.faults << QStringLiteral("a click on the current cell opens no editor");
+  QTest::keyClick(g->KInplaceEditor() && g->EditorMode() ? static_cast<QWidget*>(g->KInplaceEditor()) : g, Qt::Key_Escape);
+  QApplication::processEvents();
+  grid_input::Focus(g);
+  grid_input::Key(g, Qt::Key_F2);
+  if (!g->EditorMode() || !g->KInplaceEditor() || !g->KInplaceEditor()->isVisible()) p.faults << QStringLiteral("F2 opens no editor");
+  if (g->EditorMode()) QTest::keyClick(g->KInplaceEditor(), Qt::Key_Escape);
+  QApplication::processEvents();
+  return p;
+}
+
+// The first row whose cell in the shown column has an editor: a drop-down list or a "..." button,
+// or in a grid that edits in place a cell of a column that is not read-only; -1 when none.
+int editableStringRow(VelmGrid::TKStringGrid* g, int col) {
+  const bool editing = (g->GridOptions() & VelmGrid::goEditing) && !g->VisibleColumns().Items(col)->ReadOnly();
+  for (int r = 0; r < std::min(g->RowCount(), 50); ++r) {
+    const VelmGrid::TValueOptions o = g->CellOptions(col, r);
+    if (o & VelmGrid::voReadOnly) continue;
+    if (editing || (o & (VelmGrid::voComboBox | VelmGrid::voButton))) return r;
+  }
+  return -1;
+}
+
+// The first shown data row whose cell in the column has an editor a click and F2 open; -1 when none.
+int editableRow(VelmGrid::TVedavoGrid* g, VelmGrid::TVedavoGridColumn* c) {
+  for (int r = 0; r < std::min(g->DataRowCount(), 50); ++r) {
+    const VelmGrid::TEditType t = cellEditType(g, c, g->GetRowData(r));
+    if (isActionType(t) || isControlType(t)) return r;
+  }
+  return -1;
+}
+
+// Windows whose grids are reworked elsewhere at present; their editors are looked at there.
+bool gridsReworkedElsewhere(const char* window) {
+  static const char* const kOthers[] = {"TfrmDeviceStatus", "TfrmLocations", "TfrmACDConfig", "TfrmCADConfig",
+                                        "TfrmOutboundDialer", "TfrmOutbCampaignViewer", "TfrmSecurityPolicyManager",
+                                        "TfrmCircuitStatusVelmHeron", "TfrmSIPMonitor", "TfrmITSPandSIPStatus",
+                                        "TfrmClustHardwareMonitor", "TfrmIVS2Monitoring", "TfrmSIPCallMonitoring",
+                                        "TfrmVMandFaxUsage", "TdlgClientMonitor", "TfrmCDRSessionMonitor"};
+  for (const char* o : kOthers)
+    if (std::strcmp(o, window) == 0) return true;
+  return false;
+}
+
+// The editing cells each window's grids must offer against this system: grid, column and editor.
+const std::map<std::string, QStringList>& expectedEditors() {
+  static const std::map<std::string, QStringList> m = {
+      {"TfrmGroupVelmWren", {"pvgGroup \"Name\" (text)", "pvgGroup \"Location\" (combo box)", "pvgGroup \"Disconnect Timeout\" (spin edit)"}},
+      {"TfrmSystemSettings", {"pvgDHCPOptions \"Value\" (custom control)", "pvgDHCPOptions \"Linked\" (check box)"}},
+      {"TfrmBandwidthManagement", {"pvgBandwidth \"Connection\" (combo box)", "pvgBandwidth \"Total Bandwidth\" (spin edit)",
+                                   "pvgBandwidth \"Reserved for Audio\" (spin edit)"}},
+      {"TfrmAnalogInterfacesFXS", {"pvgAnalog \"Enabled\" (check box)", "pvgAnalog \"Protocol\" (combo box)", "pvgAnalog \"Usage\" (combo box)",
+                                   "pvgAnalog \"Profiles\" (combo box)", "pvgAnalog \"Enable ringdown\" (combo box)"}},
+      {"TfrmAnalogInterfacesFXO", {"pvgPortsGrid \"Enabled\" (check box)", "pvgPortsGrid \"Protocol\" (combo box)",
+                                   "pvgPortsGrid \"Group\" (combo box)", "pvgPortsGrid \"Tx Gain\" (spin edit)",
+                                   "pvgPortsGrid \"Rx Gain\" (spin edit)", "pvgGroupsGrid \"  Name\" (edit)",
+                                   "pvgGroupsGrid \"  Direction\" (combo box)", "pvgGroupsGrid \"Destination DID\" (edit)",
+                                   "pvgGroupsGrid \"  Type\" (combo box)", "pvgGroupsGrid \"  DID Digits\" (spin edit)",
+                                   "pvgGroupsGrid \"Record Calls\" (check box)"}},
+      {"TfrmPCMInterfaces", {"pvgVoiceGroup \" Name\" (edit)", "pvgVoiceGroup \"Facility\" (combo box)",
+                             "pvgVoiceGroup \" Attenuation\" (combo box)", "pvgVoiceGroup \" Direction\" (combo box)",
+                             "pvgVoiceGroup \"Record Calls\" (check box)"}},
+      {"TfrmBRIInterfaces", {"pvgManagement \" Allow switch to tear down L1 and L2\" (check box)", "pvgManagement \"Tear down\" (combo box)",
+                             "pvgManagement \" TEI\" (combo box)", "pvgData \" PPP\" (combo box)", "pvgData \" Authentication\" (combo box)",
+                             "pvgData \" Password\" (edit)", "pvgVoice \" Group\" (combo box)", "pvgVoice \" Profile\" (combo box)",
+                             "pvgGroups \" Facility\" (combo box)", "pvgGroups \" Direction\" (combo box)", "pvgGroups \"Record Calls\" (check box)",
+                             "pvgUsage \"Enabled\" (check box)", "pvgUsage \" Protocol\" (combo box)", "pvgUsage \" Service\" (combo box)",
+                             "pvgUsage \" Send SPIDs\" (check box)"}},
+      {"TfrmALGEdit", {"pvgAddresses \"Network Address\" (custom control)", "pvgAddresses \"Trusted network\" (check box)",
+                       "pvgAddresses \"Port Mapping\" (check box)"}},
+      {"TfrmClockSource", {"pvgClock \"Enabled\" (check box)", "pvgClock \"Priority\" (spin edit)"}},
+      {"TfrmDialPlan", {"pvgDialPlan \"Name\" (edit)", "pvgDialPlan \"Source\" (combo box)", "pvgDialPlan \"Pattern\" (edit)",
+                        "pvgDialPlan \"Destination\" (combo box)", "pvgDialPlan \"Transformation\" (edit)",
+                        "pvgDialPlan \"Restricted\" (check box)"}},
+      {"TfrmPhoneServices", {"pvgConfServSlots \"Extension\" (edit)", "pvgConfServSlots \"DID\" (edit)"}},
+      {"TfrmSyslogConfig", {"sgEventsRouting \"Severity\" (combo box)", "sgEventsIP \"Severity\" (combo box)",
+                            "sgEventsUsers \"Severity\" (combo box)", "sgEventsTransport \"Severity\" (combo box)",
+                            "sgEventsSystem \"Severity\" (combo box)"}},
+      {"TfrmArchiveConfig", {"pvgArchive \"Enabled\" (check box)", "pvgArchive \"Space (MB)\" (spin edit)",
+                             "pvgArchive \"If cannot archive\" (combo box)"}},
+  };
+  return m;
+}
+
+// Every grid of the window that edits in place: on one row of each column with an editor, a click
+// on the cell opens that editor (a check box toggles at once), and so does F2; the cells the
+// window's grids must offer are all among them.
+// Probes the editing cells of every grid of the open window (maximized first, for room for every
+// column); a fault found is a failure of the test. The cells probed, as "grid \"column\" (editor)".
+QStringList probeEditors(QMdiSubWindow* sub, const char* window) {
+  QWidget* form = sub->widget();
+  const Entry e{"", window};
+  sub->showMaximized();
+  QApplication::processEvents();
+  QStringList probed;
+  for (VelmGrid::TVedavoGrid* g : form->findChildren<VelmGrid::TVedavoGrid*>()) {
+    if (!g->OptionOn(VelmGrid::pvgEditing) || !g->Mediator()) continue;
+    bringForward(g, form);
+    if (!g->isVisible() || !g->isEnabled()) continue;
+    for (int i = 0; i < g->ColumnsCount(); ++i) {
+      VelmGrid::TVedavoGridColumn* c = g->Columns()->AllItems(i);
+      if (!c->Visible()) continue;
+      const int r = editableRow(g, c);
+      if (r < 0) continue;
+      const EditorProbe p = probeCell(g, c, r);
+      if (p.type == VelmGrid::TEditType::etNone) continue;  // out of reach
+      probed << QStringLiteral("%1 \"%2\" (%3)").arg(p.grid, p.column, QLatin1String(typeName(p.type)));
+      if (!p.faults.isEmpty())
+        ADD_FAILURE() << e.window << ": " << p.grid.toStdString() << " \"" << p.column.toStdString() << "\" ("
+                      << typeName(p.type) << ", row " << r << "): " << p.faults.join(QStringLiteral("; ")).toStdString();
+    }
+  }
+  for (VelmGrid::TKStringGrid* g : form->findChildren<VelmGrid::TKStringGrid*>()) {
+    bringForward(g, form);
+    if (!g->isVisible() || !g->isEnabled()) continue;
+    for (int col = 0; col < g->VisibleColumns().Count(); ++col) {
+      const int r = editableStringRow(g, col);
+      if (r < 0 || !g->viewport()->rect().contains(grid_input::CellCenter(g, col, r))) continue;
+      const EditorProbe p = probeStringCell(g, col, r);
+      probed << QStringLiteral("%1 \"%2\" (%3)").arg(p.grid, p.column, QLatin1String(typeName(p.type)));
+      if (!p.faults.isEmpty())
+        ADD_FAILURE() << e.window << ": " << p.grid.toStdString() << " \"" << p.column.toStdString() << "\" ("
+                      << typeName(p.type) << ", row " << r << "): " << p.faults.join(QStringLiteral("; ")).toStdString();
+    }
+  }
+  return probed;
+}
+
+TEST_P(EveryWindow, EveryEditingGridOpensItsCellEditorsByAClickAndByF2) {
+  const Entry e = GetParam();
+  if (gridsReworkedElsewhere(e.window)) GTEST_SKIP() << e.window << ": its grids are reworked elsewhere";
+  QMdiSubWindow* sub = open(e);
+  ASSERT_NE(sub, nullptr);
+  form_->activateWindow();
+  form_->Frame()->setActiveSubWindow(sub);
+  const QStringList probed = probeEditors(sub, e.window);
+  // Later runs open the window as the first time.
+  form_->Frame()->closeAllSubWindows();
+  wait_until([&] { return qtvcl::MdiFrame::Find(e.window) == nullptr; });
+  qtvcl::IniFile(FullIniFileName()).EraseSection(QLatin1String(e.window));
+  const auto expected = expectedEditors().find(e.window);
+  if (expected != expectedEditors().end())
+    for (const QString& cell : expected->second)
+      EXPECT_TRUE(probed.contains(cell)) << e.window << ": no editing cell " << cell.toStdString() << " among "
+                                         << probed.join(QStringLiteral(", ")).toStdString();
 }
 
 void PrintTo(const Entry& e, std::ostream* os) { *os << e.action << " -> " << e.window; }

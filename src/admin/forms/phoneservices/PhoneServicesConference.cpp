@@ -35,6 +35,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QPainter>
+#include <QRegularExpression>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
@@ -319,6 +320,23 @@ void TfrmPhoneServices::CreateConferencePages() {
     col->SetTag(c.tag);
     col->SetHeaderCaption(QLatin1String(c.caption));
     col->SetWidth(c.width);
+  }
+  // The slot editors: an extension of "*" and digits up to 8 characters, a DID of up to 16 digits.
+  const struct {
+    int tag;
+    const char* name;
+    const char* pattern;
+    int maxLength;
+  } editors[] = {{scExtension, "ExtensionEditor", "[*0-9]*", 8}, {scDID, "DIDEditor", "[0-9]*", 16}};
+  for (const auto& e : editors) {
+    auto* edit = new QLineEdit(this);
+    edit->setObjectName(QLatin1String(e.name));
+    edit->setMaxLength(e.maxLength);
+    edit->setValidator(new QRegularExpressionValidator(QRegularExpression(QLatin1String(e.pattern)), edit));
+    edit->hide();
+    VelmGrid::TVedavoGridColumn* col = pvgConfServSlots->Columns()->FindByTag(e.tag);
+    col->SetEditType(VelmGrid::TEditType::etCustomEdit);
+    col->SetEditorControl(edit);
   }
   FConfMediator = std::make_unique<TCofServMediator>(this);
   pvgConfServSlots->OnCurrentCellChanged = [this](VelmGrid::TVedavoGrid*) { ShowSlotError(); };

@@ -7,10 +7,15 @@
 #include <QAction>
 #include <QDialog>
 #include <QLabel>
+#include <QListWidget>
+#include <QStackedWidget>
+#include <QTest>
+#include <QToolButton>
 
 #include <memory>
 
 #include "BackupFrm.h"
+#include "RestoreWiz.h"
 #include "core/Globals.h"
 #include "core/MainForm.h"
 #include "core/MessageDlg.h"
@@ -76,6 +81,35 @@ TEST_F(MaintenanceMenu, BackupRestoreAndScheduledBackupOpenTheirPagesOfTheBackup
     SCOPED_TRACE(c.action);
     EXPECT_EQ(Run(form, c.action), QStringList{QStringLiteral("TfrmBackup:%1").arg(c.page)});
   }
+}
+
+// The "Restore" tool button clicked in the main window: the backup window opens showing its
+// restore page, the navigation list on "Restore".
+TEST_F(MaintenanceMenu, TheRestoreToolButtonClickedOpensTheBackupWindowOnItsRestorePage) {
+  TMainForm form;
+  form.show();
+  QAction* restore = form.Action(QStringLiteral("aRestoreDB"));
+  ASSERT_TRUE(restore && restore->isEnabled());
+  QToolButton* button = nullptr;
+  for (QToolButton* b : form.findChildren<QToolButton*>())
+    if (b->defaultAction() == restore && b->isVisible()) button = b;
+  ASSERT_NE(button, nullptr) << "no shown tool button for Restore";
+  bool shown = false;
+  qtvcl::DialogRunner::PushScript([&shown](QDialog* d) {
+    auto* backup = qobject_cast<TfrmBackup*>(d);
+    EXPECT_NE(backup, nullptr) << d->metaObject()->className();
+    if (!backup) return int(QDialog::Rejected);
+    shown = backup->isVisible();
+    EXPECT_EQ(backup->ActivePage(), int(TfrmBackup::bpRestore));
+    EXPECT_TRUE(backup->RestoreWiz->isVisible());
+    EXPECT_TRUE(backup->PageControl->currentWidget()->isAncestorOf(backup->RestoreWiz));
+    QListWidgetItem* nav = backup->lvNavigation->currentItem();
+    EXPECT_TRUE(nav && nav->text().trimmed() == QStringLiteral("Restore")) << (nav ? nav->text().toStdString() : "no item");
+    return int(QDialog::Rejected);
+  });
+  QTest::mouseClick(button, Qt::LeftButton);
+  qtvcl::DialogRunner::ClearScript();
+  EXPECT_TRUE(shown) << "the backup window did not open";
 }
 
 TEST_F(MaintenanceMenu, AFirmwareUpdateIsRefusedWhileTheSystemUpdatesOrAppliesAPatch) {

@@ -99,6 +99,7 @@
 #include <QStyleOptionSlider>
 #include <QHeaderView>
 #include <QTest>
+#include <QToolButton>
 #include <QClipboard>
 #include <QFileDialog>
 #include <QRegularExpression>
@@ -1243,6 +1244,53 @@ TEST_F(ToolWindows, ChangeLoginToARestrictedAdministratorDisablesTheMainWindowsC
   QCoreApplication::processEvents();  // the re-login broadcast is posted
   EXPECT_FALSE(holidays->isEnabled());
   EXPECT_TRUE(form.Action(QStringLiteral("aChangeLogin"))->isEnabled());
+}
+
+// Change Login chosen in the main window and answered with the keyboard and "OK" clicked: every
+// command the new administrator's profile denies is disabled with its tool button, the ones it
+// may view stay, and Change Login itself stays.
+TEST_F(ToolWindows, ChangeLoginTypedAndClickedDisablesWhatTheRestrictedAdministratorMayNotUse) {
+  std::string access(80, '0');
+  access[IPC_DBMgr::artCMUserAccounts] = '2';  // users: view only
+  access[IPC_DBMgr::artSystemSpeedDial] = '1';
+  ASSERT_TRUE(system.sim->login().set_profile(3, "Speed Dials", access));
+  ASSERT_TRUE(system.sim->login().add_admin("backup", "Backup-Pw-233", 3));
+  Globals().VelmConnected = true;
+  TMainForm form;
+  form.show();
+  const struct {
+    const char* action;
+    bool enabled;
+  } expected[] = {{"aUsers", true},     {"aSpeedDial", true},         {"aHolidays", false},  {"aTimeouts", false},
+                  {"aDialPlan", false}, {"aSyslogConfigure", false}, {"aChangeLogin", true}};
+  std::map<std::string, bool> before;
+  for (const auto& e : expected) {
+    before[e.action] = form.Action(QLatin1String(e.action))->isEnabled();
+    if (!e.enabled) ASSERT_TRUE(before[e.action]) << e.action;
+  }
+  bool answered = false;
+  DialogRunner::PushScript([&answered](QDialog* d) {
+    auto* dlg = qobject_cast<TdlgChangeLogin*>(d);
+    if (!dlg) return int(QDialog::Rejected);
+    QLineEdit* name = dlg->cbUserName->lineEdit();
+    name->selectAll();
+    QTest::keyClicks(name, QStringLiteral("backup"));
+    QTest::keyClicks(dlg->edPassword, QStringLiteral("Backup-Pw-233"));
+    QTest::mouseClick(dlg->btnOK, Qt::LeftButton);
+    answered = true;
+    return dlg->result();
+  });
+  form.Action(QStringLiteral("aChangeLogin"))->trigger();
+  ASSERT_TRUE(answered);
+  EXPECT_EQ(VelmConnection()->LoginName(), QStringLiteral("backup"));
+  QCoreApplication::processEvents();  // the re-login broadcast is posted
+  for (const auto& e : expected) {
+    QAction* a = form.Action(QLatin1String(e.action));
+    const bool enabled = e.enabled && before[e.action];  // what the profile allows keeps its state
+    EXPECT_EQ(a->isEnabled(), enabled) << e.action;
+    for (QToolButton* b : form.findChildren<QToolButton*>())
+      if (b->defaultAction() == a) EXPECT_EQ(b->isEnabled(), enabled) << e.action << "'s tool button";
+  }
 }
 
 // ---- Holidays ----------------------------------------------------------------------------------

@@ -1597,6 +1597,45 @@ TEST_F(PhoneServicesWindows, OtherAdministratorsConferenceChangeWarnsAndKeepsOth
   EXPECT_TRUE(w.Changed());  // the page edit stays
 }
 
+// The voice-mixer slots are typed into their own editors: an extension of "*" and digits up to 8
+// characters, a DID of digits only up to 16; what the keys leave is what the slot keeps.
+TEST_F(PhoneServicesWindows, VoiceMixerSlotsAreTypedIntoTheirExtensionAndDIDEditors) {
+  storeConferenceServer(QStringLiteral("40"), QString(), {{QStringLiteral("41"), QString()}}, false);
+  QCoreApplication::processEvents();
+  TfrmPhoneServices w;
+  w.setAttribute(Qt::WA_DeleteOnClose, false);
+  w.resize(620, 560);
+  w.show();
+  w.pcPhoneServices->setCurrentWidget(w.tsVoiceMixer);
+  VelmGrid::TVedavoGrid* g = w.pvgConfServSlots;
+  ASSERT_GE(g->DataRowCount(), 2);
+  const struct {
+    int tag;
+    const char* editor;
+    const char* typed;
+    const char* kept;
+  } cases[] = {{phs_conf::scExtension, "ExtensionEditor", "4a*5678901", "4*567890"},
+               {phs_conf::scDID, "DIDEditor", "55x5-0123456789012345", "5550123456789012"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.editor);
+    const VelmGrid::TRowData row = g->GetRowData(1);
+    grid_input::Click(g, c.tag, row);
+    grid_input::Key(g, Qt::Key_F2);
+    ASSERT_TRUE(g->EditorMode());
+    auto* edit = w.findChild<QLineEdit*>(QLatin1String(c.editor));
+    ASSERT_NE(edit, nullptr);
+    ASSERT_TRUE(edit->isVisible());
+    edit->selectAll();
+    QTest::keyClicks(edit, QLatin1String(c.typed));
+    QTest::keyClick(edit, Qt::Key_Return);
+    EXPECT_FALSE(g->EditorMode());
+    EXPECT_EQ(g->Mediator()->GetCellValue(g, c.tag, row, VelmGrid::TGetCellValuePurpose::gvForEdit).toString(),
+              QLatin1String(c.kept));
+  }
+  EXPECT_TRUE(w.Changed());
+  w.hide();
+}
+
 TEST_F(PhoneServicesWindows, ConferencePictures) {
   storeConferenceServer(QStringLiteral("750"), QString(), {{QStringLiteral("751"), QString()}, {QStringLiteral("751"), QString()}}, false);
   QCoreApplication::processEvents();

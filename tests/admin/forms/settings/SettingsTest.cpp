@@ -68,6 +68,8 @@
 #include "HelpProbe.h"
 #include "WaitFor.h"
 #include "GridInput.h"
+#include "grid/VedavoGridEditors.h"
+#include "grid/VedavoGridMediator.h"
 #include "PopUpMenu.h"
 #include "../../central/FramedProfiles.h"
 #include "core/CentralLists.h"
@@ -1596,6 +1598,41 @@ TEST_F(CodecProfilesWindow, ANewProfileIsEditedAppliedAndReadBack) {
   ASSERT_EQ(p->media->Count(), 2);
   EXPECT_TRUE(static_cast<TMediumDescr*>(p->media->Items(0))->is_secure);
   EXPECT_EQ(GlobalLocCodecs()->inter_codec_pr, -1);
+}
+
+// Each choice cell of a codec exception opens its drop-down list by a click on the current cell and
+// by F2; Escape gives it up again.
+TEST_F(CodecProfilesWindow, AnExceptionsChoiceCellsOpenTheirListsByAClickAndByF2) {
+  auto f = open();
+  Remote r(f.get());
+  EXPECT_EQ(r.command("CodecsPage"), 0);
+  EXPECT_EQ(r.command("New"), 0);
+  VelmGrid::TVedavoGrid* g = f->frmCodecs->pvgExceptions;
+  ASSERT_EQ(g->DataRowCount(), 1);
+  const VelmGrid::TRowData row = g->GetRowData(0);
+  auto comboShown = [g] {
+    auto* e = dynamic_cast<VelmGrid::TVedavoGridInCellControlEditor*>(g->CurrentCellEditor());
+    return g->EditorMode() && e && qobject_cast<QComboBox*>(e->CurrentControl()) && e->CurrentControl()->isVisible();
+  };
+  int probed = 0;
+  for (int i = 0; i < g->ColumnsCount(); ++i) {
+    VelmGrid::TVedavoGridColumn* c = g->Columns()->AllItems(i);
+    VelmGrid::TEditType t = c->EditType();
+    g->Mediator()->SetCellEditType(g, c->Tag(), row, t);
+    if (!c->Visible() || t != VelmGrid::TEditType::etComboBox) continue;
+    SCOPED_TRACE(c->HeaderCaption().toStdString());
+    ++probed;
+    grid_input::Click(g, c->Tag(), row);
+    if (!g->EditorMode()) grid_input::Click(g, c->Tag(), row);
+    EXPECT_TRUE(comboShown()) << "a click opens no list";
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    EXPECT_FALSE(g->EditorMode());
+    grid_input::Focus(g);
+    grid_input::Key(g, Qt::Key_F2);
+    EXPECT_TRUE(comboShown()) << "F2 opens no list";
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+  }
+  EXPECT_GE(probed, 2);  // both locations at least
 }
 
 TEST_F(CodecProfilesWindow, AnIncompleteExceptionBlocksApply) {

@@ -123,6 +123,7 @@
 #include "qtvcl/DialogRunner.h"
 #include "qtvcl/MessageBus.h"
 #include "sim/Sim_Fixture.h"
+#include "sim/Sim_Login.h"
 #include "sim/Sim_Queries.h"
 #include "utc/UTCWrapper.h"
 #include "../../../sim/SimTestSupport.h"
@@ -1974,6 +1975,66 @@ TEST_F(UsersForm, ProfilesDialogRightsToggleByClickAndKeys) {
   const TVelmAdminProfile* stored = w.Lists().EditedAdminProfiles->GetVelmAdminProfileByName(QStringLiteral("Clickers"));
   ASSERT_NE(stored, nullptr);
   EXPECT_EQ(stored->GetRight(IPC_DBMgr::artLocations), aatView);
+}
+
+// An administrator profile's rights toggled with the mouse in the profiles dialog: its page and
+// profile chosen by clicks, the rights tree's boxes clicked, "OK" and the window's "Apply" clicked;
+// the system stores the rights so toggled and leaves the others alone.
+TEST_F(UsersForm, AdministratorRightsClickedInTheProfilesDialogAreStoredByApply) {
+  std::string access(80, '0');
+  access[IPC_DBMgr::artCMUserAccounts] = '2';
+  access[IPC_DBMgr::artBackup] = '1';
+  ASSERT_TRUE(system.sim->login().set_profile(7, "Helpdesk", access));
+  CentralLists().VelmAdminProfiles->Velm_GetAdminProfileList();  // stored before this program read the list
+  TfrmUsers w;
+  w.Open();
+  w.resize(900, 600);
+  w.show();
+  bool reached = false;
+  OnProfiles([&reached](TdlgAdminUserOperProfiles& d) {
+    d.resize(800, 700);
+    d.show();
+    QTabBar* tabs = d.pcProfiles->tabBar();
+    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(d.pcProfiles->indexOf(d.tshAdmin)).center());
+    ASSERT_EQ(d.pcProfiles->currentWidget(), d.tshAdmin);
+    const QList<QListWidgetItem*> found = d.lbAdminProfileNames->findItems(QStringLiteral("Helpdesk"), Qt::MatchExactly);
+    ASSERT_EQ(found.size(), 1);
+    QListWidget* names = d.lbAdminProfileNames;
+    QTest::mouseClick(names->viewport(), Qt::LeftButton, {}, names->visualItemRect(found.front()).center());
+    ASSERT_NE(d.CurrentAdminProfile(), nullptr);
+    ASSERT_EQ(d.CurrentAdminProfile()->ProfileName(), QStringLiteral("Helpdesk"));
+    auto leaf = [&d](const char* group, const char* title) -> TTreeLeaf* {
+      for (const auto& n : d.Mediator()->Tree())
+        for (const auto& l : n->Rights)
+          if (n->Title == QLatin1String(group) && l->Title == QLatin1String(title)) return l.get();
+      return nullptr;
+    };
+    TTreeLeaf* locations = leaf("Provision", "Locations");
+    TTreeLeaf* users = leaf("Configure", "Users");
+    ASSERT_TRUE(locations && users);
+    // Locations: none, then viewed and modified; users: from view only to modify.
+    grid_input::Click(d.pvgAdminRights, TAdminRightsMediator::colModify, locations);
+    grid_input::Click(d.pvgAdminRights, TAdminRightsMediator::colModify, users);
+    EXPECT_EQ(d.CurrentAdminProfile()->GetRight(IPC_DBMgr::artLocations), aatYes);
+    EXPECT_EQ(d.CurrentAdminProfile()->GetRight(IPC_DBMgr::artCMUserAccounts), aatYes);
+    QTest::mouseClick(d.BitBtn1, Qt::LeftButton);
+    reached = true;
+  });
+  QTest::mouseClick(w.btnProfiles, Qt::LeftButton);
+  ASSERT_TRUE(reached);
+  ASSERT_TRUE(w.btnApply->isEnabled());
+  QTest::mouseClick(w.btnApply, Qt::LeftButton);
+  std::string name;
+  std::vector<std::int32_t> stored;
+  ASSERT_TRUE(WaitUntil([&] {
+    return system.sim->login().profile(7, &name, &stored) && stored.size() > size_t(IPC_DBMgr::artLocations) &&
+           stored[size_t(IPC_DBMgr::artLocations)] == aatYes;
+  }, 10000)) << SuppressedMessages().join(QLatin1Char('|')).toStdString();
+  EXPECT_EQ(name, "Helpdesk");
+  EXPECT_EQ(stored[size_t(IPC_DBMgr::artCMUserAccounts)], aatYes);
+  EXPECT_EQ(stored[size_t(IPC_DBMgr::artBackup)], aatYes);
+  EXPECT_EQ(stored[size_t(IPC_DBMgr::artHolidays)], aatNo);
+  EXPECT_FALSE(w.btnApply->isEnabled());
 }
 
 TEST_F(UsersForm, ProfilesDialogPagingUsersAndCancel) {
