@@ -1713,12 +1713,14 @@ void TVedavoGrid::MouseMove(Qt::KeyboardModifiers shift, int x, int y) {
       FCell = cell;
     }
   }
-  if (FGridState != TGridState::gsSelecting) {
-    TCustomGrid_ModifiedByVedavo::MouseMove(shift, x, y);
+  // A press on a data row drags it once the mouse has gone the start distance (also from the
+  // current cell of an editing grid, where the press starts no selecting).
+  if (FDragPending && !EditorMode()) {
+    if ((QPoint(x, y) - FMouseDownPoint).manhattanLength() >= QApplication::startDragDistance()) StartAutoDrag();
     return;
   }
-  if (FDragPending) {
-    if ((QPoint(x, y) - FMouseDownPoint).manhattanLength() >= QApplication::startDragDistance()) StartAutoDrag();
+  if (FGridState != TGridState::gsSelecting) {
+    TCustomGrid_ModifiedByVedavo::MouseMove(shift, x, y);
     return;
   }
   if (FMouseStillInClickArea) {

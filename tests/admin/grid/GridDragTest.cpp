@@ -79,6 +79,37 @@ TEST_F(Drag, AutomaticModeStartsADragPastTheStartDistanceAndKeepsTheSelection) {
   EXPECT_EQ(grid->SelectionList()->AsString(), "10..10");
 }
 
+// Names without an editor, the other columns as the test mediator has them.
+struct ReadOnlyNames : TestMediator {
+  void SetCellEditType(TVedavoGrid*, int tag, TRowData, TEditType& t) override {
+    if (tag == kName) t = TEditType::etNone;
+  }
+};
+
+// In an editing grid a press on the current cell starts no selecting; one without an editor
+// drags all the same.
+TEST_F(Drag, AnEditingGridDragsFromItsCurrentCell) {
+  ReadOnlyNames ro;
+  for (int i = 0; i < 20; ++i) ro.Add(nullptr, QString("row %1").arg(i), i);
+  grid->SetMediator(&ro);
+  struct Back {
+    TVedavoGrid* g;
+    TestMediator* m;
+    ~Back() { g->SetMediator(m); }
+  } back{grid, &med};
+  grid->SetDragMode(TDragMode::dmAutomatic);
+  grid->SetOptionOn(pvgEditing, true);
+  Click(5);
+  ASSERT_EQ(grid->DataRow(), 5);
+  DragWatch watch(grid);
+  QTest::mousePress(grid->viewport(), Qt::LeftButton, {}, CellCenter(0, 5));
+  QTest::mouseMove(grid->viewport(), CellCenter(0, 7));
+  QTest::mouseRelease(grid->viewport(), Qt::LeftButton, {}, CellCenter(0, 7));
+  EXPECT_EQ(Drags(watch), 1);
+  EXPECT_FALSE(grid->EditorMode());
+  EXPECT_EQ(grid->SelectionList()->AsString(), "5..5");
+}
+
 TEST_F(Drag, NoDragInTheManualModeNorFromTheHeaderOrByTheRightButton) {
   DragWatch watch(grid);
   QTest::mousePress(grid->viewport(), Qt::LeftButton, {}, CellCenter(0, 1));
