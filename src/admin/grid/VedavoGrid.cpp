@@ -4,6 +4,10 @@
 
 #include <QApplication>
 #include <QBitmap>
+#include <QDrag>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QPointer>
 #include <QFontInfo>
 #include <QHelpEvent>
 #include <QPainter>
@@ -1594,6 +1598,7 @@ bool TVedavoGrid::ExpandButtonHit(const TGridCoord& cell, int x, TVedavoGridRow*
 void TVedavoGrid::MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y) {
   if (EditorMode()) HideEditor();
   FCurCelChanged = false;
+  FDragPending = false;
   const bool dbl = FDoubleClickPending;
   FDoubleClickPending = false;
   TGridCoord cell = ClampedCoord(x, y);
@@ -1651,6 +1656,7 @@ void TVedavoGrid::MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift,
     TCustomGrid_ModifiedByVedavo::MouseDown(button, Qt::NoModifier, x, y);
   }
   if (EditorMode()) return;
+  FDragPending = FDragMode == TDragMode::dmAutomatic && button == Qt::LeftButton && !dbl;
   // One click on a check-box cell toggles it.
   if (!(FCurrent == before) && FCurCellEditType == TEditType::etCheckBox && !(shift & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier)) &&
       (FOptions & pvgEditing) && button == Qt::LeftButton)
@@ -1707,6 +1713,12 @@ void TVedavoGrid::MouseMove(Qt::KeyboardModifiers shift, int x, int y) {
       FCell = cell;
     }
   }
+  // A press on a data row drags it once the mouse has gone the start distance (also from the
+  // current cell of an editing grid, where the press starts no selecting).
+  if (FDragPending && !EditorMode()) {
+    if ((QPoint(x, y) - FMouseDownPoint).manhattanLength() >= QApplication::startDragDistance()) StartAutoDrag();
+    return;
+  }
   if (FGridState != TGridState::gsSelecting) {
     TCustomGrid_ModifiedByVedavo::MouseMove(shift, x, y);
     return;
@@ -1743,6 +1755,7 @@ void TVedavoGrid::TimedScroll(TGridScrollDirection dir) {
 }
 
 void TVedavoGrid::MouseUp(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y) {
+  if (button == Qt::LeftButton) FDragPending = false;
   const bool wasHeaderPressed = FPaintInfo.ColPressedIdx >= 0;
   struct End {
     TVedavoGrid* g;
@@ -1845,6 +1858,53 @@ void TVedavoGrid::EditorFocusChanged(QWidget* old, QWidget* now) {
 void TVedavoGrid::focusOutEvent(QFocusEvent* e) {
   TCustomGrid_ModifiedByVedavo::focusOutEvent(e);
   CancelMode();
+}
+
+void TVedavoGrid::StartAutoDrag() {
+  FDragPending = false;
+  // The press selected what is dragged; the drag ends the selecting by the mouse.
+  FDelaySelectionChange = false;
+  FMouseStillInClickArea = false;
+  CancelMode();
+  auto* drag = new QDrag(this);
+  auto* data = new QMimeData;
+  data->setData(DragMimeType(), QByteArray());
+  drag->setMimeData(data);
+  drag->exec(Qt::CopyAction | Qt::MoveAction, Qt::CopyAction);
+}
+
+void TVedavoGrid::SetOnDragOver(TDragOverEvent handler) {
+  FOnDragOver = std::move(handler);
+  viewport()->setAcceptDrops(bool(FOnDragOver));
+}
+
+bool TVedavoGrid::TakesDrag(QDropEvent* e) {
+  const bool take = FOnDragOver && FOnDragOver(this, e->source(), e->position().toPoint());
+  if (take) {
+    // The grid never moves rows itself: its drop handler acts.
+    e->setDropAction(Qt::CopyAction);
+    e->accept();
+  } else {
+    e->ignore();
+  }
+  return take;
+}
+
+void TVedavoGrid::dragEnterEvent(QDragEnterEvent* e) { TakesDrag(e); }
+
+void TVedavoGrid::dragMoveEvent(QDragMoveEvent* e) { TakesDrag(e); }
+
+void TVedavoGrid::dropEvent(QDropEvent* e) {
+  if (!TakesDrag(e)) return;
+  const QPointer<QObject> source = e->source();
+  const bool fromNowhere = !source;
+  const QPoint pos = e->position().toPoint();
+  QMetaObject::invokeMethod(
+      this,
+      [this, source, fromNowhere, pos] {
+        if ((fromNowhere || source) && OnDragDrop) OnDragDrop(this, source.data(), pos);
+      },
+      Qt::QueuedConnection);
 }
 
 bool TVedavoGrid::viewportEvent(QEvent* e) {

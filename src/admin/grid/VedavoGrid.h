@@ -17,6 +17,9 @@
 #include <vector>
 
 class QHelpEvent;
+class QDragEnterEvent;
+class QDragMoveEvent;
+class QDropEvent;
 
 namespace VelmGrid {
 
@@ -92,6 +95,10 @@ enum TVedavoGridOption : quint16 {
 using TVedavoGridOptions = quint16;
 
 enum class TSelectionType : quint8 { stOneCell, stOneRow, stOneCol, stRectangle, stMultRows, stMultCols };
+
+// dmAutomatic: a press on a data row and a move past the platform's start distance start a drag
+// whose source is the grid.
+enum class TDragMode : quint8 { dmManual, dmAutomatic };
 
 enum TVedavoGridExportDataOption : quint8 { pvedIncludeHeader = 1, pvedSelectionOnly = 2 };
 using TVedavoGridExportDataOptions = quint8;
@@ -208,6 +215,15 @@ class VELM_ADMINKIT_EXPORT TVedavoGrid : public TCustomGrid_ModifiedByVedavo {
   bool OptionOn(TVedavoGridOption o) const { return FOptions & o; }
   void SetOptionOn(TVedavoGridOption o, bool on) { SetOptions(on ? (FOptions | o) : (FOptions & ~o)); }
   bool HeaderClickable() const { return FHeaderClickable; }
+  TDragMode DragMode() const { return FDragMode; }
+  void SetDragMode(TDragMode m) { FDragMode = m; }
+  // The format of the grid's own drags (their data is empty: the drop side asks the source).
+  static QString DragMimeType() { return QStringLiteral("application/x-velm-grid-rows"); }
+  // Whether a drag over the grid from the source is taken; without the handler the grid is no
+  // drop target.
+  using TDragOverEvent = std::function<bool(TVedavoGrid* sender, QObject* source, QPoint pos)>;
+  void SetOnDragOver(TDragOverEvent handler);
+  const TDragOverEvent& OnDragOver() const { return FOnDragOver; }
   void SetHeaderClickable(bool v) { FHeaderClickable = v; }
 
   // Selection.
@@ -291,6 +307,8 @@ class VELM_ADMINKIT_EXPORT TVedavoGrid : public TCustomGrid_ModifiedByVedavo {
   std::function<void(QObject*)> OnMouseEnter;
   std::function<void(QObject*)> OnMouseLeave;
   std::function<void(QObject*)> OnExit;
+  // A taken drop; runs once the drag is over (the handler may ask questions).
+  std::function<void(TVedavoGrid* sender, QObject* source, QPoint pos)> OnDragDrop;
 
   // Base hooks.
   void Initialize() override;
@@ -332,8 +350,13 @@ class VELM_ADMINKIT_EXPORT TVedavoGrid : public TCustomGrid_ModifiedByVedavo {
   void focusOutEvent(QFocusEvent* e) override;
   bool viewportEvent(QEvent* e) override;
   bool event(QEvent* e) override;
+  void dragEnterEvent(QDragEnterEvent* e) override;
+  void dragMoveEvent(QDragMoveEvent* e) override;
+  void dropEvent(QDropEvent* e) override;
 
  private:
+  void StartAutoDrag();
+  bool TakesDrag(QDropEvent* e);
   void UpdateExpandedList();
   void SortInternal();
   void SyncCurrentCellCache();
@@ -405,6 +428,9 @@ class VELM_ADMINKIT_EXPORT TVedavoGrid : public TCustomGrid_ModifiedByVedavo {
   bool FDoubleClick = false;
   bool FColumnsAutoSizingInProgress = false;
   bool FDelaySelectionChange = false;
+  TDragMode FDragMode = TDragMode::dmManual;
+  bool FDragPending = false;
+  TDragOverEvent FOnDragOver;
   bool FDestroying = false;
   bool FLoading = false;
   bool FNoTreeReset = false;

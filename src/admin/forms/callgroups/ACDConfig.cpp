@@ -5,7 +5,6 @@
 #include "ACDConfig.h"
 
 #include "ACDDef.h"
-#include "GridCellEditors.h"
 #include "QueueFrames.h"
 #include "WebChatAgentTemplates.h"
 
@@ -34,7 +33,6 @@
 #include <QStyledItemDelegate>
 #include <QSpinBox>
 #include <QTabWidget>
-#include <QTableWidget>
 #include <QTime>
 #include <QTimeEdit>
 #include <QTextCursor>
@@ -572,6 +570,87 @@ class TACDMediator : public VelmGrid::TVedavoGridMediator {
   VelmGrid::TPhoneEdit* FDID = nullptr;
 };
 
+// The group's agents (tags as the member columns); the edits go through the window.
+class TMembersGridMediator : public VelmGrid::TVedavoGridMediator {
+ public:
+  explicit TMembersGridMediator(TfrmACDConfig* form) : F(form) {}
+  int GetRootChildrenCount(TVedavoGrid*) override { return F->MemberCount(); }
+  void GetRootChild(TVedavoGrid*, int i, TVedavoGridRowInfo& info) override { info.Data = F->MemberRow(i); }
+  QVariant GetCellValue(TVedavoGrid*, int tag, TRowData row, TGetCellValuePurpose) override {
+    const auto* a = static_cast<const TAgentAssignment*>(row);
+    if (!a) return QString();
+    switch (tag) {
+      case callgroups::constAgColMailbox: return a->IsMailbox;
+      case callgroups::constAgColSupervisor: return a->IsSupervisor;
+      case callgroups::constAgColCanCall: return a->CanCall;
+      case callgroups::constAgColCanChat: return a->CanChat;
+      case callgroups::constAgColPriority: return a->Priority;
+      default: return F->FAgentsMediator->GetCellValue(a, tag);
+    }
+  }
+  void SetCellValue(TVedavoGrid* grid, int tag, TRowData row, const QVariant& value) override {
+    const QString text = tag >= callgroups::constAgColMailbox ? QLatin1String(value.toBool() ? "True" : "False")
+                                                              : VelmGrid::VariantToText(value);
+    // The window fills the lists again after the edit: once the closing editor is done.
+    (void)grid;
+    TfrmACDConfig* form = F;
+    QTimer::singleShot(0, F, [form, row, tag, text] {
+      const std::vector<TAgentAssignment*>& rows = form->FAgentsMediator->Rows();
+      const auto at = std::find(rows.begin(), rows.end(), static_cast<TAgentAssignment*>(row));
+      if (at != rows.end()) form->SetMemberCell(int(at - rows.begin()), tag, text);
+    });
+  }
+  void SetDataCellDrawAttributes(TVedavoGrid*, int tag, TRowData, TVedavoGridCellDrawState, VelmGrid::TFont&,
+                                 VelmGrid::TBrush&, VelmGrid::TCellDrawAttributes& attr) override {
+    if (tag >= callgroups::constAgColPriority) attr.Alignment = VelmGrid::TAlignment::taCenter;
+  }
+  void SetCellEditType(TVedavoGrid*, int tag, TRowData row, TEditType& t) override {
+    t = TEditType::etNone;
+    if (!row || !F->IsUserSupervisor() || tag < callgroups::constAgColPriority) return;
+    t = tag == callgroups::constAgColPriority ? TEditType::etCustomEdit : TEditType::etCheckBox;
+  }
+  void SetCellEditControl(TVedavoGrid* grid, int tag, TRowData, TEditType, QWidget*& editControl) override {
+    if (tag != callgroups::constAgColPriority) return;
+    if (!FPriority) {
+      // The priority takes digits only.
+      CellControl(FPriority, grid->viewport(), "edPriorityEd");
+      FPriority->SetEditorFilter(VelmGrid::TEditorFilter::Range('0', '9'));
+    }
+    editControl = FPriority;
+  }
+  // The headers keep no room for a sort mark.
+  int GetColumnSortMarkWidth(TVedavoGrid*, VelmGrid::TVedavoGridColumn*) override { return 0; }
+  int CompareRowsByColumn(TVedavoGrid* grid, int tag, bool, TRowData a, TRowData b) override {
+    const QString x = VelmGrid::VariantToText(GetCellValue(grid, tag, a, TGetCellValuePurpose::gvForSort));
+    const QString y = VelmGrid::VariantToText(GetCellValue(grid, tag, b, TGetCellValuePurpose::gvForSort));
+    return tag == callgroups::constAgColNumber ? CompareExtension(x, y) : QString::compare(x, y, Qt::CaseInsensitive);
+  }
+
+ private:
+  TfrmACDConfig* F;
+  VelmGrid::TStrictEdit* FPriority = nullptr;
+};
+
+// The users the group does not have, read only.
+class TNonMembersGridMediator : public VelmGrid::TVedavoGridMediator {
+ public:
+  explicit TNonMembersGridMediator(TfrmACDConfig* form) : F(form) {}
+  int GetRootChildrenCount(TVedavoGrid*) override { return F->NonMemberCount(); }
+  void GetRootChild(TVedavoGrid*, int i, TVedavoGridRowInfo& info) override { info.Data = F->NonMemberRow(i); }
+  QVariant GetCellValue(TVedavoGrid*, int tag, TRowData row, TGetCellValuePurpose) override {
+    const auto* u = static_cast<const TVelmUser*>(row);
+    return u ? F->FUsersMediator->GetCellValue(u, tag) : QString();
+  }
+  int CompareRowsByColumn(TVedavoGrid* grid, int tag, bool, TRowData a, TRowData b) override {
+    const QString x = VelmGrid::VariantToText(GetCellValue(grid, tag, a, TGetCellValuePurpose::gvForSort));
+    const QString y = VelmGrid::VariantToText(GetCellValue(grid, tag, b, TGetCellValuePurpose::gvForSort));
+    return tag == callgroups::constUserColNumber ? CompareExtension(x, y) : QString::compare(x, y, Qt::CaseInsensitive);
+  }
+
+ private:
+  TfrmACDConfig* F;
+};
+
 }  // namespace acdconfiggrids
 
 namespace acdconfigform {
@@ -584,59 +663,14 @@ int ResolveGroupLanguage(int language) {
 }
 
 // The selected rows of a grid, in row order.
-std::vector<int> SelectedGridRows(const QTableWidget* grid) {
+std::vector<int> SelectedGridRows(const VelmGrid::TVedavoGrid* grid) {
   std::vector<int> out;
-  for (const QModelIndex& i : grid->selectionModel()->selectedRows()) out.push_back(i.row());
-  std::sort(out.begin(), out.end());
+  for (int r = grid->FirstSelected(); r >= 0 && r < grid->DataRowCount(); r = grid->NextSelected(r)) out.push_back(r);
   return out;
 }
 
-// The member and non-member grids: rows are dragged from one to the other; the window says which
-// source a grid accepts and what a drop does.
-class AgentDragGrid : public QTableWidget {
-public:
-  using QTableWidget::QTableWidget;
-  std::function<bool(const QObject* source)> OnDragOver;
-  std::function<void(const QObject* source)> OnDrop;
-
-protected:
-  Qt::DropActions supportedDropActions() const override { return Qt::CopyAction; }
-  void dragEnterEvent(QDragEnterEvent* e) override { AcceptOrIgnore(e); }
-  void dragMoveEvent(QDragMoveEvent* e) override { AcceptOrIgnore(e); }
-  void dropEvent(QDropEvent* e) override {
-    if (!Accepts(e->source())) {
-      e->ignore();
-      return;
-    }
-    // Rows are never moved by the view itself: the drop runs the window's action after the drag.
-    e->setDropAction(Qt::CopyAction);
-    e->accept();
-    const QPointer<QObject> source = e->source();
-    QMetaObject::invokeMethod(
-        this, [this, source] { if (source && OnDrop) OnDrop(source); }, Qt::QueuedConnection);
-  }
-
-private:
-  bool Accepts(const QObject* source) const { return OnDragOver && OnDragOver(source); }
-  void AcceptOrIgnore(QDropEvent* e) {
-    if (Accepts(e->source())) {
-      e->setDropAction(Qt::CopyAction);
-      e->accept();
-    } else {
-      e->ignore();
-    }
-  }
-};
-
-AgentDragGrid* NewAgentDragGrid(int columns, QWidget* parent) {
-  auto* grid = new AgentDragGrid(0, columns, parent);
-  grid->setDragEnabled(true);
-  grid->setAcceptDrops(true);
-  grid->setDragDropMode(QAbstractItemView::DragDrop);
-  grid->setDefaultDropAction(Qt::CopyAction);
-  grid->setDropIndicatorShown(false);
-  return grid;
-}
+// The current data row of a grid, -1 without one.
+int CurrentDataRow(const VelmGrid::TVedavoGrid* grid) { return grid->CurrentRowData() ? grid->DataRow() : -1; }
 
 // The location filter's key in the program's settings file, under the window's class name.
 const char* const kFilterSection = "TfrmACDConfig";
@@ -689,12 +723,7 @@ TfrmACDConfig::TfrmACDConfig(QWidget* parent)
     FGroupMembers = group.Members;
   }
   ShowHideGroupControls(false);
-  for (QTableWidget* grid : {MembersGrid, NonMembersGrid}) {
-    RestoreGridSorting(grid, SafeReadStringSetting(QLatin1String(kSection), grid->objectName()));
-    grid->horizontalHeader()->setSectionsClickable(true);
-    connect(grid->horizontalHeader(), &QHeaderView::sectionClicked, this, [this, grid](int c) { SortByColumn(grid, c); });
-  }
-  for (VelmGrid::TVedavoGrid* grid : {GroupGrid, CallRecordingGrid, pvgInboundNumbers}) {
+  for (VelmGrid::TVedavoGrid* grid : {GroupGrid, CallRecordingGrid, pvgInboundNumbers, MembersGrid, NonMembersGrid}) {
     RestoreGridSorting(grid, SafeReadStringSetting(QLatin1String(kSection), grid->objectName()));
     grid->SetHeaderClickable(false);  // the window sorts the rows
     grid->OnClickHeader = [this](VelmGrid::TVedavoGrid* g, int tag, QPoint) { SortByColumn(g, SortColumnOfTag(g, tag)); };
@@ -713,10 +742,10 @@ TfrmACDConfig::TfrmACDConfig(QWidget* parent)
 
 TfrmACDConfig::~TfrmACDConfig() {
   // An in-cell editor closed by the destruction writes nothing back.
-  for (QTableWidget* grid : findChildren<QTableWidget*>()) grid->blockSignals(true);
   qtvcl::MessageBus::UnregisterWindow(this);
   WriteSettings();
-  for (VelmGrid::TVedavoGrid* grid : {GroupGrid, pvgInboundNumbers, CallRecordingGrid, pvgTemplates}) grid->SetMediator(nullptr);
+  for (VelmGrid::TVedavoGrid* grid : {GroupGrid, pvgInboundNumbers, CallRecordingGrid, pvgTemplates, MembersGrid, NonMembersGrid})
+    grid->SetMediator(nullptr);
 }
 
 void TfrmACDConfig::WriteSettings() {
@@ -1042,51 +1071,54 @@ QWidget* TfrmACDConfig::CreateGeneralPage() {
 QWidget* TfrmACDConfig::CreateMembersPage() {
   auto* page = new QWidget;
   page->setObjectName(QStringLiteral("pgACDMembers"));
-  auto* members = NewAgentDragGrid(mcCount, page);
-  members->OnDragOver = [this](const QObject* source) { return MembersGridDragOver(source); };
-  members->OnDrop = [this](const QObject* source) { MembersGridDragDrop(source); };
-  MembersGrid = members;
+  MembersGrid = new VelmGrid::TVedavoGrid(page);
   MembersGrid->setObjectName(QStringLiteral("MembersGrid"));
-  MembersGrid->setHorizontalHeaderLabels({QStringLiteral("Ext."), QStringLiteral("Name"), QStringLiteral("Priority"),
-                                          QStringLiteral("Access mailbox"), QStringLiteral("Super - visor"),
-                                          QStringLiteral("Calls"), QStringLiteral("Chats")});
-  MembersGrid->verticalHeader()->hide();
-  MembersGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
-  MembersGrid->setSelectionMode(QAbstractItemView::ExtendedSelection);
-  MembersGrid->setColumnWidth(constAgColNumber, 50);
-  MembersGrid->setColumnWidth(constAgColName, 118);
-  MembersGrid->setColumnWidth(constAgColPriority, 62);
-  for (int c = constAgColMailbox; c < mcCount; ++c) MembersGrid->setColumnWidth(c, 57);
-  // "Name" takes the room the other columns leave.
-  MembersGrid->horizontalHeader()->setSectionResizeMode(constAgColName, QHeaderView::Stretch);
-  // The priority takes digits only.
-  MembersGrid->setItemDelegateForColumn(constAgColPriority, new TCellEditorDelegate(MembersGrid, [](QWidget* parent, const QModelIndex&) {
-    auto* e = NamedCellEditor<VelmGrid::TStrictEdit>(parent, "edPriorityEd");
-    e->SetEditorFilter(VelmGrid::TEditorFilter::Range('0', '9'));
-    return e;
-  }));
-  auto* others = NewAgentDragGrid(3, page);
-  others->OnDragOver = [this](const QObject* source) { return NonMembersGridDragOver(source); };
-  others->OnDrop = [this](const QObject* source) { NonMembersGridDragDrop(source); };
-  NonMembersGrid = others;
+  AddGridColumn(MembersGrid, constAgColNumber, QStringLiteral("Ext."), 50);
+  {
+    // "Name" takes the room the other columns leave.
+    VelmGrid::TVedavoGridColumn* name = AddGridColumn(MembersGrid, constAgColName, QStringLiteral("Name"), 118);
+    name->WidthConstraints()->SetStretchBase(1);
+    name->WidthConstraints()->SetAutoStretch(true);
+  }
+  AddGridColumn(MembersGrid, constAgColPriority, QStringLiteral("Priority"), 62);
+  AddGridColumn(MembersGrid, constAgColMailbox, QStringLiteral("Access mailbox"), 57);
+  AddGridColumn(MembersGrid, constAgColSupervisor, QStringLiteral("Super - visor"), 57);
+  AddGridColumn(MembersGrid, constAgColCanCall, QStringLiteral("Calls"), 57);
+  AddGridColumn(MembersGrid, constAgColCanChat, QStringLiteral("Chats"), 57);
+  MembersGrid->SetSelectionType(VelmGrid::TSelectionType::stMultRows);
+  MembersGrid->SetOptionOn(VelmGrid::pvgEditing, true);
+  MembersGrid->SetOptionOn(VelmGrid::pvgRowSizing, true);
+  MembersGrid->SetOptionOn(VelmGrid::pvgColumnsFillClientArea, true);
+  FMembersGridMediator = std::make_unique<acdconfiggrids::TMembersGridMediator>(this);
+  MembersGrid->SetMediator(FMembersGridMediator.get());
+  NonMembersGrid = new VelmGrid::TVedavoGrid(page);
   NonMembersGrid->setObjectName(QStringLiteral("NonMembersGrid"));
-  NonMembersGrid->setHorizontalHeaderLabels({QStringLiteral("Ext."), QStringLiteral("Name"), QStringLiteral("Home Node")});
-  NonMembersGrid->verticalHeader()->hide();
-  NonMembersGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
-  NonMembersGrid->setSelectionMode(QAbstractItemView::ExtendedSelection);
-  NonMembersGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  NonMembersGrid->setColumnWidth(0, 50);
-  NonMembersGrid->setColumnWidth(1, 96);
-  NonMembersGrid->setColumnWidth(2, 154);
+  AddGridColumn(NonMembersGrid, constUserColNumber, QStringLiteral("Ext."), 50);
+  AddGridColumn(NonMembersGrid, constUserColName, QStringLiteral("Name"), 96);
+  AddGridColumn(NonMembersGrid, constUserColHomeNode, QStringLiteral("Home Node"), 154);
+  NonMembersGrid->SetSelectionType(VelmGrid::TSelectionType::stMultRows);
+  FNonMembersGridMediator = std::make_unique<acdconfiggrids::TNonMembersGridMediator>(this);
+  NonMembersGrid->SetMediator(FNonMembersGridMediator.get());
+  // Rows are dragged from one list to the other; each takes a drag only from the other.
+  for (VelmGrid::TVedavoGrid* grid : {MembersGrid, NonMembersGrid}) grid->SetDragMode(VelmGrid::TDragMode::dmAutomatic);
+  MembersGrid->SetOnDragOver([this](VelmGrid::TVedavoGrid*, QObject* source, QPoint) { return MembersGridDragOver(source); });
+  MembersGrid->OnDragDrop = [this](VelmGrid::TVedavoGrid*, QObject* source, QPoint) { MembersGridDragDrop(source); };
+  NonMembersGrid->SetOnDragOver([this](VelmGrid::TVedavoGrid*, QObject* source, QPoint) { return NonMembersGridDragOver(source); });
+  NonMembersGrid->OnDragDrop = [this](VelmGrid::TVedavoGrid*, QObject* source, QPoint) { NonMembersGridDragDrop(source); };
   btAddAgent = new QPushButton(QStringLiteral("&<"), page);
   btAddAgent->setObjectName(QStringLiteral("btAddAgent"));
   btRemoveAgent = new QPushButton(QStringLiteral("&>"), page);
   btRemoveAgent->setObjectName(QStringLiteral("btRemoveAgent"));
+  aAssignMember = new QAction(QStringLiteral("&Add"), this);
+  aDeleteMember = new QAction(QStringLiteral("&Remove"), this);
   aMoveUp = new QAction(QStringLiteral("Up"), this);
   aMoveDown = new QAction(QStringLiteral("Down"), this);
   MembersGrid->setContextMenuPolicy(Qt::ActionsContextMenu);
+  MembersGrid->addAction(aDeleteMember);
   MembersGrid->addAction(aMoveUp);
   MembersGrid->addAction(aMoveDown);
+  NonMembersGrid->setContextMenuPolicy(Qt::ActionsContextMenu);
+  NonMembersGrid->addAction(aAssignMember);
   lblTotalAgents = new QLabel(page);
   lblTotalAgents->setObjectName(QStringLiteral("lblTotalAgents"));
   pnlForeignWarn = new QWidget(page);
@@ -1137,16 +1169,12 @@ QWidget* TfrmACDConfig::CreateMembersPage() {
   l->addLayout(buttons);
   l->addWidget(otherBox, 2);
 
-  connect(btAddAgent, &QPushButton::clicked, this, [this] { AssignMembers(SelectedGridRows(NonMembersGrid)); });
-  connect(btRemoveAgent, &QPushButton::clicked, this, [this] { RemoveMembers(SelectedGridRows(MembersGrid)); });
-  connect(MembersGrid, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* item) {
-    if (FInternalChanges) return;
-    QString value = item->text();
-    if (item->column() >= constAgColMailbox) value = item->checkState() == Qt::Checked ? QStringLiteral("True") : QStringLiteral("False");
-    SetMemberCell(item->row(), item->column(), value);
-  });
+  connect(aAssignMember, &QAction::triggered, this, [this] { AssignMembers(SelectedGridRows(NonMembersGrid)); });
+  connect(aDeleteMember, &QAction::triggered, this, [this] { RemoveMembers(SelectedGridRows(MembersGrid)); });
+  connect(btAddAgent, &QPushButton::clicked, aAssignMember, &QAction::trigger);
+  connect(btRemoveAgent, &QPushButton::clicked, aDeleteMember, &QAction::trigger);
   auto move = [this](int step) {
-    const int row = MembersGrid->currentRow();
+    const int row = CurrentDataRow(MembersGrid);
     const int other = row + step;
     if (row < 0 || other < 0 || other >= MemberCount() || !IsUserSupervisor()) return;
     TAgentAssignment* a = MemberRow(row);
@@ -1157,13 +1185,19 @@ QWidget* TfrmACDConfig::CreateMembersPage() {
     FillMembers();
     const std::vector<TAgentAssignment*>& rows = FAgentsMediator->Rows();
     const int at = int(std::find(rows.begin(), rows.end(), a) - rows.begin());
-    MembersGrid->setCurrentCell(at, constAgColName);
+    const bool was = FInternalChanges;
+    FInternalChanges = true;
+    MembersGrid->SetSelectionAndCurrentCell(constAgColName, at);
+    FInternalChanges = was;
+    UpdateAgentsControls();
     SetIsModified(true);
   };
   connect(aMoveUp, &QAction::triggered, this, [move] { move(-1); });
   connect(aMoveDown, &QAction::triggered, this, [move] { move(1); });
-  connect(MembersGrid, &QTableWidget::itemSelectionChanged, this, [this] { UpdateAgentsControls(); });
-  connect(NonMembersGrid, &QTableWidget::itemSelectionChanged, this, [this] { UpdateAgentsControls(); });
+  for (VelmGrid::TVedavoGrid* grid : {MembersGrid, NonMembersGrid}) {
+    grid->OnSelectionChanged = [this](VelmGrid::TVedavoGrid*) { UpdateAgentsControls(); };
+    grid->OnCurrentCellChanged = [this](VelmGrid::TVedavoGrid*) { UpdateAgentsControls(); };
+  }
   return page;
 }
 
@@ -2115,7 +2149,6 @@ int TfrmACDConfig::SortColumnOfTag(const QWidget* grid, int tag) const {
 
 // The columns of a grid (a tree grid's by tag).
 static int GridColumnCount(const QWidget* grid) {
-  if (const auto* t = qobject_cast<const QTableWidget*>(grid)) return t->columnCount();
   if (const auto* v = qobject_cast<const VelmGrid::TVedavoGrid*>(grid)) return v->ColumnsCount();
   return 0;
 }
@@ -2161,12 +2194,7 @@ void TfrmACDConfig::RefillSortedGrid(QWidget* grid) {
   const std::vector<TGridSortColumn>* sort = GridSort(grid);
   if (!sort) return;
   if (grid == GroupGrid) SaveLastGridPos();  // while the row numbers are the shown ones
-  if (auto* table = qobject_cast<QTableWidget*>(grid)) {
-    table->horizontalHeader()->setSortIndicatorShown(!sort->empty());
-    if (!sort->empty())
-      table->horizontalHeader()->setSortIndicator(sort->front().Column,
-                                                  sort->front().Ascending ? Qt::AscendingOrder : Qt::DescendingOrder);
-  } else if (auto* tree = qobject_cast<VelmGrid::TVedavoGrid*>(grid)) {
+  if (auto* tree = qobject_cast<VelmGrid::TVedavoGrid*>(grid)) {
     // The grid sorts by the window's sort columns; the rows the window keeps follow the grid's
     // order (the fills below read it back).
     for (int i = 0; i < tree->ColumnsCount(); ++i) {
@@ -2241,7 +2269,7 @@ void TfrmACDConfig::LoadGroupInfo() {
 void TfrmACDConfig::ShowHideGroupControls(bool applyFilter) {
   GroupGrid->Columns()->FindByTag(constColHomeVelm)->SetVisible(FGroupMember);
   GroupGrid->Columns()->FindByTag(constColCurrentVelm)->SetVisible(FGroupMember);
-  NonMembersGrid->setColumnHidden(2, !FGroupMember);
+  NonMembersGrid->Columns()->FindByTag(constUserColHomeNode)->SetVisible(FGroupMember);
   pnlGroupFilter->setVisible(FGroupMember);
   pnlSystemFilter->setVisible(FGroupMember);
   {
@@ -3087,8 +3115,13 @@ void TfrmACDConfig::EnableTabsByGroupType() {
     }
   }
   FInternalChanges = was;
-  MembersGrid->setColumnHidden(constAgColSupervisor, !icc);
-  MembersGrid->setColumnHidden(constAgColCanChat, !chat);
+  VelmGrid::TVedavoGridColumn* super = MembersGrid->Columns()->FindByTag(constAgColSupervisor);
+  VelmGrid::TVedavoGridColumn* chats = MembersGrid->Columns()->FindByTag(constAgColCanChat);
+  if (super->Visible() != icc || chats->Visible() != chat) {
+    super->SetVisible(icc);
+    chats->SetVisible(chat);
+    MembersGrid->ColumnsFillClientWidth();  // "Name" takes the room again
+  }
 }
 
 // Controls that follow other controls of the current group. A rule only sets the control it
@@ -3215,34 +3248,27 @@ void TfrmACDConfig::FillMembers() {
                [this](const TAgentAssignment* a, int column) { return FAgentsMediator->GetCellValue(a, column); });
   SortGridRows(FUsersMediator->Rows(), FNonMemberSort, constUserColNumber,
                [this](const TVelmUser* u, int column) { return FUsersMediator->GetCellValue(u, column); });
-  const bool edit = IsUserSupervisor();
-  MembersGrid->setRowCount(MemberCount());
-  for (int r = 0; r < MemberCount(); ++r) {
-    const TAgentAssignment* a = MemberRow(r);
-    auto text = [&](int col, const QString& t, bool editable) {
-      auto* item = new QTableWidgetItem(t);
-      item->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled | (editable && edit ? Qt::ItemIsEditable : Qt::NoItemFlags));
-      MembersGrid->setItem(r, col, item);
-    };
-    auto check = [&](int col, bool on) {
-      auto* item = new QTableWidgetItem;
-      item->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled | (edit ? Qt::ItemIsUserCheckable : Qt::NoItemFlags));
-      item->setCheckState(on ? Qt::Checked : Qt::Unchecked);
-      MembersGrid->setItem(r, col, item);
-    };
-    text(constAgColNumber, FAgentsMediator->GetCellValue(a, constAgColNumber), false);
-    text(constAgColName, FAgentsMediator->GetCellValue(a, constAgColName), false);
-    text(constAgColPriority, FAgentsMediator->GetCellValue(a, constAgColPriority), true);
-    check(constAgColMailbox, a->IsMailbox);
-    check(constAgColSupervisor, a->IsSupervisor);
-    check(constAgColCanCall, a->CanCall);
-    check(constAgColCanChat, a->CanChat);
+  // The grids show the rows in the window's order, or sort them by their columns; the window
+  // reads that order back.
+  MembersGrid->UpdateRowCount();
+  if (MembersGrid->IsSorted()) {
+    members.clear();
+    for (int r = 0; r < MembersGrid->DataRowCount(); ++r) members.push_back(static_cast<TAgentAssignment*>(MembersGrid->GetRowData(r)));
   }
-  NonMembersGrid->setRowCount(NonMemberCount());
-  for (int r = 0; r < NonMemberCount(); ++r)
-    for (int c : {constUserColNumber, constUserColName, constUserColHomeNode})
-      NonMembersGrid->setItem(r, c, new QTableWidgetItem(FUsersMediator->GetCellValue(NonMemberRow(r), c)));
-  NonMembersGrid->setColumnHidden(2, !FGroupMember);
+  MembersGrid->InvalidateGrid();
+  NonMembersGrid->Columns()->FindByTag(constUserColHomeNode)->SetVisible(FGroupMember);
+  NonMembersGrid->UpdateRowCount();
+  if (NonMembersGrid->IsSorted()) {
+    std::vector<TVelmUser*>& users = FUsersMediator->Rows();
+    users.clear();
+    for (int r = 0; r < NonMembersGrid->DataRowCount(); ++r) users.push_back(static_cast<TVelmUser*>(NonMembersGrid->GetRowData(r)));
+  }
+  NonMembersGrid->InvalidateGrid();
+  // Whether the current cell has an editor may have changed; looked at again once a writing
+  // editor has closed.
+  QTimer::singleShot(0, MembersGrid, [grid = MembersGrid] {
+    if (!grid->EditorMode()) grid->RefreshCurrentCellInfo();
+  });
   FInternalChanges = was;
   FillCallRecording();
   ShowTotalAgentsLabel();
@@ -3254,22 +3280,21 @@ void TfrmACDConfig::ShowTotalAgentsLabel() {
 }
 
 void TfrmACDConfig::UpdateAgentsControls() {
+  if (FUpdatingAgentsControls) return;
+  FUpdatingAgentsControls = true;
   // A grid at its first row without a selection selects that row.
-  for (QTableWidget* g : {MembersGrid, NonMembersGrid})
-    if (g->rowCount() > 0 && g->currentRow() <= 0 && !g->selectionModel()->hasSelection()) {
-      const QSignalBlocker block(g);
-      g->setCurrentCell(0, 1);
-      g->selectRow(0);
-    }
+  for (VelmGrid::TVedavoGrid* g : {MembersGrid, NonMembersGrid})
+    if (g->DataRowCount() > 0 && CurrentDataRow(g) <= 0 && g->CountSelected() == 0) g->SelectDataRow(0, true);
   const bool edit = IsUserSupervisor();
-  const bool nonSel = NonMembersGrid->selectionModel()->hasSelection();
-  const bool memSel = MembersGrid->selectionModel()->hasSelection();
-  const int selectedMembers = int(MembersGrid->selectionModel()->selectedRows().size());
-  btAddAgent->setEnabled(edit && nonSel);
-  btRemoveAgent->setEnabled(edit && memSel);
-  const int cur = MembersGrid->currentRow();
+  const int selectedMembers = int(MembersGrid->CountSelected());
+  aAssignMember->setEnabled(edit && CurrentDataRow(NonMembersGrid) >= 0 && NonMembersGrid->CountSelected() > 0);
+  aDeleteMember->setEnabled(edit && CurrentDataRow(MembersGrid) >= 0 && selectedMembers > 0);
+  btAddAgent->setEnabled(aAssignMember->isEnabled());
+  btRemoveAgent->setEnabled(aDeleteMember->isEnabled());
+  const int cur = CurrentDataRow(MembersGrid);
   aMoveUp->setEnabled(edit && cur > 0 && selectedMembers == 1);
   aMoveDown->setEnabled(edit && cur >= 0 && cur < MemberCount() - 1 && selectedMembers == 1);
+  FUpdatingAgentsControls = false;
   ShowTotalAgentsLabel();
   const TVelmSystemService* s = GetCurSysService();
   const bool warn = s && FAgentsMediator->AreForeignersHere() && s->Visibility == gvLocal;
@@ -3280,27 +3305,27 @@ void TfrmACDConfig::UpdateAgentsControls() {
 void TfrmACDConfig::AssignMembers(const std::vector<int>& rows) {
   TVelmSystemService* s = GetCurSysService();
   if (!s || rows.empty() || !IsUserSupervisor()) return;
-  const int keep = NonMembersGrid->currentRow();
+  const int keep = CurrentDataRow(NonMembersGrid);
   std::vector<TVelmUser*> users;
   for (int r : rows)
     if (TVelmUser* u = NonMemberRow(r)) users.push_back(u);
   for (TVelmUser* u : users) FAgentsMediator->AddAssignment(u);
   FillMembers();
   SetIsModified(true);
-  if (NonMemberCount() > 0) NonMembersGrid->selectRow(std::min(std::max(keep, 0), NonMemberCount() - 1));
+  if (NonMemberCount() > 0) NonMembersGrid->SetSelectionAndCurrentCell(constUserColName, std::min(std::max(keep, 0), NonMemberCount() - 1));
   UpdateAgentsControls();
 }
 
 void TfrmACDConfig::RemoveMembers(const std::vector<int>& rows) {
   if (rows.empty() || !IsUserSupervisor()) return;
-  const int keep = MembersGrid->currentRow();
+  const int keep = CurrentDataRow(MembersGrid);
   std::vector<TAgentAssignment*> picked;
   for (int r : rows)
     if (TAgentAssignment* a = MemberRow(r)) picked.push_back(a);
   for (TAgentAssignment* a : picked) FAgentsMediator->RemoveAssignment(a);
   FillMembers();
   SetIsModified(true);
-  if (MemberCount() > 0) MembersGrid->selectRow(std::min(std::max(keep, 0), MemberCount() - 1));
+  if (MemberCount() > 0) MembersGrid->SetSelectionAndCurrentCell(constAgColName, std::min(std::max(keep, 0), MemberCount() - 1));
   UpdateAgentsControls();
 }
 

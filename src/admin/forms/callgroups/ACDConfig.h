@@ -55,6 +55,8 @@ class TAssociationsMediator;
 class TCallRecordingMediator;
 class TTemplatesMediator;
 class TACDMediator;
+class TMembersGridMediator;
+class TNonMembersGridMediator;
 }  // namespace acdconfiggrids
 
 // A failed check of one group: the text, the row of the group list, the column tag to edit (1
@@ -275,9 +277,9 @@ public:
   QWidget* pnlDropAgent = nullptr;
 
   // Members
-  QTableWidget *MembersGrid = nullptr, *NonMembersGrid = nullptr;
+  VelmGrid::TVedavoGrid *MembersGrid = nullptr, *NonMembersGrid = nullptr;
   QPushButton *btAddAgent = nullptr, *btRemoveAgent = nullptr;
-  QAction *aMoveUp = nullptr, *aMoveDown = nullptr;
+  QAction *aAssignMember = nullptr, *aDeleteMember = nullptr, *aMoveUp = nullptr, *aMoveDown = nullptr;
   QLabel* lblTotalAgents = nullptr;
   // The foreign-users strip: the warning image and its text; a click on either explains.
   QWidget* pnlForeignWarn = nullptr;
@@ -488,7 +490,11 @@ private:
   friend class acdconfiggrids::TCallRecordingMediator;
   friend class acdconfiggrids::TTemplatesMediator;
   friend class acdconfiggrids::TACDMediator;
-  std::unique_ptr<VelmGrid::TVedavoGridMediator> FAssociationsMediator, FCallRecordingMediator, FTemplatesMediator, FACDMediator;
+  friend class acdconfiggrids::TMembersGridMediator;
+  friend class acdconfiggrids::TNonMembersGridMediator;
+  std::unique_ptr<VelmGrid::TVedavoGridMediator> FAssociationsMediator, FCallRecordingMediator, FTemplatesMediator, FACDMediator,
+      FMembersGridMediator, FNonMembersGridMediator;
+  bool FUpdatingAgentsControls = false;
   // The group list's current row, -1 without one.
   int CurrentGroupRow() const;
   int SortColumnOfTag(const QWidget* grid, int tag) const;

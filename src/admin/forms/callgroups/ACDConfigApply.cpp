@@ -6,11 +6,9 @@
 #include "grid/VedavoGrid.h"
 
 #include "ACDDef.h"
-#include "GridCellEditors.h"
 
 #include <QApplication>
 #include <QPushButton>
-#include <QTableWidget>
 
 #include "core/CentralLists.h"
 #include "core/DBMgrConnection.h"
@@ -87,8 +85,7 @@ private:
 using namespace acdconfigapply;
 
 void TfrmACDConfig::CommitGridEditors() {
-  CommitGridEditor(MembersGrid);
-  for (VelmGrid::TVedavoGrid* grid : {GroupGrid, pvgInboundNumbers, CallRecordingGrid, pvgTemplates})
+  for (VelmGrid::TVedavoGrid* grid : {GroupGrid, pvgInboundNumbers, CallRecordingGrid, pvgTemplates, MembersGrid})
     if (grid->EditorMode()) grid->SetEditorMode(false);
 }
 

@@ -11,7 +11,6 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QTabWidget>
-#include <QTableWidget>
 
 #include "common/StrIndex.h"
 #include "core/CADTemplates.h"

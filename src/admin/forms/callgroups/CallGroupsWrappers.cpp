@@ -304,7 +304,6 @@ void RegisterCallGroupsWrappers() {
 #include "QueueFrames.h"
 
 #include <QRadioButton>
-#include <QTableWidget>
 #include "grid/VedavoGrid.h"
 
 namespace cgwrappers {
@@ -471,9 +470,8 @@ public:
       return SimpleAction(f->aDelete);
     }
     if (c == QLatin1String("AddMember")) {
-      const int r = f->NonMembersGrid->currentRow();
-      if (r >= 0) f->NonMembersGrid->selectionModel()->select(f->NonMembersGrid->model()->index(r, 0),
-                                                              QItemSelectionModel::Select | QItemSelectionModel::Rows);
+      VelmGrid::TVedavoGrid* g = f->NonMembersGrid;
+      if (g->CurrentRowData() && g->CountSelected() == 0) g->SelectDataRow(g->DataRow(), true);
       return SimpleButton(f->btAddAgent);
     }
     if (c == QLatin1String("MemberList") || c == QLatin1String("DeleteMember")) {
@@ -552,8 +550,7 @@ public:
     }
     if (c == QLatin1String("MemberList")) {
       f->MembersGrid->setFocus();
-      f->MembersGrid->setSelectionMode(QAbstractItemView::SingleSelection);
-      f->MembersGrid->selectRow(P2().toInt());
+      f->MembersGrid->SetSelectionAndCurrentCell(callgroups::constAgColName, P2().toInt());
       return true;
     }
     for (const TACDText& t : kTexts)
@@ -577,8 +574,6 @@ public:
     TGridRef g = Grid(CmdName());
     const int col = Column(CmdName(), P2());
     if (!g || col < 0) return false;
-    if (g.Table && (g.Table == FForm->MembersGrid || g.Table == FForm->NonMembersGrid))
-      g.Table->setSelectionMode(QAbstractItemView::SingleSelection);
     g.Widget()->setFocus();
     for (int r = 0; r < g.Rows(); ++r)
       if (g.Text(r, col) == P3()) {
@@ -619,47 +614,52 @@ public:
       if (col < int(std::size(tags))) FForm->SetGroupCell(row, tags[col], value);
       return true;
     }
-    QTableWidget* g = ref.Table;
-    if (!g) return false;
-    if (g == FForm->MembersGrid) {
+    if (ref.Tree == FForm->MembersGrid) {
       FForm->SetMemberCell(row, col, value);
       return true;
     }
-    if (QTableWidgetItem* item = g->item(row, col)) item->setText(value);
-    return true;
+    return false;  // the non-member list has no editable cell
   }
 
 private:
-  // A grid of the window as the commands read it: a table or a tree grid, columns in screen order.
+  // A grid of the window as the commands read it: columns in screen order, or by tag where the
+  // grid hides some (the member lists).
   struct TGridRef {
-    QTableWidget* Table = nullptr;
     VelmGrid::TVedavoGrid* Tree = nullptr;
-    explicit operator bool() const { return Table || Tree; }
-    QWidget* Widget() const { return Table ? static_cast<QWidget*>(Table) : Tree; }
-    int Rows() const { return Table ? Table->rowCount() : Tree->DataRowCount(); }
-    int Current() const { return Table ? Table->currentRow() : Tree->CurrentRowData() ? Tree->DataRow() : -1; }
-    int TreeColumn(int col) const { return col >= 0 && col < Tree->ColCount() ? col : -1; }
+    bool ByTag = false;
+    explicit operator bool() const { return Tree; }
+    QWidget* Widget() const { return Tree; }
+    int Rows() const { return Tree->DataRowCount(); }
+    int Current() const { return Tree->CurrentRowData() ? Tree->DataRow() : -1; }
+    // The shown column of a command's column, -1 when hidden.
+    int TreeColumn(int col) const {
+      if (ByTag) {
+        const VelmGrid::TVedavoGridColumn* c = Tree->Columns()->FindByTag(col);
+        return c && c->Visible() ? c->VisibleIndex() : -1;
+      }
+      return col >= 0 && col < Tree->ColCount() ? col : -1;
+    }
+    // Its place in the column list (the cells are read by it).
+    int ListColumn(int col) const {
+      if (!ByTag) return TreeColumn(col);
+      const VelmGrid::TVedavoGridColumn* c = Tree->Columns()->FindByTag(col);
+      return c ? c->Index() : -1;
+    }
     QString Text(int row, int col) const {
-      if (Table) return CellText(Table, row, col);
-      const QVariant v = TreeColumn(col) >= 0 ? Tree->Cells(TreeColumn(col), row) : QVariant();
+      const QVariant v = ListColumn(col) >= 0 ? Tree->Cells(ListColumn(col), row) : QVariant();
       if (v.typeId() == QMetaType::Bool) return v.toBool() ? QStringLiteral("True") : QStringLiteral("False");
       return v.toString();
     }
     void MakeCurrent(int row, int col) const {
-      if (Table) {
-        Table->setCurrentCell(row, col);
-        Table->selectRow(row);
-      } else if (TreeColumn(col) >= 0) {
-        Tree->SetSelectionAndCurrentCell(TreeColumn(col), row);
-      }
+      if (TreeColumn(col) >= 0) Tree->SetSelectionAndCurrentCell(TreeColumn(col), row);
     }
   };
   TGridRef Grid(const QString& name) const {
-    if (name == QLatin1String("GroupList")) return {nullptr, FForm->GroupGrid};
-    if (name == QLatin1String("MemberList")) return {FForm->MembersGrid, nullptr};
-    if (name == QLatin1String("NotMemberList")) return {FForm->NonMembersGrid, nullptr};
-    if (name == QLatin1String("NumAssociateList")) return {nullptr, FForm->pvgInboundNumbers};
-    if (name == QLatin1String("CallRecordingList")) return {nullptr, FForm->CallRecordingGrid};
+    if (name == QLatin1String("GroupList")) return {FForm->GroupGrid};
+    if (name == QLatin1String("MemberList")) return {FForm->MembersGrid, true};
+    if (name == QLatin1String("NotMemberList")) return {FForm->NonMembersGrid, true};
+    if (name == QLatin1String("NumAssociateList")) return {FForm->pvgInboundNumbers};
+    if (name == QLatin1String("CallRecordingList")) return {FForm->CallRecordingGrid};
     return {};
   }
   // The grid's column of a column name of the wrapper's tables.
@@ -678,14 +678,6 @@ private:
     else if (grid == QLatin1String("NumAssociateList"))
       names = {QStringLiteral("Number"), QStringLiteral("Extension"), QStringLiteral("Description")};
     return int(names.indexOf(name));
-  }
-  static QString CellText(QTableWidget* g, int row, int col) {
-    const QTableWidgetItem* item = g->item(row, col);
-    if (!item) return QString();
-    if (item->flags() & Qt::ItemIsUserCheckable || item->text().isEmpty())
-      if (item->data(Qt::CheckStateRole).isValid())
-        return item->checkState() == Qt::Checked ? QStringLiteral("True") : QStringLiteral("False");
-    return item->text();
   }
   TfrmACDConfig* FForm;
 };

@@ -25,12 +25,14 @@
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QTabWidget>
-#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QFile>
 #include <QScrollArea>
 #include <QMimeData>
+#include <QDrag>
+#include <QStyle>
 #include <QDropEvent>
+#include <QPointer>
 #include <QApplication>
 #include <QTest>
 #include <QTimer>
@@ -164,27 +166,6 @@ void ShowActive(QWidget& w) {
   QApplication::setActiveWindow(&w);
 }
 
-QModelIndex CellIndex(QTableWidget* grid, int row, int column) {
-  const QModelIndex at = grid->model()->index(row, column);
-  grid->scrollTo(at);
-  return at;
-}
-
-void ClickCell(QTableWidget* grid, int row, int column) {
-  QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(CellIndex(grid, row, column)).center());
-}
-
-// A double click opens the cell's editor; the editor of that name, or none.
-template <class T>
-T* OpenCellEditor(QTableWidget* grid, int row, int column, const char* name) {
-  QCoreApplication::processEvents();  // the notices of the window's own reading come first
-  ClickCell(grid, row, column);
-  const QModelIndex at = CellIndex(grid, row, column);
-  QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(at).center());
-  T* editor = qobject_cast<T*>(grid->indexWidget(at));
-  return editor && editor->objectName() == QLatin1String(name) ? editor : nullptr;
-}
-
 // Types into an open cell edit and takes it with Enter.
 void TypeIntoCell(QLineEdit* editor, const QString& text) {
   QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
@@ -220,6 +201,14 @@ void ClickCell(VelmGrid::TVedavoGrid* g, int dataRow, int tag) {
   g->setFocus(Qt::MouseFocusReason);
   QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, CellCenter(g, dataRow, tag));
   QCoreApplication::processEvents();
+}
+
+// The selected data rows of a tree grid of several rows, in order.
+std::vector<int> SelectedRows(VelmGrid::TVedavoGrid* g) {
+  std::vector<int> out;
+  for (int r = 0; r < g->DataRowCount(); ++r)
+    if (g->SelectionList()->IsIncluded(r)) out.push_back(r);
+  return out;
 }
 
 void ClickHeader(VelmGrid::TVedavoGrid* g, int col) {
@@ -1002,16 +991,16 @@ TEST_F(ACDConfigWindow, UpAndDownMoveTheCurrentMemberWhichStaysCurrent) {
   ASSERT_TRUE(w.aMoveUp->isEnabled());
   w.aMoveUp->trigger();
   EXPECT_EQ(w.MemberRow(1), moved);
-  EXPECT_EQ(w.MembersGrid->currentRow(), 1);
+  EXPECT_EQ(w.MembersGrid->DataRow(), 1);
   EXPECT_EQ(moved->Priority, 2);
   EXPECT_EQ(w.MemberRow(2)->Priority, 3);
   w.aMoveUp->trigger();
   EXPECT_EQ(w.MemberRow(0), moved);
-  EXPECT_EQ(w.MembersGrid->currentRow(), 0);
+  EXPECT_EQ(w.MembersGrid->DataRow(), 0);
   EXPECT_FALSE(w.aMoveUp->isEnabled());
   w.aMoveDown->trigger();
   EXPECT_EQ(w.MemberRow(1), moved);
-  EXPECT_EQ(w.MembersGrid->currentRow(), 1);
+  EXPECT_EQ(w.MembersGrid->DataRow(), 1);
   EXPECT_TRUE(w.IsModified());
   w.SetIsModified(false);
 }
@@ -1205,17 +1194,20 @@ TEST_F(ACDConfigWindow, SortOrdersOfTheGridsAreKeptInTheSettingsFile) {
     // Extensions compare shorter first.
     w.SortByColumn(w.GroupGrid, 3);
     EXPECT_EQ(w.GetGridSorting(w.GroupGrid), QStringLiteral("Ext=1"));
-    // Members by name, descending.
+    // Members by name, descending: two clicks on the header.
     ASSERT_GE(w.MemberCount(), 2);
-    w.SortByColumn(w.MembersGrid, 1);
-    w.SortByColumn(w.MembersGrid, 1);
+    ShowActive(w);
+    w.pcGroupDetails->setCurrentWidget(w.pgACDMembers);
+    QCoreApplication::processEvents();
+    ClickHeader(w.MembersGrid, 1);
+    ClickHeader(w.MembersGrid, 1);
     for (int r = 1; r < w.MemberCount(); ++r)
       EXPECT_GE(QString::compare(w.MemberRow(r - 1)->GetFormattedName(), w.MemberRow(r)->GetFormattedName(), Qt::CaseInsensitive), 0);
     EXPECT_EQ(w.GetGridSorting(w.MembersGrid), QStringLiteral("colName=0"));
     // "Home Node" sorts but is not kept.
     w.SortByColumn(w.NonMembersGrid, 2);
     EXPECT_EQ(w.GetGridSorting(w.NonMembersGrid), QString());
-    w.SortByColumn(w.NonMembersGrid, 0);
+    ClickHeader(w.NonMembersGrid, 0);
   }
   EXPECT_EQ(SafeReadStringSetting(QStringLiteral("frmACDConfig"), QStringLiteral("GroupGrid")), QStringLiteral("Ext=1"));
   EXPECT_EQ(SafeReadStringSetting(QStringLiteral("frmACDConfig"), QStringLiteral("MembersGrid")), QStringLiteral("colName=0"));
@@ -1415,28 +1407,38 @@ TEST_F(ACDConfigWindow, TheMemberListsStartWithTheirColumnWidths) {
   w.SelectRow(Find(w, QStringLiteral("Sales")));
   w.pcGroupDetails->setCurrentWidget(w.pgACDMembers);
   QApplication::processEvents();
-  EXPECT_EQ(w.MembersGrid->columnWidth(0), 50);
-  EXPECT_EQ(w.MembersGrid->columnWidth(2), 62);
+  // Widths by tag as the grids show them (a hidden column has none).
+  auto width = [](VelmGrid::TVedavoGrid* g, int tag) {
+    const VelmGrid::TVedavoGridColumn* c = g->Columns()->FindByTag(tag);
+    return c && c->Visible() ? g->GetColWidths(c->VisibleIndex()) : -1;
+  };
+  // Both select several rows; the members' rows and columns size and their cells edit in place.
+  for (VelmGrid::TVedavoGrid* g : {w.MembersGrid, w.NonMembersGrid})
+    EXPECT_EQ(g->SelectionType(), VelmGrid::TSelectionType::stMultRows);
+  EXPECT_TRUE(w.MembersGrid->OptionOn(VelmGrid::pvgRowSizing) && w.MembersGrid->OptionOn(VelmGrid::pvgColSizing));
+  EXPECT_TRUE(w.MembersGrid->OptionOn(VelmGrid::pvgEditing));
+  EXPECT_FALSE(w.NonMembersGrid->OptionOn(VelmGrid::pvgEditing));
+  EXPECT_EQ(width(w.MembersGrid, 0), 50);
+  EXPECT_EQ(width(w.MembersGrid, 2), 62);
   for (int c = 3; c <= 6; ++c)
-    if (!w.MembersGrid->isColumnHidden(c)) EXPECT_EQ(w.MembersGrid->columnWidth(c), 57) << c;
-  // "Name" fills what the other columns leave, also after the window grows.
+    if (width(w.MembersGrid, c) >= 0) EXPECT_EQ(width(w.MembersGrid, c), 57) << c;
+  // "Name" takes what the other columns leave of the grid's width (the grid keeps room for a
+  // vertical scroll bar where it foresees one).
+  const int bar = w.MembersGrid->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
   auto fills = [&] {
     int sum = 0;
-    for (int c = 0; c < w.MembersGrid->columnCount(); ++c)
-      if (!w.MembersGrid->isColumnHidden(c)) sum += w.MembersGrid->columnWidth(c);
-    return std::abs(sum - w.MembersGrid->viewport()->width()) <= 1;
+    for (int c = 0; c < w.MembersGrid->ColCount(); ++c) sum += w.MembersGrid->GetColWidths(c) + w.MembersGrid->GridLineWidth();
+    const int room = w.MembersGrid->viewport()->width() - sum;
+    return room >= -1 && room <= bar + 1;
   };
+  EXPECT_TRUE(w.MembersGrid->Columns()->FindByTag(1)->WidthConstraints()->AutoStretch());
   EXPECT_TRUE(fills());
-  const int name = w.MembersGrid->columnWidth(1);
-  w.resize(w.width() + 200, w.height());
-  QApplication::processEvents();
-  EXPECT_TRUE(fills());
-  EXPECT_GT(w.MembersGrid->columnWidth(1), name);
-  EXPECT_EQ(w.MembersGrid->columnWidth(2), 62);
-  ASSERT_FALSE(w.NonMembersGrid->isColumnHidden(2));
-  EXPECT_EQ(w.NonMembersGrid->columnWidth(0), 50);
-  EXPECT_EQ(w.NonMembersGrid->columnWidth(1), 96);
-  EXPECT_EQ(w.NonMembersGrid->columnWidth(2), 154);
+  EXPECT_GE(width(w.MembersGrid, 1), 118 - bar);
+  EXPECT_EQ(width(w.MembersGrid, 2), 62);
+  ASSERT_GE(width(w.NonMembersGrid, 2), 0) << "Home Node is shown in a network group";
+  EXPECT_EQ(width(w.NonMembersGrid, 0), 50);
+  EXPECT_EQ(width(w.NonMembersGrid, 1), 96);
+  EXPECT_EQ(width(w.NonMembersGrid, 2), 154);
 }
 
 TEST_F(ACDConfigWindow, PersonalCallDefaultsChangeOnlyAcrossTheICCBoundary) {
@@ -1464,9 +1466,47 @@ TEST_F(ACDConfigWindow, PersonalCallDefaultsChangeOnlyAcrossTheICCBoundary) {
   w.SetIsModified(false);
 }
 
+// The drags a widget starts: a drag is created as a child of its source.
+class DragWatch : public QObject {
+ public:
+  explicit DragWatch(QWidget* source) { source->installEventFilter(this); }
+  int Count() const {
+    int n = 0;
+    for (const QPointer<QObject>& c : FCreated) n += qobject_cast<QDrag*>(c.data()) != nullptr;
+    return n;
+  }
+  QObject* LastSource() const {
+    for (auto it = FCreated.rbegin(); it != FCreated.rend(); ++it)
+      if (auto* d = qobject_cast<QDrag*>(it->data())) return d->source();
+    return nullptr;
+  }
+
+ protected:
+  bool eventFilter(QObject*, QEvent* e) override {
+    if (e->type() == QEvent::ChildAdded) FCreated.emplace_back(static_cast<QChildEvent*>(e)->child());
+    return false;
+  }
+
+ private:
+  std::vector<QPointer<QObject>> FCreated;
+};
+
+// A press on a row and a move past the start distance drag it from its grid.
+void DragRowOut(VelmGrid::TVedavoGrid* g, int dataRow) {
+  const QPoint from = CellCenter(g, dataRow, 1);
+  const QPoint to = from + QPoint(QApplication::startDragDistance() + 2, 0);
+  QTest::mousePress(g->viewport(), Qt::LeftButton, {}, from);
+  QTest::mouseMove(g->viewport(), to);
+  QTest::mouseRelease(g->viewport(), Qt::LeftButton, {}, to);
+  QCoreApplication::processEvents();
+}
+
 TEST_F(ACDConfigWindow, MembersAreDraggedBetweenTheGridsOnlyFromTheOtherGrid) {
   TfrmACDConfig w;
-  w.SelectRow(Find(w, QStringLiteral("Sales")));
+  ShowActive(w);
+  ClickCell(w.GroupGrid, Find(w, QStringLiteral("Sales")), 2);
+  w.pcGroupDetails->setCurrentWidget(w.pgACDMembers);
+  QCoreApplication::processEvents();
   const int members = w.MemberCount();
   ASSERT_GT(w.NonMemberCount(), 0);
   EXPECT_TRUE(w.MembersGridDragOver(w.NonMembersGrid));
@@ -1477,8 +1517,18 @@ TEST_F(ACDConfigWindow, MembersAreDraggedBetweenTheGridsOnlyFromTheOtherGrid) {
   EXPECT_FALSE(w.NonMembersGridDragOver(w.NonMembersGrid));
   EXPECT_FALSE(w.NonMembersGridDragOver(w.pvgInboundNumbers));
 
+  // Both lists start drags by the mouse and are drop targets.
+  for (VelmGrid::TVedavoGrid* g : {w.MembersGrid, w.NonMembersGrid}) {
+    EXPECT_EQ(g->DragMode(), VelmGrid::TDragMode::dmAutomatic);
+    EXPECT_TRUE(g->viewport()->acceptDrops());
+  }
   TVelmUser* user = w.NonMemberRow(0);
-  w.NonMembersGrid->selectRow(0);
+  DragWatch fromOthers(w.NonMembersGrid);
+  DragRowOut(w.NonMembersGrid, 0);
+  ASSERT_EQ(fromOthers.Count(), 1);
+  EXPECT_EQ(fromOthers.LastSource(), w.NonMembersGrid);
+  EXPECT_EQ(SelectedRows(w.NonMembersGrid), std::vector<int>{0}) << "the pressed row is what is dragged";
+  EXPECT_EQ(w.MemberCount(), members) << "a drag that ends nowhere adds nothing";
   // A drop from elsewhere, or one that no drag of this program carries, adds nothing.
   w.MembersGridDragDrop(w.GroupGrid);
   EXPECT_EQ(w.MemberCount(), members);
@@ -1491,7 +1541,8 @@ TEST_F(ACDConfigWindow, MembersAreDraggedBetweenTheGridsOnlyFromTheOtherGrid) {
   EXPECT_EQ(w.MemberCount(), members);
   EXPECT_FALSE(w.IsModified());
 
-  // From the non-member grid: the selected users become members.
+  // From the non-member grid: the selected users become members. (The offscreen platform ends
+  // every drag without a drop, so the drop reaches the window's handler with the drag's source.)
   w.MembersGridDragDrop(w.NonMembersGrid);
   ASSERT_EQ(w.MemberCount(), members + 1);
   EXPECT_TRUE(w.IsModified());
@@ -1501,8 +1552,11 @@ TEST_F(ACDConfigWindow, MembersAreDraggedBetweenTheGridsOnlyFromTheOtherGrid) {
   ASSERT_GE(added, 0);
   for (int r = 0; r < w.NonMemberCount(); ++r) EXPECT_NE(w.NonMemberRow(r), user);
   // And back from the member grid.
-  w.MembersGrid->clearSelection();
-  w.MembersGrid->selectRow(added);
+  DragWatch fromMembers(w.MembersGrid);
+  DragRowOut(w.MembersGrid, added);
+  ASSERT_EQ(fromMembers.Count(), 1);
+  EXPECT_EQ(fromMembers.LastSource(), w.MembersGrid);
+  EXPECT_EQ(SelectedRows(w.MembersGrid), std::vector<int>{added});
   w.NonMembersGridDragDrop(w.NonMembersGrid);
   EXPECT_EQ(w.MemberCount(), members + 1);
   w.NonMembersGridDragDrop(w.MembersGrid);
@@ -1515,6 +1569,92 @@ TEST_F(ACDConfigWindow, MembersAreDraggedBetweenTheGridsOnlyFromTheOtherGrid) {
   top->Priority = 4;
   NotifyAllFormsSend(2342, 0, 0);
   EXPECT_EQ(w.MemberRow(w.MemberCount() - 1), top);
+}
+
+// Three non-members picked by a click and a Shift click join by "&<" with priority 1, mailbox
+// access and calls; two members picked by Ctrl clicks leave by the member list's pop-up.
+TEST_F(ACDConfigWindow, MembersArePickedByTheMouseAndMovedByTheButtonAndThePopUp) {
+  TfrmACDConfig w;
+  ShowActive(w);
+  AddGroupOfKind(w, 0);
+  w.pcGroupDetails->setCurrentWidget(w.pgACDMembers);
+  QCoreApplication::processEvents();
+  ASSERT_EQ(w.MemberCount(), 0);
+  const int others = w.NonMemberCount();
+  ASSERT_GE(others, 4);
+  const std::vector<TVelmUser*> picked = {w.NonMemberRow(1), w.NonMemberRow(2), w.NonMemberRow(3)};
+  ClickCell(w.NonMembersGrid, 1, 1);
+  QTest::mouseClick(w.NonMembersGrid->viewport(), Qt::LeftButton, Qt::ShiftModifier, CellCenter(w.NonMembersGrid, 3, 1));
+  ASSERT_EQ(SelectedRows(w.NonMembersGrid), (std::vector<int>{1, 2, 3}));
+  EXPECT_TRUE(w.btAddAgent->isEnabled());
+  EXPECT_FALSE(w.btRemoveAgent->isEnabled());
+  QTest::mouseClick(w.btAddAgent, Qt::LeftButton);
+  ASSERT_EQ(w.MemberCount(), 3);
+  EXPECT_EQ(w.NonMemberCount(), others - 3);
+  for (int r = 0; r < w.MemberCount(); ++r) {
+    const TAgentAssignment* a = w.MemberRow(r);
+    EXPECT_NE(std::find(picked.begin(), picked.end(), a->User), picked.end());
+    EXPECT_TRUE(a->IsNew && a->IsMailbox && a->CanCall && !a->IsSupervisor && !a->CanChat);
+    EXPECT_EQ(a->Priority, 1);
+    EXPECT_EQ(CellText(w.MembersGrid, r, 2), QStringLiteral("1"));
+  }
+  EXPECT_EQ(w.MembersGrid->DataRowCount(), 3);
+  EXPECT_EQ(w.NonMembersGrid->DataRowCount(), others - 3);
+  // The current non-member row keeps its place.
+  EXPECT_EQ(w.NonMembersGrid->DataRow(), std::min(3, others - 4));
+  EXPECT_EQ(SelectedRows(w.NonMembersGrid), std::vector<int>{w.NonMembersGrid->DataRow()});
+  EXPECT_TRUE(w.IsModified());
+
+  // Two members: Up and Down want one.
+  ClickCell(w.MembersGrid, 0, 1);
+  QTest::mouseClick(w.MembersGrid->viewport(), Qt::LeftButton, Qt::ControlModifier, CellCenter(w.MembersGrid, 2, 1));
+  ASSERT_EQ(SelectedRows(w.MembersGrid), (std::vector<int>{0, 2}));
+  const TAgentAssignment* kept = w.MemberRow(1);
+  const QPoint at = CellCenter(w.MembersGrid, 2, 1);
+  QTest::mousePress(w.MembersGrid->viewport(), Qt::RightButton, {}, at);
+  QTest::mouseRelease(w.MembersGrid->viewport(), Qt::RightButton, {}, at);
+  EXPECT_EQ(SelectedRows(w.MembersGrid), (std::vector<int>{0, 2})) << "the right button keeps a selection it is on";
+  EXPECT_EQ(PopUpAndPick(w.MembersGrid->viewport(), at, QStringLiteral("&Remove")),
+            (QStringList{QStringLiteral("&Remove"), QStringLiteral("Up (off)"), QStringLiteral("Down (off)")}));
+  ASSERT_EQ(w.MemberCount(), 1);
+  EXPECT_EQ(w.MemberRow(0), kept);
+  EXPECT_EQ(w.DeletedAssignments().Count(), 0) << "members added in this window leave no trace";
+  EXPECT_EQ(w.NonMemberCount(), others - 1);
+  // The non-member list's pop-up offers Add.
+  const QPoint other = CellCenter(w.NonMembersGrid, 0, 1);
+  QTest::mousePress(w.NonMembersGrid->viewport(), Qt::RightButton, {}, other);
+  QTest::mouseRelease(w.NonMembersGrid->viewport(), Qt::RightButton, {}, other);
+  EXPECT_EQ(PopUpAndPick(w.NonMembersGrid->viewport(), other, QStringLiteral("&Add")), QStringList{QStringLiteral("&Add")});
+  EXPECT_EQ(w.MemberCount(), 2);
+  w.SetIsModified(false);
+}
+
+// A click on a member's box turns it; "Super - visor" brings on-demand recording and access to all.
+TEST_F(ACDConfigWindow, AMembersBoxesTurnByAClick) {
+  TfrmACDConfig w;
+  ShowActive(w);
+  AddGroupOfKind(w, 0);
+  w.pcGroupDetails->setCurrentWidget(w.pgACDMembers);
+  QCoreApplication::processEvents();
+  ClickCell(w.NonMembersGrid, 0, 1);
+  QTest::mouseClick(w.btAddAgent, Qt::LeftButton);
+  ASSERT_EQ(w.MemberCount(), 1);
+  TAgentAssignment* a = w.MemberRow(0);
+  const VelmGrid::TVedavoGridColumn* calls = w.MembersGrid->Columns()->FindByTag(5);
+  ASSERT_TRUE(calls && calls->Visible());
+  ClickCell(w.MembersGrid, 0, 1);
+  ClickCell(w.MembersGrid, 0, calls->VisibleIndex());
+  EXPECT_FALSE(a->CanCall);
+  EXPECT_EQ(w.MembersGrid->Cells(calls->Index(), 0), QVariant(false));
+  const VelmGrid::TVedavoGridColumn* super = w.MembersGrid->Columns()->FindByTag(4);
+  if (super->Visible()) {
+    ClickCell(w.MembersGrid, 0, 1);
+    ClickCell(w.MembersGrid, 0, super->VisibleIndex());
+    EXPECT_TRUE(a->IsSupervisor);
+    EXPECT_EQ(int(a->CallRecordMode), 2);
+    EXPECT_EQ(int(a->CallRecordAccess), 2);
+  }
+  w.SetIsModified(false);
 }
 
 TEST_F(ACDConfigWindow, ServiceLevelSettingsOfAnICCGroupAreShownStoredAndReadBack) {
@@ -2326,8 +2466,8 @@ TEST_F(ACDConfigWindow, EachKindShowsItsOwnTabsSectionsAndColumns) {
     EXPECT_EQ(!w.cbCustomPhrase->isHidden(), k.entryPhrase);
     EXPECT_EQ(!w.edCustomPhrase1->isHidden(), k.entryPhrase);
     EXPECT_EQ(w.pcGroupDetails->isTabVisible(w.pcGroupDetails->indexOf(w.pgReturningCustomers)), k.returning);
-    EXPECT_EQ(!w.MembersGrid->isColumnHidden(4), k.supervisorColumn);
-    EXPECT_TRUE(w.MembersGrid->isColumnHidden(6));  // no chat yet
+    EXPECT_EQ(w.MembersGrid->Columns()->FindByTag(4)->Visible(), k.supervisorColumn);
+    EXPECT_FALSE(w.MembersGrid->Columns()->FindByTag(6)->Visible());  // no chat yet
     EXPECT_EQ(!w.seACDWrapupTime->isHidden(), k.wrapUp);
     EXPECT_EQ(!w.chbAcceptPersonalCalls->isHidden(), k.agentOptions);
     EXPECT_EQ(!w.velmseDropAgent->parentWidget()->isHidden(), k.agentOptions);
@@ -2346,7 +2486,7 @@ TEST_F(ACDConfigWindow, EachKindShowsItsOwnTabsSectionsAndColumns) {
   QTest::keyClick(w.GroupGrid, Qt::Key_Space);
   ASSERT_TRUE(w.RowService(acd)->IsChat);
   EXPECT_TRUE(w.pcGroupDetails->isTabVisible(w.pcGroupDetails->indexOf(w.pgWebChat)));
-  EXPECT_FALSE(w.MembersGrid->isColumnHidden(6));
+  EXPECT_TRUE(w.MembersGrid->Columns()->FindByTag(6)->Visible());
   EXPECT_FALSE(w.chbUserBusyOnChat->isHidden());
   w.SetIsModified(false);
 }
@@ -2721,6 +2861,39 @@ TEST_F(ACDConfigWindow, TheTestWrappersTableCommandsReachTheNumberAndRecordingGr
   EXPECT_EQ(recording->Cells(1, agent), QVariant(true));
   ask("CallRecordingList", QStringLiteral("RecordingOnDemand"));
   EXPECT_EQ(wrapper->UTCTableGet(), QStringLiteral("True"));
+
+  // The member lists: a non-member found by name and added, then found among the members, whose
+  // boxes and priority read and set by their names whichever columns are shown.
+  w.pcGroupDetails->setCurrentWidget(w.pgACDMembers);
+  ASSERT_GE(w.NonMemberCount(), 2);
+  const QString name = CellText(w.NonMembersGrid, 1, 1);
+  ask("NotMemberList", QStringLiteral("Name"), name);
+  ASSERT_TRUE(wrapper->UTCTableFind());
+  EXPECT_EQ(w.NonMembersGrid->DataRow(), 1);
+  ask("NotMemberList", QStringLiteral("Number"));
+  EXPECT_EQ(wrapper->UTCTableGet(), CellText(w.NonMembersGrid, 1, 0));
+  const int members = w.MemberCount();
+  ask("AddMember");
+  EXPECT_EQ(wrapper->UTCCommand(), 0);
+  ASSERT_EQ(w.MemberCount(), members + 1);
+  ask("MemberListCount");
+  EXPECT_EQ(wrapper->UTCGet(), QString::number(members + 1));
+  ask("MemberList", QStringLiteral("Name"), name);
+  ASSERT_TRUE(wrapper->UTCTableFind());
+  TAgentAssignment* joined = w.MemberRow(w.MembersGrid->DataRow());
+  EXPECT_EQ(joined->GetFormattedName(), name);
+  ask("MemberList", QStringLiteral("Calls"));
+  EXPECT_EQ(wrapper->UTCTableGet(), QStringLiteral("True"));
+  ask("MemberList", QStringLiteral("Calls"), QStringLiteral("False"));
+  ASSERT_TRUE(wrapper->UTCTableSet());
+  EXPECT_FALSE(joined->CanCall);
+  ask("MemberList", QStringLiteral("Calls"));
+  EXPECT_EQ(wrapper->UTCTableGet(), QStringLiteral("False"));
+  ask("MemberList", QStringLiteral("Priority"), QStringLiteral("3"));
+  ASSERT_TRUE(wrapper->UTCTableSet());
+  EXPECT_EQ(joined->Priority, 3);
+  ask("NotMemberList", QStringLiteral("Name"), QStringLiteral("x"));
+  EXPECT_FALSE(wrapper->UTCTableSet()) << "the non-member list has nothing to edit";
   w.SetIsModified(false);
 }
 
