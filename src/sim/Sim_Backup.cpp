@@ -154,7 +154,7 @@ bool write_entry(std::ostream& o, char kind, const std::string& path, const std:
   return static_cast<bool>(o);
 }
 
-struct Entry {
+struct BackupEntry {
   char kind;
   std::string path;
   std::uint64_t size;
@@ -162,7 +162,7 @@ struct Entry {
 };
 
 // Every entry of an archive, checked against the file; false when anything is out of place.
-bool read_index(const std::string& archive, std::vector<Entry>& out) {
+bool read_index(const std::string& archive, std::vector<BackupEntry>& out) {
   std::ifstream in(archive, std::ios::binary);
   if (!in) return false;
   std::error_code ec;
@@ -177,7 +177,7 @@ bool read_index(const std::string& archive, std::vector<Entry>& out) {
     if ((kind != 'd' && kind != 'f') || !get_u32(in, len) || len == 0 || len > 4096) return false;
     std::string path(len, '\0');
     if (!in.read(&path[0], len) || !safe_relative(path)) return false;
-    Entry e{static_cast<char>(kind), path, 0, 0};
+    BackupEntry e{static_cast<char>(kind), path, 0, 0};
     if (kind == 'f') {
       if (!get_u64(in, e.size) || e.size > kMaxEntry) return false;
       e.offset = in.tellg();
@@ -188,7 +188,7 @@ bool read_index(const std::string& archive, std::vector<Entry>& out) {
   }
 }
 
-bool extract(const std::string& archive, const Entry& e, const std::string& target) {
+bool extract(const std::string& archive, const BackupEntry& e, const std::string& target) {
   std::ifstream in(archive, std::ios::binary);
   in.seekg(e.offset);
   std::ofstream out(target, std::ios::binary | std::ios::trunc);
@@ -476,12 +476,12 @@ BKP_ErrCode Sim_Backup::apply_restore(const std::vector<std::string>& items, con
   for (auto& i : items)
     if (std::find(held.begin(), held.end(), i) == held.end()) return BKP_INVALID_PARAMETER;
   const std::string archive = folder + "/" + kArchiveFile;
-  std::vector<Entry> index;
+  std::vector<BackupEntry> index;
   if (!read_index(archive, index)) return BKP_CANNOT_READ_FILE;  // nothing changed yet
   const bool want_db = std::find(items.begin(), items.end(), kItemDatabase) != items.end();
   std::error_code ec;
   if (want_db) {
-    const Entry* db = nullptr;
+    const BackupEntry* db = nullptr;
     for (auto& e : index)
       if (e.kind == 'f' && e.path == "db/state.sqlite") db = &e;
     const std::string copy = folder + "/state.restore";

@@ -25,7 +25,7 @@
 
 namespace {
 
-Sim_Model_Registry<Sim_Config_Store>& registry() {
+Sim_Model_Registry<Sim_Config_Store>& config_registry() {
   static Sim_Model_Registry<Sim_Config_Store> r;
   return r;
 }
@@ -410,11 +410,11 @@ void sim_config_apply_rows(void* stored, void* update, const XRPC_Type_Desc* typ
 
 Sim_Config_Store* sim_current_config() {
   Sim_Model* m = sim_current_model();
-  return registry().find(m);
+  return config_registry().find(m);
 }
 
 Sim_Config_Store* sim_config_at(std::uint32_t address) {
-  return registry().find_if([address](Sim_Model& m) { return m.address() == address; });
+  return config_registry().find_if([address](Sim_Model& m) { return m.address() == address; });
 }
 
 std::string sim_calling_session() { return calling_session(); }
@@ -447,11 +447,11 @@ Sim_Config_Store::Sim_Config_Store(const std::string& path, Sim_Model* model, No
   exec("CREATE TABLE IF NOT EXISTS config_tables (module INTEGER NOT NULL, tbl INTEGER NOT NULL, "
        "value BLOB NOT NULL, PRIMARY KEY (module, tbl))");
   seed();
-  registry().add(model_, this);
+  config_registry().add(model_, this);
 }
 
 Sim_Config_Store::~Sim_Config_Store() {
-  registry().remove(model_, this);
+  config_registry().remove(model_, this);
 }
 
 void Sim_Config_Store::exec(const char* sql) { sim_sqlite_exec(db_, sql, "configuration store"); }

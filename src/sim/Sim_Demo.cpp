@@ -107,7 +107,7 @@ const char* const kProjects[] = {"MainMenu", "AfterHours", "HolidayGreeting"};
 
 // 192.0.2.10/24, its gateway 192.0.2.1 and the media (RTP) address 192.0.2.11 beside it.
 constexpr std::uint32_t kMainAddress = 0xC000020Au;
-constexpr std::uint32_t kMainGateway = 0xC0000201u;
+constexpr std::uint32_t kDemoMainGateway = 0xC0000201u;
 constexpr std::uint32_t kRtpAddress = 0xC000020Bu;
 
 std::string lower(std::string s) {
@@ -378,7 +378,7 @@ std::int32_t add_description(Writer& w, const std::string& path) {
 // ---- the configuration database ----------------------------------------------------------------
 
 template <class T>
-T carried() {
+T demo_carried() {
   T v = zeroed<T>();
   v.NewState = sau_Changed;
   return v;
@@ -404,13 +404,13 @@ const Provider kProviders[] = {{"Telephone provider", "sip.provider.example", 30
 
 // Voice mail's "0" goes to the reception operator.
 std::string demo_dial_misc() {
-  auto c = carried<X_CallRouting_TMiscSettings>();
+  auto c = demo_carried<X_CallRouting_TMiscSettings>();
   set_text(c.val_.vm_on_zero_ext, "100");
   return encode_owned(c, xdr_X_CallRouting_TMiscSettings);
 }
 
 std::string providers() {
-  auto c = carried<X_CallRouting_TITSPConfig>();
+  auto c = demo_carried<X_CallRouting_TITSPConfig>();
   X_CallRouting_TITSP* p = set_array(c.val_.providers, 2);
   for (int i = 0; i < 2; ++i) {
     p[i].NewState = sau_Changed;
@@ -450,7 +450,7 @@ const Site kSites[] = {{"Riverside head office", "America/New_York", "+15550100"
 constexpr int kSiteCount = int(sizeof kSites / sizeof kSites[0]);
 
 std::string locations() {
-  auto c = carried<X_CallRouting_TLocations>();
+  auto c = demo_carried<X_CallRouting_TLocations>();
   set(c.val_.max_em_route_id, kSiteCount);
   set(c.val_.max_em_phone_id, kSiteCount);
   set(c.val_.max_location_id, kSiteCount);
@@ -501,7 +501,7 @@ const PlanEntry kPlan[] = {
 constexpr int kPlanCount = int(sizeof kPlan / sizeof kPlan[0]);
 
 std::string dial_plan() {
-  auto c = carried<X_CallRouting_TDialPlan>();
+  auto c = demo_carried<X_CallRouting_TDialPlan>();
   X_CallRouting_TDialPlanEntry* e = set_array(c.val_.plans, kPlanCount);
   for (int i = 0; i < kPlanCount; ++i) {
     e[i].NewState = sau_Changed;
@@ -734,7 +734,7 @@ Sim_Demo_Result sim_seed_demo(Velmsim& sim) {
   main.ip = kMainAddress;
   main.ip_alt = kRtpAddress;
   main.nml = 24;
-  main.gw = kMainGateway;
+  main.gw = kDemoMainGateway;
   store.set_record("simple_ip", xdr_IpDefaults, &main);
   sim.sysmgmt().objects().put_record("sysmgmt", "ext_ip", xdr_IpDefaults, &main);
   for (const Day& d : kHolidays) add_holiday(w, d);

@@ -26,7 +26,7 @@ using namespace SWR;
 
 namespace {
 
-Sim_Model_Registry<Sim_Swr>& registry() {
+Sim_Model_Registry<Sim_Swr>& swr_registry() {
   static Sim_Model_Registry<Sim_Swr> r;
   return r;
 }
@@ -605,9 +605,9 @@ void spmlock_operate(Sim_Objects& o, const std::string& owner, const std::string
 
 // ---- the servant ------------------------------------------------------------------------------
 
-Sim_Swr* store() {
+Sim_Swr* swr_store() {
   Sim_Model* m = sim_current_model();
-  Sim_Swr* s = m ? registry().find(m) : nullptr;
+  Sim_Swr* s = m ? swr_registry().find(m) : nullptr;
   if (!s) throw_internal_error("velmsim", "no software router serves this call");
   return s;
 }
@@ -621,7 +621,7 @@ class Ctl_Servant : public Ctl_servant {
     // A connection that outlives the router (the system going down) has nothing left to release;
     // a destructor must not throw.
     Sim_Model* m = sim_current_model();
-    Sim_Swr* s = m ? registry().find(m) : nullptr;
+    Sim_Swr* s = m ? swr_registry().find(m) : nullptr;
     if (!s) return;
     Sim_Objects& o = s->objects();
     std::lock_guard<std::mutex> g(o.lock());
@@ -630,7 +630,7 @@ class Ctl_Servant : public Ctl_servant {
   }
 
   void Ping() override {
-    (void)store();
+    (void)swr_store();
     svcprt_check_cut("SWR::Ctl::Ping");
   }
 
@@ -1280,7 +1280,7 @@ class Ctl_Servant : public Ctl_servant {
   // ---- service protection ----
 
   void Get_Svc_Prt_Table(t_svcprt_table* r) override {
-    (void)store();
+    (void)swr_store();
     std::vector<const SvcPrtColumnSeed*> shown;
     for (const SvcPrtColumnSeed& c : kSvcPrtColumns)
       if (svcprt_column_present(c)) shown.push_back(&c);
@@ -1304,7 +1304,7 @@ class Ctl_Servant : public Ctl_servant {
   }
 
   void Get_Svc_Prt_States(t_svcprt_states* r) override {
-    (void)store();
+    (void)swr_store();
     static const char* const titles[] = {"Allow", "Drop", "Reject", "Return"};
     r->states.val = sim_alloc_array<t_svcprt_states_pair>(4);
     r->states.len = 4;
@@ -1466,7 +1466,7 @@ class Ctl_Servant : public Ctl_servant {
     return ERR_SUCCESS;
   }
 
-  xrpc_int32_t SPM_NewPrimaryRecId() override { return store()->new_spm_rec_id(); }
+  xrpc_int32_t SPM_NewPrimaryRecId() override { return swr_store()->new_spm_rec_id(); }
 
   void SPM_FileOperation(TSPMFileOperation* op, TSPMFileOperationResult* r) override {
     std::string login;
@@ -1661,8 +1661,8 @@ class Ctl_Servant : public Ctl_servant {
   ErrorCode Set_IP_Defaults(IpDefaults*) override { throw_not_served("SWR::Ctl::Set_IP_Defaults"); }
 
  private:
-  static Sim_Objects& objs() { return store()->objects(); }
-  static void journal(const char* call) { store()->note_call(call); }
+  static Sim_Objects& objs() { return swr_store()->objects(); }
+  static void journal(const char* call) { swr_store()->note_call(call); }
 
   template <class F>
   static ErrorCode change_if(const char* ifname, F&& f) {
@@ -1871,10 +1871,10 @@ Sim_Swr::Sim_Swr(const std::string& path, Sim_Model* model)
   if (objects_->list(kIf).empty()) seed();
   // No connection outlives the system: holds of policy files from an earlier run are gone.
   objects_->erase_kind(kSpmLock);
-  registry().add(model_, this);
+  swr_registry().add(model_, this);
 }
 
-Sim_Swr::~Sim_Swr() { registry().remove(model_, this); }
+Sim_Swr::~Sim_Swr() { swr_registry().remove(model_, this); }
 
 // Two Ethernet ports (the second with power control, bridging and a choice of address mode), a
 // PPP serial line, the loopback, a VLAN on the first port and a PPPoE link; the first port has

@@ -11,13 +11,13 @@
 
 namespace {
 
-std::mutex g_lock;
+std::mutex utc_lock;
 std::map<const Sim_Model*, std::vector<Sim_UTC_Registration>>& registrations() {
   static std::map<const Sim_Model*, std::vector<Sim_UTC_Registration>> m;
   return m;
 }
 
-Sim_Model* model() {
+Sim_Model* utc_model() {
   Sim_Model* m = sim_current_model();
   if (!m) throw_internal_error("velmsim", "no simulated system serves this call");
   return m;
@@ -27,7 +27,7 @@ class UTC_Servant : public IPC_UTC::UTC_IF {
  public:
   void GetStat(IPC_UTC::t_UTC_stat* result) override { result->stat_text = XRPC_Strdup("ready"); }
   void Register(IPC_UTC::t_lreg* arg) override {
-    Sim_Model* m = model();
+    Sim_Model* m = utc_model();
     Sim_UTC_Registration r;
     r.app = arg->reg_app;
     r.address = arg->reg_address;
@@ -38,7 +38,7 @@ class UTC_Servant : public IPC_UTC::UTC_IF {
     r.mode = arg->reg_mode;
     r.description = arg->reg_description ? arg->reg_description : "";
     r.user_name = arg->reg_user_name ? arg->reg_user_name : "";
-    std::lock_guard<std::mutex> g(g_lock);
+    std::lock_guard<std::mutex> g(utc_lock);
     registrations()[m].push_back(std::move(r));
   }
   void SendRecord(IPC_UTC::t_lrec*) override {}
@@ -62,13 +62,13 @@ const XRPC_Module_Def* sim_utc_module() {
 }
 
 std::vector<Sim_UTC_Registration> sim_utc_registrations(const Sim_Model* m) {
-  std::lock_guard<std::mutex> g(g_lock);
+  std::lock_guard<std::mutex> g(utc_lock);
   auto it = registrations().find(m);
   return it == registrations().end() ? std::vector<Sim_UTC_Registration>{} : it->second;
 }
 
 void sim_utc_clear(const Sim_Model* m) {
-  std::lock_guard<std::mutex> g(g_lock);
+  std::lock_guard<std::mutex> g(utc_lock);
   registrations().erase(m);
 }
 

@@ -22,7 +22,7 @@ std::atomic<ConnectionManager*> ConnectionManager::instance_{nullptr};
 
 namespace {
 
-ESL_Debug_Group* group() { return ESL_Singleton<__ESL_Connection_debug_group>::instance(); }
+ESL_Debug_Group* connection_group() { return ESL_Singleton<__ESL_Connection_debug_group>::instance(); }
 
 // Held by the tunnel layer's disconnect notice while it uses the manager, and by the manager's
 // destruction while it leaves: a late notice never meets a manager going away, and the servers
@@ -42,7 +42,7 @@ ConnectionManager* conn_mgr(const char* file, int line) {
 
 ConnectionManager::ConnectionManager(const char* address, std::uint32_t system_address)
     : server_name_(address ? address : ""), system_address_(system_address) {
-  group()->print(2, "ConnectionManager creating\n");
+  connection_group()->print(2, "ConnectionManager creating\n");
   ConnectionManager* expected = nullptr;
   bool first = instance_.compare_exchange_strong(expected, this);
   ESL_ASSERT_TEXT(first, "!instance_");
@@ -63,11 +63,11 @@ ConnectionManager::ConnectionManager(const char* address, std::uint32_t system_a
     throw;
   }
   sc_only_ = false;
-  group()->print(2, "ConnectionManager created\n");
+  connection_group()->print(2, "ConnectionManager created\n");
 }
 
 ConnectionManager::~ConnectionManager() {
-  group()->print(2, "~ConnectionManager() destroying\n");
+  connection_group()->print(2, "~ConnectionManager() destroying\n");
   {
     std::lock_guard<std::mutex> notice(notice_lock());
     instance_.store(nullptr);
@@ -82,7 +82,7 @@ ConnectionManager::~ConnectionManager() {
   tunnel_server_.reset();
   upcall_server_.reset();
   instance_.store(nullptr);
-  group()->print(2, "~ConnectionManager() destroyed\n");
+  connection_group()->print(2, "~ConnectionManager() destroyed\n");
 }
 
 ESL_String ConnectionManager::GetServerName() {
@@ -98,7 +98,7 @@ std::shared_ptr<ConnectionStubHolder> ConnectionManager::drop_holder_locked() {
 
 void ConnectionManager::connect(unsigned char* compatible, bool check_only) {
   std::lock_guard<std::recursive_mutex> guard(lock_);
-  group()->print(1, "ConnectionManager::connect\n");
+  connection_group()->print(1, "ConnectionManager::connect\n");
   // The system controller's holder of a system that was not ready gives way to a full one.
   if (m_conn_holder_ && sc_only_ && !m_conn_holder_->is_connected()) {
     drop_holder_locked().reset();
@@ -112,11 +112,11 @@ void ConnectionManager::connect(unsigned char* compatible, bool check_only) {
     drop_holder_locked().reset();
     current_tunnel_id.store(-1);
   }
-  group()->print(1, "ConnectionManager::connect - done\n");
+  connection_group()->print(1, "ConnectionManager::connect - done\n");
 }
 
 void ConnectionManager::try_to_connect_to_sc_only(const char* address, unsigned char* compatible) {
-  group()->print(1, "ConnectionManager::try_to_connect_to_sc_only\n");
+  connection_group()->print(1, "ConnectionManager::try_to_connect_to_sc_only\n");
   std::int32_t t = ui_type.load();
   if (t != 1 && t != 4) return;
   // The user learns why through the host's message box, shown once the manager's lock is free.
@@ -148,7 +148,7 @@ void ConnectionManager::sc_only_locked(const char* address, unsigned char* compa
         "come up, get version %s of Admin UI in order to find out the reason why.\nIf you still "
         "are unable to connect with the Velm, begin the emergency recovery procedure.",
         address ? address : "", version);
-    group()->print(0, "%s\n", text.c_str());
+    connection_group()->print(0, "%s\n", text.c_str());
     *message = text;
     drop_holder_locked().reset();
     current_tunnel_id.store(-1);
@@ -163,7 +163,7 @@ void ConnectionManager::sc_only_locked(const char* address, unsigned char* compa
 
 bool ConnectionManager::version_check_connect(char* version) {
   std::lock_guard<std::recursive_mutex> guard(lock_);
-  group()->print(1, "ConnectionManager::version_check_connect\n");
+  connection_group()->print(1, "ConnectionManager::version_check_connect\n");
   ESL_ASSERT_TEXT(!m_conn_holder_, "!m_conn_holder");
   if (m_conn_holder_) return false;
   m_conn_holder_ = std::make_shared<ConnectionStubHolder>(system_address_);
@@ -176,34 +176,34 @@ bool ConnectionManager::version_check_connect(char* version) {
 }
 
 void ConnectionManager::disconnect() {
-  group()->print(1, "ConnectionManager::disconnecting\n");
+  connection_group()->print(1, "ConnectionManager::disconnecting\n");
   try {
     std::shared_ptr<ConnectionStubHolder> holder;
     {
       std::lock_guard<std::recursive_mutex> guard(lock_);
-      group()->print(1, "ConnectionManager::disconnecting -1\n");
+      connection_group()->print(1, "ConnectionManager::disconnecting -1\n");
       holder = drop_holder_locked();
       current_tunnel_id.store(-1);
     }
     // A call in progress keeps the holder until it returns; otherwise it ends here.
     holder.reset();
-    group()->print(1, "ConnectionManager::disconnecting -2\n");
-    group()->print(2, "ConnectionManager::disconnected\n");
+    connection_group()->print(1, "ConnectionManager::disconnecting -2\n");
+    connection_group()->print(2, "ConnectionManager::disconnected\n");
   } catch (const ESL_Exception& e) {
-    group()->print(2, "ConnectionManager::disconnect, exception: %s\n", e.what());
+    connection_group()->print(2, "ConnectionManager::disconnect, exception: %s\n", e.what());
   } catch (...) {
-    group()->print(2, "ConnectionManager::disconnect, exception !!! \n");
+    connection_group()->print(2, "ConnectionManager::disconnect, exception !!! \n");
   }
 }
 
 bool ConnectionManager::is_connected() {
-  group()->print(4, "ConnectionManager::is_connected\n");
+  connection_group()->print(4, "ConnectionManager::is_connected\n");
   std::lock_guard<std::recursive_mutex> guard(lock_);
   return m_conn_holder_ && m_conn_holder_->is_connected();
 }
 
 void ConnectionManager::ping() {
-  group()->print(3, "ConnectionManager::ping -- entering\n");
+  connection_group()->print(3, "ConnectionManager::ping -- entering\n");
   std::lock_guard<std::recursive_mutex> guard(lock_);
   if (is_connected()) {
     try {
@@ -212,14 +212,14 @@ void ConnectionManager::ping() {
       disconnect();
     }
   }
-  group()->print(3, "ConnectionManager::ping -- exiting\n");
+  connection_group()->print(3, "ConnectionManager::ping -- exiting\n");
 }
 
 std::shared_ptr<ConnectionStubHolder> ConnectionManager::GetStubHolder(const char* file,
                                                                       int line) {
   std::lock_guard<std::recursive_mutex> guard(lock_);
   if (!m_conn_holder_) {
-    group()->print(0, "ConnectionManager::GetStubHolder called while it doesnt exists, %s: %ld\n",
+    connection_group()->print(0, "ConnectionManager::GetStubHolder called while it doesnt exists, %s: %ld\n",
                    file, long(line));
     ESL_dump_stack();
     throw ESL_Exception("ConnectionManager::GetStubHolder(), no m_conn_holder, %s: %ld", file,
@@ -243,13 +243,13 @@ void connectionMgrDisconnectCallback(std::int32_t tunnel_id) {
   ConnectionManager* m = ConnectionManager::instance();
   if (!m) return;
   std::int32_t current = current_tunnel_id.load();
-  group()->print(1, "connectionMgrDisconnectCallback. Tunnel id: current - %d, to disconnect - %d\n",
+  connection_group()->print(1, "connectionMgrDisconnectCallback. Tunnel id: current - %d, to disconnect - %d\n",
                  int(current), int(tunnel_id));
   if (current == tunnel_id) {
-    group()->print(1, "connectionMgrDisconnectCallback. Before disconnect()\n");
+    connection_group()->print(1, "connectionMgrDisconnectCallback. Before disconnect()\n");
     m->disconnect();
   } else {
-    group()->print(2, "connectionMgrDisconnectCallback. Skip it as tunnel is already "
+    connection_group()->print(2, "connectionMgrDisconnectCallback. Skip it as tunnel is already "
                       "disconnected or new created\n");
   }
 }
@@ -278,7 +278,7 @@ namespace {
 ConnectionManager* AdminConnectionCreate(const char* address, unsigned char* compatible,
                                          t_ip_endpoint* endpoint, unsigned char* sc_only,
                                          bool check_only) {
-  group()->print(1, "AdminConnectionCreate\n");
+  connection_group()->print(1, "AdminConnectionCreate\n");
   bool any_version = *compatible != 0;
   *compatible = 1;
   *sc_only = 0;
@@ -300,7 +300,7 @@ ConnectionManager* AdminConnectionCreate(const char* address, unsigned char* com
       throw ESL_Exception("%s", "failed to establish connection");
     return mgr;
   } catch (const ESL_Exception& e) {
-    group()->print(0, "ADM_ConnectionCreate: Exception: %s\n", e.what());
+    connection_group()->print(0, "ADM_ConnectionCreate: Exception: %s\n", e.what());
     delete mgr;
     return nullptr;
   }
@@ -318,7 +318,7 @@ bool same_manager(void* handle) {
 VELM_EXTERN_C_API void* ADM_ConnectionCreate(const char* address, unsigned char* compatible,
                                              t_ip_endpoint* endpoint, unsigned char* sc_only) {
   try {
-    group()->print(2, "ADM_ConnectionCreate\n");
+    connection_group()->print(2, "ADM_ConnectionCreate\n");
     if (!compatible || !sc_only) return nullptr;
     return AdminConnectionCreate(address, compatible, endpoint, sc_only, false);
   } catch (...) {
@@ -328,7 +328,7 @@ VELM_EXTERN_C_API void* ADM_ConnectionCreate(const char* address, unsigned char*
 
 VELM_EXTERN_C_API void ADM_ConnectionDestroy(void* handle) {
   try {
-    group()->print(2, "ADM_ConnectionDestroy\n");
+    connection_group()->print(2, "ADM_ConnectionDestroy\n");
     if (same_manager(handle)) delete static_cast<ConnectionManager*>(handle);
   } catch (...) {
   }
@@ -336,7 +336,7 @@ VELM_EXTERN_C_API void ADM_ConnectionDestroy(void* handle) {
 
 VELM_EXTERN_C_API bool ADM_ConnectionAlive(void* handle) {
   try {
-    group()->print(4, "ADM_ConnectionAlive\n");
+    connection_group()->print(4, "ADM_ConnectionAlive\n");
     return same_manager(handle) && static_cast<ConnectionManager*>(handle)->is_connected();
   } catch (...) {
     return false;
@@ -354,7 +354,7 @@ VELM_EXTERN_C_API bool DMC_Admin_ConnectionTest() {
 
 VELM_EXTERN_C_API std::uint32_t ADM_GetApplicatonIP(void* handle, std::int32_t app) {
   try {
-    group()->print(1, "ADM_GetApplicatonIP (%s)\n", winvelmn_app_text(app));
+    connection_group()->print(1, "ADM_GetApplicatonIP (%s)\n", winvelmn_app_text(app));
     if (!same_manager(handle)) return 0;
     return static_cast<ConnectionManager*>(handle)->GetStubHolder(__FILE__, __LINE__)
         ->system_address();
@@ -390,7 +390,7 @@ VELM_EXTERN_C_API void ADM_E2S_SystemType(std::int32_t type, char* buffer, std::
 
 VELM_EXTERN_C_API bool ADM_RestoreConnection(unsigned char* compatible, bool check_only) {
   try {
-    group()->print(1, "ADM_RestoreConnection\n");
+    connection_group()->print(1, "ADM_RestoreConnection\n");
     ConnectionManager* m = conn_mgr(__FILE__, __LINE__);
     if (!m || !compatible) return false;
     if (!m->is_connected()) {
@@ -406,7 +406,7 @@ VELM_EXTERN_C_API bool ADM_RestoreConnection(unsigned char* compatible, bool che
 
 VELM_EXTERN_C_API void ADM_ConnectionDie() {
   try {
-    group()->print(1, "ADM_ConnectionDie\n");
+    connection_group()->print(1, "ADM_ConnectionDie\n");
     drop_connection();
   } catch (...) {
   }
@@ -414,7 +414,7 @@ VELM_EXTERN_C_API void ADM_ConnectionDie() {
 
 VELM_EXTERN_C_API bool ADM_RestoreUpdConnWren(char* version) {
   try {
-    group()->print(1, "ADM_RestoreUpdConnWren\n");
+    connection_group()->print(1, "ADM_RestoreUpdConnWren\n");
     ConnectionManager* m = conn_mgr(__FILE__, __LINE__);
     if (!m || !version || m->is_connected()) return false;
     return m->version_check_connect(version);
@@ -426,7 +426,7 @@ VELM_EXTERN_C_API bool ADM_RestoreUpdConnWren(char* version) {
 VELM_EXTERN_C_API bool ADM_ConnectAndGetParams(const char* address, char* version,
                                                std::int32_t* system_type, unsigned char* alive) {
   try {
-    group()->print(1, "ADM_ConnectAndGetParams\n");
+    connection_group()->print(1, "ADM_ConnectAndGetParams\n");
     if (!version || !system_type || !alive) return false;
     std::uint32_t addr = 0;
     if (!ResolveHostAddress(address, &addr)) return false;

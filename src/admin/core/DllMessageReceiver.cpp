@@ -50,7 +50,7 @@ struct LibraryEvent : QEvent {
   unsigned connection;  // the receiver's count of closed connections when it was queued
 };
 
-void Log(int level, const QString& text) { __DP(QStringLiteral("InternMsg"), level, text); }
+void internLog(int level, const QString& text) { __DP(QStringLiteral("InternMsg"), level, text); }
 
 }  // namespace
 
@@ -85,7 +85,7 @@ void TAdminDLLMessageReciever::Stop() {
 }
 
 void TAdminDLLMessageReciever::SetIgnorantMode(bool value) {
-  Log(1, QStringLiteral("IgnorantMode set to %1").arg(value ? "True" : "False"));
+  internLog(1, QStringLiteral("IgnorantMode set to %1").arg(value ? "True" : "False"));
   m_ignorant = value;
 }
 
@@ -95,7 +95,7 @@ bool TAdminDLLMessageReciever::event(QEvent* e) {
     if ((le->msg == ADM_DLL_XRPC_CONNECTION_LOST || le->msg == ADM_DLL_XRPC_CONNECTION_RESTORED) &&
         le->connection != m_closedConnections.load()) {
       // Queued for a connection the program has closed since: the open one is not lost.
-      Log(1, QStringLiteral("State of a closed connection ignored"));
+      internLog(1, QStringLiteral("State of a closed connection ignored"));
       return true;
     }
     Dispatch(le->msg, le->wParam, std::exchange(le->lParam, 0));  // Dispatch owns what it carries
@@ -108,67 +108,67 @@ void TAdminDLLMessageReciever::Dispatch(std::uint32_t msg, std::uintptr_t wParam
   switch (msg) {
     case ADM_DLL_XRPC_CONNECTION_LOST:
       if (m_ignorant) {
-        Log(1, QStringLiteral("Connection loss ignored"));
+        internLog(1, QStringLiteral("Connection loss ignored"));
         return;
       }
-      Log(1, QStringLiteral("Connection lost"));
+      internLog(1, QStringLiteral("Connection lost"));
       NotifyAllForms(VELM_ADMIN_LOGOUT, 0, 0);
       DoConnectionLost();
       return;
     case ADM_DLL_XRPC_CONNECTION_RESTORED:
-      Log(1, QStringLiteral("Connection restored"));
+      internLog(1, QStringLiteral("Connection restored"));
       DoConnectionRestored();
       return;
     case ADM_DLL_SYSLOG_EVENT:
       if (m_ignorant) {
-        Log(1, QStringLiteral("Syslog event ignored"));
+        internLog(1, QStringLiteral("Syslog event ignored"));
         return;
       }
-      Log(2, QStringLiteral("Syslog event"));
+      internLog(2, QStringLiteral("Syslog event"));
       NotifyAllForms(VELM_SYSLOG_EVENT, lParam, 0);
       if (SyslogPopupDue(int(lParam))) {
-        Log(3, QStringLiteral("Forcing Syslog to pop up"));
+        internLog(3, QStringLiteral("Forcing Syslog to pop up"));
         if (TMainForm* main = MainForm()) qtvcl::MessageBus::Send(main, VELM_SYSLOG_FORCE_POPUP, 0, 0);
       }
       return;
     case ADM_DLL_BACKUP_DAEMON_EVENT:
       if (m_ignorant) {
-        Log(1, QStringLiteral("Backup daemon event ignored"));
+        internLog(1, QStringLiteral("Backup daemon event ignored"));
         return;
       }
-      Log(2, QStringLiteral("Backup daemon event received"));
+      internLog(2, QStringLiteral("Backup daemon event received"));
       NotifyAllForms(VELM_BACKUP_DAEMON_EVENT, 0, 0);
       return;
     case VELM_U2A_IMMEDIATE_REBOOT:
       try {
-        Log(1, QStringLiteral("%1 message received, IgnorantMode = %2")
+        internLog(1, QStringLiteral("%1 message received, IgnorantMode = %2")
                    .arg("VELM_U2A_IMMEDIATE_REBOOT", m_ignorant ? "True" : "False"));
         SetIgnorantMode(true);
         if (StartupHooks().UpdateUIReady) StartupHooks().UpdateUIReady();
-        else Log(1, QStringLiteral("No update agent to tell that the program is ready"));
+        else internLog(1, QStringLiteral("No update agent to tell that the program is ready"));
       } catch (...) {
       }
       return;
     case VELM_U2A_UPGRADE_FINISHED:
-      Log(1, QStringLiteral("%1 message received, IgnorantMode = %2")
+      internLog(1, QStringLiteral("%1 message received, IgnorantMode = %2")
                  .arg("VELM_U2A_UPGRADE_FINISHED", m_ignorant ? "True" : "False"));
       SaveLastSUP();
       if (m_ignorant) {
         std::lock_guard<std::recursive_mutex> lock(m_messageLocker);
         SetIgnorantMode(false);
-        Log(1, QStringLiteral("ADM_ConnectionDie() called"));
+        internLog(1, QStringLiteral("ADM_ConnectionDie() called"));
         ADM_ConnectionDie();
         Dispatch(ADM_DLL_XRPC_CONNECTION_LOST, 0, 0);
       }
       return;
     case VELM_U2A_RPM_REVERT_REQUEST:
-      Log(1, QStringLiteral("%1 message received").arg("VELM_U2A_RPM_ROLLBACK_REQUEST"));
+      internLog(1, QStringLiteral("%1 message received").arg("VELM_U2A_RPM_ROLLBACK_REQUEST"));
       if (TMainForm* main = MainForm()) qtvcl::MessageBus::Send(main, VELM_REVERT_RPM_STARTED, 0, 0);
       if (StartupHooks().StartRevertRpm) StartupHooks().StartRevertRpm();
-      else Log(1, QStringLiteral("No package revert available"));
+      else internLog(1, QStringLiteral("No package revert available"));
       return;
     case ADM_DLL_ROLLBACK_FINISHED:
-      Log(1, QStringLiteral("%1 message received").arg("ADM_DLL_ROLLBACK_FINISHED"));
+      internLog(1, QStringLiteral("%1 message received").arg("ADM_DLL_ROLLBACK_FINISHED"));
       NotifyAllForms(VELM_ROLLBACK_FINISHED, 0, lParam);
       return;
     case ADM_DLL_CHANGE_NOTIFICATION: {
@@ -180,10 +180,10 @@ void TAdminDLLMessageReciever::Dispatch(std::uint32_t msg, std::uintptr_t wParam
         }
       } guard{record};
       if (m_ignorant) {
-        Log(1, QStringLiteral("External change ignored"));
+        internLog(1, QStringLiteral("External change ignored"));
         return;
       }
-      Log(1, QStringLiteral("%1 message received").arg("ADM_DLL_CHANGE_NOTIFICATION"));
+      internLog(1, QStringLiteral("%1 message received").arg("ADM_DLL_CHANGE_NOTIFICATION"));
       // The central lists apply the change when they exist; every window then sees it with the
       // kinds it touched.
       const TExternalChangeDescr changes = GetExternalChangeTypeSet(record);
@@ -194,21 +194,21 @@ void TAdminDLLMessageReciever::Dispatch(std::uint32_t msg, std::uintptr_t wParam
     }
     case ADM_SHUTDOWN_REQUEST_BY_UPDATE_MASTER_MSG:
       // An updater closes the running copies: the main window exits, or the start-up ends.
-      Log(0, QStringLiteral("%1 message received").arg("ADM_SHUTDOWN_REQUEST_BY_UPDATE_MASTER"));
+      internLog(0, QStringLiteral("%1 message received").arg("ADM_SHUTDOWN_REQUEST_BY_UPDATE_MASTER"));
       if (m_inShutdown) return;
       if (TMainForm* main = MainForm()) qtvcl::MessageBus::Post(main, msg, qintptr(wParam), lParam);
       else QCoreApplication::exit(0);
       m_inShutdown = true;
       return;
     case ADM_DLL_SYSMON_CHANGED:
-      Log(2, QStringLiteral("%1 message received").arg("ADM_DLL_SYSMON_CHANGED"));
+      internLog(2, QStringLiteral("%1 message received").arg("ADM_DLL_SYSMON_CHANGED"));
       NotifyAllForms(VELM_SYSMON_CHANGED, 0, 0);
       return;
     case ADM_DLL_UTC_COMMAND:
       ParseUTCMessage(reinterpret_cast<void*>(lParam), reinterpret_cast<void*>(wParam));
       return;
     default:
-      Log(3, QStringLiteral("Unhandled library message ") + qtvcl::MessageBus::FormatMessage(msg, wParam, lParam));
+      internLog(3, QStringLiteral("Unhandled library message ") + qtvcl::MessageBus::FormatMessage(msg, wParam, lParam));
   }
 }
 

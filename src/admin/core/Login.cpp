@@ -46,7 +46,7 @@ QString g_utcUserName;
 QString g_loadedSystem;  // the system whose data the program holds
 int g_loginCount = 0;     // successful logins of this run
 
-void Log(int level, const QString& text) { __DP(QStringLiteral("Login"), level, text); }
+void loginLog(int level, const QString& text) { __DP(QStringLiteral("Login"), level, text); }
 
 const QString kNoCommunication = QStringLiteral(
     "Unable to establish communication with the Velm system.\r\n\r\nPlease check network connectivity "
@@ -63,7 +63,7 @@ bool FirstLogin() {
   QString name = ParamValue(args, QStringLiteral("n"));
   QString password;
   if (!ParamValue(args, QStringLiteral("p")).isEmpty())
-    Log(0, QStringLiteral("A password given on the command line is ignored; hand it over through the record"));
+    loginLog(0, QStringLiteral("A password given on the command line is ignored; hand it over through the record"));
   const QString token = ParamValue(args, QStringLiteral("i"));
   const bool forceNew = ParamFlag(args, QStringLiteral("new"));
   Globals().IgnoreVersion = ParamFlag(args, QStringLiteral("anyversion"));
@@ -168,7 +168,7 @@ bool connect_to(const QString& address, bool& versionCompatible) {
       try {
         CreateEmergencyClusterConnection();
       } catch (const EVelmDllException& e) {
-        Log(1, QStringLiteral("No cluster connection over the emergency link: ") + e.Message());
+        loginLog(1, QStringLiteral("No cluster connection over the emergency link: ") + e.Message());
       }
       if (Am_I_Cluster_Master())
         c->SetIsEmergAndCluster(true);
@@ -176,7 +176,7 @@ bool connect_to(const QString& address, bool& versionCompatible) {
         ShowSysNotReadyWindow();
     }
   } catch (const EVelmBoxConnectionError& e) {
-    Log(1, e.Message());
+    loginLog(1, e.Message());
     versionCompatible = true;
     result = false;
   }
@@ -239,7 +239,7 @@ bool SwitchSystemDataIfAnother() {
   const bool another = !g_loadedSystem.isEmpty() && g_loadedSystem != key;
   g_loadedSystem = key;
   if (!another) return false;
-  Log(1, QStringLiteral("Logged in to another system (%1): its data replaces the previous one's").arg(c->Host()));
+  loginLog(1, QStringLiteral("Logged in to another system (%1): its data replaces the previous one's").arg(c->Host()));
   ResetGroupRoleCache();
   ResetTimeDifference();
   ResetSystemControllerState();  // the simulator flag and the clock read of the previous system
@@ -247,7 +247,7 @@ bool SwitchSystemDataIfAnother() {
   // from new values and read this system's, each posting its change message where it has one.
   ClearGlobalClasses();
   for (const QString& failure : TKDBModulesList::Get().ReloadCreatedAnew())
-    Log(1, QStringLiteral("Configuration not read from the new system: ") + failure);
+    loginLog(1, QStringLiteral("Configuration not read from the new system: ") + failure);
   // As after a re-login: dialogs of the previous system close, windows reload what they show.
   NotifyAllForms(VELM_ADMIN_DISPATH_RECONNECT, 0, 0);
   NotifyAllForms(VELM_ADMIN_LOGIN, 0, 0);
@@ -513,7 +513,7 @@ void TLoginDlg::DoLoginAttempt() {
     done(mrCancel);
     return;
   }
-  Log(1, QStringLiteral("Login refused: ") + err);
+  loginLog(1, QStringLiteral("Login refused: ") + err);
   if (!err.isEmpty()) ErrorBox(this, err);
   FStage = stageUserInput;
   CheckInterface();
@@ -530,7 +530,7 @@ void TLoginDlg::bCancelClick() {
 int DoLoginDlg(const QString& userName, const QString& url) {
   TLoginDlg dlg;
   dlg.SetDefaults(userName, url);
-  Log(1, QStringLiteral("Login dialog shown"));
+  loginLog(1, QStringLiteral("Login dialog shown"));
   int r = qtvcl::DialogRunner::ExecModal(&dlg);
   dlg.Save();
   return r;
@@ -554,6 +554,6 @@ void SaveLoginHistory(const QString& prefix, const QStringList& items) {
     qtvcl::IniFile ini(FullIniFileName());
     SaveMRUToIni(list, ini, QStringLiteral("Login History"), prefix);
   } catch (const qtvcl::EIniFileException& e) {
-    Log(1, QStringLiteral("Login history not saved: ") + QString::fromLocal8Bit(e.what()));
+    loginLog(1, QStringLiteral("Login history not saved: ") + QString::fromLocal8Bit(e.what()));
   }
 }

@@ -22,7 +22,7 @@ namespace {
 
 using ansi_text::ansi;
 using ansi_text::fromAnsi;
-QString fromUtf8(const char* s) { return s ? QString::fromUtf8(s) : QString(); }
+QString servicesUtf8(const char* s) { return s ? QString::fromUtf8(s) : QString(); }
 
 // A zero-terminated copy from the C allocator, freed by freeText.
 char* newText(const QByteArray& bytes) {
@@ -131,7 +131,7 @@ void TVelmSystemService::GetFromStructure(const SystemService& r) {
   Enabled = (r.Flags & 1u) != 0;
   IsDefault = (r.Flags & 2u) != 0;
   ServiceType = r.ServiceType;
-  PlanName = fromUtf8(r.Name).left(31);
+  PlanName = servicesUtf8(r.Name).left(31);
   Extension = fromAnsi(r.Extension).left(8);
   SetDID(fromAnsi(r.DID));
   FaxDID = fromAnsi(r.Fax_DID).left(31);

@@ -8,7 +8,7 @@
 
 namespace {
 
-void assertThat(bool condition) {
+void assertLimit(bool condition) {
   if (!condition) throw std::logic_error("Assertion failure");
 }
 
@@ -67,12 +67,12 @@ TVoiceMailLimits::TVoiceMailLimits(const VmSettings& r) : TErrorProneObject(null
 }
 
 qint32 TVoiceMailLimits::GetData(int index) const {
-  assertThat(index >= 0 && index < ValueCount);
+  assertLimit(index >= 0 && index < ValueCount);
   return FData[size_t(index)];
 }
 
 void TVoiceMailLimits::SetData(int index, qint32 value) {
-  assertThat(index >= 0 && index < ValueCount);
+  assertLimit(index >= 0 && index < ValueCount);
   if (FData[size_t(index)] == value) return;
   FData[size_t(index)] = value;
   FIsModified = true;
@@ -163,7 +163,7 @@ void TVoiceMailList::CheckErrors() {
 }
 
 bool TVoiceMailList::GetErrors(qtvcl::StringList* lines) const {
-  assertThat(lines != nullptr);
+  assertLimit(lines != nullptr);
   for (const auto& l : FItems) l->GetErrors(*lines);
   return !lines->IsEmpty();
 }

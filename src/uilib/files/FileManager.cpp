@@ -46,7 +46,7 @@ const char* text(const char* s) { return s ? s : ""; }
 
 // The frame with an outer guard: nothing at all leaves an export.
 template <class F>
-void frame(int line, F&& call) {
+void file_frame(int line, F&& call) {
   try {
     run_in_call_frame(__FILE__, line, [&](ConnectionStubHolder& h) { call(h); });
   } catch (...) {
@@ -93,7 +93,7 @@ void list_one(IPC_File_List_io::IFileList_client_stub& stub, bool dirs, std::int
 }
 
 void ListDirectories(const char* dir, std::int32_t area, int selector, FM_NameCallback callback, int line) {
-  frame(line, [&](ConnectionStubHolder& h) {
+  file_frame(line, [&](ConnectionStubHolder& h) {
     FileMgr& fm = file_mgr(h, line);
     switch (selector) {
       case SEL_MANAGER:
@@ -110,7 +110,7 @@ void ListDirectories(const char* dir, std::int32_t area, int selector, FM_NameCa
 }
 
 void ListFiles(const char* dir, std::int32_t area, int selector, FM_NameCallback callback, int line) {
-  frame(line, [&](ConnectionStubHolder& h) {
+  file_frame(line, [&](ConnectionStubHolder& h) {
     FileMgr& fm = file_mgr(h, line);
     switch (selector) {
       case SEL_MANAGER:
@@ -169,7 +169,7 @@ std::string example_folder(std::int32_t language) {
 
 VELM_EXTERN_C_API void FM_Send(const char* local, const char* remote, std::int32_t area, bool binary,
                                FM_ProgressCallback progress, void* data) {
-  frame(__LINE__, [&](ConnectionStubHolder& h) {
+  file_frame(__LINE__, [&](ConnectionStubHolder& h) {
     file_upload(file_mgr(h, __LINE__), kManager, local, remote, area, binary, progress, data);
   });
 }
@@ -183,7 +183,7 @@ VELM_EXTERN_C_API bool FM_Send_NoThrow(const char* local, const char* remote, st
 
 VELM_EXTERN_C_API void FM_Recv(const char* remote, const char* local, std::int32_t area, bool binary,
                                FM_ProgressCallback progress, void* data) {
-  frame(__LINE__, [&](ConnectionStubHolder& h) {
+  file_frame(__LINE__, [&](ConnectionStubHolder& h) {
     file_download(file_mgr(h, __LINE__), kManager, remote, local, area, binary, progress, data);
   });
 }
@@ -197,20 +197,20 @@ VELM_EXTERN_C_API bool FM_Recv_NoThrow(const char* remote, const char* local, st
 
 VELM_EXTERN_C_API void WAV_Send(const char* local, const char* remote, std::int32_t area,
                                 FM_ProgressCallback progress, void* data) {
-  frame(__LINE__, [&](ConnectionStubHolder& h) {
+  file_frame(__LINE__, [&](ConnectionStubHolder& h) {
     file_upload(file_mgr(h, __LINE__), kStreamer, local, remote, area, true, progress, data);
   });
 }
 
 VELM_EXTERN_C_API void WAV_Recv(const char* remote, const char* local, std::int32_t area,
                                 FM_ProgressCallback progress, void* data) {
-  frame(__LINE__, [&](ConnectionStubHolder& h) {
+  file_frame(__LINE__, [&](ConnectionStubHolder& h) {
     file_download(file_mgr(h, __LINE__), kStreamer, remote, local, area, true, progress, data);
   });
 }
 
 VELM_EXTERN_C_API void FM_RecvFile(const char* remote, const char* local) {
-  frame(__LINE__, [&](ConnectionStubHolder& h) { file_recv_by_name(file_mgr(h, __LINE__), remote, local); });
+  file_frame(__LINE__, [&](ConnectionStubHolder& h) { file_recv_by_name(file_mgr(h, __LINE__), remote, local); });
 }
 
 VELM_EXTERN_C_API void WAV_MusicOnHoldChanged() {}
@@ -218,7 +218,7 @@ VELM_EXTERN_C_API void WAV_MusicOnHoldChanged() {}
 // ---- directories and listings -------------------------------------------------------------------
 
 VELM_EXTERN_C_API void FM_CreateDir(const char* dir, std::int32_t area) {
-  frame(__LINE__, [&](ConnectionStubHolder& h) { create_dir(file_mgr(h, __LINE__), dir, area); });
+  file_frame(__LINE__, [&](ConnectionStubHolder& h) { create_dir(file_mgr(h, __LINE__), dir, area); });
 }
 
 VELM_EXTERN_C_API bool FM_CreateDir_NoThrow(const char* dir, std::int32_t area) {
@@ -226,19 +226,19 @@ VELM_EXTERN_C_API bool FM_CreateDir_NoThrow(const char* dir, std::int32_t area) 
 }
 
 VELM_EXTERN_C_API void FM_CleanDir(const char* dir, std::int32_t area) {
-  frame(__LINE__, [&](ConnectionStubHolder& h) {
+  file_frame(__LINE__, [&](ConnectionStubHolder& h) {
     both_sides(file_mgr(h, __LINE__), &IPC_File_io::IFile_client_stub::CleanDir, dir, area);
   });
 }
 
 VELM_EXTERN_C_API void FM_DeleteDir(const char* dir, std::int32_t area) {
-  frame(__LINE__, [&](ConnectionStubHolder& h) {
+  file_frame(__LINE__, [&](ConnectionStubHolder& h) {
     both_sides(file_mgr(h, __LINE__), &IPC_File_io::IFile_client_stub::DeleteDir, dir, area);
   });
 }
 
 VELM_EXTERN_C_API void FM_Delete(const char* file, std::int32_t area) {
-  frame(__LINE__, [&](ConnectionStubHolder& h) { delete_file(file_mgr(h, __LINE__), kManager, file, area); });
+  file_frame(__LINE__, [&](ConnectionStubHolder& h) { delete_file(file_mgr(h, __LINE__), kManager, file, area); });
 }
 
 VELM_EXTERN_C_API bool FM_Delete_NoThrow(const char* file, std::int32_t area) {
@@ -247,17 +247,17 @@ VELM_EXTERN_C_API bool FM_Delete_NoThrow(const char* file, std::int32_t area) {
 }
 
 VELM_EXTERN_C_API void WAV_Delete(const char* file, std::int32_t area) {
-  frame(__LINE__, [&](ConnectionStubHolder& h) { delete_file(file_mgr(h, __LINE__), kStreamer, file, area); });
+  file_frame(__LINE__, [&](ConnectionStubHolder& h) { delete_file(file_mgr(h, __LINE__), kStreamer, file, area); });
 }
 
 VELM_EXTERN_C_API void FM_Rename(const char* old_name, const char* new_name, std::int32_t area) {
-  frame(__LINE__, [&](ConnectionStubHolder& h) {
+  file_frame(__LINE__, [&](ConnectionStubHolder& h) {
     rename_file(file_mgr(h, __LINE__), kManager, old_name, new_name, area);
   });
 }
 
 VELM_EXTERN_C_API void WAV_Rename(const char* old_name, const char* new_name, std::int32_t area) {
-  frame(__LINE__, [&](ConnectionStubHolder& h) {
+  file_frame(__LINE__, [&](ConnectionStubHolder& h) {
     rename_file(file_mgr(h, __LINE__), kStreamer, old_name, new_name, area);
   });
 }
@@ -279,7 +279,7 @@ VELM_EXTERN_C_API void WAV_GetFileList(const char* dir, std::int32_t area, FM_Na
 }
 
 VELM_EXTERN_C_API void WAV_GetFileListEx(const char* dir, std::int32_t area, FM_DescrCallback callback) {
-  frame(__LINE__, [&](ConnectionStubHolder& h) {
+  file_frame(__LINE__, [&](ConnectionStubHolder& h) {
     t_path p = make_path(area, dir);
     IPC_File_List_io::TFileListRsp r;
     IPC_File_List_io::TFileListRsp_Construct(&r);
@@ -297,13 +297,13 @@ VELM_EXTERN_C_API void WAV_GetFileListEx(const char* dir, std::int32_t area, FM_
 
 VELM_EXTERN_C_API void FM_GetFileInfoList(IPC_File_Info::t_info_list* list) {
   if (!list) return;
-  frame(__LINE__, [&](ConnectionStubHolder& h) { h.GetFileInfoMgr(__FILE__, __LINE__)->stub().GetFileInfoList(list); });
+  file_frame(__LINE__, [&](ConnectionStubHolder& h) { h.GetFileInfoMgr(__FILE__, __LINE__)->stub().GetFileInfoList(list); });
 }
 
 // ---- auto-attendant projects, prompts, ACD scripts ----------------------------------------------
 
 VELM_EXTERN_C_API void AA_CreateVxmlDir(const char* project) {
-  frame(__LINE__, [&](ConnectionStubHolder& h) {
+  file_frame(__LINE__, [&](ConnectionStubHolder& h) {
     FileMgr& fm = file_mgr(h, __LINE__);
     t_path p = make_path(kAreaAAUser, project);
     if (!fm.file(kStreamer).CreateDir(&p)) throw ESL_Exception("unable to create project %s", text(project));
@@ -315,19 +315,19 @@ VELM_EXTERN_C_API void AA_CreateVxmlDir(const char* project) {
 }
 
 VELM_EXTERN_C_API void AA_DeleteVxmlDir(const char* project) {
-  frame(__LINE__, [&](ConnectionStubHolder& h) {
+  file_frame(__LINE__, [&](ConnectionStubHolder& h) {
     both_sides(file_mgr(h, __LINE__), &IPC_File_io::IFile_client_stub::DeleteDir, project, kAreaAAUser);
   });
 }
 
 VELM_EXTERN_C_API void AA_CleanDir(const char* project) {
-  frame(__LINE__, [&](ConnectionStubHolder& h) {
+  file_frame(__LINE__, [&](ConnectionStubHolder& h) {
     both_sides(file_mgr(h, __LINE__), &IPC_File_io::IFile_client_stub::CleanDir, project, kAreaAAUser);
   });
 }
 
 VELM_EXTERN_C_API void AA_RenameVxmlDir(const char* old_project, const char* new_project) {
-  frame(__LINE__, [&](ConnectionStubHolder& h) {
+  file_frame(__LINE__, [&](ConnectionStubHolder& h) {
     FileMgr& fm = file_mgr(h, __LINE__);
     const std::string old_name = text(old_project), new_name = text(new_project);
     IPC_File_io::t_link_info l{};
@@ -360,11 +360,11 @@ VELM_EXTERN_C_API void AA_RenameVxmlDir(const char* old_project, const char* new
 }
 
 VELM_EXTERN_C_API void AA_SendVxml(const char* local, const char* remote) {
-  frame(__LINE__, [&](ConnectionStubHolder& h) { file_send_whole(file_mgr(h, __LINE__), local, remote, kAreaAAUser); });
+  file_frame(__LINE__, [&](ConnectionStubHolder& h) { file_send_whole(file_mgr(h, __LINE__), local, remote, kAreaAAUser); });
 }
 
 VELM_EXTERN_C_API void AA_RecvVxml(const char* remote, const char* local, bool user, FM_ProgressCallback, void*) {
-  frame(__LINE__, [&](ConnectionStubHolder& h) {
+  file_frame(__LINE__, [&](ConnectionStubHolder& h) {
     file_recv_whole(file_mgr(h, __LINE__), remote, local, user ? kAreaAAUser : kAreaAASys);
   });
 }
@@ -418,7 +418,7 @@ VELM_EXTERN_C_API void WAV_RecvByLanguageExample(const char* file, const char* l
 }
 
 VELM_EXTERN_C_API void ACD_CreateScriptDir(const char* dir) {
-  frame(__LINE__, [&](ConnectionStubHolder& h) {
+  file_frame(__LINE__, [&](ConnectionStubHolder& h) {
     t_path p = make_path(kAreaAcdScript, dir);
     if (!file_mgr(h, __LINE__).file(kManager).CreateDir(&p))
       throw ESL_Exception("unable to create directory %s", text(dir));
@@ -426,21 +426,21 @@ VELM_EXTERN_C_API void ACD_CreateScriptDir(const char* dir) {
 }
 
 VELM_EXTERN_C_API void ACD_DeleteScriptDir(const char* dir) {
-  frame(__LINE__, [&](ConnectionStubHolder& h) {
+  file_frame(__LINE__, [&](ConnectionStubHolder& h) {
     t_path p = make_path(kAreaAcdScript, dir);
     file_mgr(h, __LINE__).file(kManager).DeleteDir(&p);
   });
 }
 
 VELM_EXTERN_C_API void ACD_CleanupScriptDir(const char* dir) {
-  frame(__LINE__, [&](ConnectionStubHolder& h) {
+  file_frame(__LINE__, [&](ConnectionStubHolder& h) {
     t_path p = make_path(kAreaAcdScript, dir);
     file_mgr(h, __LINE__).file(kManager).CleanDir(&p);
   });
 }
 
 VELM_EXTERN_C_API void ACD_SendScriptFile(const char* local, const char* remote) {
-  frame(__LINE__,
+  file_frame(__LINE__,
         [&](ConnectionStubHolder& h) { file_send_whole(file_mgr(h, __LINE__), local, remote, kAreaAcdScript); });
 }
 

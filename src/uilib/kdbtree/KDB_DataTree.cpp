@@ -23,7 +23,7 @@ std::string format_int(const char* fmt, long long v) {
 
 bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
 bool is_alpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
+bool is_ascii_digit(char c) { return c >= '0' && c <= '9'; }
 
 }  // namespace
 
@@ -204,7 +204,7 @@ KDB_DataValue* KDB_DataValue::FindByPath(const std::string& path) {
     skip();
     if (i >= n || !(is_alpha(path[i]) || path[i] == '_')) return nullptr;
     const std::size_t start = i;
-    while (i < n && (is_alpha(path[i]) || is_digit(path[i]) || path[i] == '_')) ++i;
+    while (i < n && (is_alpha(path[i]) || is_ascii_digit(path[i]) || path[i] == '_')) ++i;
     const std::string name = path.substr(start, i - start);
     skip();
     bool has_index = false;

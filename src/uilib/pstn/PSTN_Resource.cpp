@@ -9,7 +9,7 @@
 namespace {
 
 ESL_DEFINE_DEBUG_GROUP(pstn);
-ESL_Debug_Group* group() { return ESL_Singleton<__ESL_pstn_debug_group>::instance(); }
+ESL_Debug_Group* pstn_group() { return ESL_Singleton<__ESL_pstn_debug_group>::instance(); }
 
 using M = PSTN_board::Mapping;
 
@@ -40,7 +40,7 @@ constexpr PSTN_board kBoards[BP_TOTAL] = {
 // {chip, channel} of the eight spans of the TDM board.
 constexpr std::int32_t kTdmCondor[8][2] = {{1, 0}, {1, 1}, {0, 0}, {0, 1}, {1, 3}, {1, 2}, {0, 3}, {0, 2}};
 
-const char* board_name(std::int32_t type) {
+const char* pstn_board_name(std::int32_t type) {
   const char* n = E2S_t_pstn_board(static_cast<t_pstn_board>(type));
   return n ? n : "?";
 }
@@ -49,7 +49,7 @@ const char* board_name(std::int32_t type) {
 
 const PSTN_board& PSTN_board::ForType(std::int32_t type) {
   if (type < 0 || type >= BP_TOTAL) {
-    group()->print(0, "Unknown PSTN board type %d\n", type);
+    pstn_group()->print(0, "Unknown PSTN board type %d\n", type);
     return kBoards[PSTN_NONE];
   }
   return kBoards[type];
@@ -104,9 +104,9 @@ PSTN_iface_list::PSTN_iface_list() {
 }
 
 bool PSTN_iface_list::Add(PSTN_iface_entry entry) {
-  group()->print(0, "PSTN_iface_list::Add  m_Count=%d \n", count_);
+  pstn_group()->print(0, "PSTN_iface_list::Add  m_Count=%d \n", count_);
   if (count_ >= kMax) {
-    group()->print(0, "Can Not add PSTN interface; Max amount reached \n");
+    pstn_group()->print(0, "Can Not add PSTN interface; Max amount reached \n");
     return false;
   }
   entry.N = count_;
@@ -115,14 +115,14 @@ bool PSTN_iface_list::Add(PSTN_iface_entry entry) {
 }
 
 PSTN_Resources::PSTN_Resources(const t_pstn_system& system) : system_(system) {
-  group()->print(0, "Init PSTN resources obj: board %s, system = %s\n",
+  pstn_group()->print(0, "Init PSTN resources obj: board %s, system = %s\n",
                  E2S_t_board_type(system.pstn_board_type) ? E2S_t_board_type(system.pstn_board_type) : "?",
                  E2S_t_system_type(system.system_type) ? E2S_t_system_type(system.system_type) : "?");
   for (std::int32_t j = 0; j < kModules; ++j) {
     const PSTN_board& board = PSTN_board::ForType(system.modules[j]);
     std::int32_t slot = j % 4;
     std::int32_t node = j / 4 + 1;
-    group()->print(2, "PSTN board %s Node %d Slot %d Brd %d Rel %d \n", board_name(system.modules[j]), node, slot,
+    pstn_group()->print(2, "PSTN board %s Node %d Slot %d Brd %d Rel %d \n", pstn_board_name(system.modules[j]), node, slot,
                    j, 0);
     for (std::int32_t k = 0; k < board.InterfaceCount(); ++k) {
       PSTN_iface_entry e;
@@ -133,7 +133,7 @@ PSTN_Resources::PSTN_Resources(const t_pstn_system& system) : system_(system) {
       PSTN_iface_list& list = lists_[board.InterfaceKind(k)];
       std::int32_t position = list.Count();
       if (list.Add(e))
-        group()->print(3, "   iface %d  ph brd %d chip %d ch %d   N %d %d m_num %d\n", k, e.phys.board,
+        pstn_group()->print(3, "   iface %d  ph brd %d chip %d ch %d   N %d %d m_num %d\n", k, e.phys.board,
                        e.phys.chip, e.phys.channel, position, 255, k);
     }
   }

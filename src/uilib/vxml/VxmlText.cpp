@@ -40,7 +40,7 @@ std::string c_general(double value) {
 
 namespace {
 
-void replace_all(std::string& s, const std::string& from, const std::string& to) {
+void replace_all_in(std::string& s, const std::string& from, const std::string& to) {
   size_t pos;
   while ((pos = s.find(from)) != std::string::npos) s.replace(pos, from.size(), to);
 }
@@ -82,8 +82,8 @@ std::string clean_line_representation(const std::string& line) {
     pending_blank = false;
     out += c;
   }
-  replace_all(out, "= ", "=");
-  replace_all(out, " =", "=");
+  replace_all_in(out, "= ", "=");
+  replace_all_in(out, " =", "=");
   return out;
 }
 

@@ -30,7 +30,7 @@ void report_unknown() {
   PassExceptionToHost("unknown error", dxGeneric, nullptr);
 }
 
-struct FileCloser {
+struct WavFileCloser {
   void operator()(std::FILE* f) const { std::fclose(f); }
 };
 
@@ -63,7 +63,7 @@ bool convert(const char* source, const char* target) {
   if (in.data_left() < frame) throw ESL_Exception("%s", kWavNoSamples);
 
   if (!target) target = "";
-  std::unique_ptr<std::FILE, FileCloser> out(std::fopen(target, "wb"));
+  std::unique_ptr<std::FILE, WavFileCloser> out(std::fopen(target, "wb"));
   if (!out) throw ESL_Exception("can not open file %s", target);
 
   std::uint8_t header[58] = {};

@@ -3,12 +3,7 @@
 
 #include <string>
 
-enum t_wav_type {
-  WAV_AA_USER = 0, WAV_AA_SYS = 1, WAV_VM = 2, WAV_ACD_USER = 3, WAV_SYSTEM = 4,
-  WAV_SYSTEM_AA = 5, WAV_SYSTEM_VM = 6, WAV_SYSTEM_COMMON = 7, WAV_HOLD = 8, WAV_CLBR = 9,
-  WAV_CLBI = 10, WAV_CONF = 11, WAV_CACHE_TTS = 12, WAV_CACHE_WR = 13, WAV_OC_DATA = 14,
-  WAV_DIRPOLLING = 15
-};
+#include "IPC_Media_Types.h"  // t_wav_type
 
 // Folder of a sound-file type; an unknown type asserts and gives the empty text.
 std::string WAV_FolderName(int type);

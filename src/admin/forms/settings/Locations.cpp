@@ -68,7 +68,7 @@ using VelmGrid::TVedavoGrid;
 
 namespace {
 
-constexpr int kRightLocations = 38;  // artLocations
+constexpr int kLocationsRight = 38;  // artLocations
 constexpr int kRightSideMinWidth = 300;
 // Rows with errors: bold red text.
 constexpr VelmGrid::TColor kErrorColour = 0xFFFF0000;
@@ -473,7 +473,7 @@ TfrmLocations::TfrmLocations(QWidget* parent)
   pvgLocations->OnCurrentCellChanged = [this](TVedavoGrid*) { RefreshRight(); };
   pvgEmergency->OnCurrentCellChanged = [this](TVedavoGrid*) { UpdateActions(); };
 
-  FCanEdit = HasEditRight(kRightLocations);
+  FCanEdit = HasEditRight(kLocationsRight);
   setWindowTitle(GetFormCaption(QStringLiteral("Locations"), FCanEdit));
   setAttribute(Qt::WA_DeleteOnClose);
   resize(990, 520);
@@ -914,7 +914,7 @@ bool TfrmLocations::event(QEvent* e) {
   }
   if (msg == VELM_ADMIN_DISPATH_RECONNECT) Load();
   if (msg == VELM_ADMIN_RELOGIN) {
-    FCanEdit = HasEditRight(kRightLocations);
+    FCanEdit = HasEditRight(kLocationsRight);
     setWindowTitle(GetFormCaption(QStringLiteral("Locations"), FCanEdit));
     Reload(true);
   }
