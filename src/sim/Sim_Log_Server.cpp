@@ -52,7 +52,6 @@ Sim_Log_Server::Sim_Log_Server(const std::string& path, Sim_Model* model)
     : model_(model), start_time_(static_cast<std::uint32_t>(std::time(nullptr))),
       address_(ipv4_text(model->address())) {
   db_.reset(sim_sqlite_open(path, "log server store"));
-  exec("PRAGMA synchronous = NORMAL");  // events arrive one by one
   exec("CREATE TABLE IF NOT EXISTS log_events (id INTEGER PRIMARY KEY AUTOINCREMENT, "
        "type INTEGER NOT NULL, severity INTEGER NOT NULL, stamp INTEGER NOT NULL, "
        "message TEXT NOT NULL)");

@@ -15,6 +15,9 @@ sqlite3* sim_sqlite_open(const std::string& path, const char* what) {
     throw ESL_Exception("Cannot open %s '%s': %s", what, path.c_str(), msg.c_str());
   }
   sqlite3_busy_timeout(db, 5000);
+  // Commits are handed to the kernel without waiting for the disk: what was written outlives a
+  // killed or restarted program, and a loss of power is not part of what the system simulates.
+  sqlite3_exec(db, "PRAGMA synchronous = OFF", nullptr, nullptr, nullptr);
   return db;
 }
 

@@ -25,7 +25,8 @@ class Sim_Db {
   sqlite3* db_ = nullptr;
 };
 
-// Opens (creating) the file in serialised mode with a 5 s busy timeout. Throws
+// Opens (creating) the file in serialised mode with a 5 s busy timeout, commits not waiting for
+// the disk. Throws
 // "Cannot open <what> '<path>': <reason>".
 sqlite3* sim_sqlite_open(const std::string& path, const char* what);
 // Runs statements without results. Throws "<What>: <reason>".

@@ -6,11 +6,14 @@
 #include <openssl/evp.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <random>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -30,7 +33,9 @@ using Report = Host_Report;
 
 inline std::string read_file(const std::string& path) {
   std::ifstream f(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(f), {});
+  std::ostringstream out;
+  out << f.rdbuf();
+  return std::move(out).str();
 }
 inline void write_file(const std::string& path, const std::string& data) {
   std::filesystem::create_directories(std::filesystem::path(path).parent_path());
@@ -39,8 +44,11 @@ inline void write_file(const std::string& path, const std::string& data) {
 }
 inline std::string random_bytes(std::size_t n, unsigned seed) {
   std::string s(n, '\0');
-  std::mt19937 rng(seed);
-  for (auto& c : s) c = static_cast<char>(rng());
+  std::mt19937_64 rng(seed);
+  for (std::size_t i = 0; i < n; i += 8) {  // eight bytes a draw
+    const std::uint64_t v = rng();
+    std::memcpy(s.data() + i, &v, std::min<std::size_t>(8, n - i));
+  }
   return s;
 }
 inline std::string sha256_file(const std::string& path) {

@@ -57,30 +57,44 @@ const std::vector<Row>& rows() {
 }
 
 // The declarations a described name stands for: the qualified name itself, or every name of
-// that plain name in a namespace.
-template <class Entry, class Name>
-std::vector<const Entry*> named(const std::string& name, const Entry* first, Name name_of) {
-  std::vector<const Entry*> exact, plain;
-  for (const Entry* e = first; name_of(*e); ++e) {
-    const std::string n = name_of(*e);
-    if (n == name) exact.push_back(e);
-    else if (n.size() > name.size() + 2 && n.compare(n.size() - name.size() - 2, std::string::npos, "::" + name) == 0)
-      plain.push_back(e);
+// that plain name in a namespace (a name that ends in "::" and it). Indexed once, in table order.
+template <class Entry>
+class Names {
+ public:
+  void add(const Entry* e) {
+    const std::string n = e->name;
+    exact_[n].push_back(e);
+    for (std::size_t at = 1; at + 2 <= n.size(); ++at)
+      if (n.compare(at, 2, "::") == 0) plain_[n.substr(at + 2)].push_back(e);
   }
-  return exact.empty() ? plain : exact;
-}
+  std::vector<const Entry*> named(const std::string& name) const {
+    if (auto e = exact_.find(name); e != exact_.end()) return e->second;
+    if (auto p = plain_.find(name); p != plain_.end()) return p->second;
+    return {};
+  }
+
+ private:
+  std::map<std::string, std::vector<const Entry*>> exact_, plain_;
+};
 
 std::vector<const EnumEntry*> enums_named(const std::string& name) {
-  return named(name, kEnums, [](const EnumEntry& e) { return e.name; });
+  static const Names<EnumEntry> index = [] {
+    Names<EnumEntry> n;
+    for (const EnumEntry* e = kEnums; e->name; ++e) n.add(e);
+    return n;
+  }();
+  return index.named(name);
 }
 
 // Over all units: a type of exactly that name in one unit hides the namespaced ones of others.
 std::vector<const TypeEntry*> types_named(const std::string& name) {
-  std::vector<const TypeEntry*> exact, plain;
-  for (const UnitEntry* u = kUnits; u->unit; ++u)
-    for (const TypeEntry* t : named(name, u->types, [](const TypeEntry& e) { return e.name; }))
-      (t->name == name ? exact : plain).push_back(t);
-  return exact.empty() ? plain : exact;
+  static const Names<TypeEntry> index = [] {
+    Names<TypeEntry> n;
+    for (const UnitEntry* u = kUnits; u->unit; ++u)
+      for (const TypeEntry* t = u->types; t->name; ++t) n.add(t);
+    return n;
+  }();
+  return index.named(name);
 }
 
 std::string plain_name(const std::string& name) {

@@ -118,15 +118,28 @@ void fill_value(unsigned char* at, const XRPC_Type_Desc* t, Rng& rng, int depth)
   }
 }
 
+// Where a value sits: the root's name, then ".member" and "[index]"; spelled out only for a
+// difference.
+struct Path {
+  const Path* parent;
+  const char* member;         // null for an element
+  std::uint32_t index;        // of an element
+  const std::string* root;    // the root's name, on the root alone
+  std::string text() const {
+    if (root) return *root;
+    return parent->text() + (member ? "." + std::string(member) : "[" + std::to_string(index) + "]");
+  }
+};
+
 void diff_value(const unsigned char* a, const unsigned char* b, const XRPC_Type_Desc* t,
-                const std::string& path, std::vector<std::string>& out);
+                const Path& path, std::vector<std::string>& out);
 
 void diff_member(const XRPC_Member_Desc* m, const unsigned char* ra, const unsigned char* rb,
-                 const std::string& base, std::vector<std::string>& out) {
+                 const Path& base, std::vector<std::string>& out) {
   const unsigned char* a = ra + m->offset_;
   const unsigned char* b = rb + m->offset_;
   const XRPC_Type_Desc* t = m->type_;
-  std::string path = base + "." + (m->name_ ? m->name_ : "?");
+  const Path path{&base, m->name_ ? m->name_ : "?", 0, nullptr};
   if (!(m->flags_ & XRPC_MEMBER_ARRAY)) {
     diff_value(a, b, t, path, out);
     return;
@@ -135,49 +148,49 @@ void diff_member(const XRPC_Member_Desc* m, const unsigned char* ra, const unsig
     if (t->kind_ == XRPC_KIND_STRING) {
       const char* sa = static_cast<const char*>(load_ptr(a));
       const char* sb = static_cast<const char*>(load_ptr(b));
-      if (std::strcmp(sa ? sa : "", sb ? sb : "") != 0) out.push_back(path + ": text differs");
+      if (std::strcmp(sa ? sa : "", sb ? sb : "") != 0) out.push_back(path.text() + ": text differs");
       return;
     }
     std::uint32_t na = load_u32(a), nb = load_u32(b);
     if (na != nb) {
-      out.push_back(path + ": count " + std::to_string(na) + " vs " + std::to_string(nb));
+      out.push_back(path.text() + ": count " + std::to_string(na) + " vs " + std::to_string(nb));
       return;
     }
     const unsigned char* ea = static_cast<const unsigned char*>(load_ptr(a + 4));
     const unsigned char* eb = static_cast<const unsigned char*>(load_ptr(b + 4));
     if (!na) return;
     if (!ea || !eb) {
-      out.push_back(path + ": missing elements");
+      out.push_back(path.text() + ": missing elements");
       return;
     }
     if (t->kind_ == XRPC_KIND_BYTES) {
-      if (std::memcmp(ea, eb, na) != 0) out.push_back(path + ": bytes differ");
+      if (std::memcmp(ea, eb, na) != 0) out.push_back(path.text() + ": bytes differ");
       return;
     }
     for (std::uint32_t i = 0; i < na; ++i)
       diff_value(ea + std::size_t(i) * t->size_, eb + std::size_t(i) * t->size_, t,
-                 path + "[" + std::to_string(i) + "]", out);
+                 Path{&path, nullptr, i, nullptr}, out);
     return;
   }
   if (t->kind_ == XRPC_KIND_CHAR) {
     if (std::strncmp(reinterpret_cast<const char*>(a), reinterpret_cast<const char*>(b), m->a_size_ - 1) != 0)
-      out.push_back(path + ": fixed text differs");
+      out.push_back(path.text() + ": fixed text differs");
     return;
   }
   if (t->kind_ == XRPC_KIND_U_CHAR) {
-    if (std::memcmp(a, b, m->a_size_) != 0) out.push_back(path + ": fixed bytes differ");
+    if (std::memcmp(a, b, m->a_size_) != 0) out.push_back(path.text() + ": fixed bytes differ");
     return;
   }
   for (std::uint32_t i = 0; i < m->a_size_; ++i)
     diff_value(a + std::size_t(i) * t->size_, b + std::size_t(i) * t->size_, t,
-               path + "[" + std::to_string(i) + "]", out);
+               Path{&path, nullptr, i, nullptr}, out);
 }
 
 void diff_value(const unsigned char* a, const unsigned char* b, const XRPC_Type_Desc* t,
-                const std::string& path, std::vector<std::string>& out) {
+                const Path& path, std::vector<std::string>& out) {
   switch (t->kind_) {
     case XRPC_KIND_BOOL:
-      if ((*a != 0) != (*b != 0)) out.push_back(path + ": truth value differs");
+      if ((*a != 0) != (*b != 0)) out.push_back(path.text() + ": truth value differs");
       return;
     case XRPC_KIND_STRUCT:
       for (const XRPC_Member_Desc* m = static_cast<const XRPC_Member_Desc*>(t->desc_); m->type_; ++m)
@@ -189,7 +202,7 @@ void diff_value(const unsigned char* a, const unsigned char* b, const XRPC_Type_
       std::memcpy(&da, a, 4);
       std::memcpy(&db, b, 4);
       if (da != db) {
-        out.push_back(path + ": discriminant " + std::to_string(da) + " vs " + std::to_string(db));
+        out.push_back(path.text() + ": discriminant " + std::to_string(da) + " vs " + std::to_string(db));
         return;
       }
       for (const XRPC_Union_Arm* arm = u->arms_; arm && arm->member_.type_; ++arm)
@@ -201,7 +214,7 @@ void diff_value(const unsigned char* a, const unsigned char* b, const XRPC_Type_
       return;
     }
     default:
-      if (std::memcmp(a, b, t->size_) != 0) out.push_back(path + ": value differs");
+      if (std::memcmp(a, b, t->size_) != 0) out.push_back(path.text() + ": value differs");
   }
 }
 
@@ -214,7 +227,8 @@ void fill(void* record, const XRPC_Type_Desc* type, Rng& rng) {
 std::vector<std::string> compare(const void* a, const void* b, const XRPC_Type_Desc* type,
                                  const std::string& path) {
   std::vector<std::string> out;
-  diff_value(static_cast<const unsigned char*>(a), static_cast<const unsigned char*>(b), type, path, out);
+  diff_value(static_cast<const unsigned char*>(a), static_cast<const unsigned char*>(b), type,
+             Path{nullptr, nullptr, 0, &path}, out);
   return out;
 }
 

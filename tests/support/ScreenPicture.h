@@ -10,6 +10,7 @@
 #include <QFont>
 #include <QImage>
 #include <QString>
+#include <QTimer>
 
 namespace screenpicture {
 
@@ -22,11 +23,18 @@ inline void UseFixedLook() {
   QApplication::setFont(font);
 }
 
-// Lets queued events and repaints run for `ms` milliseconds.
+// Lets queued events and repaints run for `ms` milliseconds, sleeping while none is due (a timer
+// ends the last wait).
 inline void Settle(int ms) {
   QElapsedTimer t;
   t.start();
-  while (t.elapsed() < ms) QApplication::processEvents(QEventLoop::AllEvents, 20);
+  QTimer end;
+  end.setSingleShot(true);
+  end.setTimerType(Qt::PreciseTimer);
+  for (qint64 left = ms; left > 0; left = ms - t.elapsed()) {
+    end.start(int(left));
+    QApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+  }
 }
 
 inline void Compare(const QImage& picture, const QString& dir, const QString& name) {

@@ -74,7 +74,9 @@ std::string build_package(const std::string& dir, const std::string& version) {
 
 std::string read_file(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
+  std::ostringstream out;
+  out << in.rdbuf();
+  return std::move(out).str();
 }
 
 void write_file(const std::string& path, const std::string& bytes) {

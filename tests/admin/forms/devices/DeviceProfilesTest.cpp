@@ -18,6 +18,7 @@
 
 #include <functional>
 
+#include "ScreenPicture.h"
 #include "ProfilesFixture.h"
 #include "../../core/HelpProbe.h"
 #include "WaitFor.h"
@@ -426,11 +427,7 @@ TEST_F(DeviceProfiles, ClosingWithChangesAsksFirst) {
   }
 }
 
-void settle(int ms) {
-  QElapsedTimer t;
-  t.start();
-  while (t.elapsed() < ms) QApplication::processEvents(QEventLoop::AllEvents, 20);
-}
+void settle(int ms) { screenpicture::Settle(ms); }
 
 // "&New" through the wrappers: the add dialog's type and name make a profile of that type.
 TEST_F(DeviceProfiles, NewProfileComesFromTheAddDialog) {

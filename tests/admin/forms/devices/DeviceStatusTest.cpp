@@ -187,9 +187,7 @@ TEST_F(DeviceStatus, TheWindowFollowsTheTimerAndHasAPicture) {
   EXPECT_EQ(w.Model().Text(0, col_Display), QStringLiteral("Lobby"));
   EXPECT_FALSE(w.UpdateInProgress());
 
-  QElapsedTimer t;
-  t.start();
-  while (t.elapsed() < 200) QApplication::processEvents(QEventLoop::AllEvents, 20);
+  screenpicture::Settle(200);
   const QImage shot = w.grab().toImage().convertToFormat(QImage::Format_RGB32);
   const QString path = QStringLiteral(VELM_SCREENS_DIR "/device-status.png");
   if (qEnvironmentVariableIntValue("VELM_UPDATE_SCREENS") == 1) {

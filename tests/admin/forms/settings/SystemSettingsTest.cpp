@@ -5,6 +5,7 @@
 // checked with openssl), against velmsim systems on 127.0.0.220; slapd listens on 127.0.0.221.
 #include <gtest/gtest.h>
 
+#include "ScreenPicture.h"
 #include "grid/ErrorList.h"
 
 #include "CDRSettings.h"
@@ -2049,9 +2050,7 @@ TEST_F(SettingsSystem, AnAbandonedTestIsReportedAndItsOutcomeDropped) {
   EXPECT_FALSE(d.Connecting());
   EXPECT_EQ(d.lblResult->text(), QStringLiteral("Failed to connect to \"127.0.0.222\" \r\nOperation aborted"));
   EXPECT_EQ(d.btnCancel->text(), QStringLiteral("&Close"));
-  QElapsedTimer t;
-  t.start();
-  while (t.elapsed() < 3000) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+  screenpicture::Settle(3000);  // the cancelled attempt's own time-out passes
   EXPECT_EQ(d.lblResult->text(), QStringLiteral("Failed to connect to \"127.0.0.222\" \r\nOperation aborted"));
 }
 
