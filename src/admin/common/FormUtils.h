@@ -8,6 +8,7 @@
 #include <QWidget>
 
 class QDialog;
+class QFrame;
 class QLineEdit;
 
 namespace VelmGrid {
@@ -19,6 +20,8 @@ VELM_ADMINKIT_EXPORT void ShowMDI(QWidget* form);
 // grid shows all its visible columns whole and the window is at least `height` high; bounded by
 // the frame's client area (or the screen's work area).
 VELM_ADMINKIT_EXPORT void SizeToShowColumns(QWidget* form, VelmGrid::TVedavoGrid* grid, int height);
+// The same for any grid whose shown columns take `columns` pixels.
+VELM_ADMINKIT_EXPORT void SizeToShowColumnsWidth(QWidget* form, QFrame* grid, int columns, int height);
 VELM_ADMINKIT_EXPORT int MDISafeShowModal(QWidget* control, QDialog* dialog);
 // A line edit of the form named `name`, holding at most `maxLength` characters (0: the edit's own
 // limit), its text shown as bullets when `masked` (passwords).

@@ -288,19 +288,11 @@ int DevStatColWidth(int column) {
   }
 }
 
-// The window as wide as its grid's columns (the frame's or the screen's room permitting).
+// The window as wide as its grid's columns (a line after each), the frame's or the screen's room permitting.
 void SizeToShowGridColumns(QWidget* form, VelmGrid::TVelmStringGrid* grid, int height) {
   int columns = 0;
   for (int i = 0; i < grid->VisibleColumns().Count(); ++i) columns += grid->VisibleColumns().Items(i)->Width() + 1;
-  const int gridWidth = columns + 2 * grid->frameWidth() + grid->style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 4;
-  const int around = std::max(0, form->sizeHint().width() - grid->sizeHint().width());
-  QSize size(std::max(form->sizeHint().width(), around + gridWidth), std::max(form->sizeHint().height(), height));
-  QRect bound = qtvcl::ScreenMetrics::WorkArea();
-  if (QMdiArea* frame = qtvcl::MdiFrame::Frame(); frame && frame->isVisible()) bound = frame->viewport()->rect();
-  if (bound.isValid()) size = size.boundedTo(bound.size() - QSize(16, 40));
-  // A form already in the frame grows its sub-window by as much as it grows itself.
-  if (auto* sub = qobject_cast<QMdiSubWindow*>(form->parentWidget())) sub->resize(sub->size() + (size - form->size()));
-  else form->resize(size);
+  SizeToShowColumnsWidth(form, grid, columns, height);
 }
 }  // namespace
 
