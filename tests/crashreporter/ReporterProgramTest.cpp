@@ -167,8 +167,9 @@ TEST(HotKey, CtrlAltShiftHDumpsEveryAgentAndQueuesOneCombinedReport) {
   {
     QtKeyChecker keys(&registry, &queue);
     ASSERT_TRUE(keys.hotKeyRegistered());
-    // A fresh server may drop the first synthetic keys: press again until one arrives.
-    QDeadlineTimer d(30000);
+    // A fresh server may drop the first synthetic keys: press again until one arrives (a server
+    // starved by a loaded machine can take long: the bound only keeps the case from hanging).
+    QDeadlineTimer d(180000);
     while (!d.hasExpired() && queue.recordCount() == 0) {
       pressHotKey(x.display());
       QDeadlineTimer step(1000);
@@ -178,7 +179,7 @@ TEST(HotKey, CtrlAltShiftHDumpsEveryAgentAndQueuesOneCombinedReport) {
   qputenv("DISPLAY", oldDisplay);
   spinning.reset();
 
-  ASSERT_EQ(queue.recordCount(), 1);
+  ASSERT_EQ(queue.recordCount(), 1) << "no report after pressing the hot key for three minutes on " << x.display().toStdString();
   EXPECT_EQ(parsePidPayload(queue.recordAt(0)), spinner);
   EXPECT_TRUE(hang.take());
   EXPECT_EQ(QDir(one).entryList({"*_hgur.dmp"}, QDir::Files).size(), 1);

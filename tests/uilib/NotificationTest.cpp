@@ -128,7 +128,7 @@ TEST_F(Upcalls, FullQueueStillAnnouncesAndFreesTheEvent) {
 TEST_F(Upcalls, ConcurrentEventsAreAnnouncedOncePerId) {
   std::vector<std::thread> threads;
   for (int t = 0; t < 4; ++t)
-    threads.emplace_back([this, t] {
+    threads.emplace_back([t] {
       for (int i = 1; i <= 50; ++i) {
         IPC_AdminUI::LogEventRecordUI e = event(i * 4 + t, 2, "x");
         AdminUI_impl s;

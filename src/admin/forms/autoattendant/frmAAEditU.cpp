@@ -823,7 +823,7 @@ TfrmAAEdit::TfrmAAEdit(QWidget* parent) : QWidget(parent), FScript(std::make_uni
   });
   ActionsGrid->OnCurrentCellChanged = [this](VelmGrid::TVedavoGrid*) { UpdateGridButtons(); };
   // A double click on a cell the click does not edit opens the action editor.
-  ActionsGrid->OnDblClickDataCell = [this](VelmGrid::TVedavoGrid* grid, int tag, VelmGrid::TRowData row, int, int) {
+  ActionsGrid->OnDblClickDataCell = [](VelmGrid::TVedavoGrid* grid, int tag, VelmGrid::TRowData row, int, int) {
     grid->MediatorDoEditing(tag, row);
   };
   AA_StoreComboChoiceInGrid(ActionsGrid, cbInput);

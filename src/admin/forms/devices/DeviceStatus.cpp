@@ -221,7 +221,7 @@ TdlgDevStatusCols::TdlgDevStatusCols(const TDevStatColMap& map, QWidget* parent)
   side->addWidget(new QPushButton(QStringLiteral("Help"), this));
   layout->addLayout(side);
   // The buttons are the frame's actions: enabled as they are.
-  auto bind = [this](QPushButton* button, QAction* action) {
+  auto bind = [](QPushButton* button, QAction* action) {
     connect(button, &QPushButton::clicked, action, &QAction::trigger);
     connect(action, &QAction::changed, button, [button, action] { button->setEnabled(action->isEnabled()); });
   };

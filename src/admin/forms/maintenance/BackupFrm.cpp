@@ -112,7 +112,7 @@ TfrmBackup::TfrmBackup(QWidget* parent) : TVelmDialog(parent), FBackupMgr(std::m
     l->setHeaderLabels(cols);
     return l;
   };
-  auto action = [this](QToolBar* bar, const char* caption, const char* hint) {
+  auto action = [](QToolBar* bar, const char* caption, const char* hint) {
     QAction* a = bar->addAction(QString::fromLatin1(caption));
     a->setToolTip(QString::fromLatin1(hint));
     return a;
