@@ -448,8 +448,7 @@ void TfrmFirewallandnat::SetCell(int col, int row, const QString& text, int stat
 void TfrmFirewallandnat::ReloadFirewallTable() {
   using namespace fwandnat;
   // The cell the user was on stays current, and the view where it was.
-  const int keepCol = sgFirewall->Col(), keepRow = sgFirewall->Row();
-  const int keepTop = sgFirewall->TopRow(), keepLeft = sgFirewall->LeftCol();
+  const TGridPlace keep = GridPlace(*sgFirewall);
   sgFirewall->BeginUpdate();
   sgFirewall->ClearAll();
   sgFirewall->Columns()->Clear();
@@ -514,15 +513,9 @@ void TfrmFirewallandnat::ReloadFirewallTable() {
     LoadDependencies();
     AutofitColumns();
   }
-  const int cols = sgFirewall->VisibleColumns().Count();
-  if (keepRow >= 0 && keepRow < sgFirewall->RowCount() && keepCol >= sgFirewall->FixedCols() && keepCol < cols) {
-    sgFirewall->SetCol(keepCol);
-    sgFirewall->SetRow(keepRow);
-    sgFirewall->SetLeftCol(std::min(std::max(keepLeft, sgFirewall->FixedCols()), cols - 1));
-    sgFirewall->SetTopRow(std::min(keepTop, sgFirewall->RowCount() - 1));
-  }
+  RestoreGridPlace(*sgFirewall, keep);
   sgFirewall->EndUpdate();
-  sgFirewall->setEnabled(cols > 1);
+  sgFirewall->setEnabled(sgFirewall->VisibleColumns().Count() > 1);
 }
 
 void TfrmFirewallandnat::LoadDependencies() {
@@ -702,14 +695,7 @@ void TfrmFirewallandnat::sgFirewallDrawCell(int col, int row, const QRect& rect,
       p->drawPixmap(rect.left() + (rect.width() - pic.width()) / 2, rect.top() + (rect.height() - pic.height()) / 2, pic);
     }
   }
-  // The current cell of the focused grid, framed as the platform's grids frame it.
-  if (state & VelmGrid::gdFocused) {
-    p->save();
-    p->setPen(QPen(QColor(Qt::black), 1, Qt::DotLine));
-    p->setBrush(Qt::NoBrush);
-    p->drawRect(rect.adjusted(0, 0, -1, -1));
-    p->restore();
-  }
+  DrawFocusFrame(p, rect, state);
 }
 
 bool TfrmFirewallandnat::eventFilter(QObject* o, QEvent* e) {

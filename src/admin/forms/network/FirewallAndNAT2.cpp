@@ -877,8 +877,7 @@ void TfrmFirewallandnat2::ReloadFirewallTable() {
 void TfrmFirewallandnat2::ReloadFirewallTable2() {
   using namespace netsec;
   // The cell the user was on stays current, and the view where it was.
-  const int keepCol = sgFirewall->Col(), keepRow = sgFirewall->Row();
-  const int keepTop = sgFirewall->TopRow(), keepLeft = sgFirewall->LeftCol();
+  const TGridPlace keep = GridPlace(*sgFirewall);
   FFilling = true;
   sgFirewall->BeginUpdate();
   sgFirewall->ClearAll();
@@ -940,13 +939,7 @@ void TfrmFirewallandnat2::ReloadFirewallTable2() {
     for (int r = 0; r < sgFirewall->RowCount(); ++r) w = std::max(w, (r == 0 ? bold : fm).horizontalAdvance(CellText(c, r)) + 40);
     column->SetWidth(std::max(w, IsServiceCell(c, 1) ? PictureSize(sgFirewall) + 40 : 0));
   }
-  const int cols = sgFirewall->VisibleColumns().Count();
-  if (keepRow >= 0 && keepRow < sgFirewall->RowCount() && keepCol >= sgFirewall->FixedCols() && keepCol < cols) {
-    sgFirewall->SetCol(keepCol);
-    sgFirewall->SetRow(keepRow);
-    sgFirewall->SetLeftCol(std::min(std::max(keepLeft, sgFirewall->FixedCols()), cols - 1));
-    sgFirewall->SetTopRow(std::min(keepTop, sgFirewall->RowCount() - 1));
-  }
+  RestoreGridPlace(*sgFirewall, keep);
   sgFirewall->EndUpdate();
   sgFirewall->setEnabled(sgFirewall->RowCount() > 0);
   netsec::UpdateRuleCommands(*this);
@@ -1012,14 +1005,7 @@ void TfrmFirewallandnat2::sgFirewallDrawCell(int col, int row, const QRect& rect
       p->drawPixmap(rect.left() + (rect.width() - size) / 2, rect.top() + (rect.height() - size) / 2, netsec::StatePicture(s, size));
     }
   }
-  // The current cell of the focused grid, framed as the platform's grids frame it.
-  if (state & VelmGrid::gdFocused) {
-    p->save();
-    p->setPen(QPen(QColor(Qt::black), 1, Qt::DotLine));
-    p->setBrush(Qt::NoBrush);
-    p->drawRect(rect.adjusted(0, 0, -1, -1));
-    p->restore();
-  }
+  DrawFocusFrame(p, rect, state);
 }
 
 void TfrmFirewallandnat2::ChangeState(int col, int row) {

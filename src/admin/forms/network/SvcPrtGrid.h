@@ -4,8 +4,11 @@
 
 #include "grid/VelmSortedGrid.h"
 
+#include <QPainter>
+#include <QPen>
 #include <QRect>
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 
@@ -22,6 +25,32 @@ inline bool InPictureBand(const QRect& cell, int pictureWidth, int x) {
 
 // A left press on a cell's picture band and the release on the same cell (not a double click), or
 // Space on the current cell, toggles that cell through OnToggleCell.
+// The current cell of the focused grid, framed as the platform's grids frame it (the windows draw
+// their cells themselves).
+inline void DrawFocusFrame(QPainter* p, const QRect& rect, VelmGrid::TGridDrawState state) {
+  if (!(state & VelmGrid::gdFocused)) return;
+  p->save();
+  p->setPen(QPen(QColor(Qt::black), 1, Qt::DotLine));
+  p->setBrush(Qt::NoBrush);
+  p->drawRect(rect.adjusted(0, 0, -1, -1));
+  p->restore();
+}
+
+// A grid's current cell and scroll position, put back after the grid is filled again.
+struct TGridPlace {
+  int col, row, top, left;
+};
+inline TGridPlace GridPlace(VelmGrid::TVelmStringGrid& g) { return {g.Col(), g.Row(), g.TopRow(), g.LeftCol()}; }
+// Restores the place when its cell still exists among the shown columns and the rows.
+inline void RestoreGridPlace(VelmGrid::TVelmStringGrid& g, const TGridPlace& p) {
+  const int cols = g.VisibleColumns().Count();
+  if (p.row < 0 || p.row >= g.RowCount() || p.col < g.FixedCols() || p.col >= cols) return;
+  g.SetCol(p.col);
+  g.SetRow(p.row);
+  g.SetLeftCol(std::min(std::max(p.left, g.FixedCols()), cols - 1));
+  g.SetTopRow(std::min(p.top, g.RowCount() - 1));
+}
+
 class TSvcPrtGrid : public VelmGrid::TVelmStringGrid {
 public:
   using TVelmStringGrid::TVelmStringGrid;
