@@ -313,13 +313,16 @@ int VelmN_mem_local::send_nonblocking(const void* bytes, std::uint32_t length) {
     held_ = true;
     bool gone;
     int r = deliver_to_tunnel(l, p, length, gone);
+    // Bytes the tunnel took count as sent, also when the channel closed meanwhile (the peer
+    // may have read them and hung up already); the next call reports the close.
     if (gone) {
       MLOG(2, "M.%d, send_nonblocking#3, Exception, ctx == 0\n", VelmN_handle::id());
-      return -10057;
+      done += std::max(r, 0);
+      return done > 0 ? done : -10057;
     }
     if (r < 0) {
       MLOG(3, "M.%d, send_nonblocking, Exception, len < 0\n", VelmN_handle::id());
-      return r;
+      return done > 0 ? done : r;
     }
     if (static_cast<std::uint32_t>(r) == length)
       held_ = false;

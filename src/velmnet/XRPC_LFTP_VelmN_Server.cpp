@@ -439,11 +439,18 @@ void velmn_lftp_srv_impl::process_message(velmn_lftp_event_handler* h) {
     ESL_Guard g(lock_);
     switch (h->state()) {
       case velmn_lftp_event_handler::S_BUSY:
-        h->set_state(velmn_lftp_event_handler::S_IDLE);
         if (r > 0) r = h->handle_output();
+        if (r < 0) {
+          // The request failed or its reply cannot be written: the stream is left mid-record
+          // and the channel is of no more use.
+          h->set_state(velmn_lftp_event_handler::S_DEAD);
+          remove_client(h, h->pool_id().handle_id);
+          break;
+        }
+        h->set_state(velmn_lftp_event_handler::S_IDLE);
         if (h->has_input()) events_.add_event(h->pool_id(), 1);
         if (h->closed()) events_.add_event(h->pool_id(), 4);
-        events_.set_wanted(h->pool_id(), r < 1 ? 1 : 2);
+        events_.set_wanted(h->pool_id(), r == 0 ? 1 : 2);
         break;
       case velmn_lftp_event_handler::S_DEAD:
         LFLOG(3, "S_DEAD during process_message()\n");

@@ -9,10 +9,13 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "Probe_Interface.h"
 #include "VelmnetTestEnv.h"
+#include "platform/Platform.h"
 #include "velmnet/VelmN_Errors.h"
 #include "velmnet/WinVelmNConnection.h"
 #include "velmnet/XRPC_LFTP_VelmN_Server.h"
@@ -126,8 +129,10 @@ class Channel : public VelmN_socket {
   }
   std::size_t client_read(void* p, std::size_t n) {
     std::unique_lock<std::mutex> l(m_);
-    if (!cv_.wait_for(l, std::chrono::seconds(10), [&] { return !out_.empty() || closed_; }))
-      throw VelmN_Socket_Error(10060, "timed out");
+    ++readers_;
+    bool ready = cv_.wait_for(l, std::chrono::seconds(10), [&] { return !out_.empty() || closed_; });
+    --readers_;
+    if (!ready) throw VelmN_Socket_Error(10060, "timed out");
     if (out_.empty()) throw VelmN_Socket_Error(10057, "closed");
     std::size_t k = std::min(n, out_.size());
     std::copy(out_.begin(), out_.begin() + long(k), static_cast<char*>(p));
@@ -151,6 +156,11 @@ class Channel : public VelmN_socket {
   bool destroyed() {
     std::lock_guard<std::mutex> g(m_);
     return destroyed_;
+  }
+  // A client waits for a reply (its request is written whole).
+  bool client_reading() {
+    std::lock_guard<std::mutex> g(m_);
+    return readers_ > 0;
   }
 
   // ---- VelmN_socket ----
@@ -207,6 +217,7 @@ class Channel : public VelmN_socket {
   std::int32_t id_;
   std::size_t window_;
   std::size_t most_ = 0;
+  int readers_ = 0;
   bool blocked_ = false, closed_ = false, destroyed_ = false;
   VelmN_Socket_Event_Pool_Base* pool_ = nullptr;
   VelmN_Pool_Id pid_;
@@ -433,6 +444,76 @@ TEST(ChannelServer, WholeRequestsBeforeTheCloseAreServed) {
     for (int i = 0; i < c.notes; ++i) sent.push_back(100 + i);
     EXPECT_EQ(got, sent);
     EXPECT_EQ(call_wait(ca, 5), 5);  // the others are untouched
+  }
+}
+
+// Collects assertion reports (answering "ignore") while it lives.
+class Assert_Reports {
+ public:
+  Assert_Reports() { velm::platform::set_assert_handler(&handler, this, &prev_, &prev_ctx_); }
+  ~Assert_Reports() { velm::platform::set_assert_handler(prev_, prev_ctx_); }
+  std::vector<std::string> reports() {
+    std::lock_guard<std::mutex> g(m_);
+    return reports_;
+  }
+
+ private:
+  static velm::platform::Assert_Answer handler(const char* report, void* ctx) {
+    auto* self = static_cast<Assert_Reports*>(ctx);
+    std::lock_guard<std::mutex> g(self->m_);
+    self->reports_.emplace_back(report);
+    return velm::platform::Assert_Answer::ignore;
+  }
+  std::mutex m_;
+  std::vector<std::string> reports_;
+  velm::platform::Assert_Handler prev_ = nullptr;
+  void* prev_ctx_ = nullptr;
+};
+
+// A request whose reply can no longer be written (the client hung up behind it, with more input
+// queued) or whose servant fails ends its client: the stream, left mid-record, is never read
+// again, and the other clients are untouched.
+TEST(ChannelServer, AReplyThatCannotBeWrittenEndsItsClient) {
+  struct Case {
+    const char* name;
+    bool failing;  // the servant throws in place of replying
+  };
+  for (const Case& c : {Case{"reply to a closed channel", false}, Case{"failing servant", true}}) {
+    SCOPED_TRACE(c.name);
+    Assert_Reports asserts;
+    open_gate(false);
+    std::unique_ptr<Channel> a(new Channel(1)), b(new Channel(2)), last(new Channel(3));  // outlive the server
+    std::unique_ptr<XRPC_LFTP_VelmN_Server> server(
+        XRPC_LFTP_VelmN_Server::create(2, 100, &wait_module, &probe::module, nullptr));
+    for (Channel* ch : {a.get(), b.get(), last.get()}) server->add_session(ch);
+    Client_Socket sa(a.get()), sb(b.get()), sl(last.get()), sl2(last.get());
+    XRPC_TCP_Client_Connection ca(&sa), cb(&sb), cl(&sl), cl2(&sl2);
+    std::thread ta([&] { EXPECT_EQ(call_wait(ca, 1), 1); });
+    std::thread tb([&] { EXPECT_EQ(call_wait(cb, 2), 2); });
+    {
+      std::unique_lock<std::mutex> l(g_gate_lock);
+      ASSERT_TRUE(g_gate_cv.wait_for(l, std::chrono::seconds(10), [] { return g_waiting == 2; }));
+    }
+    // No worker is free: a request, a one-way request behind it and the close wait together.
+    std::thread tl([&] {
+      probe::Client client(&cl);
+      auto bytes = pattern(10);
+      probe::t_blob blob{10, bytes.data()};
+      if (c.failing) EXPECT_THROW(client.fail(), ESL_Exception);
+      else EXPECT_THROW(client.digest(&blob), ESL_Exception);
+    });
+    ASSERT_TRUE(wait_until([&] { return last->client_reading(); }));
+    probe::Client(&cl2).note(300);
+    last->client_close();
+    tl.join();
+    open_gate(true);
+    ta.join();
+    tb.join();
+    EXPECT_TRUE(wait_until([&] { return server->client_count() == 2 && last->destroyed(); }));
+    EXPECT_EQ(call_wait(ca, 5), 5);
+    EXPECT_EQ(call_wait(cb, 6), 6);
+    server.reset();
+    EXPECT_EQ(asserts.reports(), std::vector<std::string>{});
   }
 }
 
