@@ -160,6 +160,12 @@ void TVedavoGridInCellControlEditor::ProcessChar(QChar ch) {
   if (!FCurrentControl) return;
   QWidget* target = FControlToSetFocus ? FControlToSetFocus.data() : FCurrentControl.data();
   if (auto* fp = target->focusProxy()) target = fp;
+  // The key that opened the editor replaces the control's text, as in the grid's own editor.
+  if (auto* le = qobject_cast<QLineEdit*>(target)) le->selectAll();
+  else if (auto* sb = qobject_cast<QAbstractSpinBox*>(target)) sb->selectAll();
+  else if (auto* cb = qobject_cast<QComboBox*>(target); cb && cb->lineEdit()) cb->lineEdit()->selectAll();
+  else if (auto* te = qobject_cast<QTextEdit*>(target)) te->selectAll();
+  else if (auto* pe = qobject_cast<QPlainTextEdit*>(target)) pe->selectAll();
   // Backspace travels as its key: controls act on the key, not on its character.
   QKeyEvent k(QEvent::KeyPress, ch.unicode() == 8 ? Qt::Key_Backspace : 0, Qt::NoModifier, QString(ch));
   QApplication::sendEvent(target, &k);

@@ -144,15 +144,22 @@ TEST_F(Editing, CustomEditTypedCharacterIsFirstInput) {
   col->SetEditType(TEditType::etCustomEdit);
   col->SetEditorControl(edit);
   grid->RefreshCurrentCellInfo();
+  // The typed key replaces the cell's text, as in the grid's own editor; F2 keeps it.
   QTest::keyClick(grid, Qt::Key_K);
   ASSERT_TRUE(edit->isVisible());
-  EXPECT_TRUE(edit->text().endsWith("k"));
-  // Backspace on the closed cell is the edit's first key too: it erases.
+  EXPECT_EQ(edit->text(), "k");
+  QTest::keyClicks(edit, "ey");
+  EXPECT_EQ(edit->text(), "key");
+  // Backspace on the closed cell is the edit's first key too: it erases the text.
   QTest::keyClick(edit, Qt::Key_Escape);
   ASSERT_FALSE(edit->isVisible());
   QTest::keyClick(grid, Qt::Key_Backspace);
   ASSERT_TRUE(edit->isVisible());
-  EXPECT_EQ(edit->text(), "on");
+  EXPECT_EQ(edit->text(), "");
+  QTest::keyClick(edit, Qt::Key_Escape);
+  QTest::keyClick(grid, Qt::Key_F2);
+  QTest::keyClicks(edit, "s");
+  EXPECT_EQ(edit->text(), "ones");
 }
 
 TEST_F(Editing, TabInControlMovesOnOnlyWithTabsOption) {
