@@ -13,9 +13,9 @@
 #include <thread>
 #include <vector>
 
+#include "AssertReports.h"
 #include "Probe_Interface.h"
 #include "VelmnetTestEnv.h"
-#include "platform/Platform.h"
 #include "velmnet/VelmN_Errors.h"
 #include "velmnet/WinVelmNConnection.h"
 #include "velmnet/XRPC_LFTP_VelmN_Server.h"
@@ -447,29 +447,6 @@ TEST(ChannelServer, WholeRequestsBeforeTheCloseAreServed) {
   }
 }
 
-// Collects assertion reports (answering "ignore") while it lives.
-class Assert_Reports {
- public:
-  Assert_Reports() { velm::platform::set_assert_handler(&handler, this, &prev_, &prev_ctx_); }
-  ~Assert_Reports() { velm::platform::set_assert_handler(prev_, prev_ctx_); }
-  std::vector<std::string> reports() {
-    std::lock_guard<std::mutex> g(m_);
-    return reports_;
-  }
-
- private:
-  static velm::platform::Assert_Answer handler(const char* report, void* ctx) {
-    auto* self = static_cast<Assert_Reports*>(ctx);
-    std::lock_guard<std::mutex> g(self->m_);
-    self->reports_.emplace_back(report);
-    return velm::platform::Assert_Answer::ignore;
-  }
-  std::mutex m_;
-  std::vector<std::string> reports_;
-  velm::platform::Assert_Handler prev_ = nullptr;
-  void* prev_ctx_ = nullptr;
-};
-
 // A request whose reply can no longer be written (the client hung up behind it, with more input
 // queued) or whose servant fails ends its client: the stream, left mid-record, is never read
 // again, and the other clients are untouched.
@@ -513,7 +490,7 @@ TEST(ChannelServer, AReplyThatCannotBeWrittenEndsItsClient) {
     EXPECT_EQ(call_wait(ca, 5), 5);
     EXPECT_EQ(call_wait(cb, 6), 6);
     server.reset();
-    EXPECT_EQ(asserts.reports(), std::vector<std::string>{});
+    EXPECT_EQ(asserts.reports, std::vector<std::string>{});  // the server's threads have ended
   }
 }
 
