@@ -42,6 +42,7 @@
 #include "sim/Velmsim.h"
 #include "uilib/VelmUILibA.h"
 #include "velmnet/SSL_Socket.h"
+#include "velmnet/Sockets.h"
 #include "xrpc/XRPC_Free.h"
 #include "xrpc/XRPC_Stream.h"
 #include "sim/Sim_UTC.h"
@@ -149,10 +150,10 @@ TEST(Flood, AdministratorGetsThroughIdleAndStalledPeers) {
     ASSERT_GE(fd, 0);
     stalled.push_back(std::make_unique<SSL_Socket>(fd, false));
     // Waits for the answer, unless the system already closed a connection over the limit (an
-    // end, or a reset when the hello was still unread); a quick system may even finish the
-    // handshake, and the connection then idles as a tunnel.
+    // end, or a reset when the hello was still unread: the socket layer's WSAECONNRESET); a
+    // quick system may even finish the handshake, and the connection then idles as a tunnel.
     int r = stalled.back()->handshake();
-    EXPECT_TRUE(r == -11 || r == -10057 || r == -ECONNRESET || r == 1) << r;
+    EXPECT_TRUE(r == -11 || r == -10057 || r == -int(WSAECONNRESET) || r == 1) << r;
   }
 
   auto t0 = std::chrono::steady_clock::now();
