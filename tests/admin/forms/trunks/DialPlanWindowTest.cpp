@@ -51,6 +51,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QCoreApplication>
 #include "qtvcl/DialogRunner.h"
@@ -438,6 +439,114 @@ TEST_F(DialPlanWindow, ARefusedApplyKeepsTheEditsAndLeavesTheSystemUnchanged) {
   for (int i = 0; i < GlobalDialPlan()->Plans()->Count(); ++i)
     stored = stored || GlobalDialPlan()->Plans()->GetItem(i)->pattern == QStringLiteral("9XXXXXXX");
   EXPECT_TRUE(stored);
+}
+
+// ---- account codes ---------------------------------------------------------------------------
+
+// The account codes of the Call Restriction page as a user edits them: "Edit List..." opens the
+// dialog over the system's codes; in each column with an editor a click on the current cell and F2
+// open that column's own editor (the name in the grid's edit, the code in the phone-number edit)
+// showing the cell's text; values typed there and Enter go back with OK and reach the system with
+// Apply.
+TEST_F(DialPlanWindow, AccountCodeCellsOpenTheirEditorsByAClickAndByF2AndTypedCodesAreApplied) {
+  {
+    TAccounting seeded(nullptr);
+    seeded.Assign(*GlobalAccounting());
+    seeded.acc_codes->policy = TAccountCodePolicy::acpList;
+    seeded.acc_codes->code_len = 4;
+    const std::pair<const char*, const char*> codes[] = {{"Sales", "0101"}, {"Support", "0102"}};
+    int id = 0;
+    for (const auto& [name, code] : codes) {
+      auto* c = new TAccountingCode(seeded.acc_codes);
+      c->id = id++;
+      c->name = QLatin1String(name);
+      c->code = QLatin1String(code);
+      seeded.acc_codes->codes->Add(c);
+    }
+    const TransactionDescription tx = StartTransaction();
+    CallRoutingModule().QueueForUpdate(tx, {&seeded});
+    CommitTransaction();
+  }
+  relogin();
+  ASSERT_EQ(GlobalAccounting()->acc_codes->codes->Count(), 2);
+  auto f = open();
+  QTabBar* tabs = f->pcPages->tabBar();
+  QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(f->pcPages->indexOf(f->tshCallRestrict)).center());
+  ASSERT_EQ(f->pcPages->currentWidget(), f->tshCallRestrict);
+  auto* editList = f->frameCallRestrict->findChild<QPushButton*>(QStringLiteral("btnEditList"));
+  ASSERT_NE(editList, nullptr);
+  ASSERT_TRUE(editList->isEnabled());
+
+  struct Case {
+    int tag;
+    const char* header;
+    const char* typed;
+    const char* editor;  // the object name of the column's own edit; none for the grid's edit
+  };
+  const Case cases[] = {{1, "Name", "Travel", nullptr}, {2, "Contract Code", "0909", "edContractCode"}};
+  bool ran = false;
+  QTimer::singleShot(0, [&] {
+    auto* d = qobject_cast<TfrmAccountCodes*>(QApplication::activeModalWidget());
+    ASSERT_NE(d, nullptr);
+    struct Closer {
+      QDialog* d;
+      ~Closer() {
+        if (d->isVisible()) d->reject();
+      }
+    } closer{d};
+    d->resize(640, 420);  // every column in view
+    VelmGrid::TVedavoGrid* g = d->Grid();
+    ASSERT_EQ(g->DataRowCount(), 2);
+    const VelmGrid::TRowData sales = g->GetRowData(0);
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.header);
+      EXPECT_EQ(g->Columns()->FindByTag(c.tag)->HeaderCaption(), QLatin1String(c.header));
+      auto opened = [&]() -> QLineEdit* {
+        if (!g->EditorMode()) return nullptr;
+        if (!c.editor)
+          return g->CurrentCellEditType() == VelmGrid::TEditType::etDefaultEdit && g->InplaceEditor()->isVisible()
+                     ? g->InplaceEditor()
+                     : nullptr;
+        QLineEdit* e = grid_input::OpenControl<QLineEdit>(g);
+        return e && e->objectName() == QLatin1String(c.editor) ? e : nullptr;
+      };
+      const QString before = g->MediatorGetCellValue(c.tag, sales, VelmGrid::TGetCellValuePurpose::gvForDisplay).toString();
+      grid_input::Click(g, c.tag, sales);
+      if (!g->EditorMode()) grid_input::Click(g, c.tag, sales);
+      EXPECT_NE(opened(), nullptr) << "a click opens no editor of the column";
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);  // nothing typed: nothing changes
+      EXPECT_FALSE(g->EditorMode());
+      EXPECT_EQ(g->MediatorGetCellValue(c.tag, sales, VelmGrid::TGetCellValuePurpose::gvForDisplay).toString(), before);
+      grid_input::Focus(g);
+      grid_input::Key(g, Qt::Key_F2);
+      QLineEdit* editor = opened();
+      ASSERT_NE(editor, nullptr) << "F2 opens no editor of the column";
+      EXPECT_EQ(editor->text(), before);  // F2 keeps the text
+      editor->selectAll();
+      QTest::keyClicks(editor, QLatin1String(c.typed));
+      QTest::keyClick(editor, Qt::Key_Return);
+      EXPECT_FALSE(g->EditorMode());
+      EXPECT_EQ(g->MediatorGetCellValue(c.tag, sales, VelmGrid::TGetCellValuePurpose::gvForDisplay).toString(),
+                QLatin1String(c.typed));
+    }
+    auto* ok = d->findChild<QPushButton*>(QStringLiteral("btOK"));
+    ASSERT_TRUE(ok->isEnabled()) << d->ErrorText().toStdString();
+    QTest::mouseClick(ok, Qt::LeftButton);
+    ran = d->result() == QDialog::Accepted;
+  });
+  QTest::mouseClick(editList, Qt::LeftButton);
+  ASSERT_TRUE(ran);
+  ASSERT_TRUE(f->btnSave->isEnabled());
+  QTest::mouseClick(f->btnSave, Qt::LeftButton);
+  EXPECT_FALSE(f->PlanChanged());
+  f.reset();
+  relogin();
+  const TAccountingCodeList* stored = GlobalAccounting()->acc_codes->codes;
+  ASSERT_EQ(stored->Count(), 2);
+  EXPECT_EQ(stored->GetItem(0)->name, QStringLiteral("Travel"));
+  EXPECT_EQ(stored->GetItem(0)->code, QStringLiteral("0909"));
+  EXPECT_EQ(stored->GetItem(1)->name, QStringLiteral("Support"));
+  EXPECT_EQ(stored->GetItem(1)->code, QStringLiteral("0102"));
 }
 
 // ---- FXO calibration dialogs ---------------------------------------------------------------
