@@ -51,6 +51,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QMenu>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QCoreApplication>
@@ -1303,6 +1304,106 @@ TEST_F(DialPlanWindow, AnFXOLineCalibratedThroughTheWrappers) {
   EXPECT_EQ(FXOCalibration::CalibrDateText(*fxo.fxo_config(-1)->Circuits()->GetItem(1)), QStringLiteral("Not calibrated"));
   EXPECT_EQ(fxo.fxo_config(-1)->Circuits()->GetItem(1)->rx_gain, 6);
   EXPECT_EQ(fxo.fxo_config(-1)->Circuits()->GetItem(0)->tx_gain, 5);  // saved with the reset
+}
+
+// A run started from the ports grid's popup as a user starts it (two ports selected by a click and
+// a Shift click, "Calibrate" clicked in the popup, the numbers typed, Start); once the monitor ticks
+// have ended it, each click on a port's Accept cell (the first making it current, the next on the
+// current cell) and F2 there turn the port's check box; only the port left accepted is stored on
+// the system by "Accept Selected".
+TEST_F(DialPlanWindow, CalibrationAcceptCellsTurnByAClickAndByF2AndOnlyAcceptedPortsAreStored) {
+  using namespace KDB_Circuits;
+  auto f = openFXO();
+  f->resize(1500, 1000);
+  VelmGrid::TVedavoGrid* ports = f->pvgPortsGrid;
+  TFXOCircuitList& local = *f->FXOProvision().fxo_config(-1)->Circuits();
+  ASSERT_GE(local.Count(), 2);
+  grid_input::Click(ports, TfrmAnalogInterfacesFXO::pcNo, local.GetItem(0));
+  grid_input::Click(ports, TfrmAnalogInterfacesFXO::pcNo, local.GetItem(1), Qt::ShiftModifier);
+  ASSERT_TRUE(f->CalibrateEnabled());
+
+  bool started = false, accepted = false;
+  qtvcl::DialogRunner::PushScript([&](QDialog* w) {
+    auto* d = qobject_cast<TdlgFXOCalibrationParams*>(w);
+    if (!d) return int(QDialog::Rejected);
+    EXPECT_EQ(d->LinesFrom(), 1);
+    EXPECT_EQ(d->LinesTo(), 2);
+    QTest::keyClicks(d->speNumToCall, QStringLiteral("5550100"));
+    QTest::keyClicks(d->speBreakTone, QStringLiteral("9"));
+    EXPECT_TRUE(d->btnSend->isEnabled());
+    QTest::mouseClick(d->btnSend, Qt::LeftButton);
+    started = w->result() == QDialog::Accepted;
+    return w->result();
+  });
+  qtvcl::DialogRunner::PushScript([&](QDialog* w) {
+    auto* d = qobject_cast<TdlgFXOCalibrationProgress*>(w);
+    if (!d) return int(QDialog::Rejected);
+    EXPECT_TRUE(WaitUntil([&] {
+      NotifyAllFormsSend(VELM_MONITOR_TIMER, 0, 0);  // the main window's display tick
+      return !d->AnyCalibrating();
+    }));
+    VelmGrid::TVedavoGrid* g = d->pvgProgress;
+    if (g->DataRowCount() != 2) {
+      ADD_FAILURE() << "rows: " << g->DataRowCount();
+      return int(QDialog::Rejected);
+    }
+    TFXOCircuit* first = d->RowCircuit(0);
+    EXPECT_EQ(g->Columns()->FindByTag(1)->HeaderCaption(), QStringLiteral("Accept"));
+    EXPECT_TRUE(first->Accept_Cal_Res);  // a finished run counts as accepted
+    auto checkBoxCell = [g] {
+      return g->CurrentColumn() && g->CurrentColumn()->Tag() == 1 &&
+             dynamic_cast<VelmGrid::TVedavoGridInCellCheckBox*>(g->CurrentCellEditor()) != nullptr;
+    };
+    const struct {
+      const char* how;
+      bool after;
+    } steps[] = {{"a click making it current", false}, {"F2", true}, {"a click on the current cell", false}};
+    for (const auto& step : steps) {
+      SCOPED_TRACE(step.how);
+      if (step.how[0] == 'F') {
+        grid_input::Focus(g);
+        grid_input::Key(g, Qt::Key_F2);
+      } else {
+        grid_input::Click(g, 1, first);
+      }
+      EXPECT_TRUE(checkBoxCell());
+      EXPECT_EQ(first->Accept_Cal_Res, step.after);
+    }
+    EXPECT_TRUE(d->RowCircuit(1)->Accept_Cal_Res);
+    EXPECT_TRUE(d->btnAccept->isEnabled());
+    QTest::mouseClick(d->btnAccept, Qt::LeftButton);
+    accepted = w->result() == QDialog::Accepted;
+    return w->result();
+  });
+  QTimer::singleShot(0, [&] {
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    if (!menu) return;
+    if (!f->miCalibrate->isEnabled()) {
+      menu->close();
+      return;
+    }
+    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(f->miCalibrate).center());
+  });
+  QWidget* rows = ports->viewport();
+  const QPoint at = grid_input::CellCenter(ports, TfrmAnalogInterfacesFXO::pcNo, local.GetItem(1));
+  QContextMenuEvent menu(QContextMenuEvent::Mouse, at, rows->mapToGlobal(at));
+  QApplication::sendEvent(rows, &menu);
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(started);
+  if (!accepted && f->UTCfxo_c) {  // UI-test mode: the window keeps the run for the progress request
+    Remote x(f.get());
+    EXPECT_EQ(x.command("StartProgress"), -1);
+  }
+  ASSERT_TRUE(accepted);
+  EXPECT_EQ(qtvcl::DialogRunner::PendingAnswers(), 0);
+  f.reset();
+  relogin();
+  TFXOAdapter stored;
+  stored.LoadConfigs();
+  const TFXOCircuitList& back = *stored.fxo_config(-1)->Circuits();
+  EXPECT_EQ(FXOCalibration::CalibrDateText(*back.GetItem(0)), QStringLiteral("Not calibrated"));
+  EXPECT_NE(FXOCalibration::CalibrDateText(*back.GetItem(1)), QStringLiteral("Not calibrated"));
+  EXPECT_EQ(FXOCalibration::CalibrSummary(*back.GetItem(1)), QStringLiteral("-1, -1, -1 / -31, -27, -24"));
 }
 
 // "Calibrate" in the ports grid's popup follows the selection (this system's ports only), the
