@@ -13,6 +13,11 @@
 #include "FXOCalibrationDialogs.h"
 #include "AnalogFXSForm.h"
 #include "ProfilesDialog.h"
+#include "ProfileSettingsSupport.h"
+#include "PCMInterfacesForm.h"
+#include "BRIInterfacesForm.h"
+#include "SIPServersForm.h"
+#include "grid/DialogPanel.h"
 #include "AnalogFXOForm.h"
 #include "PSTN_Protocols.h"
 #include "grid/VedavoGridColumns.h"
@@ -1811,6 +1816,133 @@ TEST_F(DialPlanWindow, FXSProfilesFromTheSettingsDialog) {
   EXPECT_TRUE(f->IsSomethingChanged());
   EXPECT_EQ(r.command("Apply"), 0);
   EXPECT_FALSE(f->IsSomethingChanged());
+}
+
+// ---- protocol profiles ------------------------------------------------------------------------
+
+// The profiles dialog of each window that opens it, as a user edits a profile's name: a user
+// profile made and stored the way the windows make them (Duplicate in the dialog, OK, Apply) is
+// listed again after a new login; the "Profile Name" cell of a default row opens nothing, that of
+// the user row opens the grid's edit by a click on the current cell and by F2, keeping the name;
+// the name typed there and Enter goes back with OK and reaches the system with the window's Apply.
+TEST_F(DialPlanWindow, AProfileNameCellOpensItsEditByAClickAndByF2AndTheTypedNameIsApplied) {
+  struct Case {
+    const char* window;
+    const char* kind;
+    QPushButton* (*settings)(QWidget*);  // shown and enabled once the window is open
+    QPushButton* (*apply)(QWidget*);
+    std::unique_ptr<TProfileContainer> (*stored)();
+  };
+  auto wizardApply = [](QWidget* w) { return static_cast<TBaseWizardForm*>(w)->bApply; };
+  const Case cases[] = {
+      {"TfrmSIPServers", "SIP", [](QWidget* w) { return static_cast<TfrmSIPServers*>(w)->btnSIPProfiles; },
+       [](QWidget* w) { return static_cast<TfrmSIPServers*>(w)->dpMain->btApply(); }, &MakeSIPProfileContainer},
+      {"TfrmPCMInterfaces", "PRI",
+       [](QWidget* w) {
+         auto* f = static_cast<TfrmPCMInterfaces*>(w);
+         QTabBar* tabs = f->pcPCMPages->tabBar();
+         QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(f->pcPCMPages->indexOf(f->tshVoice)).center());
+         return f->btnPRISettings;
+       },
+       wizardApply, &MakePRIProfileContainer},
+      {"TfrmBRIInterfaces", "BRI", [](QWidget* w) { return static_cast<TfrmBRIInterfaces*>(w)->btnBRISettings; },
+       wizardApply, &MakeBRIProfileContainer},
+      {"TfrmAnalogInterfacesFXS", "FXS",
+       [](QWidget* w) { return static_cast<TfrmAnalogInterfacesFXS*>(w)->btnFXSSettings; }, wizardApply,
+       &MakeFXSProfileContainer},
+  };
+  RegisterTrunksForms();
+  auto openWindow = [](const char* name) {
+    std::unique_ptr<QWidget> w(TWindowRegistry::Create(QLatin1String(name), nullptr));
+    if (w) {
+      w->setAttribute(Qt::WA_DeleteOnClose, false);
+      w->resize(1100, 600);
+      w->show();
+      QCoreApplication::processEvents();
+    }
+    return w;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.window);
+    profilesettings::Profile copy;
+    {
+      std::unique_ptr<QWidget> w = openWindow(c.window);
+      ASSERT_NE(w, nullptr);
+      QPushButton* settings = c.settings(w.get());
+      ASSERT_TRUE(settings->isVisible() && settings->isEnabled());
+      copy = profilesettings::DuplicateFirst(settings);
+      ASSERT_FALSE(copy.name.isEmpty());
+      ASSERT_TRUE(c.apply(w.get())->isEnabled());
+      QTest::mouseClick(c.apply(w.get()), Qt::LeftButton);
+    }
+    relogin();
+    const QString typed = QStringLiteral("Renamed %1 profile").arg(QLatin1String(c.kind));
+    bool renamed = false;
+    std::unique_ptr<QWidget> w = openWindow(c.window);
+    ASSERT_NE(w, nullptr);
+    qtvcl::DialogRunner::PushScript([&](QDialog* d) {
+      auto* p = qobject_cast<TdlgIDSNProfiles*>(d);
+      if (!p) return int(QDialog::Rejected);
+      p->resize(900, 500);
+      VelmGrid::TVedavoGrid* g = p->pvgProtocols;
+      int user = -1;
+      for (int r = 0; r < p->RowCount(); ++r)
+        if (!p->IsDefaultRow(r) && *TdlgIDSNProfiles::NameOf(p->RowProfile(r)) == copy.name) user = r;
+      if (user < 0 || !p->IsDefaultRow(0)) {
+        ADD_FAILURE() << "the stored user profile is not listed";
+        return int(QDialog::Rejected);
+      }
+      EXPECT_EQ(g->Columns()->FindByTag(0)->HeaderCaption(), QStringLiteral("Profile Name"));
+      auto nameEdit = [g]() -> QLineEdit* {
+        return g->EditorMode() && g->CurrentCellEditType() == VelmGrid::TEditType::etDefaultEdit &&
+                       g->InplaceEditor()->isVisible()
+                   ? g->InplaceEditor()
+                   : nullptr;
+      };
+      // A default row: neither a click on the current cell nor F2 opens an editor.
+      grid_input::Click(g, 0, p->RowProfile(0));
+      grid_input::Click(g, 0, p->RowProfile(0));
+      EXPECT_FALSE(g->EditorMode());
+      grid_input::Key(g, Qt::Key_F2);
+      EXPECT_FALSE(g->EditorMode());
+      // The user row.
+      TKDBObject* profile = p->RowProfile(user);
+      grid_input::Click(g, 0, profile);
+      if (!g->EditorMode()) grid_input::Click(g, 0, profile);
+      EXPECT_NE(nameEdit(), nullptr) << "a click opens no edit";
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);  // nothing typed: nothing changes
+      EXPECT_FALSE(g->EditorMode());
+      EXPECT_EQ(*TdlgIDSNProfiles::DisplayOf(profile), copy.display);
+      grid_input::Focus(g);
+      grid_input::Key(g, Qt::Key_F2);
+      QLineEdit* edit = nameEdit();
+      if (!edit) {
+        ADD_FAILURE() << "F2 opens no edit";
+        return int(QDialog::Rejected);
+      }
+      EXPECT_EQ(edit->text(), copy.display);  // F2 keeps the name
+      edit->selectAll();
+      QTest::keyClicks(edit, typed);
+      QTest::keyClick(edit, Qt::Key_Return);
+      EXPECT_FALSE(g->EditorMode());
+      EXPECT_EQ(*TdlgIDSNProfiles::DisplayOf(profile), typed);
+      QTest::mouseClick(p->BitBtn1, Qt::LeftButton);
+      renamed = p->result() == QDialog::Accepted;
+      return p->result();
+    });
+    QPushButton* settings = c.settings(w.get());
+    ASSERT_TRUE(settings->isVisible() && settings->isEnabled());
+    QTest::mouseClick(settings, Qt::LeftButton);
+    ASSERT_TRUE(renamed);
+    ASSERT_TRUE(c.apply(w.get())->isEnabled());
+    QTest::mouseClick(c.apply(w.get()), Qt::LeftButton);
+    w.reset();
+    relogin();
+    std::unique_ptr<TProfileContainer> stored = c.stored();
+    const auto* back = stored->List().ProfileByDisplayName(typed);
+    ASSERT_NE(back, nullptr) << stored->List().aiItems().toStdString();
+    EXPECT_EQ(back->GetName(), copy.name);
+  }
 }
 
 }  // namespace
