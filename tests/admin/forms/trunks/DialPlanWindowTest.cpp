@@ -1311,20 +1311,21 @@ TEST_F(DialPlanWindow, AnFXOLineCalibratedThroughTheWrappers) {
   EXPECT_EQ(fxo.fxo_config(-1)->Circuits()->GetItem(0)->tx_gain, 5);  // saved with the reset
 }
 
-// A run started from the ports grid's popup as a user starts it (two ports selected by a click and
-// a Shift click, "Calibrate" clicked in the popup, the numbers typed, Start); once the monitor ticks
-// have ended it, each click on a port's Accept cell (the first making it current, the next on the
-// current cell) and F2 there turn the port's check box; only the port left accepted is stored on
-// the system by "Accept Selected".
+// A run started from the ports grid's popup as a user starts it (three ports selected by a click
+// and a Shift click, "Calibrate" clicked in the popup, the numbers typed, "Skip circuit", Start),
+// the third port's gain step failing on the system; once the monitor ticks have ended it, each
+// click on a port's Accept cell (the first making it current, the next on the current cell) and F2
+// there turn the port's check box, but never a failed port's; only the port left accepted is stored
+// on the system by "Accept Selected".
 TEST_F(DialPlanWindow, CalibrationAcceptCellsTurnByAClickAndByF2AndOnlyAcceptedPortsAreStored) {
   using namespace KDB_Circuits;
   auto f = openFXO();
   f->resize(1500, 1000);
   VelmGrid::TVedavoGrid* ports = f->pvgPortsGrid;
   TFXOCircuitList& local = *f->FXOProvision().fxo_config(-1)->Circuits();
-  ASSERT_GE(local.Count(), 2);
+  ASSERT_GE(local.Count(), 3);
   grid_input::Click(ports, TfrmAnalogInterfacesFXO::pcNo, local.GetItem(0));
-  grid_input::Click(ports, TfrmAnalogInterfacesFXO::pcNo, local.GetItem(1), Qt::ShiftModifier);
+  grid_input::Click(ports, TfrmAnalogInterfacesFXO::pcNo, local.GetItem(2), Qt::ShiftModifier);
   ASSERT_TRUE(f->CalibrateEnabled());
 
   bool started = false, accepted = false;
@@ -1332,9 +1333,11 @@ TEST_F(DialPlanWindow, CalibrationAcceptCellsTurnByAClickAndByF2AndOnlyAcceptedP
     auto* d = qobject_cast<TdlgFXOCalibrationParams*>(w);
     if (!d) return int(QDialog::Rejected);
     EXPECT_EQ(d->LinesFrom(), 1);
-    EXPECT_EQ(d->LinesTo(), 2);
+    EXPECT_EQ(d->LinesTo(), 3);
     QTest::keyClicks(d->speNumToCall, QStringLiteral("5550100"));
     QTest::keyClicks(d->speBreakTone, QStringLiteral("9"));
+    QTest::mouseClick(d->rbSkip, Qt::LeftButton, {}, QPoint(6, d->rbSkip->height() / 2));  // a failed gain step ends the port
+    EXPECT_TRUE(d->rbSkip->isChecked());
     EXPECT_TRUE(d->btnSend->isEnabled());
     QTest::mouseClick(d->btnSend, Qt::LeftButton);
     started = w->result() == QDialog::Accepted;
@@ -1342,16 +1345,18 @@ TEST_F(DialPlanWindow, CalibrationAcceptCellsTurnByAClickAndByF2AndOnlyAcceptedP
   });
   qtvcl::DialogRunner::PushScript([&](QDialog* w) {
     auto* d = qobject_cast<TdlgFXOCalibrationProgress*>(w);
-    if (!d) return int(QDialog::Rejected);
+    if (!d || d->RowCount() != 3) {
+      ADD_FAILURE() << "no progress of three ports";
+      return int(QDialog::Rejected);
+    }
+    TFXOCircuit* failed = d->RowCircuit(2);
+    system.sim->system_store().set_calibration_progress(failed->Calibr_Handle, CLBR_NO_BTRY);
     EXPECT_TRUE(WaitUntil([&] {
       NotifyAllFormsSend(VELM_MONITOR_TIMER, 0, 0);  // the main window's display tick
       return !d->AnyCalibrating();
     }));
     VelmGrid::TVedavoGrid* g = d->pvgProgress;
-    if (g->DataRowCount() != 2) {
-      ADD_FAILURE() << "rows: " << g->DataRowCount();
-      return int(QDialog::Rejected);
-    }
+    EXPECT_EQ(g->DataRowCount(), 3);
     TFXOCircuit* first = d->RowCircuit(0);
     EXPECT_EQ(g->Columns()->FindByTag(1)->HeaderCaption(), QStringLiteral("Accept"));
     EXPECT_TRUE(first->Accept_Cal_Res);  // a finished run counts as accepted
@@ -1375,6 +1380,13 @@ TEST_F(DialPlanWindow, CalibrationAcceptCellsTurnByAClickAndByF2AndOnlyAcceptedP
       EXPECT_EQ(first->Accept_Cal_Res, step.after);
     }
     EXPECT_TRUE(d->RowCircuit(1)->Accept_Cal_Res);
+    // The failed port: neither a click nor F2 accepts it.
+    EXPECT_FALSE(failed->Accept_Cal_Res);
+    grid_input::Click(g, 1, failed);
+    EXPECT_TRUE(checkBoxCell());
+    EXPECT_FALSE(failed->Accept_Cal_Res);
+    grid_input::Key(g, Qt::Key_F2);
+    EXPECT_FALSE(failed->Accept_Cal_Res);
     EXPECT_TRUE(d->btnAccept->isEnabled());
     QTest::mouseClick(d->btnAccept, Qt::LeftButton);
     accepted = w->result() == QDialog::Accepted;
@@ -1409,6 +1421,7 @@ TEST_F(DialPlanWindow, CalibrationAcceptCellsTurnByAClickAndByF2AndOnlyAcceptedP
   EXPECT_EQ(FXOCalibration::CalibrDateText(*back.GetItem(0)), QStringLiteral("Not calibrated"));
   EXPECT_NE(FXOCalibration::CalibrDateText(*back.GetItem(1)), QStringLiteral("Not calibrated"));
   EXPECT_EQ(FXOCalibration::CalibrSummary(*back.GetItem(1)), QStringLiteral("-1, -1, -1 / -31, -27, -24"));
+  EXPECT_EQ(FXOCalibration::CalibrDateText(*back.GetItem(2)), QStringLiteral("Not calibrated"));
 }
 
 // "Calibrate" in the ports grid's popup follows the selection (this system's ports only), the
