@@ -928,7 +928,8 @@ std::uint32_t Dotted(const char* text) {
 
 // An address cell of the node grid as a user edits it: a click on the cell (a second one when the
 // first only made it current) opens the address editor over it, Escape closes it unchanged, F2
-// opens it again, and the address typed there with Enter goes into the node.
+// opens it again, and the address typed there with Enter goes into the node; both keys give the
+// grid the focus back.
 void EditAddressCell(TframeClusterConfig& f, int row, int tag, const QString& typed) {
   VelmGrid::TVedavoGrid* g = f.pvgCluster;
   const VelmGrid::TRowData node = g->GetRowData(row);
@@ -939,6 +940,7 @@ void EditAddressCell(TframeClusterConfig& f, int row, int tag, const QString& ty
   EXPECT_NE(grid_input::OpenControl<VelmGrid::TCustomVelmIPAddress>(g), nullptr) << "a click opens no address editor";
   QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
   EXPECT_FALSE(g->EditorMode());
+  EXPECT_EQ(QApplication::focusWidget(), g);
   EXPECT_EQ(Cell(f, row, tag), before);
   grid_input::Focus(g);
   grid_input::Key(g, Qt::Key_F2);
@@ -949,6 +951,7 @@ void EditAddressCell(TframeClusterConfig& f, int row, int tag, const QString& ty
   EXPECT_EQ(ip->Text(), typed);
   QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
   EXPECT_FALSE(g->EditorMode());
+  EXPECT_EQ(QApplication::focusWidget(), g);
   EXPECT_EQ(Cell(f, row, tag), typed);
 }
 
@@ -995,46 +998,77 @@ TEST_F(ClusterConfigure, TheConfigureDialogsAddressCellsAreTypedIntoAndSent) {
   }
 }
 
-// The join wizard that the cluster action shows outside a cluster: on its configuration page both
-// address cells of the primary are typed into, and Finish creates the cluster with them.
+// The join wizard that the cluster action shows outside a cluster, in both editions (the second on
+// a system of its own): on its configuration page the address cells the wizard shows are typed
+// into, and Finish creates the cluster with them.
 TEST_F(ClusterConfigure, TheWizardsAddressCellsAreTypedIntoAndCreateTheCluster) {
-  ASSERT_FALSE(Am_I_In_Cluster());
-  ASSERT_TRUE(system->sim->swr().set_interface_bridging("Ethernet 1", true));  // clusters need it
   struct Typed {
     int row, tag;
     const char* typed;
   };
   const Typed cells[] = {{0, ccNodeIP, "10.1.2.6"}, {0, ccRtpIP, "10.1.2.60"}, {1, ccNodeIP, "10.1.2.8"}};
-  int restarts = 0;
-  bool finished = false;
-  qtvcl::DialogRunner::PushScript([&](QDialog* d) {
-    auto* w = qobject_cast<TClusterJoinWizard*>(d);
-    if (!w) return int(QDialog::Rejected);
-    w->Restart = [&] { ++restarts; };
-    w->CloseMainWindow = [] {};
-    w->resize(1000, 600);
-    QTest::mouseClick(w->bNext, Qt::LeftButton);
-    if (w->CurrentPage() != 1) return int(QDialog::Rejected);
-    TframeClusterConfig& f = *w->frameClusterConfig->frameClusterNodes;
-    EXPECT_EQ(f.pvgCluster->DataRowCount(), 2);
-    for (const Typed& c : cells) {
-      SCOPED_TRACE(c.typed);
-      EditAddressCell(f, c.row, c.tag, QLatin1String(c.typed));
+  std::unique_ptr<Sim_Fixture> twinSystem;
+  for (bool twin : {false, true}) {
+    SCOPED_TRACE(twin ? "two-system edition" : "cluster edition");
+    if (twin) {
+      Velmsim_Options o;
+      o.address = loopback((172u << 8) | 25u);
+      o.admin_password = kPassword;
+      o.system_type = 9;
+      o.system_mode = 4;
+      twinSystem = std::make_unique<Sim_Fixture>(o);
+      disconnect_from_velm();
+      ASSERT_TRUE(CoreLogin(QStringLiteral("127.0.172.25"), QStringLiteral("admin"), QLatin1String(kPassword)));
+      ASSERT_TRUE(is_VelmRaven());
+      IpDefaults d;
+      std::memset(static_cast<void*>(&d), 0, sizeof d);
+      d.ip = kNet | 10u;
+      d.ip_alt = kNet | 50u;
+      d.nml = 24;
+      d.gw = kNet | 1u;
+      SetSystemExternalIP(d);
+    } else {
+      ASSERT_TRUE(system->sim->swr().set_interface_bridging("Ethernet 1", true));  // clusters need it
     }
-    QTest::mouseClick(w->bNext, Qt::LeftButton);
-    finished = w->result() == QDialog::Accepted;
-    return w->result();
-  });
-  RunClusterCommand(nullptr);
-  ASSERT_TRUE(finished) << SuppressedMessages().join(QLatin1Char('\n')).toStdString();
-  EXPECT_EQ(restarts, 1);
-  TClusterEditConfig stored;
-  stored.ReadConfig();
-  ASSERT_EQ(stored.Nodes.Count(), 2);
-  for (const Typed& c : cells) {
-    const TClusterNode* node = stored.Nodes.ClusterNodes(c.row);
-    EXPECT_EQ(c.tag == ccNodeIP ? node->MainIPAddr : node->RTP_IPAddr, Dotted(c.typed)) << c.typed;
+    ASSERT_FALSE(Am_I_In_Cluster());
+    int restarts = 0;
+    bool finished = false;
+    QString opened;
+    qtvcl::DialogRunner::PushScript([&](QDialog* d) {
+      opened = d->objectName();
+      auto* w = qobject_cast<TClusterJoinWizard*>(d);
+      if (!w) return int(QDialog::Rejected);
+      w->Restart = [&] { ++restarts; };
+      w->CloseMainWindow = [] {};
+      w->resize(1000, 600);
+      QTest::mouseClick(w->bNext, Qt::LeftButton);
+      if (w->CurrentPage() != 1) return int(QDialog::Rejected);
+      TframeClusterConfig& f = *w->frameClusterConfig->frameClusterNodes;
+      EXPECT_EQ(f.pvgCluster->DataRowCount(), 2);
+      EXPECT_EQ(f.pvgCluster->Columns()->FindByTag(ccRtpIP)->Visible(), !twin);
+      for (const Typed& c : cells) {
+        if (twin && c.tag == ccRtpIP) continue;  // hidden there
+        SCOPED_TRACE(c.typed);
+        EditAddressCell(f, c.row, c.tag, QLatin1String(c.typed));
+      }
+      QTest::mouseClick(w->bNext, Qt::LeftButton);
+      finished = w->result() == QDialog::Accepted;
+      return w->result();
+    });
+    RunClusterCommand(nullptr);
+    EXPECT_EQ(opened, twin ? QStringLiteral("TClusterJoinWizard2") : QStringLiteral("TClusterJoinWizard"));
+    ASSERT_TRUE(finished) << SuppressedMessages().join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(restarts, 1);
+    TClusterEditConfig stored;
+    stored.ReadConfig();
+    ASSERT_EQ(stored.Nodes.Count(), 2);
+    for (const Typed& c : cells) {
+      if (twin && c.tag == ccRtpIP) continue;
+      const TClusterNode* node = stored.Nodes.ClusterNodes(c.row);
+      EXPECT_EQ(c.tag == ccNodeIP ? node->MainIPAddr : node->RTP_IPAddr, Dotted(c.typed)) << c.typed;
+    }
   }
+  disconnect_from_velm();  // before the second system goes
 }
 
 // On the two-system edition the number dialog speaks of the Redundancy System's configuration.
