@@ -6,6 +6,7 @@
 #include <QWidget>
 
 #include "grid/VedavoGrid.h"
+#include "grid/VedavoGridEditors.h"
 #include "grid/kstrgrid.h"
 
 namespace grid_input {
@@ -39,6 +40,15 @@ inline void Click(VelmGrid::TVedavoGrid* g, int tag, VelmGrid::TRowData row, Qt:
 inline void Key(VelmGrid::TVedavoGrid* g, int key, Qt::KeyboardModifiers mods = {}) {
   QTest::keyClick(g, Qt::Key(key), mods);
   QApplication::processEvents();
+}
+
+// The control of the in-cell editor open on the current cell, when it is a shown T (nil otherwise).
+template <class T>
+T* OpenControl(VelmGrid::TVedavoGrid* g) {
+  auto* e = dynamic_cast<VelmGrid::TVedavoGridInCellControlEditor*>(g->CurrentCellEditor());
+  if (!g->EditorMode() || !e) return nullptr;
+  T* c = qobject_cast<T*>(e->CurrentControl());
+  return c && c->isVisible() ? c : nullptr;
 }
 
 // The typed string grid: cells by shown column and data row, the header by shown column.

@@ -1,6 +1,7 @@
 // The cluster configuration frames and dialogs: the node grid with its add and remove actions and
 // address editor, the switch panels and when they show, the number-of-nodes choice, and
-// "Configure Cluster..." of the monitor against a velmsim cluster master.
+// "Configure Cluster..." of the monitor and the join wizard against a velmsim system, their address
+// cells opened by a click and by F2 and typed into.
 #include "core/ServerRecords.h"
 
 #include <gtest/gtest.h>
@@ -39,12 +40,14 @@
 #include "utc/UTCWrapper.h"
 #include "sim/Sim_Fixture.h"
 #include "sim/Sim_Login.h"
+#include "sim/Sim_Swr.h"
 #include "sim/Sim_System_Store.h"
 #include "sim/Velmsim.h"
 #include "xrpc/XRPC_Free.h"
 #include "../../../sim/SimTestSupport.h"
 #include "CoreLogin.h"
 #include "CoreTestEnvironment.h"
+#include "GridInput.h"
 
 #include <cstring>
 
@@ -916,6 +919,157 @@ TEST_F(ClusterConfigure, TheTwoSystemEditionShowsItsOwnTexts) {
   EXPECT_EQ(restarts, 1);
 }
 
+
+std::uint32_t Dotted(const char* text) {
+  std::uint32_t ip = 0;
+  for (const QString& part : QString::fromLatin1(text).split(QLatin1Char('.'))) ip = ip << 8 | part.toUInt();
+  return ip;
+}
+
+// An address cell of the node grid as a user edits it: a click on the cell (a second one when the
+// first only made it current) opens the address editor over it, Escape closes it unchanged, F2
+// opens it again, and the address typed there with Enter goes into the node; both keys give the
+// grid the focus back.
+void EditAddressCell(TframeClusterConfig& f, int row, int tag, const QString& typed) {
+  VelmGrid::TVedavoGrid* g = f.pvgCluster;
+  const VelmGrid::TRowData node = g->GetRowData(row);
+  const QString before = Cell(f, row, tag);
+  ASSERT_TRUE(g->viewport()->rect().contains(grid_input::CellCenter(g, tag, node))) << "cell not in view";
+  grid_input::Click(g, tag, node);
+  if (!g->EditorMode()) grid_input::Click(g, tag, node);
+  EXPECT_NE(grid_input::OpenControl<VelmGrid::TCustomVelmIPAddress>(g), nullptr) << "a click opens no address editor";
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+  EXPECT_FALSE(g->EditorMode());
+  EXPECT_EQ(QApplication::focusWidget(), g);
+  EXPECT_EQ(Cell(f, row, tag), before);
+  grid_input::Focus(g);
+  grid_input::Key(g, Qt::Key_F2);
+  VelmGrid::TCustomVelmIPAddress* ip = grid_input::OpenControl<VelmGrid::TCustomVelmIPAddress>(g);
+  ASSERT_NE(ip, nullptr) << "F2 opens no address editor";
+  // Each character to the field that has the focus: a dot moves on to the next field.
+  for (QChar c : typed) QTest::keyClick(QApplication::focusWidget(), c.toLatin1());
+  EXPECT_EQ(ip->Text(), typed);
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+  EXPECT_FALSE(g->EditorMode());
+  EXPECT_EQ(QApplication::focusWidget(), g);
+  EXPECT_EQ(Cell(f, row, tag), typed);
+}
+
+// "Configure Cluster..." of the monitor, in both editions: each address column the dialog shows
+// is edited in its cell on the component's row, and OK sends the typed addresses to the system.
+TEST_F(ClusterConfigure, TheConfigureDialogsAddressCellsAreTypedIntoAndSent) {
+  CreateCluster();
+  struct Case {
+    bool twin;
+    const char* mainIP;
+    const char* rtpIP;  // nothing where the column is hidden
+  };
+  const Case cases[] = {{false, "10.1.2.77", "10.1.2.78"}, {true, "10.1.2.87", nullptr}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.twin ? "two-system edition" : "cluster edition");
+    TfrmClusterMonitor m(nullptr, c.twin);
+    int restarts = 0;
+    m.Restart = [&] { ++restarts; };
+    m.CloseMainWindow = [] {};
+    m.show();
+    ASSERT_TRUE(m.aConfigureCluster->isEnabled());
+    std::uint32_t rtpBefore = 0;
+    qtvcl::DialogRunner::PushScript([&](QDialog* d) {
+      auto* dlg = static_cast<TdlgConfigureCluster*>(d);
+      dlg->resize(1000, 500);
+      TframeClusterConfig& f = *dlg->frameClusterConfiguration->frameClusterNodes;
+      rtpBefore = dlg->frameClusterConfiguration->ClusterConfig()->Nodes.ClusterNodes(1)->RTP_IPAddr;
+      EXPECT_EQ(Cell(f, 1, ccType), QStringLiteral("Component 2"));
+      EXPECT_EQ(f.pvgCluster->Columns()->FindByTag(ccRtpIP)->Visible(), c.rtpIP != nullptr);
+      EditAddressCell(f, 1, ccNodeIP, QLatin1String(c.mainIP));
+      if (c.rtpIP) EditAddressCell(f, 1, ccRtpIP, QLatin1String(c.rtpIP));
+      EXPECT_TRUE(dlg->bOK->isEnabled());
+      QTest::mouseClick(dlg->bOK, Qt::LeftButton);
+      return dlg->result();
+    });
+    m.aConfigureCluster->trigger();
+    EXPECT_EQ(restarts, 1);
+    TClusterEditConfig stored;
+    stored.ReadConfig();
+    ASSERT_EQ(stored.Nodes.Count(), 3);
+    const TClusterNode* node = stored.Nodes.ClusterNodes(1);
+    EXPECT_EQ(node->MainIPAddr, Dotted(c.mainIP));
+    EXPECT_EQ(node->RTP_IPAddr, c.rtpIP ? Dotted(c.rtpIP) : rtpBefore);
+  }
+}
+
+// The join wizard that the cluster action shows outside a cluster, in both editions (the second on
+// a system of its own): on its configuration page the address cells the wizard shows are typed
+// into, and Finish creates the cluster with them.
+TEST_F(ClusterConfigure, TheWizardsAddressCellsAreTypedIntoAndCreateTheCluster) {
+  struct Typed {
+    int row, tag;
+    const char* typed;
+  };
+  const Typed cells[] = {{0, ccNodeIP, "10.1.2.6"}, {0, ccRtpIP, "10.1.2.60"}, {1, ccNodeIP, "10.1.2.8"}};
+  std::unique_ptr<Sim_Fixture> twinSystem;
+  for (bool twin : {false, true}) {
+    SCOPED_TRACE(twin ? "two-system edition" : "cluster edition");
+    if (twin) {
+      Velmsim_Options o;
+      o.address = loopback((172u << 8) | 25u);
+      o.admin_password = kPassword;
+      o.system_type = 9;
+      o.system_mode = 4;
+      twinSystem = std::make_unique<Sim_Fixture>(o);
+      disconnect_from_velm();
+      ASSERT_TRUE(CoreLogin(QStringLiteral("127.0.172.25"), QStringLiteral("admin"), QLatin1String(kPassword)));
+      ASSERT_TRUE(is_VelmRaven());
+      IpDefaults d;
+      std::memset(static_cast<void*>(&d), 0, sizeof d);
+      d.ip = kNet | 10u;
+      d.ip_alt = kNet | 50u;
+      d.nml = 24;
+      d.gw = kNet | 1u;
+      SetSystemExternalIP(d);
+    } else {
+      ASSERT_TRUE(system->sim->swr().set_interface_bridging("Ethernet 1", true));  // clusters need it
+    }
+    ASSERT_FALSE(Am_I_In_Cluster());
+    int restarts = 0;
+    bool finished = false;
+    QString opened;
+    qtvcl::DialogRunner::PushScript([&](QDialog* d) {
+      opened = d->objectName();
+      auto* w = qobject_cast<TClusterJoinWizard*>(d);
+      if (!w) return int(QDialog::Rejected);
+      w->Restart = [&] { ++restarts; };
+      w->CloseMainWindow = [] {};
+      w->resize(1000, 600);
+      QTest::mouseClick(w->bNext, Qt::LeftButton);
+      if (w->CurrentPage() != 1) return int(QDialog::Rejected);
+      TframeClusterConfig& f = *w->frameClusterConfig->frameClusterNodes;
+      EXPECT_EQ(f.pvgCluster->DataRowCount(), 2);
+      EXPECT_EQ(f.pvgCluster->Columns()->FindByTag(ccRtpIP)->Visible(), !twin);
+      for (const Typed& c : cells) {
+        if (twin && c.tag == ccRtpIP) continue;  // hidden there
+        SCOPED_TRACE(c.typed);
+        EditAddressCell(f, c.row, c.tag, QLatin1String(c.typed));
+      }
+      QTest::mouseClick(w->bNext, Qt::LeftButton);
+      finished = w->result() == QDialog::Accepted;
+      return w->result();
+    });
+    RunClusterCommand(nullptr);
+    EXPECT_EQ(opened, twin ? QStringLiteral("TClusterJoinWizard2") : QStringLiteral("TClusterJoinWizard"));
+    ASSERT_TRUE(finished) << SuppressedMessages().join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(restarts, 1);
+    TClusterEditConfig stored;
+    stored.ReadConfig();
+    ASSERT_EQ(stored.Nodes.Count(), 2);
+    for (const Typed& c : cells) {
+      if (twin && c.tag == ccRtpIP) continue;
+      const TClusterNode* node = stored.Nodes.ClusterNodes(c.row);
+      EXPECT_EQ(c.tag == ccNodeIP ? node->MainIPAddr : node->RTP_IPAddr, Dotted(c.typed)) << c.typed;
+    }
+  }
+  disconnect_from_velm();  // before the second system goes
+}
 
 // On the two-system edition the number dialog speaks of the Redundancy System's configuration.
 TEST(ClusterNumberOfNodes, TheTwoSystemEditionNamesItsConfiguration) {

@@ -13,6 +13,11 @@
 #include "FXOCalibrationDialogs.h"
 #include "AnalogFXSForm.h"
 #include "ProfilesDialog.h"
+#include "ProfileSettingsSupport.h"
+#include "PCMInterfacesForm.h"
+#include "BRIInterfacesForm.h"
+#include "SIPServersForm.h"
+#include "grid/DialogPanel.h"
 #include "AnalogFXOForm.h"
 #include "PSTN_Protocols.h"
 #include "grid/VedavoGridColumns.h"
@@ -51,6 +56,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QMenu>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QCoreApplication>
 #include "qtvcl/DialogRunner.h"
@@ -438,6 +445,114 @@ TEST_F(DialPlanWindow, ARefusedApplyKeepsTheEditsAndLeavesTheSystemUnchanged) {
   for (int i = 0; i < GlobalDialPlan()->Plans()->Count(); ++i)
     stored = stored || GlobalDialPlan()->Plans()->GetItem(i)->pattern == QStringLiteral("9XXXXXXX");
   EXPECT_TRUE(stored);
+}
+
+// ---- account codes ---------------------------------------------------------------------------
+
+// The account codes of the Call Restriction page as a user edits them: "Edit List..." opens the
+// dialog over the system's codes; in each column with an editor a click on the current cell and F2
+// open that column's own editor (the name in the grid's edit, the code in the phone-number edit)
+// showing the cell's text; values typed there and Enter go back with OK and reach the system with
+// Apply.
+TEST_F(DialPlanWindow, AccountCodeCellsOpenTheirEditorsByAClickAndByF2AndTypedCodesAreApplied) {
+  {
+    TAccounting seeded(nullptr);
+    seeded.Assign(*GlobalAccounting());
+    seeded.acc_codes->policy = TAccountCodePolicy::acpList;
+    seeded.acc_codes->code_len = 4;
+    const std::pair<const char*, const char*> codes[] = {{"Sales", "0101"}, {"Support", "0102"}};
+    int id = 0;
+    for (const auto& [name, code] : codes) {
+      auto* c = new TAccountingCode(seeded.acc_codes);
+      c->id = id++;
+      c->name = QLatin1String(name);
+      c->code = QLatin1String(code);
+      seeded.acc_codes->codes->Add(c);
+    }
+    const TransactionDescription tx = StartTransaction();
+    CallRoutingModule().QueueForUpdate(tx, {&seeded});
+    CommitTransaction();
+  }
+  relogin();
+  ASSERT_EQ(GlobalAccounting()->acc_codes->codes->Count(), 2);
+  auto f = open();
+  QTabBar* tabs = f->pcPages->tabBar();
+  QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(f->pcPages->indexOf(f->tshCallRestrict)).center());
+  ASSERT_EQ(f->pcPages->currentWidget(), f->tshCallRestrict);
+  auto* editList = f->frameCallRestrict->findChild<QPushButton*>(QStringLiteral("btnEditList"));
+  ASSERT_NE(editList, nullptr);
+  ASSERT_TRUE(editList->isEnabled());
+
+  struct Case {
+    int tag;
+    const char* header;
+    const char* typed;
+    const char* editor;  // the object name of the column's own edit; none for the grid's edit
+  };
+  const Case cases[] = {{1, "Name", "Travel", nullptr}, {2, "Contract Code", "0909", "edContractCode"}};
+  bool ran = false;
+  QTimer::singleShot(0, [&] {
+    auto* d = qobject_cast<TfrmAccountCodes*>(QApplication::activeModalWidget());
+    ASSERT_NE(d, nullptr);
+    struct Closer {
+      QDialog* d;
+      ~Closer() {
+        if (d->isVisible()) d->reject();
+      }
+    } closer{d};
+    d->resize(640, 420);  // every column in view
+    VelmGrid::TVedavoGrid* g = d->Grid();
+    ASSERT_EQ(g->DataRowCount(), 2);
+    const VelmGrid::TRowData sales = g->GetRowData(0);
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.header);
+      EXPECT_EQ(g->Columns()->FindByTag(c.tag)->HeaderCaption(), QLatin1String(c.header));
+      auto opened = [&]() -> QLineEdit* {
+        if (!g->EditorMode()) return nullptr;
+        if (!c.editor)
+          return g->CurrentCellEditType() == VelmGrid::TEditType::etDefaultEdit && g->InplaceEditor()->isVisible()
+                     ? g->InplaceEditor()
+                     : nullptr;
+        QLineEdit* e = grid_input::OpenControl<QLineEdit>(g);
+        return e && e->objectName() == QLatin1String(c.editor) ? e : nullptr;
+      };
+      const QString before = g->MediatorGetCellValue(c.tag, sales, VelmGrid::TGetCellValuePurpose::gvForDisplay).toString();
+      grid_input::Click(g, c.tag, sales);
+      if (!g->EditorMode()) grid_input::Click(g, c.tag, sales);
+      EXPECT_NE(opened(), nullptr) << "a click opens no editor of the column";
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);  // nothing typed: nothing changes
+      EXPECT_FALSE(g->EditorMode());
+      EXPECT_EQ(g->MediatorGetCellValue(c.tag, sales, VelmGrid::TGetCellValuePurpose::gvForDisplay).toString(), before);
+      grid_input::Focus(g);
+      grid_input::Key(g, Qt::Key_F2);
+      QLineEdit* editor = opened();
+      ASSERT_NE(editor, nullptr) << "F2 opens no editor of the column";
+      EXPECT_EQ(editor->text(), before);  // F2 keeps the text
+      editor->selectAll();
+      QTest::keyClicks(editor, QLatin1String(c.typed));
+      QTest::keyClick(editor, Qt::Key_Return);
+      EXPECT_FALSE(g->EditorMode());
+      EXPECT_EQ(g->MediatorGetCellValue(c.tag, sales, VelmGrid::TGetCellValuePurpose::gvForDisplay).toString(),
+                QLatin1String(c.typed));
+    }
+    auto* ok = d->findChild<QPushButton*>(QStringLiteral("btOK"));
+    ASSERT_TRUE(ok->isEnabled()) << d->ErrorText().toStdString();
+    QTest::mouseClick(ok, Qt::LeftButton);
+    ran = d->result() == QDialog::Accepted;
+  });
+  QTest::mouseClick(editList, Qt::LeftButton);
+  ASSERT_TRUE(ran);
+  ASSERT_TRUE(f->btnSave->isEnabled());
+  QTest::mouseClick(f->btnSave, Qt::LeftButton);
+  EXPECT_FALSE(f->PlanChanged());
+  f.reset();
+  relogin();
+  const TAccountingCodeList* stored = GlobalAccounting()->acc_codes->codes;
+  ASSERT_EQ(stored->Count(), 2);
+  EXPECT_EQ(stored->GetItem(0)->name, QStringLiteral("Travel"));
+  EXPECT_EQ(stored->GetItem(0)->code, QStringLiteral("0909"));
+  EXPECT_EQ(stored->GetItem(1)->name, QStringLiteral("Support"));
+  EXPECT_EQ(stored->GetItem(1)->code, QStringLiteral("0102"));
 }
 
 // ---- FXO calibration dialogs ---------------------------------------------------------------
@@ -1196,6 +1311,119 @@ TEST_F(DialPlanWindow, AnFXOLineCalibratedThroughTheWrappers) {
   EXPECT_EQ(fxo.fxo_config(-1)->Circuits()->GetItem(0)->tx_gain, 5);  // saved with the reset
 }
 
+// A run started from the ports grid's popup as a user starts it (three ports selected by a click
+// and a Shift click, "Calibrate" clicked in the popup, the numbers typed, "Skip circuit", Start),
+// the third port's gain step failing on the system; once the monitor ticks have ended it, each
+// click on a port's Accept cell (the first making it current, the next on the current cell) and F2
+// there turn the port's check box, but never a failed port's; only the port left accepted is stored
+// on the system by "Accept Selected".
+TEST_F(DialPlanWindow, CalibrationAcceptCellsTurnByAClickAndByF2AndOnlyAcceptedPortsAreStored) {
+  using namespace KDB_Circuits;
+  auto f = openFXO();
+  f->resize(1500, 1000);
+  VelmGrid::TVedavoGrid* ports = f->pvgPortsGrid;
+  TFXOCircuitList& local = *f->FXOProvision().fxo_config(-1)->Circuits();
+  ASSERT_GE(local.Count(), 3);
+  grid_input::Click(ports, TfrmAnalogInterfacesFXO::pcNo, local.GetItem(0));
+  grid_input::Click(ports, TfrmAnalogInterfacesFXO::pcNo, local.GetItem(2), Qt::ShiftModifier);
+  ASSERT_TRUE(f->CalibrateEnabled());
+
+  bool started = false, accepted = false;
+  qtvcl::DialogRunner::PushScript([&](QDialog* w) {
+    auto* d = qobject_cast<TdlgFXOCalibrationParams*>(w);
+    if (!d) return int(QDialog::Rejected);
+    EXPECT_EQ(d->LinesFrom(), 1);
+    EXPECT_EQ(d->LinesTo(), 3);
+    QTest::keyClicks(d->speNumToCall, QStringLiteral("5550100"));
+    QTest::keyClicks(d->speBreakTone, QStringLiteral("9"));
+    QTest::mouseClick(d->rbSkip, Qt::LeftButton, {}, QPoint(6, d->rbSkip->height() / 2));  // a failed gain step ends the port
+    EXPECT_TRUE(d->rbSkip->isChecked());
+    EXPECT_TRUE(d->btnSend->isEnabled());
+    QTest::mouseClick(d->btnSend, Qt::LeftButton);
+    started = w->result() == QDialog::Accepted;
+    return w->result();
+  });
+  qtvcl::DialogRunner::PushScript([&](QDialog* w) {
+    auto* d = qobject_cast<TdlgFXOCalibrationProgress*>(w);
+    if (!d || d->RowCount() != 3) {
+      ADD_FAILURE() << "no progress of three ports";
+      return int(QDialog::Rejected);
+    }
+    TFXOCircuit* failed = d->RowCircuit(2);
+    system.sim->system_store().set_calibration_progress(failed->Calibr_Handle, CLBR_NO_BTRY);
+    EXPECT_TRUE(WaitUntil([&] {
+      NotifyAllFormsSend(VELM_MONITOR_TIMER, 0, 0);  // the main window's display tick
+      return !d->AnyCalibrating();
+    }));
+    VelmGrid::TVedavoGrid* g = d->pvgProgress;
+    EXPECT_EQ(g->DataRowCount(), 3);
+    TFXOCircuit* first = d->RowCircuit(0);
+    EXPECT_EQ(g->Columns()->FindByTag(1)->HeaderCaption(), QStringLiteral("Accept"));
+    EXPECT_TRUE(first->Accept_Cal_Res);  // a finished run counts as accepted
+    auto checkBoxCell = [g] {
+      return g->CurrentColumn() && g->CurrentColumn()->Tag() == 1 &&
+             dynamic_cast<VelmGrid::TVedavoGridInCellCheckBox*>(g->CurrentCellEditor()) != nullptr;
+    };
+    const struct {
+      const char* how;
+      bool after;
+    } steps[] = {{"a click making it current", false}, {"F2", true}, {"a click on the current cell", false}};
+    for (const auto& step : steps) {
+      SCOPED_TRACE(step.how);
+      if (step.how[0] == 'F') {
+        grid_input::Focus(g);
+        grid_input::Key(g, Qt::Key_F2);
+      } else {
+        grid_input::Click(g, 1, first);
+      }
+      EXPECT_TRUE(checkBoxCell());
+      EXPECT_EQ(first->Accept_Cal_Res, step.after);
+    }
+    EXPECT_TRUE(d->RowCircuit(1)->Accept_Cal_Res);
+    // The failed port: neither a click nor F2 accepts it.
+    EXPECT_FALSE(failed->Accept_Cal_Res);
+    grid_input::Click(g, 1, failed);
+    EXPECT_TRUE(checkBoxCell());
+    EXPECT_FALSE(failed->Accept_Cal_Res);
+    grid_input::Key(g, Qt::Key_F2);
+    EXPECT_FALSE(failed->Accept_Cal_Res);
+    EXPECT_TRUE(d->btnAccept->isEnabled());
+    QTest::mouseClick(d->btnAccept, Qt::LeftButton);
+    accepted = w->result() == QDialog::Accepted;
+    return w->result();
+  });
+  QTimer::singleShot(0, [&] {
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    if (!menu) return;
+    if (!f->miCalibrate->isEnabled()) {
+      menu->close();
+      return;
+    }
+    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(f->miCalibrate).center());
+  });
+  QWidget* rows = ports->viewport();
+  const QPoint at = grid_input::CellCenter(ports, TfrmAnalogInterfacesFXO::pcNo, local.GetItem(1));
+  QContextMenuEvent menu(QContextMenuEvent::Mouse, at, rows->mapToGlobal(at));
+  QApplication::sendEvent(rows, &menu);
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(started);
+  if (!accepted && f->UTCfxo_c) {  // UI-test mode: the window keeps the run for the progress request
+    Remote x(f.get());
+    EXPECT_EQ(x.command("StartProgress"), -1);
+  }
+  ASSERT_TRUE(accepted);
+  EXPECT_EQ(qtvcl::DialogRunner::PendingAnswers(), 0);
+  f.reset();
+  relogin();
+  TFXOAdapter stored;
+  stored.LoadConfigs();
+  const TFXOCircuitList& back = *stored.fxo_config(-1)->Circuits();
+  EXPECT_EQ(FXOCalibration::CalibrDateText(*back.GetItem(0)), QStringLiteral("Not calibrated"));
+  EXPECT_NE(FXOCalibration::CalibrDateText(*back.GetItem(1)), QStringLiteral("Not calibrated"));
+  EXPECT_EQ(FXOCalibration::CalibrSummary(*back.GetItem(1)), QStringLiteral("-1, -1, -1 / -31, -27, -24"));
+  EXPECT_EQ(FXOCalibration::CalibrDateText(*back.GetItem(2)), QStringLiteral("Not calibrated"));
+}
+
 // "Calibrate" in the ports grid's popup follows the selection (this system's ports only), the
 // right and unsaved edits each time the popup opens.
 TEST_F(DialPlanWindow, FXOCalibrateIsOfferedOnlyForSavedPortsOfThisSystem) {
@@ -1601,6 +1829,133 @@ TEST_F(DialPlanWindow, FXSProfilesFromTheSettingsDialog) {
   EXPECT_TRUE(f->IsSomethingChanged());
   EXPECT_EQ(r.command("Apply"), 0);
   EXPECT_FALSE(f->IsSomethingChanged());
+}
+
+// ---- protocol profiles ------------------------------------------------------------------------
+
+// The profiles dialog of each window that opens it, as a user edits a profile's name: a user
+// profile made and stored the way the windows make them (Duplicate in the dialog, OK, Apply) is
+// listed again after a new login; the "Profile Name" cell of a default row opens nothing, that of
+// the user row opens the grid's edit by a click on the current cell and by F2, keeping the name;
+// the name typed there and Enter goes back with OK and reaches the system with the window's Apply.
+TEST_F(DialPlanWindow, AProfileNameCellOpensItsEditByAClickAndByF2AndTheTypedNameIsApplied) {
+  struct Case {
+    const char* window;
+    const char* kind;
+    QPushButton* (*settings)(QWidget*);  // shown and enabled once the window is open
+    QPushButton* (*apply)(QWidget*);
+    std::unique_ptr<TProfileContainer> (*stored)();
+  };
+  auto wizardApply = [](QWidget* w) { return static_cast<TBaseWizardForm*>(w)->bApply; };
+  const Case cases[] = {
+      {"TfrmSIPServers", "SIP", [](QWidget* w) { return static_cast<TfrmSIPServers*>(w)->btnSIPProfiles; },
+       [](QWidget* w) { return static_cast<TfrmSIPServers*>(w)->dpMain->btApply(); }, &MakeSIPProfileContainer},
+      {"TfrmPCMInterfaces", "PRI",
+       [](QWidget* w) {
+         auto* f = static_cast<TfrmPCMInterfaces*>(w);
+         QTabBar* tabs = f->pcPCMPages->tabBar();
+         QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(f->pcPCMPages->indexOf(f->tshVoice)).center());
+         return f->btnPRISettings;
+       },
+       wizardApply, &MakePRIProfileContainer},
+      {"TfrmBRIInterfaces", "BRI", [](QWidget* w) { return static_cast<TfrmBRIInterfaces*>(w)->btnBRISettings; },
+       wizardApply, &MakeBRIProfileContainer},
+      {"TfrmAnalogInterfacesFXS", "FXS",
+       [](QWidget* w) { return static_cast<TfrmAnalogInterfacesFXS*>(w)->btnFXSSettings; }, wizardApply,
+       &MakeFXSProfileContainer},
+  };
+  RegisterTrunksForms();
+  auto openWindow = [](const char* name) {
+    std::unique_ptr<QWidget> w(TWindowRegistry::Create(QLatin1String(name), nullptr));
+    if (w) {
+      w->setAttribute(Qt::WA_DeleteOnClose, false);
+      w->resize(1100, 600);
+      w->show();
+      QCoreApplication::processEvents();
+    }
+    return w;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.window);
+    profilesettings::Profile copy;
+    {
+      std::unique_ptr<QWidget> w = openWindow(c.window);
+      ASSERT_NE(w, nullptr);
+      QPushButton* settings = c.settings(w.get());
+      ASSERT_TRUE(settings->isVisible() && settings->isEnabled());
+      copy = profilesettings::DuplicateFirst(settings);
+      ASSERT_FALSE(copy.name.isEmpty());
+      ASSERT_TRUE(c.apply(w.get())->isEnabled());
+      QTest::mouseClick(c.apply(w.get()), Qt::LeftButton);
+    }
+    relogin();
+    const QString typed = QStringLiteral("Renamed %1 profile").arg(QLatin1String(c.kind));
+    bool renamed = false;
+    std::unique_ptr<QWidget> w = openWindow(c.window);
+    ASSERT_NE(w, nullptr);
+    qtvcl::DialogRunner::PushScript([&](QDialog* d) {
+      auto* p = qobject_cast<TdlgIDSNProfiles*>(d);
+      if (!p) return int(QDialog::Rejected);
+      p->resize(900, 500);
+      VelmGrid::TVedavoGrid* g = p->pvgProtocols;
+      int user = -1;
+      for (int r = 0; r < p->RowCount(); ++r)
+        if (!p->IsDefaultRow(r) && *TdlgIDSNProfiles::NameOf(p->RowProfile(r)) == copy.name) user = r;
+      if (user < 0 || !p->IsDefaultRow(0)) {
+        ADD_FAILURE() << "the stored user profile is not listed";
+        return int(QDialog::Rejected);
+      }
+      EXPECT_EQ(g->Columns()->FindByTag(0)->HeaderCaption(), QStringLiteral("Profile Name"));
+      auto nameEdit = [g]() -> QLineEdit* {
+        return g->EditorMode() && g->CurrentCellEditType() == VelmGrid::TEditType::etDefaultEdit &&
+                       g->InplaceEditor()->isVisible()
+                   ? g->InplaceEditor()
+                   : nullptr;
+      };
+      // A default row: neither a click on the current cell nor F2 opens an editor.
+      grid_input::Click(g, 0, p->RowProfile(0));
+      grid_input::Click(g, 0, p->RowProfile(0));
+      EXPECT_FALSE(g->EditorMode());
+      grid_input::Key(g, Qt::Key_F2);
+      EXPECT_FALSE(g->EditorMode());
+      // The user row.
+      TKDBObject* profile = p->RowProfile(user);
+      grid_input::Click(g, 0, profile);
+      if (!g->EditorMode()) grid_input::Click(g, 0, profile);
+      EXPECT_NE(nameEdit(), nullptr) << "a click opens no edit";
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);  // nothing typed: nothing changes
+      EXPECT_FALSE(g->EditorMode());
+      EXPECT_EQ(*TdlgIDSNProfiles::DisplayOf(profile), copy.display);
+      grid_input::Focus(g);
+      grid_input::Key(g, Qt::Key_F2);
+      QLineEdit* edit = nameEdit();
+      if (!edit) {
+        ADD_FAILURE() << "F2 opens no edit";
+        return int(QDialog::Rejected);
+      }
+      EXPECT_EQ(edit->text(), copy.display);  // F2 keeps the name
+      edit->selectAll();
+      QTest::keyClicks(edit, typed);
+      QTest::keyClick(edit, Qt::Key_Return);
+      EXPECT_FALSE(g->EditorMode());
+      EXPECT_EQ(*TdlgIDSNProfiles::DisplayOf(profile), typed);
+      QTest::mouseClick(p->BitBtn1, Qt::LeftButton);
+      renamed = p->result() == QDialog::Accepted;
+      return p->result();
+    });
+    QPushButton* settings = c.settings(w.get());
+    ASSERT_TRUE(settings->isVisible() && settings->isEnabled());
+    QTest::mouseClick(settings, Qt::LeftButton);
+    ASSERT_TRUE(renamed);
+    ASSERT_TRUE(c.apply(w.get())->isEnabled());
+    QTest::mouseClick(c.apply(w.get()), Qt::LeftButton);
+    w.reset();
+    relogin();
+    std::unique_ptr<TProfileContainer> stored = c.stored();
+    const auto* back = stored->List().ProfileByDisplayName(typed);
+    ASSERT_NE(back, nullptr) << stored->List().aiItems().toStdString();
+    EXPECT_EQ(back->GetName(), copy.name);
+  }
 }
 
 }  // namespace
