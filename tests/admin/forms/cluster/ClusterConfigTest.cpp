@@ -378,6 +378,10 @@ class ClusterConfigure : public ::testing::Test {
     ASSERT_TRUE(login.set_profile(3, "Viewers", std::string(80, '2')));
     ASSERT_TRUE(login.add_admin("viewer", kPassword, 3));
     ASSERT_TRUE(CoreLogin(QStringLiteral("127.0.172.21"), QStringLiteral("admin"), QLatin1String(kPassword)));
+    SetTestExternalIP();
+  }
+  // The system's own addresses as the cluster checks want them: address, alternative, mask, gateway.
+  static void SetTestExternalIP() {
     IpDefaults d;
     std::memset(static_cast<void*>(&d), 0, sizeof d);
     d.ip = kNet | 10u;
@@ -1020,13 +1024,7 @@ TEST_F(ClusterConfigure, TheWizardsAddressCellsAreTypedIntoAndCreateTheCluster) 
       disconnect_from_velm();
       ASSERT_TRUE(CoreLogin(QStringLiteral("127.0.172.25"), QStringLiteral("admin"), QLatin1String(kPassword)));
       ASSERT_TRUE(is_VelmRaven());
-      IpDefaults d;
-      std::memset(static_cast<void*>(&d), 0, sizeof d);
-      d.ip = kNet | 10u;
-      d.ip_alt = kNet | 50u;
-      d.nml = 24;
-      d.gw = kNet | 1u;
-      SetSystemExternalIP(d);
+      SetTestExternalIP();
     } else {
       ASSERT_TRUE(system->sim->swr().set_interface_bridging("Ethernet 1", true));  // clusters need it
     }
