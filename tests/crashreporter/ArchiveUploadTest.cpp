@@ -12,7 +12,6 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QFile>
-#include <QSignalSpy>
 #include <QTcpServer>
 #include <QUrlQuery>
 
@@ -39,9 +38,10 @@ int runUnzip(const QStringList& args, QString* out = nullptr) {
 QList<int> runWriter(QtCompressThread& w) {
   QList<int> values;
   QObject::connect(&w, &QtCompressThread::updateProgress, [&](int v) { values << v; });
-  QSignalSpy done(&w, &QThread::finished);
   w.start();
-  EXPECT_TRUE(done.wait(60000));
+  // The thread itself is waited for: a writer stopped early can end before a signal wait begins,
+  // and a signal spy's wait only counts emissions that come after it started.
+  EXPECT_TRUE(w.wait(QDeadlineTimer(60000)));
   QCoreApplication::processEvents();
   return values;
 }
