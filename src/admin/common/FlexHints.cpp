@@ -223,6 +223,11 @@ THintMessageQueue* HintMessageQueue() {
     // Freed with the application, together with the windows still registered.
     if (QCoreApplication::instance()) {
       queue->setParent(QCoreApplication::instance());
+      // At program end the windows still shown go: those of no owner here, the others with
+      // their owners.
+      QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, queue, [] {
+        if (queue) queue->FreeAllHints();
+      });
       QObject::connect(QCoreApplication::instance(), &QObject::destroyed, queue, [] {
         if (queue) queue->HideAllHints();
       });
@@ -258,6 +263,12 @@ void THintMessageQueue::HideAllHints() {
   std::vector<QPointer<TFlexibleHintWindow>> snap(FWndList.begin(), FWndList.end());
   for (auto& w : snap)
     if (w) w->CancelHint();
+}
+
+void THintMessageQueue::FreeAllHints() {
+  std::vector<QPointer<TFlexibleHintWindow>> snap(FWndList.begin(), FWndList.end());
+  for (auto& w : snap)
+    if (w && !w->parent()) delete w.data();
 }
 
 int THintMessageQueue::SearchByLink(const void* link, bool manualToo) const {

@@ -112,6 +112,8 @@ class VELM_ADMINKIT_EXPORT THintMessageQueue : public QObject {
   void UnregisterHintHook(TFlexibleHintWindow* w);
   void HideAutoHints();
   void HideAllHints();
+  // Frees every window still registered that has no owner (at program end).
+  void FreeAllHints();
   int SearchByLink(const void* link, bool manualToo) const;
   int Count() const { return static_cast<int>(FWndList.size()); }
   TFlexibleHintWindow* HintWnd(int i) const { return FWndList.at(static_cast<size_t>(i)); }

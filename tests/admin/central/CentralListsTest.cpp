@@ -15,6 +15,10 @@
 
 #include "core/CentralLists.h"
 #include "core/DBMgrConnection.h"
+#include "core/DllMessageReceiver.h"
+#include "core/VelmConnection.h"
+#include "kdb/modules/CallRouting.h"
+#include "uilib/VelmUILibA.h"
 #include "core/InternMessages.h"
 #include "core/SystemController.h"
 #include "core/VelmGroupsAll.h"
@@ -415,6 +419,20 @@ TEST_F(Central, DuplicatesTheChecksOnlyWarnOfAreStored) {
   EXPECT_NO_THROW(AddSIPDeviceProfile(desk));
   EXPECT_NO_THROW(AddSIPDeviceProfile(deskOther));
   EXPECT_THROW(AddSIPDeviceProfile(deskAgain), EVelmDllException);
+}
+
+// A connection the library reports back: the configuration modules the program had read are read
+// again, so what changed on the system while the link was down (here: the program's copy made to
+// differ, as a missed change notice leaves it) is the system's again.
+TEST_F(Central, ARestoredConnectionReadsTheLoadedConfigurationModulesAgain) {
+  RegisterConfigurationModules();
+  auto& routing = KDB_CallRouting::CallRoutingModule();
+  routing.RefreshAll();
+  const bool stored = routing.outside()->use_DID_for_voice;
+  routing.outside()->use_DID_for_voice = !stored;
+  TAdminDLLMessageReciever::Instance().Dispatch(ADM_DLL_XRPC_CONNECTION_RESTORED, 0, 0);
+  ASSERT_NE(VelmConnection(), nullptr);
+  EXPECT_EQ(routing.outside()->use_DID_for_voice, stored);
 }
 
 TEST_F(Central, AMergedCopyBecomesTheListInTheCopysOrder) {

@@ -631,6 +631,29 @@ TEST_F(Services, TheGlobalListAnswersTheConferenceAndExtensionChecks) {
 
 // ---- the self check ----------------------------------------------------------------------------
 
+// What the checks only warn of, the system stores: two outbound campaigns on one extension, and a
+// service of another network-group member on a user's extension; a native service on a user's
+// extension is still refused.
+TEST_F(Services, CampaignsSharingAnExtensionAndAnotherMembersServiceOnAUsersExtensionAreStored) {
+  TVelmSystemServiceList work;
+  work.Assign(*g().SystemServices);
+  const int before = work.Count();
+  addService(work, stOutbCampaign, QStringLiteral("Spring drive"), QStringLiteral("790"));
+  addService(work, stOutbSICampaign, QStringLiteral("Autumn drive"), QStringLiteral("790"));
+  TConflictList conflicts;
+  ASSERT_TRUE(CommitSystemServiceEdits(work, conflicts)) << conflicts.Count();
+  EXPECT_FALSE(conflicts.HasErrors());
+  auto server = serverServices();
+  EXPECT_EQ(server->Count(), before + 2);
+  EXPECT_NE(server->GetTypedServiceByName(QStringLiteral("Autumn drive"), stOutbSICampaign), nullptr);
+  EXPECT_GT(other_admin(dm(), Sim_DataManager::kAdd, Sim_DataManager::kSystemService,
+                        service_row("Branch desk", "201", stAA, 2)),
+            0);
+  EXPECT_EQ(other_admin(dm(), Sim_DataManager::kAdd, Sim_DataManager::kSystemService,
+                        service_row("Local desk", "201", stAA)),
+            -1);
+}
+
 struct SelfCase {
   const char* what;
   SystemServiceType type;

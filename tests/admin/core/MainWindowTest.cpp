@@ -203,6 +203,48 @@ TEST_F(Window, ALayoutReopensItsPairedWindowsLastSavedFirstAndSkipsTheOthers) {
   EXPECT_TRUE(openWindows(form).isEmpty());
 }
 
+// A window opened from the menu, moved and resized, comes back where it was when the menu opens
+// it again, also in a new main window (the next run of the program reads the same settings file);
+// one left maximized comes back maximized and keeps its restored rectangle.
+TEST_F(Window, AWindowOpenedFromTheMenuComesBackWhereItWasAlsoInTheNextRun) {
+  registerWindow<TfrmDialPlan>("TfrmDialPlan");
+  qtvcl::IniFile(FullIniFileName()).EraseSection(QStringLiteral("TfrmDialPlan"));
+  const QRect placed(30, 40, 420, 310);
+  auto open = [](TMainForm& form) {
+    form.Action(QStringLiteral("aDialPlan"))->trigger();
+    QCoreApplication::processEvents();
+    const QList<QMdiSubWindow*> subs = form.Frame()->subWindowList();
+    return subs.size() == 1 ? subs.first() : nullptr;
+  };
+  {
+    TMainForm form;
+    form.resize(1000, 800);
+    form.show();
+    form.EnableActions();
+    QMdiSubWindow* sub = open(form);
+    ASSERT_NE(sub, nullptr);
+    sub->setGeometry(placed);
+    form.Action(QStringLiteral("aWindowClose"))->trigger();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_TRUE(form.Frame()->subWindowList().isEmpty());
+    sub = open(form);
+    ASSERT_NE(sub, nullptr);
+    EXPECT_EQ(sub->geometry(), placed);
+    sub->showMaximized();
+    form.Action(QStringLiteral("aWindowClose"))->trigger();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+  TMainForm next;
+  next.resize(1000, 800);
+  next.show();
+  next.EnableActions();
+  QMdiSubWindow* sub = open(next);
+  ASSERT_NE(sub, nullptr);
+  EXPECT_TRUE(sub->isMaximized());
+  sub->showNormal();
+  EXPECT_EQ(sub->geometry(), placed);
+}
+
 TEST_F(Window, EveryLayoutPairNamesTheWindowItsActionOpens) {
   // A pair naming another class than its action's window could never reopen that window.
   TMainForm form;

@@ -12,6 +12,9 @@
 #include <QListWidget>
 #include <QPointer>
 #include <QTest>
+#include <QTimer>
+
+#include <cstdlib>
 
 namespace {
 
@@ -94,6 +97,33 @@ TEST(FlexHints, NormalHintFreesItselfWhenHidden) {
   EXPECT_EQ(cancelled, 1);
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_TRUE(h.isNull());
+}
+
+// When the program's event loop ends, every window still shown that has no owner is freed, the
+// persistent ones too; one with an owner goes with its owner.
+TEST(FlexHintsAtExit, WindowsStillShownAreFreedWhenTheProgramEnds) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        static bool persistentFreed = false;
+        static bool normalFreed = false;
+        TFlexibleHintWindow* persistent = ShownAt(QRect(0, 0, 40, 20), THintHideMode::hhmManual);
+        QObject::connect(persistent, &QObject::destroyed, [] { persistentFreed = true; });
+        TFlexibleHintWindow* normal = TFlexibleHintWindow::CreateNormal();
+        normal->HintHideMode = THintHideMode::hhmManual;
+        normal->Hint = "x";
+        normal->SetDisplaying(true);
+        QObject::connect(normal, &QObject::destroyed, [] { normalFreed = true; });
+        QWidget owner;
+        QPointer<TFlexibleHintWindow> owned = TFlexibleHintWindow::CreatePersistent(&owner);
+        owned->HintHideMode = THintHideMode::hhmManual;
+        owned->Hint = "y";
+        owned->SetDisplaying(true);
+        QTimer::singleShot(0, QCoreApplication::instance(), &QCoreApplication::quit);
+        QCoreApplication::exec();
+        std::_Exit(persistentFreed && normalFreed && owned ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 TEST(FlexHints, HintForControlCoversItWithBorder) {

@@ -35,6 +35,8 @@
 #include "core/WindowRegistry.h"
 #include "common/ColumnOrder.h"
 #include "grid/FrameColumns.h"
+#include "grid/VelmIPAddress.h"
+#include "grid/VelmSpin.h"
 #include "grid/VelmSortedGrid.h"
 #include "qtvcl/DialogRunner.h"
 #include "qtvcl/WaitCursor.h"
@@ -88,12 +90,12 @@ TdlgDeviceStatusFilter::TdlgDeviceStatusFilter(QWidget* parent) : TVelmDialog(pa
   clbTransport->setMaximumHeight(80);
   chbIP = new QCheckBox(QStringLiteral("IP"), this);
   chbIP->setObjectName(QStringLiteral("chbIP"));
-  seMask = new QSpinBox(this);
+  seMask = new VelmGrid::TVelmSpinEdit(this);
   seMask->setObjectName(QStringLiteral("seMask"));
-  seMask->setRange(0, 32);
-  edIP = new QLineEdit(this);
+  seMask->SetMinMax(0, 32);
+  edIP = new VelmGrid::TVelmIPAddress(this);
   edIP->setObjectName(QStringLiteral("edIP"));
-  edIP->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9.]{0,15}")), edIP));
+  edIP->setFixedSize(edIP->size());  // the box sizes itself to its font
   int row = 0;
   layout->addWidget(chbActivity, row++, 0, 1, 2);
   layout->addWidget(rbActive, row, 0);
@@ -107,7 +109,7 @@ TdlgDeviceStatusFilter::TdlgDeviceStatusFilter(QWidget* parent) : TVelmDialog(pa
   layout->addWidget(new QLabel(QStringLiteral("Subnet Mask :"), this), row, 0);
   layout->addWidget(seMask, row++, 1);
   layout->addWidget(new QLabel(QStringLiteral("Subnet IP :"), this), row, 0);
-  layout->addWidget(edIP, row++, 1);
+  layout->addWidget(edIP, row++, 1, Qt::AlignLeft);
   auto* buttons = new QHBoxLayout;
   buttons->addStretch(1);
   btnOK = new QPushButton(QStringLiteral("&OK"), this);
@@ -134,7 +136,7 @@ void TdlgDeviceStatusFilter::EnableControls() {
   edUserAgent->setEnabled(chbUserAgent->isChecked());
   clbTransport->setEnabled(chbTransport->isChecked());
   seMask->setEnabled(chbIP->isChecked());
-  edIP->setEnabled(chbIP->isChecked());
+  edIP->SetEnabled(chbIP->isChecked());
 }
 
 void TdlgDeviceStatusFilter::SetFilter(const TDeviceStatusFilter& f) {
@@ -149,19 +151,18 @@ void TdlgDeviceStatusFilter::SetFilter(const TDeviceStatusFilter& f) {
       clbTransport->item(i)->setCheckState(f.fltTransport.contains(i) ? Qt::Checked : Qt::Unchecked);
   // The mask always shows its prefix length (24 for a mask of 0), the address always.
   const int prefix = f.fltMask == 0 ? 24 : NetmaskPrefixLength(f.fltMask);
-  seMask->setValue(prefix < 0 ? 24 : prefix);
-  edIP->setText(DottedIP(f.fltIP));
+  seMask->SetValue(prefix < 0 ? 24 : prefix);
+  edIP->SetIPv4(f.fltIP);
   EnableControls();
 }
 
 bool TdlgDeviceStatusFilter::Validate() {
   if (!chbIP->isChecked()) return true;
-  std::uint32_t ip = 0;
-  if (!IsValidNetmask(NetmaskOfPrefix(seMask->value()))) {
+  if (!IsValidNetmask(NetmaskOfPrefix(seMask->GetValue()))) {
     ShowErrorDlg(QStringLiteral("Network mask is invalid"));
     return false;
   }
-  if (!ParseDottedIP(edIP->text(), ip)) {
+  if (!edIP->IsValidText(true)) {
     ShowErrorDlg(QStringLiteral("IP address is invalid"));
     return false;
   }
@@ -184,9 +185,8 @@ TDeviceStatusFilter TdlgDeviceStatusFilter::Filter() const {
       if (clbTransport->item(i)->checkState() == Qt::Checked) f.fltTransport.insert(i);
   }
   if (chbIP->isChecked()) f.ActiveFilter.insert(dsftIP);
-  f.fltMask = NetmaskOfPrefix(seMask->value());
-  std::uint32_t ip = 0;
-  if (ParseDottedIP(edIP->text(), ip)) f.fltIP = ip;
+  f.fltMask = NetmaskOfPrefix(seMask->GetValue());
+  if (edIP->IsValidText(true)) f.fltIP = edIP->IPv4();
   return f;
 }
 

@@ -24,6 +24,8 @@ class QMenu;
 class TColList;
 class TFrameColumns;
 namespace VelmGrid {
+class TCustomVelmIPAddress;
+class TVelmSpinEdit;
 class TVelmStringGrid;
 }
 
@@ -49,8 +51,8 @@ public:
   QCheckBox* chbTransport;
   QListWidget* clbTransport;
   QCheckBox* chbIP;
-  QSpinBox* seMask;
-  QLineEdit* edIP;
+  VelmGrid::TVelmSpinEdit* seMask;  // the prefix length
+  VelmGrid::TCustomVelmIPAddress* edIP;
   QPushButton* btnOK;
   QPushButton* btnCancel;
 

@@ -22,6 +22,7 @@
 
 #include "common/DebugOutput.h"
 #include "grid/DisplayControls.h"
+#include "grid/StrictVelmControls.h"
 #include "qtvcl/DialogRunner.h"
 
 #include <QCoreApplication>
@@ -396,7 +397,6 @@ TFCPageSizeDlg::TFCPageSizeDlg(QWidget* parent) : TVelmDialog(parent) {
   setWindowTitle(QStringLiteral("Fax Page Setup"));
   cbPapers = new QComboBox(this);
   for (const char* n : faxcover::kPaperNames) cbPapers->addItem(QLatin1String(n));
-  auto* validator = new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9.]*")), this);
   const auto section = [this](const char* name, const QString& caption, QLayout* content) {
     auto* d = new VelmGrid::TVelmDivider(this);
     d->setObjectName(QLatin1String(name));
@@ -408,11 +408,13 @@ TFCPageSizeDlg::TFCPageSizeDlg(QWidget* parent) : TVelmDialog(parent) {
   auto* paper = new QVBoxLayout;
   paper->addWidget(cbPapers);
   auto* form = new QFormLayout;
-  QLineEdit** edits[] = {&sedTop, &sedBottom, &sedLeft, &sedRight};
+  VelmGrid::TStrictEdit** edits[] = {&sedTop, &sedBottom, &sedLeft, &sedRight};
   const char* const labels[] = {"Top", "Bottom", "Left", "Right"};
+  const VelmGrid::TEditorFilter inches = VelmGrid::TCharSet::Range('0', '9') + VelmGrid::TCharSet{'.'};
   for (int i = 0; i < 4; ++i) {
-    *edits[i] = new QLineEdit(QStringLiteral("0.3"), this);
-    (*edits[i])->setValidator(validator);
+    *edits[i] = new VelmGrid::TStrictEdit(this);
+    (*edits[i])->SetEditorFilter(inches);
+    (*edits[i])->setText(QStringLiteral("0.3"));
     form->addRow(QLatin1String(labels[i]), *edits[i]);
   }
   btnOK = new QPushButton(QStringLiteral("&OK"), this);

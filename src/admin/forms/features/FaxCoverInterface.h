@@ -26,6 +26,9 @@
 class QComboBox;
 class QLineEdit;
 class QPushButton;
+namespace VelmGrid {
+class TStrictEdit;
+}
 
 namespace qtvcl {
 class IniFile;
@@ -190,7 +193,7 @@ class TFCPageSizeDlg : public TVelmDialog {
 public:
   explicit TFCPageSizeDlg(QWidget* parent = nullptr);
   QComboBox* cbPapers = nullptr;
-  QLineEdit *sedTop = nullptr, *sedBottom = nullptr, *sedLeft = nullptr, *sedRight = nullptr;
+  VelmGrid::TStrictEdit *sedTop = nullptr, *sedBottom = nullptr, *sedLeft = nullptr, *sedRight = nullptr;
   QPushButton *btnOK = nullptr, *btnCancel = nullptr;
   TFcpPaper Paper = fcpp_LETTER;
   TFcpMargins Margins;

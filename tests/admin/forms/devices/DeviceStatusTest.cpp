@@ -32,6 +32,8 @@
 #include "common/VelmDateTimeUtils.h"
 #include "common/VelmIni.h"
 #include "grid/VelmSortedGrid.h"
+#include "grid/VelmIPAddress.h"
+#include "grid/VelmSpin.h"
 #include "qtvcl/DialogRunner.h"
 #include "qtvcl/IniFile.h"
 #include <QElapsedTimer>
@@ -639,8 +641,8 @@ TEST_F(DeviceStatus, FilterAndColumnsAreChosenAndKept) {
     EXPECT_EQ(TfrmDeviceStatus().sgDispDevices->Columns()->Items(0)->Width(), 66);
     qtvcl::DialogRunner::PushScript([](QDialog* d) {
       d->findChild<QCheckBox*>(QStringLiteral("chbIP"))->setChecked(true);
-      EXPECT_EQ(d->findChild<QSpinBox*>(QStringLiteral("seMask"))->value(), 24);  // a mask of 0 shows as 24
-      d->findChild<QSpinBox*>(QStringLiteral("seMask"))->setValue(0);
+      EXPECT_EQ(d->findChild<VelmGrid::TVelmSpinEdit*>(QStringLiteral("seMask"))->GetValue(), 24);  // a mask of 0 shows as 24
+      d->findChild<VelmGrid::TVelmSpinEdit*>(QStringLiteral("seMask"))->SetValue(0);
       d->findChild<QPushButton*>(QStringLiteral("btnOK"))->click();
       EXPECT_NE(d->result(), int(QDialog::Accepted));  // "Network mask is invalid"
       d->findChild<QCheckBox*>(QStringLiteral("chbIP"))->setChecked(false);
@@ -717,6 +719,43 @@ TEST_F(DeviceStatus, AClickOnTheFilterTextOpensTheFilterDialog) {
   EXPECT_EQ(w.stFilter->text(), QStringLiteral("Active Devices"));
   QTest::mouseClick(w.btnClearFilter, Qt::LeftButton);
   EXPECT_EQ(w.stFilter->text(), QStringLiteral("No Filter"));
+  EXPECT_EQ(qtvcl::DialogRunner::PendingAnswers(), 0);
+}
+
+// "IP": the address is typed into the address box field by field, the prefix length is stepped
+// by the arrow keys of its spin edit; OK filters by them.
+TEST_F(DeviceStatus, TheIPTestTakesATypedAddressAndAStepperPrefix) {
+  QTemporaryDir config;
+  ScopedEnv configHome("XDG_CONFIG_HOME", config.path().toStdString());
+  TfrmDeviceStatus w;
+  w.show();
+  w.LoadInitData();
+  bool disabledUntilTicked = false;
+  qtvcl::DialogRunner::PushScript([&](QDialog* d) {
+    QApplication::setActiveWindow(d);
+    auto* ip = d->findChild<VelmGrid::TCustomVelmIPAddress*>(QStringLiteral("edIP"));
+    auto* mask = d->findChild<VelmGrid::TVelmSpinEdit*>(QStringLiteral("seMask"));
+    if (!ip || !mask) {
+      ADD_FAILURE() << "the address box or the prefix spin edit is missing";
+      return int(QDialog::Rejected);
+    }
+    disabledUntilTicked = !ip->isEnabled() && !mask->isEnabled();
+    auto* tick = d->findChild<QCheckBox*>(QStringLiteral("chbIP"));
+    QTest::mouseClick(tick, Qt::LeftButton, {}, QPoint(6, tick->height() / 2));
+    EXPECT_TRUE(ip->isEnabled());
+    mask->Edit()->setFocus();
+    QTest::keyClick(mask->Edit(), Qt::Key_Up);
+    QTest::keyClick(mask->Edit(), Qt::Key_Up);
+    QTest::keyClick(mask->Edit(), Qt::Key_Down);
+    EXPECT_EQ(mask->GetValue(), 25);
+    QTest::mouseClick(ip->Field(0), Qt::LeftButton);
+    for (QChar c : QStringLiteral("10.1.2.128")) QTest::keyClick(QApplication::focusWidget(), c.toLatin1());
+    QTest::mouseClick(d->findChild<QPushButton*>(QStringLiteral("btnOK")), Qt::LeftButton);
+    return d->result();
+  });
+  QTest::mouseClick(w.btnSetFilter, Qt::LeftButton);
+  EXPECT_TRUE(disabledUntilTicked);
+  EXPECT_EQ(w.stFilter->text(), QStringLiteral("IP is in 10.1.2.128/25"));
   EXPECT_EQ(qtvcl::DialogRunner::PendingAnswers(), 0);
 }
 

@@ -9,6 +9,8 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSplitter>
+#include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
@@ -29,6 +31,8 @@
 
 #include "FaxCoverInterface.h"
 #include "FaxCoverPreview.h"
+#include "grid/StrictVelmControls.h"
+#include "ScopedEnv.h"
 #include "ScreenPicture.h"
 #include "common/DebugOutput.h"
 #include "common/VelmIni.h"
@@ -252,10 +256,10 @@ TEST(FaxCover, OptionsAndPageSetup) {
   d.sedTop->setText(QStringLiteral("4.01"));
   EXPECT_FALSE(d.ReadControls());
   EXPECT_EQ(SuppressedMessages().last(), QStringLiteral("Margins for fax pages should be between 0.00 and 4.00 in."));
-  // The minus sign cannot be typed.
-  QString minus = QStringLiteral("-1");
-  int pos = 0;
-  EXPECT_EQ(d.sedTop->validator()->validate(minus, pos), QValidator::Invalid);
+  // Only digits and the point can be typed.
+  d.sedTop->selectAll();
+  QTest::keyClicks(d.sedTop, QStringLiteral("-1a"));
+  EXPECT_EQ(d.sedTop->text(), QStringLiteral("1"));
   // OK without a change reports none.
   qtvcl::DialogRunner::PushScript([](QDialog* dlg) {
     static_cast<TFCPageSizeDlg*>(dlg)->btnOK->click();
@@ -264,6 +268,46 @@ TEST(FaxCover, OptionsAndPageSetup) {
   TFcpPaper paper = fcpp_LETTER;
   TFcpMargins margins;
   EXPECT_FALSE(GetPageSetup(nullptr, paper, margins));
+}
+
+// "&Page Setup" of the preview: the margins take digits and the point only, typed or pasted, and
+// OK gives the preview the new margins.
+TEST(FaxCover, PageSetupMarginsTakeDigitsAndThePointOnly) {
+  FaxFixture f;
+  QTemporaryDir config;  // the preview keeps its page setup in the settings file
+  ScopedEnv configHome("XDG_CONFIG_HOME", config.path().toStdString());
+  QTemporaryDir tmp;
+  const QByteArray oldTmp = qgetenv("TMPDIR");
+  qputenv("TMPDIR", tmp.path().toLocal8Bit());
+  auto* w = new TfrmFaxCoverPreview;
+  const QPointer<TfrmFaxCoverPreview> alive(w);
+  w->resize(640, 560);
+  w->ShowAndRun(f.job, false);
+  ASSERT_TRUE(w->WaitForPreview());
+  QStringList typed;
+  qtvcl::DialogRunner::PushScript([&typed](QDialog* dlg) {
+    auto* d = static_cast<TFCPageSizeDlg*>(dlg);
+    QApplication::setActiveWindow(d);
+    d->sedTop->setFocus();
+    d->sedTop->selectAll();
+    QTest::keyClicks(d->sedTop, QStringLiteral("-1a.5 in"));
+    d->sedLeft->setFocus();
+    d->sedLeft->selectAll();
+    QApplication::clipboard()->setText(QStringLiteral("x0.7 in"));
+    QTest::keyClick(d->sedLeft, Qt::Key_V, Qt::ControlModifier);
+    typed << d->sedTop->text() << d->sedLeft->text();
+    QTest::mouseClick(d->btnOK, Qt::LeftButton);
+    return d->result();
+  });
+  QTest::mouseClick(w->btnPageSetup, Qt::LeftButton);
+  EXPECT_EQ(typed, (QStringList{"1.5", "0.7"}));
+  EXPECT_DOUBLE_EQ(w->Options().Margins.top, 1.5);
+  EXPECT_DOUBLE_EQ(w->Options().Margins.left, 0.7);
+  EXPECT_EQ(qtvcl::DialogRunner::PendingAnswers(), 0);
+  ASSERT_TRUE(w->WaitForPreview());
+  delete alive.data();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  qputenv("TMPDIR", oldTmp);
 }
 
 TEST(FaxCover, ThePreviewShowsEditsAndUploadsTheTemplate) {

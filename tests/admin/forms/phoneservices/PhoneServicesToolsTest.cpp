@@ -39,6 +39,7 @@
 #include "core/ModelFeatures.h"
 #include "core/Login.h"
 #include "core/MainForm.h"
+#include "core/WindowRegistry.h"
 #include "core/VelmExceptions.h"
 #include "core/VelmConnection.h"
 #include "core/DeviceTypeFeatures.h"
@@ -1291,6 +1292,81 @@ TEST_F(ToolWindows, ChangeLoginTypedAndClickedDisablesWhatTheRestrictedAdministr
     for (QToolButton* b : form.findChildren<QToolButton*>())
       if (b->defaultAction() == a) EXPECT_EQ(b->isEnabled(), enabled) << e.action << "'s tool button";
   }
+}
+
+// An administrator without the script and call-group rights whose own user account may edit
+// scripts (a value in its "AA" property) gets Auto Attendant Scripts after Change Login; the call
+// groups stay closed while its "CallGroup" property is empty.
+TEST_F(ToolWindows, ChangeLoginOpensTheScriptsToAnAdministratorWhoseUserAccountMayEditThem) {
+  for (const char* cls : {"TfrmProjectMgr", "TfrmACDConfig"})
+    if (!TWindowRegistry::IsRegistered(QLatin1String(cls)))
+      TWindowRegistry::Register(QLatin1String(cls), [](QWidget*) { return new QWidget; });
+  std::string access(80, '1');
+  access[IPC_DBMgr::artVXMLScripts] = '0';
+  access[IPC_DBMgr::artACDFullRights] = '0';
+  ASSERT_TRUE(system.sim->login().set_profile(2, "Scripts by account", access));
+  ASSERT_TRUE(system.sim->login().add_admin("scripter", "Scripter-Pw1", 2));
+  // The account's properties: "AA" holds a project, "CallGroup" nothing.
+  std::vector<std::int32_t> fields;
+  for (std::string name : {"AA", "CallGroup"}) {
+    CustomUserField f;
+    std::memset(static_cast<void*>(&f), 0, sizeof f);
+    f._name = name.data();
+    f._id = RecDB_ID{0, -1};
+    Sim_DataManager::Row row;
+    row.key1 = name;
+    row.value = sim_xdr_encode(reinterpret_cast<xdrproc_t>(&xdr_CustomUserField), &f);
+    fields.push_back(central_test::other_admin(dm(), Sim_DataManager::kAdd, Sim_DataManager::kCustomField, row));
+    ASSERT_GT(fields.back(), 0);
+  }
+  {
+    VelmUser u;
+    VelmUser_Construct(&u);
+    std::string ext = "310", login = "scripter", first = "Script", last = "Writer", project = "Main", none;
+    u.Extension = ext.data();
+    u.Login = login.data();
+    u.Unique_ID = login.data();
+    u.First_Name = first.data();
+    u.Last_Name = last.data();
+    u.User_Profile_ID = RecDB_ID{0, Sim_DataManager::kDefaultUserProfile};
+    u.User_ID = RecDB_ID{0, -1};
+    CustomUserFieldValue values[2] = {{project.data(), RecDB_ID{0, fields[0]}}, {none.data(), RecDB_ID{0, fields[1]}}};
+    u._customFieldList.len = 2;
+    u._customFieldList.val = values;
+    Sim_DataManager::Row row;
+    row.key1 = ext;
+    row.key2 = login;
+    row.ref1 = Sim_DataManager::kDefaultUserProfile;
+    row.value = sim_xdr_encode(reinterpret_cast<xdrproc_t>(&xdr_VelmUser), &u);
+    ASSERT_GT(central_test::other_admin(dm(), Sim_DataManager::kAdd, Sim_DataManager::kUser, row), 0);
+  }
+  // The program's user list as a start with the account in place reads it.
+  TVelmUserList* users = CentralLists().VelmUsers;
+  users->Velm_GetUserList();
+  const int own = users->GetVelmUserByLogin(QStringLiteral("scripter"));
+  ASSERT_GE(own, 0);
+  ASSERT_TRUE(users->VelmUsers(own)->IsEnabledAA());
+  ASSERT_FALSE(users->VelmUsers(own)->IsEnabledGroups());
+  Globals().VelmConnected = true;
+  TMainForm form;
+  QAction* scripts = form.Action(QStringLiteral("aVXMLScripts"));
+  QAction* groups = form.Action(QStringLiteral("aACDConfig"));
+  ASSERT_TRUE(scripts->isEnabled());
+  ASSERT_TRUE(groups->isEnabled());
+  DialogRunner::PushScript([](QDialog* d) {
+    auto* dlg = qobject_cast<TdlgChangeLogin*>(d);
+    if (!dlg) return int(QDialog::Rejected);
+    dlg->cbUserName->setEditText(QStringLiteral("scripter"));
+    dlg->edPassword->setText(QStringLiteral("Scripter-Pw1"));
+    dlg->btnOKClick();
+    return dlg->result();
+  });
+  form.Action(QStringLiteral("aChangeLogin"))->trigger();
+  ASSERT_EQ(VelmConnection()->LoginName(), QStringLiteral("scripter"));
+  QCoreApplication::processEvents();  // the re-login broadcast is posted
+  EXPECT_FALSE(HasViewRight(IPC_DBMgr::artVXMLScripts));
+  EXPECT_TRUE(scripts->isEnabled());
+  EXPECT_FALSE(groups->isEnabled());
 }
 
 // ---- Holidays ----------------------------------------------------------------------------------
