@@ -84,13 +84,13 @@ TVelmGlobals& Globals() {
   return g;
 }
 
-TLoggedAdminProfile DefaultAdminProfile() {
-  TLoggedAdminProfile p;
-  p.Valid = true;
-  p.AllRights = true;
-  p.Name = QStringLiteral("Administrator");
-  return p;
+TDefaultAdminProfile::TDefaultAdminProfile() {
+  Valid = true;
+  AllRights = true;
+  Name = QStringLiteral("Administrator");
 }
+
+TLoggedAdminProfile DefaultAdminProfile() { return TDefaultAdminProfile(); }
 
 bool TLoggedAdminProfile::CanView(int section) const {
   if (AllRights) return true;

@@ -32,6 +32,12 @@ struct TLoggedAdminProfile {
   bool IsDefault() const { return Name == QLatin1String("Administrator"); }
 };
 
+// The profile in force until an administrator has logged in, or after a profile could not be
+// read: named "Administrator", never stored, loaded or listed; it may view and modify every section.
+struct TDefaultAdminProfile : TLoggedAdminProfile {
+  TDefaultAdminProfile();
+};
+
 // The profile the rights checks consult until an administrator has logged in.
 TLoggedAdminProfile DefaultAdminProfile();
 
