@@ -155,6 +155,15 @@ void Sim_Queries::post_later(F&& post) {
   posts_.emplace_back(std::forward<F>(post));
 }
 
+void Sim_Queries::finish_posts() {
+  std::vector<std::thread> done;
+  {
+    std::lock_guard<std::mutex> g(posts_lock_);
+    done.swap(posts_);
+  }
+  for (std::thread& t : done) t.join();
+}
+
 template <class T>
 void Sim_Queries::post_done(bool ok, const char* condition,
                             std::size_t (*post)(Velmsim&, const std::string&, T*), void (*release)(T*)) {

@@ -140,6 +140,8 @@ class Sim_Queries {
   bool logger_switch(bool script, bool on);
   void logger_receive(bool script, IPC_SIP2UI_DbgLog::t_sip_dbg_data* out);
   void session_control(TSESC_Message* m);
+  // Waits until every answer posted so far has been sent (or has failed).
+  void finish_posts();
 
  private:
   void exec(const char* sql);

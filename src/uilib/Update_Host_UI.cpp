@@ -2,16 +2,57 @@
 
 #include <mutex>
 
+#include "esl/ESL_Assert.h"
+#include "platform/Platform.h"
+
 namespace {
 
 std::mutex host_lock;
 ADM_UpdateHostUI host_ui{};
 bool host_set = false;
 
+// While the host shows the reports: the handler it replaced, and whether the report thread of the
+// starting thread was switched off.
+struct Report_Route {
+  bool installed = false;
+  velm::platform::Assert_Handler previous = nullptr;
+  void* previous_context = nullptr;
+  bool flag_cleared = false;
+} route;
+
 bool current(ADM_UpdateHostUI& out) {
   std::lock_guard<std::mutex> guard(host_lock);
   out = host_ui;
   return host_set;
+}
+
+velm::platform::Assert_Answer host_assert_report(const char* report, void*) {
+  ADM_UpdateHostUI ui;
+  if (current(ui) && ui.assert_report) {
+    switch (ui.assert_report(ui.context, report)) {
+      case ADM_IDABORT: return velm::platform::Assert_Answer::abort;
+      case ADM_IDRETRY: return velm::platform::Assert_Answer::retry;
+      case ADM_IDIGNORE: return velm::platform::Assert_Answer::ignore;
+      default: break;  // not shown on this thread
+    }
+  }
+  return velm::platform::default_assert_handler(report, nullptr);
+}
+
+// The host's window thread cannot be blocked while a helper thread of the library opens a window,
+// so the host's reports are raised on the failing thread.
+void route_reports(bool to_host) {
+  if (to_host && !route.installed) {
+    velm::platform::set_assert_handler(&host_assert_report, nullptr, &route.previous, &route.previous_context);
+    route.installed = true;
+    const ESL_UINT32 flags = ESL_get_debug_flags();
+    route.flag_cleared = (flags & ESL_DEBUG_FLAG_REPORT_ON_THREAD) != 0;
+    if (route.flag_cleared) ESL_set_debug_flags(flags & ~ESL_UINT32(ESL_DEBUG_FLAG_REPORT_ON_THREAD));
+  } else if (!to_host && route.installed) {
+    velm::platform::set_assert_handler(route.previous, route.previous_context);
+    if (route.flag_cleared) ESL_set_debug_flags(ESL_get_debug_flags() | ESL_DEBUG_FLAG_REPORT_ON_THREAD);
+    route = Report_Route{};
+  }
 }
 
 }  // namespace
@@ -20,6 +61,7 @@ VELM_EXTERN_C_API void ADM_SetUpdateHostUI(const ADM_UpdateHostUI* ui) {
   std::lock_guard<std::mutex> guard(host_lock);
   host_set = ui != nullptr;
   host_ui = ui ? *ui : ADM_UpdateHostUI{};
+  route_reports(ui && ui->assert_report);
 }
 
 std::int32_t host_message_box(const char* text, const char* caption, std::uint32_t style) {

@@ -1,6 +1,7 @@
-// What the self-update needs of the host's user interface, registered by the host: message
-// boxes, the modal wait dialog and progress windows. Without a registered host every question
-// is answered "no" and every dialog fails to open.
+// What the library needs of the host's user interface, registered by the host: message boxes, the
+// modal wait dialog and progress windows of the self-update, and the report of a failed run-time
+// check. Without a registered host every question is answered "no", every dialog fails to open
+// and reports go to the debugger output.
 #pragma once
 
 #include <cstdint>
@@ -14,7 +15,15 @@ enum : std::uint32_t {
   ADM_MB_ICONHAND = 0x10,
   ADM_MB_ICONQUESTION = 0x20,
 };
-enum : std::int32_t { ADM_IDOK = 1, ADM_IDCANCEL = 2, ADM_IDYES = 6, ADM_IDNO = 7 };
+enum : std::int32_t {
+  ADM_IDOK = 1,
+  ADM_IDCANCEL = 2,
+  ADM_IDABORT = 3,
+  ADM_IDRETRY = 4,
+  ADM_IDIGNORE = 5,
+  ADM_IDYES = 6,
+  ADM_IDNO = 7,
+};
 
 // Progress of a download: wParam bytes so far, lParam total bytes; answer 0 to cancel.
 inline constexpr std::uint32_t ADM_DOWNLOAD_PROGRESS = 34039;
@@ -36,6 +45,12 @@ struct ADM_UpdateHostUI {
   std::int32_t (*wait_dialog)(void* context, const char* caption, const char* text,
                               const char* button, std::uint32_t tick_ms, ADM_WaitDialogTick tick,
                               void* tick_context);
+  // Optional: shows the report of a failed run-time check ("Debug subsystem", Abort, Retry and
+  // Ignore) on the thread that calls it. Returns ADM_IDABORT, ADM_IDRETRY or ADM_IDIGNORE, or -1
+  // when it cannot be shown on that thread (the report then goes to the debugger output). While
+  // it is registered, reports of the library's starting thread are raised on that thread itself
+  // instead of on a helper thread.
+  std::int32_t (*assert_report)(void* context, const char* report);
 };
 
 // A window that takes messages synchronously and answers them.

@@ -18,49 +18,119 @@ bool TextReader::get(char& c) {
 
 namespace {
 
-constexpr IniLexer_Action stay{-1, -1, false};
+constexpr IniLexer_Entry skip(char c) { return {IniLexer_Entry::Skip, c, c, nullptr, {-1, -1, false}}; }
+constexpr IniLexer_Entry on(char c) { return {IniLexer_Entry::Char, c, c, nullptr, {-1, -1, false}}; }
+constexpr IniLexer_Entry act(std::int8_t next, std::int8_t token_class = -1, bool clear = false) {
+  return {IniLexer_Entry::Action, 0, 0, nullptr, {next, token_class, clear}};
+}
+constexpr IniLexer_Entry stay = act(-1);
 
-constexpr IniLexer_Row ini_rows[] = {
-    {'[', {{1, -1, true}, stay, stay, stay}},
-    {']', {stay, {0, INI_SECTION, false}, stay, stay}},
-    {'=', {{2, INI_KEY, false}, stay, stay, stay}},
-    {';', {{3, INI_LINE, false}, {3, INI_ERROR, false}, {3, INI_VALUE, false}, stay}},
-    {'\n', {{0, INI_LINE, false}, {0, INI_ERROR, false}, {0, INI_VALUE, false}, {0, INI_COMMENT, false}}},
+// States: 0 line, 1 inside brackets, 2 value, 3 comment.
+constexpr IniLexer_Entry ini_entries[] = {
+    skip('\r'),
+    on('['),  act(1, -1, true), stay, stay, stay,
+    on(']'),  stay, act(0, INI_SECTION), stay, stay,
+    on('='),  act(2, INI_KEY), stay, stay, stay,
+    on(';'),  act(3, INI_LINE), act(3, INI_ERROR), act(3, INI_VALUE), stay,
+    on('\n'), act(0, INI_LINE), act(0, INI_ERROR), act(0, INI_VALUE), act(0, INI_COMMENT),
 };
 
-constexpr IniLexer_Table ini_table{"\r", ini_rows, sizeof ini_rows / sizeof ini_rows[0]};
+constexpr IniLexer_Table ini_table{ini_entries, sizeof ini_entries / sizeof ini_entries[0]};
+
+bool is_match(const IniLexer_Entry& e) {
+  return e.kind == IniLexer_Entry::Char || e.kind == IniLexer_Entry::Range || e.kind == IniLexer_Entry::Suffix;
+}
 
 }  // namespace
 
 const IniLexer_Table* ini_lexer_table() { return &ini_table; }
 
+IniLexer::IniLexer(const IniLexer_Table* table) : table_(table) {
+  if (!table_ || !table_->entries) {
+    status_ = UPD_LEXER_NO_TABLE;
+    return;
+  }
+  const IniLexer_Entry* e = table_->entries;
+  const std::size_t count = table_->count;
+  while (skip_count_ < count && e[skip_count_].kind == IniLexer_Entry::Skip) ++skip_count_;
+  std::size_t width = 0;
+  if (skip_count_ < count && is_match(e[skip_count_])) {
+    width = 1;
+    while (skip_count_ + width < count && e[skip_count_ + width].kind == IniLexer_Entry::Action) ++width;
+  }
+  bool ok = width >= 2 && (count - skip_count_) % width == 0;
+  for (std::size_t i = skip_count_; ok && i < count; ++i) {
+    const bool row_start = (i - skip_count_) % width == 0;
+    ok = row_start ? is_match(e[i]) : e[i].kind == IniLexer_Entry::Action;
+    if (ok && e[i].kind == IniLexer_Entry::Suffix) ok = e[i].text && *e[i].text;
+  }
+  if (!ok) {
+    status_ = UPD_LEXER_TABLE;
+    return;
+  }
+  width_ = width;
+}
+
+// The last row that matches the character just appended (the buffer holds it at its end).
+const IniLexer_Entry* IniLexer::match(char c, const char* buffer, std::size_t n) const {
+  const IniLexer_Entry* found = nullptr;
+  for (std::size_t i = skip_count_; i < table_->count; i += width_) {
+    const IniLexer_Entry& e = table_->entries[i];
+    bool hit = false;
+    switch (e.kind) {
+      case IniLexer_Entry::Char: hit = c == e.first; break;
+      case IniLexer_Entry::Range: {
+        const auto u = static_cast<unsigned char>(c);
+        hit = u >= static_cast<unsigned char>(e.first) && u <= static_cast<unsigned char>(e.last);
+        break;
+      }
+      case IniLexer_Entry::Suffix: {
+        const std::size_t len = std::strlen(e.text);
+        hit = len <= n && std::memcmp(buffer + n - len, e.text, len) == 0;
+        break;
+      }
+      default: break;
+    }
+    if (hit) found = &e;
+  }
+  return found;
+}
+
 int IniLexer::NextToken(TextReader* reader, char* buffer, std::size_t capacity, std::size_t* length,
                         int* token_class) {
   if (!reader || !buffer || capacity < 1 || !length || *length >= capacity) return 3;
-  if (!table_) return 23;
+  if (status_ != 0) return status_;
   std::size_t n = *length;
   int result = 6;
   char c;
-  while (reader->get(c)) {
-    if (std::strchr(table_->skip, c) && c != 0) continue;  // taken out again at once
-    const IniLexer_Row* row = nullptr;
-    for (std::size_t i = 0; i < table_->row_count; ++i)
-      if (table_->rows[i].character == c) row = &table_->rows[i];
-    if (row) {
-      const IniLexer_Action& a = row->actions[state_];
-      if (a.clear) n = 0;
-      if (a.next_state >= 0) state_ = a.next_state;
-      if (a.token_class >= 0) {
-        if (token_class) *token_class = a.token_class;
-        result = 0;
-        break;
-      }
-      continue;
-    }
-    buffer[n++] = c;
+  for (;;) {
+    // A full buffer ends the token before anything more is read (room stays for the terminator).
     if (n + 1 >= capacity) {
       result = 4;
       break;
+    }
+    if (!reader->get(c)) break;
+    buffer[n++] = c;
+    bool skipped = false;
+    for (std::size_t i = 0; i < skip_count_ && !skipped; ++i) skipped = table_->entries[i].first == c;
+    if (skipped) {
+      --n;  // taken out again at once
+      continue;
+    }
+    if (const IniLexer_Entry* row = match(c, buffer, n)) {
+      --n;  // the character is taken out of the buffer again
+      const std::size_t states = width_ - 1;
+      if (std::size_t(state_) < states) {
+        const IniLexer_Action& a = row[1 + state_].action;
+        if (a.clear) n = 0;
+        if (a.next_state >= 0) state_ = a.next_state;
+        if (a.token_class >= 0) {
+          if (token_class) *token_class = a.token_class;
+          result = 0;
+          break;
+        }
+      }
+      continue;
     }
   }
   buffer[n] = 0;

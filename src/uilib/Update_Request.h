@@ -49,15 +49,21 @@ struct IniLexer_Action {
   bool clear;
 };
 
-struct IniLexer_Row {
-  char character;
-  IniLexer_Action actions[4];
+// One entry of a lexer table. The table is a flat list: skip entries (characters only taken out
+// of the buffer), then rows, each a match entry followed by one action entry per state. A match
+// entry matches one character, a character range, or a buffer that ends with its text.
+struct IniLexer_Entry {
+  enum Kind : std::uint8_t { Skip, Char, Range, Suffix, Action };
+  Kind kind;
+  char first;        // Skip, Char: the character; Range: the lowest
+  char last;         // Range: the highest
+  const char* text;  // Suffix: the text the buffer ends with
+  IniLexer_Action action;
 };
 
 struct IniLexer_Table {
-  const char* skip;  // characters only taken out of the buffer
-  const IniLexer_Row* rows;
-  std::size_t row_count;
+  const IniLexer_Entry* entries;
+  std::size_t count;
 };
 
 // Token classes of the INI table.
@@ -72,14 +78,26 @@ enum : int {
 
 class IniLexer {
  public:
-  explicit IniLexer(const IniLexer_Table* table) : table_(table) {}
+  // The first match entry fixes the row width (it and the action entries up to the next match
+  // entry); a table whose rows differ from it, or that has no row, is refused (status 22).
+  explicit IniLexer(const IniLexer_Table* table);
+  // 0, UPD_LEXER_TABLE or UPD_LEXER_NO_TABLE.
+  int status() const { return status_; }
+  // Entries per row (0 for a refused table).
+  std::size_t row_width() const { return width_; }
   // Reads one token into buffer (length in/out). 0: a token of *token_class is complete;
-  // 4: the buffer is full; 6: the input ended; 3: bad arguments; 23: no table.
+  // 4: the buffer is full; 6: the input ended; 3: bad arguments; 23: no table; 22: the table
+  // was refused.
   int NextToken(TextReader* reader, char* buffer, std::size_t capacity, std::size_t* length,
                 int* token_class);
 
  private:
+  const IniLexer_Entry* match(char c, const char* buffer, std::size_t n) const;
+
   const IniLexer_Table* table_;
+  std::size_t skip_count_ = 0;
+  std::size_t width_ = 0;
+  int status_ = 0;
   int state_ = 0;
 };
 

@@ -406,13 +406,14 @@ bool unexpected_eof(unsigned long e) {
 int negated_errno_result(int e) {
   return retryable(e) ? -11 : -int(ws_error_from_errno(e ? e : ENOTCONN));
 }
+}  // namespace
+
 // A failed call with an error in the queue answers minus that error: a system error's number, or
 // the library's code kept positive, so that the result stays negative.
-int queued_error_result(unsigned long e) {
+int ssl_queued_error_result(unsigned long e) {
   const int code = ERR_SYSTEM_ERROR(e) ? ERR_GET_REASON(e) : static_cast<int>(e & 0x7FFFFFFFul);
   return negated_errno_result(code);
 }
-}  // namespace
 
 int SSL_Socket::read(void* buffer, std::uint32_t size) {
   VELMN_LOG(velmn_dbg_ssl(), 3, "SSL.%d, read(0x%08lx, %u)\n", fd_,
@@ -458,7 +459,7 @@ int SSL_Socket::read(void* buffer, std::uint32_t size) {
                     velmn_error_name(r));
         return r;
       }
-      return queued_error_result(e);
+      return ssl_queued_error_result(e);
     }
     case SSL_ERROR_SSL: {
       if (retryable(saved_errno)) return -11;
@@ -550,7 +551,7 @@ int SSL_Socket::write(const void* buffer, std::uint32_t size) {
         if (saved_errno == EPIPE || saved_errno == ECONNRESET) return -10057;
         return rr;
       }
-      return queued_error_result(e);
+      return ssl_queued_error_result(e);
     }
     case SSL_ERROR_SSL:
       if (retryable(saved_errno)) return -11;

@@ -27,6 +27,10 @@ int ssl_socket_fini();
 SSL_CTX* ssl_socket_ctx();
 // The debug line the TLS message callback writes for one protocol message (sent or received).
 std::string ssl_msg_text(int write_p, int version, int content_type, const void* buf, std::size_t len);
+// What a failed TLS call answers when the library's error queue holds `e` (a system call's
+// failure without an error in the queue answers from errno instead): minus the error, a system
+// error as the socket layer's number, -11 for the retryable ones.
+int ssl_queued_error_result(unsigned long e);
 
 class SSL_Socket {
  public:

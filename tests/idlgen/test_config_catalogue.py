@@ -128,6 +128,9 @@ class GeneratedModulesTest(unittest.TestCase):
                 arg = types[f"{M}_Update_Arg"]
                 self.assertEqual([c[1] for c in arg["cases"]], [t.arm(M) for t in cat.tables])
                 self.assertIsNone(arg["default"])  # any other variable is the union error
+                # Webchat's update argument is built like a plain record: no constructor export.
+                self.assertEqual(f"{M}_Update_Arg_Construct" in man["exports"], M != "Webchat")
+                self.assertIn(f"{M}_Update_Arg_Free", man["exports"])
                 self.assertEqual(types[f"{M}_Update_ArgList"]["size32"], 18)
                 biggest = max(types[t.value_type(M)]["size32"] for t in cat.tables)
                 self.assertEqual(arg["size32"], 4 + biggest)

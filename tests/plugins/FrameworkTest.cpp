@@ -6,6 +6,11 @@
 #include <cstring>
 #include <functional>
 
+#include "plugins/sdk/CommonPlugins.h"
+#include "common/DebugOutput.h"
+#include <vector>
+#include <QList>
+#include <QPair>
 #include "DPTestHost.h"
 #include "DPUtils.h"
 #include "DeviceConflicts.h"
@@ -545,6 +550,65 @@ TEST(PluginObject, OneInstanceCountedByCreateAndDestroy) {
   EXPECT_FALSE(refused->getInitialized());
   EXPECT_TRUE(PluginExport::Destroy(c));
   TCountedPlugin::refuse = false;
+}
+
+// The interface getters of the plug-in boundary ask the object for their own identifier only;
+// the frame flags' reserved values run up to bit 15; __DP_DP writes to the "devices" group.
+namespace {
+class TFramesOnly : public IInterface {
+ public:
+  std::int32_t QueryInterface(const TGUID& iid, void** obj) override {
+    asked.push_back(iid);
+    for (const auto& [id, p] : answers)
+      if (id == iid) {
+        *obj = p;
+        return DP_S_OK;
+      }
+    *obj = nullptr;
+    return DP_E_NOINTERFACE;
+  }
+  std::int32_t AddRef() override { return 1; }
+  std::int32_t Release() override { return 1; }
+  std::vector<std::pair<TGUID, void*>> answers;
+  std::vector<TGUID> asked;
+};
+}  // namespace
+
+TEST(PluginBoundary, FrameGettersFlagsAndDebugGroup) {
+  int frame = 0, profileFrame = 0, deviceFrame = 0;
+  TFramesOnly o;
+  o.answers = {{IID_IPluginFrame, &frame}, {IID_IPluginProfileFrame, &profileFrame}, {IID_IPluginDeviceFrame, &deviceFrame}};
+  EXPECT_EQ(static_cast<void*>(GetIPluginFrame(&o)), &frame);
+  EXPECT_EQ(static_cast<void*>(GetIPluginProfileFrame(&o)), &profileFrame);
+  EXPECT_EQ(static_cast<void*>(GetIPluginDeviceFrame(&o)), &deviceFrame);
+  ASSERT_EQ(o.asked.size(), 3u);
+  EXPECT_TRUE(o.asked[0] == IID_IPluginFrame);
+  EXPECT_TRUE(o.asked[1] == IID_IPluginProfileFrame);
+  EXPECT_TRUE(o.asked[2] == IID_IPluginDeviceFrame);
+  TFramesOnly none;
+  EXPECT_EQ(GetIPluginFrame(&none), nullptr);
+  EXPECT_EQ(GetIPluginProfileFrame(&none), nullptr);
+  EXPECT_EQ(GetIPluginDeviceFrame(&none), nullptr);
+  EXPECT_EQ(GetIPluginFrame(nullptr), nullptr);
+
+  EXPECT_EQ(int(pffDebug), 3);
+  EXPECT_EQ(int(pffReserved4), 4);
+  EXPECT_EQ(int(pffReservedA), 10);
+  EXPECT_EQ(int(pffReservedF), 15);
+  EXPECT_EQ(PluginFrameFlag(pffReservedF), 0x8000);
+
+  QList<QPair<QByteArray, QByteArray>> lines;
+  SetDebugPrintSink([&](const QByteArray& group, int level, const QByteArray& text) {
+    lines.append({group + ":" + QByteArray::number(level), text});
+  });
+  __DP_DP(2, "frame %d of %s", 7, "TarnR");
+  __DP_DP(0, QStringLiteral("plain text"));
+  SetDebugPrintSink(nullptr);
+  ASSERT_EQ(lines.size(), 2);
+  EXPECT_EQ(lines[0].first, "devices:2");
+  EXPECT_EQ(lines[0].second, "frame 7 of TarnR");
+  EXPECT_EQ(lines[1].first, "devices:0");
+  EXPECT_EQ(lines[1].second, "plain text");
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "uilib/Admin_Instances.h"
+#include "uilib/Admin_Update_Info.h"
 #include "uilib/Update_Host_UI.h"
 #include "uilib/VelmUILibA.h"
 #include "WaitFor.h"
@@ -34,13 +35,20 @@ int sink(void*, std::uint32_t message, std::uintptr_t, std::intptr_t) {
 }
 
 bool is_child() { return std::getenv("VELM_INSTANCE_CHILD") != nullptr; }
+bool is_stubborn_child() {
+  const char* v = std::getenv("VELM_INSTANCE_CHILD");
+  return v && std::string(v) == "stubborn";
+}
+
+// Shutdown requests a stubborn second instance lets pass before it closes.
+constexpr int kStubbornRequests = 12;
 
 }  // namespace
 
 // The second instance: listens with the same identity, sees the first one, and ends when asked
 // to shut down. Exit codes: 0 done, 2 never saw the other instance, 3 never asked to close.
 TEST(AdminInstances, ChildInstance) {
-  if (!is_child()) GTEST_SKIP() << "runs as the second instance only";
+  if (!is_child() || is_stubborn_child()) GTEST_SKIP() << "runs as the second instance only";
   ADLL_Init();
   ADM_SetMessageReciever(&sink, nullptr);
   ADM_SetIdentityWindowParams(kClass, kCaption);
@@ -92,6 +100,106 @@ TEST(AdminInstances, FindAndCloseEachOther) {
   // This instance was not asked to close.
   EXPECT_EQ(g_shutdown_requests.load(), 0);
 
+  ADM_SetMessageReciever(nullptr, nullptr);
+  ADLL_Fini();
+  std::error_code ec;
+  std::filesystem::remove_all(runtime, ec);
+}
+
+// A second instance that closes only after kStubbornRequests shutdown requests. Exit codes: 0
+// done, 3 never asked often enough.
+TEST(AdminInstances, StubbornChildInstance) {
+  if (!is_stubborn_child()) GTEST_SKIP() << "runs as the second instance only";
+  ADLL_Init();
+  ADM_SetMessageReciever(&sink, nullptr);
+  ADM_SetIdentityWindowParams(kClass, kCaption);
+  const int code = wait_for([] { return g_shutdown_requests.load() >= kStubbornRequests; }, 120000) ? 0 : 3;
+  ADM_SetMessageReciever(nullptr, nullptr);
+  ADLL_Fini();
+  std::_Exit(code);
+}
+
+namespace {
+// The host's wait dialog: records what it shows; Cancel at once, or ticks until a tick ends it.
+struct Wait_Host {
+  bool cancel = true;
+  int shown = 0;
+  int ticks = 0;
+  std::string caption, text, button;
+  std::uint32_t tick_ms = 0;
+  static std::int32_t box(void*, const char*, const char*, std::uint32_t) { return ADM_IDOK; }
+  static std::int32_t wait(void* c, const char* caption, const char* text, const char* button,
+                           std::uint32_t tick_ms, ADM_WaitDialogTick tick, void* tick_context) {
+    auto* self = static_cast<Wait_Host*>(c);
+    ++self->shown;
+    self->caption = caption ? caption : "";
+    self->text = text ? text : "";
+    self->button = button ? button : "";
+    self->tick_ms = tick_ms;
+    if (self->cancel) return 2;
+    return wait_for([&] { return ++self->ticks, tick(tick_context) != 0; }, 60000) ? 1 : 2;
+  }
+};
+}  // namespace
+
+// Before an update's setup the other instances are asked to close; while one stays open the wait
+// dialog shows, asks again on each tick and ends once none is left; Cancel stops the update.
+TEST(AdminInstances, UpdateWaitsInItsDialogUntilTheOthersClose) {
+  if (is_child()) GTEST_SKIP();
+  std::string t_template = TempTemplate("uilib-instances-XXXXXX");
+  char* t = t_template.data();
+  std::string runtime = ::mkdtemp(t);
+  ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+  ADLL_Init();
+  g_shutdown_requests.store(0);
+  ADM_SetMessageReciever(&sink, nullptr);
+  ADM_SetIdentityWindowParams(kClass, kCaption);
+  Wait_Host host;
+  const ADM_UpdateHostUI ui{&host, &Wait_Host::box, &Wait_Host::wait, nullptr};
+  ADM_SetUpdateHostUI(&ui);
+  UI_UI_Info_Admin::set_attempt_pause_ms(10);
+
+  std::string self = own_program_path();
+  std::string filter = "--gtest_filter=AdminInstances.StubbornChildInstance";
+  char* argv[] = {self.data(), filter.data(), nullptr};
+  ::setenv("VELM_INSTANCE_CHILD", "stubborn", 1);
+  pid_t child = -1;
+  int rc = ::posix_spawn(&child, self.c_str(), nullptr, nullptr, argv, environ);
+  ::unsetenv("VELM_INSTANCE_CHILD");
+  ASSERT_EQ(rc, 0);
+  ASSERT_TRUE(wait_for([] { return CountAdminInstances(kClass, kCaption) == 1; }));
+
+  UI_UI_Info_Admin info;
+  bool skip = true;
+  EXPECT_FALSE(info.PrepareUpdate(skip)) << "Cancel stops the update";
+  EXPECT_FALSE(skip);
+  EXPECT_EQ(host.shown, 1);
+  EXPECT_EQ(host.caption, "Update");
+  EXPECT_EQ(host.text,
+            "The version of the Administrator UI you are running is incompatible with the firmware "
+            "currently installed on the Velm system.\n\nPlease close all open Administrator UI "
+            "instances to continue update process.");
+  EXPECT_EQ(host.button, "Cancel");
+  EXPECT_EQ(host.tick_ms, 1000u);
+  EXPECT_EQ(CountAdminInstances(kClass, kCaption), 1);
+
+  host.cancel = false;
+  EXPECT_TRUE(info.PrepareUpdate(skip));
+  EXPECT_EQ(host.shown, 2);
+  EXPECT_GE(host.ticks, 1);
+  int status = 0;
+  const bool ended = wait_for([&] { return ::waitpid(child, &status, WNOHANG) == child; });
+  if (!ended) {
+    ::kill(child, SIGKILL);
+    ::waitpid(child, &status, 0);
+  }
+  ASSERT_TRUE(ended);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(CountAdminInstances(kClass, kCaption), 0);
+  EXPECT_EQ(g_shutdown_requests.load(), 0) << "this instance was not asked to close";
+
+  ADM_SetUpdateHostUI(nullptr);
   ADM_SetMessageReciever(nullptr, nullptr);
   ADLL_Fini();
   std::error_code ec;

@@ -77,7 +77,7 @@ class Library_Environment : public ::testing::Environment {
     ::setenv("XDG_CONFIG_HOME", dir_.c_str(), 1);
     ADLL_Init();
     ADLL_SetExceptionCallback(&on_report);
-    ADM_UpdateHostUI ui{nullptr, &on_box, nullptr};
+    ADM_UpdateHostUI ui{nullptr, &on_box, nullptr, nullptr};
     ADM_SetUpdateHostUI(&ui);
   }
   void TearDown() override {

@@ -7,14 +7,18 @@
 
 #include <cstring>
 #include <ctime>
+#include <mutex>
+#include <thread>
 #include <string>
 #include <vector>
 
+#include "esl/ESL_Assert.h"
 #include "esl/ESL_Object_Manager.h"
 #include "platform/Platform.h"
 #include "uilib/DBMgr_Connection.h"
 #include "uilib/ExceptionDll.h"
 #include "uilib/LibAGlobal.h"
+#include "uilib/Update_Host_UI.h"
 #include "uilib/VelmUILibA.h"
 #include "uilib/applications.h"
 
@@ -91,6 +95,67 @@ TEST(Entry, InitReportsATlsLayerThatCannotStart) {
   EXPECT_EQ(start_in_child(true), 0) << "a failed start must answer 0";
   EXPECT_EQ(start_in_child(false), 1) << "a good start must answer non-zero";
   ::unlink(path);
+}
+
+// A host that shows the reports of failed checks gets them on the failing thread, the library's
+// starting thread included (no helper thread then); its answer decides how the check goes on, and
+// -1 (not shown) leaves the report to the debugger output. Removing the host restores both.
+TEST(Entry, FailedChecksAreReportedToTheHostOnTheFailingThread) {
+  ASSERT_NE(ADLL_Init(), 0);
+  ASSERT_NE(ESL_get_debug_flags() & ESL_DEBUG_FLAG_REPORT_ON_THREAD, 0u);
+  g_asserts = 0;
+  velm::platform::set_assert_handler(&count_assert, nullptr);
+  struct Host {
+    std::mutex lock;
+    std::vector<std::pair<std::string, std::thread::id>> seen;
+    std::int32_t answer = ADM_IDIGNORE;
+    static std::int32_t box(void*, const char*, const char*, std::uint32_t) { return ADM_IDOK; }
+    static std::int32_t wait(void*, const char*, const char*, const char*, std::uint32_t, ADM_WaitDialogTick, void*) {
+      return -1;
+    }
+    static std::int32_t report(void* c, const char* text) {
+      auto* self = static_cast<Host*>(c);
+      std::lock_guard<std::mutex> g(self->lock);
+      self->seen.emplace_back(text, std::this_thread::get_id());
+      return self->answer;
+    }
+  } host;
+  const ADM_UpdateHostUI ui{&host, &Host::box, &Host::wait, &Host::report};
+  ADM_SetUpdateHostUI(&ui);
+  EXPECT_EQ(ESL_get_debug_flags() & ESL_DEBUG_FLAG_REPORT_ON_THREAD, 0u);
+
+  EXPECT_FALSE(ESL_assert_failed("Unit.cpp", 3, "ready"));
+  host.answer = ADM_IDRETRY;
+  EXPECT_TRUE(ESL_assert_failed("Unit.cpp", 4, "ready"));
+  host.answer = -1;
+  std::thread::id worker_id;
+  std::thread worker([&] {
+    worker_id = std::this_thread::get_id();
+    EXPECT_FALSE(ESL_assert_failed("Worker.cpp", 5, "done"));
+  });
+  worker.join();
+  ASSERT_EQ(host.seen.size(), 3u);
+  EXPECT_EQ(host.seen[0].first.rfind("Assertion failed:\nfile 'Unit.cpp'\nline 3\nCondition: 'ready'", 0), 0u)
+      << host.seen[0].first;
+  EXPECT_EQ(host.seen[0].second, std::this_thread::get_id());
+  EXPECT_EQ(host.seen[1].second, std::this_thread::get_id());
+  EXPECT_EQ(host.seen[2].second, worker_id);
+  EXPECT_EQ(g_asserts, 0);
+
+  ADM_SetUpdateHostUI(nullptr);
+  EXPECT_NE(ESL_get_debug_flags() & ESL_DEBUG_FLAG_REPORT_ON_THREAD, 0u);
+  EXPECT_FALSE(ESL_assert_failed("Unit.cpp", 6, "ready"));
+  EXPECT_EQ(g_asserts, 1) << "the handler the host's replaced has the reports again";
+  EXPECT_EQ(host.seen.size(), 3u);
+  // A host without a report of its own changes neither.
+  const ADM_UpdateHostUI boxes_only{&host, &Host::box, &Host::wait, nullptr};
+  ADM_SetUpdateHostUI(&boxes_only);
+  EXPECT_NE(ESL_get_debug_flags() & ESL_DEBUG_FLAG_REPORT_ON_THREAD, 0u);
+  EXPECT_FALSE(ESL_assert_failed("Unit.cpp", 7, "ready"));
+  EXPECT_EQ(g_asserts, 2);
+  ADM_SetUpdateHostUI(nullptr);
+  velm::platform::set_assert_handler(nullptr, nullptr);
+  ADLL_Fini();
 }
 
 TEST(Entry, UiTypeStartsUnsetAndSettersReturnTheValue) {

@@ -38,7 +38,7 @@ class ScOnly : public ::testing::Test {
     ADLL_Init();
     ADLL_SetExceptionCallback(&on_report);
     ADM_SetUIType(1);
-    static ADM_UpdateHostUI ui{nullptr, &message_box, nullptr};
+    static ADM_UpdateHostUI ui{nullptr, &message_box, nullptr, nullptr};
     ADM_SetUpdateHostUI(&ui);
     g_boxes.clear();
   }

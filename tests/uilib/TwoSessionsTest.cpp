@@ -16,9 +16,12 @@
 #include <vector>
 
 #include "HostProcess.h"
+#include "xrpc/XRPC_Error.h"
+#include "IPC_EMPSAdminListener.h"
 #include "esl/ESL_Object_Manager.h"
 #include "sim/Sim_Login.h"
 #include "sim/Sim_Login_Upcalls.h"
+#include "sim/Sim_Queries.h"
 #include "sim/Velmsim.h"
 #include "velmnet/SSL_Socket.h"
 #include "velmnet/Sockets.h"
@@ -88,6 +91,55 @@ TEST(TwoSessions, LogEventsReachBothHostsOncePerId) {
     // Sessions that went away are forgotten on the next event.
     EXPECT_EQ(velmsim_post_log_event(sim, 12, 1, "nobody"), 0u);
     EXPECT_TRUE(sim.login().sessions().empty());
+  }
+  std::error_code ec;
+  std::filesystem::remove_all(dir, ec);
+}
+
+// The messaging gateway answers the program that asked, and no other administrator's.
+TEST(TwoSessions, GatewayAnswersReachOnlyTheAsker) {
+  std::string t_template = TempTemplate("uilib-sessions-XXXXXX");
+  char* t = t_template.data();
+  std::string dir = ::mkdtemp(t);
+  {
+    Velmsim_Options o;
+    o.address = 0x7F000315u;
+    o.state_file = dir + "/state.sqlite";
+    o.admin_password = "first-Admin-pw";
+    Velmsim sim(o);
+    ASSERT_TRUE(sim.login().add_admin("operator", "second-Admin-pw"));
+    sim.start();
+
+    Host_Process a(UILIB_HOST, sim.address_text(), "admin", "first-Admin-pw");
+    Host_Process b(UILIB_HOST, sim.address_text(), "operator", "second-Admin-pw");
+    ASSERT_TRUE(a.wait_line("logged-in", 1, 120000)) << (a.lines.empty() ? "" : a.lines.back());
+    ASSERT_TRUE(b.wait_line("logged-in", 1, 120000)) << (b.lines.empty() ? "" : b.lines.back());
+
+    ASSERT_TRUE(a.send("emps-login"));
+    ASSERT_TRUE(a.wait_line("emps login", 1));
+    ASSERT_TRUE(b.send("emps-list"));
+    ASSERT_TRUE(b.wait_line("emps services", 1));
+    // Every answer velmsim posted is sent; a notice to every program after them marks the end.
+    sim.queries().finish_posts();
+    IPC_EMPSAdminListener::TUserLoginDone marker;
+    IPC_EMPSAdminListener::TUserLoginDone_Construct(&marker);
+    marker.success = false;
+    marker.condition.condition = XRPC_Strdup("marker");
+    EXPECT_EQ(velmsim_post_emps_login_done(sim, &marker), 2u);
+    IPC_EMPSAdminListener::TUserLoginDone_Free(&marker);
+    const auto all = [](const Host_Process& h) {
+      std::string t;
+      for (const auto& l : h.lines) t += l + "\n";
+      return t;
+    };
+    ASSERT_TRUE(a.wait_line("emps login 0 marker", 1)) << all(a);
+    ASSERT_TRUE(b.wait_line("emps login 0 marker", 1)) << all(b);
+    EXPECT_EQ(a.count("emps login"), 2u);
+    EXPECT_EQ(a.count("emps services"), 0u) << "the other administrator's list reached this program";
+    EXPECT_EQ(b.count("emps services"), 1u);
+    EXPECT_EQ(b.count("emps login"), 1u) << "the other administrator's login answer reached this program";
+    EXPECT_EQ(a.finish(), 0);
+    EXPECT_EQ(b.finish(), 0);
   }
   std::error_code ec;
   std::filesystem::remove_all(dir, ec);

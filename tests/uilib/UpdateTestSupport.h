@@ -22,7 +22,7 @@ struct Scripted_Host_UI {
   std::vector<std::string> wait_texts;
 
   ADM_UpdateHostUI table() {
-    return ADM_UpdateHostUI{this, &message_box, &wait_dialog};
+    return ADM_UpdateHostUI{this, &message_box, &wait_dialog, nullptr};
   }
   void install() {
     ADM_UpdateHostUI t = table();

@@ -76,6 +76,81 @@ TEST(IniText, OverlongTokenEndsParsing) {
   EXPECT_TRUE(e.empty());
 }
 
+// The lexer beside the INI table: range and text-ending entries, the row width the first row
+// fixes, and the tables it refuses.
+namespace {
+constexpr IniLexer_Action kStay{-1, -1, false};
+IniLexer_Entry Act(std::int8_t next, std::int8_t cls = -1, bool clear = false) {
+  return {IniLexer_Entry::Action, 0, 0, nullptr, {next, cls, clear}};
+}
+IniLexer_Entry Stay() { return {IniLexer_Entry::Action, 0, 0, nullptr, kStay}; }
+
+std::vector<std::pair<int, std::string>> tokens(IniLexer& lexer, const std::string& text) {
+  TextReader reader(text.data(), text.size());
+  std::vector<std::pair<int, std::string>> out;
+  char buffer[64];
+  for (;;) {
+    std::size_t n = 0;
+    int cls = -1;
+    if (lexer.NextToken(&reader, buffer, sizeof buffer, &n, &cls) != 0) break;
+    out.emplace_back(cls, std::string(buffer, n));
+  }
+  return out;
+}
+}  // namespace
+
+TEST(IniLexerTable, TheIniTableIsValidWithRowsOfFive) {
+  IniLexer lexer(ini_lexer_table());
+  EXPECT_EQ(lexer.status(), 0);
+  EXPECT_EQ(lexer.row_width(), 5u);
+}
+
+TEST(IniLexerTable, RangeAndTextEndingEntries) {
+  // State 0 only: a digit completes a class-1 token, "--" ending the buffer a class-2 one, a
+  // blank is skipped.
+  const IniLexer_Entry entries[] = {
+      {IniLexer_Entry::Skip, ' ', ' ', nullptr, kStay},
+      {IniLexer_Entry::Range, '0', '9', nullptr, kStay}, Act(-1, 1),
+      {IniLexer_Entry::Suffix, 0, 0, "--", kStay}, Act(-1, 2),
+  };
+  const IniLexer_Table table{entries, sizeof entries / sizeof entries[0]};
+  IniLexer lexer(&table);
+  ASSERT_EQ(lexer.status(), 0);
+  EXPECT_EQ(lexer.row_width(), 2u);
+  const std::vector<std::pair<int, std::string>> want = {{1, "ab"}, {1, "c"}, {2, "x-"}, {1, ""}};
+  EXPECT_EQ(tokens(lexer, "a b7c9x--5"), want);
+  // The range is inclusive at both ends and takes nothing beside it.
+  IniLexer again(&table);
+  EXPECT_EQ(tokens(again, "/0:9"), (std::vector<std::pair<int, std::string>>{{1, "/"}, {1, ":"}}));
+}
+
+TEST(IniLexerTable, RowsThatDifferFromTheFirstAreRefused) {
+  const IniLexer_Entry short_row[] = {
+      {IniLexer_Entry::Char, '[', '[', nullptr, kStay}, Act(1), Stay(),
+      {IniLexer_Entry::Char, ']', ']', nullptr, kStay}, Act(0, 0),
+  };
+  const IniLexer_Entry no_row[] = {{IniLexer_Entry::Skip, '\r', '\r', nullptr, kStay}};
+  const IniLexer_Entry action_first[] = {Act(1), {IniLexer_Entry::Char, '[', '[', nullptr, kStay}, Act(1)};
+  const IniLexer_Entry empty_text[] = {{IniLexer_Entry::Suffix, 0, 0, "", kStay}, Act(0, 1)};
+  const IniLexer_Table tables[] = {{short_row, 5}, {no_row, 1}, {action_first, 3}, {empty_text, 2}};
+  for (const IniLexer_Table& t : tables) {
+    IniLexer lexer(&t);
+    EXPECT_EQ(lexer.status(), UPD_LEXER_TABLE);
+    TextReader reader("[a]\n", 4);
+    char buffer[8];
+    std::size_t n = 0;
+    EXPECT_EQ(lexer.NextToken(&reader, buffer, sizeof buffer, &n, nullptr), 22);
+  }
+  IniLexer none(nullptr);
+  TextReader reader("a", 1);
+  char buffer[8];
+  std::size_t n = 0;
+  EXPECT_EQ(none.NextToken(&reader, buffer, sizeof buffer, &n, nullptr), 23);
+  EXPECT_EQ(none.NextToken(nullptr, buffer, sizeof buffer, &n, nullptr), 3);
+  n = 8;
+  EXPECT_EQ(IniLexer(ini_lexer_table()).NextToken(&reader, buffer, sizeof buffer, &n, nullptr), 3);
+}
+
 TEST(UpdateText, RequestText) {
   UpdateRequest r;
   r.app = "AdminUI";

@@ -5,7 +5,11 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <memory>
+
+#include <openssl/err.h>
+#include <openssl/ssl.h>
 
 #include "../support/WaitFor.h"
 #include "velmnet/SSL_Socket.h"
@@ -83,5 +87,23 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(DropCase{"OrderlyTcpClose", false, -10057},  // WSAENOTCONN: gone
                       DropCase{"Reset", true, -10054}),           // WSAECONNRESET, not -ECONNRESET
     [](const ::testing::TestParamInfo<DropCase>& i) { return std::string(i.param.name); });
+
+// A failed call whose error queue holds an error answers minus that error: a system error by the
+// socket layer's number (retryable ones -11), a TLS library error by its own code.
+TEST(TlsQueuedError, AnswersMinusTheQueuedError) {
+  // The errors as the library queues them.
+  const auto queued = [](int lib, int reason) {
+    ERR_clear_error();
+    ERR_raise(lib, reason);
+    return ERR_get_error();
+  };
+  EXPECT_EQ(ssl_queued_error_result(queued(ERR_LIB_SYS, ECONNRESET)), -10054);
+  EXPECT_EQ(ssl_queued_error_result(queued(ERR_LIB_SYS, EPIPE)), -10054);
+  EXPECT_EQ(ssl_queued_error_result(queued(ERR_LIB_SYS, EAGAIN)), -11);
+  EXPECT_EQ(ssl_queued_error_result(queued(ERR_LIB_SYS, EINTR)), -11);
+  const unsigned long tls = queued(ERR_LIB_SSL, SSL_R_WRONG_VERSION_NUMBER);
+  EXPECT_EQ(ssl_queued_error_result(tls), -int(tls & 0x7FFFFFFFul));
+  EXPECT_LT(ssl_queued_error_result(tls), 0);
+}
 
 }  // namespace

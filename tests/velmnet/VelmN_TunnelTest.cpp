@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "esl/ESL_Thread.h"
+#include "platform/Platform.h"
 #include "esl/ESL_Thread_Manager.h"
 #include "velmnet/SSL_Socket.h"
 #include "velmnet/VelmN_Clock.h"
@@ -35,6 +36,7 @@
 #include "velmnet/VelmN_Mem_Local.h"
 #include "VelmN_Messages.h"
 #include "velmnet/VelmN_Server.h"
+#include "velmnet/VelmN_Server_Base.h"
 #include "velmnet/VelmN_TCP_Local.h"
 #include "velmnet/VelmN_Tunnel.h"
 #include "TunnelTestPeer.h"
@@ -376,6 +378,37 @@ TEST_F(TunnelTest, AFailingRequestStillAnswersItsCaller) {
   EXPECT_EQ(result.load(), -1);
   EXPECT_FALSE(lib->handle_exists_safe(h->id()));
   h->release();
+  lib.reset();
+}
+
+// The tunnel server takes its time quantum from section "Net" of config.ini beside the program.
+TEST_F(TunnelTest, TimeQuantumComesFromConfigIniBesideTheProgram) {
+  const std::string exe = velm::platform::executable_path();
+  const std::string path = exe.substr(0, exe.rfind('/') + 1) + "config.ini";
+  ASSERT_FALSE(std::filesystem::exists(path)) << path;
+  struct Restore {
+    std::string path;
+    ~Restore() {
+      std::filesystem::remove(path);
+      time_quantum.store(5);
+    }
+  } restore{path};
+  {
+    std::ofstream f(path);
+    f << "[Other]\nVelmNTimeQuantum=40\n[Net]\nVelmNTimeQuantum=7\n";
+  }
+  time_quantum.store(5);
+  auto lib = std::make_unique<VelmN_Server>("adminui:unknown_user", 100, nullptr, nullptr, 60000, 250000);
+  EXPECT_EQ(time_quantum.load(), 7);
+  lib.reset();
+  // Without the file, or without the key in "Net", the quantum stays as it was.
+  {
+    std::ofstream f(path);
+    f << "[Net]\nOther=3\n";
+  }
+  time_quantum.store(5);
+  lib = std::make_unique<VelmN_Server>("adminui:unknown_user", 100, nullptr, nullptr, 60000, 250000);
+  EXPECT_EQ(time_quantum.load(), 5);
   lib.reset();
 }
 

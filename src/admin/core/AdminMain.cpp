@@ -153,21 +153,31 @@ std::int32_t HostWaitDialog(void*, const char* caption, const char* text, const 
   return r == 1 || r == 2 ? r : 2;
 }
 
-const ADM_UpdateHostUI kHostUI{nullptr, &HostMessageBox, &HostWaitDialog};
-
-// A failed run-time check of the library: shown on the main thread with Abort, Retry and Ignore;
-// on other threads (no window may be opened there) it is written to the debug output and ignored.
-velm::platform::Assert_Answer ShowAssertReport(const char* report, void*) {
+// The report of a failed run-time check, with Abort, Retry and Ignore: ADM_IDABORT, ADM_IDRETRY
+// or ADM_IDIGNORE; -1 off the main thread, where no window may be opened.
+std::int32_t HostAssertReport(void*, const char* report) {
   QCoreApplication* app = QCoreApplication::instance();
-  if (!qobject_cast<QApplication*>(app) || QThread::currentThread() != app->thread())
-    return velm::platform::default_assert_handler(report, nullptr);
+  if (!qobject_cast<QApplication*>(app) || QThread::currentThread() != app->thread()) return -1;
   switch (qtvcl::DialogRunner::MessageBox(nullptr, QMessageBox::Critical, QStringLiteral("Debug subsystem"),
                                           QString::fromUtf8(report ? report : ""),
                                           QMessageBox::Abort | QMessageBox::Retry | QMessageBox::Ignore,
                                           QMessageBox::Ignore)) {
-    case QMessageBox::Abort: return velm::platform::Assert_Answer::abort;
-    case QMessageBox::Retry: return velm::platform::Assert_Answer::retry;
-    default: return velm::platform::Assert_Answer::ignore;
+    case QMessageBox::Abort: return ADM_IDABORT;
+    case QMessageBox::Retry: return ADM_IDRETRY;
+    default: return ADM_IDIGNORE;
+  }
+}
+
+const ADM_UpdateHostUI kHostUI{nullptr, &HostMessageBox, &HostWaitDialog, &HostAssertReport};
+
+// A failed run-time check of the program's own base layer: shown as the library's are; on other
+// threads it is written to the debug output and ignored.
+velm::platform::Assert_Answer ShowAssertReport(const char* report, void*) {
+  switch (HostAssertReport(nullptr, report)) {
+    case ADM_IDABORT: return velm::platform::Assert_Answer::abort;
+    case ADM_IDRETRY: return velm::platform::Assert_Answer::retry;
+    case ADM_IDIGNORE: return velm::platform::Assert_Answer::ignore;
+    default: return velm::platform::default_assert_handler(report, nullptr);
   }
 }
 

@@ -20,12 +20,13 @@ bool ExpectedExceptionFilter(const std::exception& e);
 void InitEurekaEvents();
 QString GetHelpFileName();
 void RegisterMainWrapper();
-// Registers the host's message box and dialogs with the library.
+// Registers the host's message box, dialogs and the report of the library's failed run-time
+// checks ("Debug subsystem") with the library.
 void RegisterHostUI();
 // What RegisterHostUI registers.
 struct ADM_UpdateHostUI;
 const ADM_UpdateHostUI& HostUpdateUI();
-// Shows the library's failed run-time checks to the user ("Debug subsystem").
+// Shows the failed run-time checks of the program's own base layer as the library's are shown.
 void InstallAssertReport();
 // Routes the program's debug lines to the library's debug groups.
 void InstallDebugSink();

@@ -137,7 +137,9 @@ static TKDBTable* owner_of(TKDBObject* parent) {
 }
 
 TKDBTableEditor::TKDBTableEditor(TKDBObject* parent, const TKDBTableDef& def)
-    : TKDBTable(parent, def), FOwner(owner_of(parent)) {
+    : TKDBTable(parent, def), FOwner(owner_of(parent)), FRecordRefClass(def.RecordRefClass) {
+  if (!FRecordRefClass)
+    FRecordRefClass = [](TKDBTableEditor* editor, TKDBRecord* record) { return new TKDBRecordPointer(editor, record); };
   FOwner->FTableEditors.push_back(this);
 }
 
@@ -149,7 +151,7 @@ TKDBTableEditor::~TKDBTableEditor() {
 void TKDBTableEditor::LoadFromRefTable() {
   Clear();
   FRecordList.reserve(std::size_t(FOwner->GetRecordCount()));
-  FOwner->Iterate([this](TKDBRecord* r) { FRecordList.push_back(std::make_unique<TKDBRecordPointer>(this, r)); });
+  FOwner->Iterate([this](TKDBRecord* r) { FRecordList.emplace_back(FRecordRefClass(this, r)); });
 }
 
 void TKDBTableEditor::Clear() {
@@ -176,7 +178,7 @@ TKDBRecord* TKDBTableEditor::AddRecord() {
   TKDBRecord* r = CreateRecord(nullptr);
   r->SetStatus(xInsertRecord);
   ++FEditRecords;
-  FRecordList.push_back(std::make_unique<TKDBRecordPointer>(this, r));
+  FRecordList.emplace_back(FRecordRefClass(this, r));
   return r;
 }
 

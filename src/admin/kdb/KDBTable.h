@@ -9,8 +9,13 @@
 #include <memory>
 #include <unordered_set>
 
+class TKDBRecord;
 class TKDBTable;
 class TKDBTableEditor;
+class TKDBRecordPointer;
+
+// Makes an editor's reference entry for one record.
+using TKDBRecordRefClass = TKDBRecordPointer* (*)(TKDBTableEditor* editor, TKDBRecord* record);
 
 class TKDBRecord : public TKDBObject {
 public:
@@ -43,12 +48,14 @@ private:
   KDBRecordCtrl Fctrl_{xNoOp};
 };
 
-// What a concrete table is: its name, its record and editor classes and its indexes.
+// What a concrete table is: its name, its record and editor classes, its indexes and the class
+// of its editors' reference entries (none: TKDBRecordPointer).
 struct TKDBTableDef {
   const char* Name;
   const TKDBObjectClass* RecordClass;
   const TKDBObjectClass* TableEditorClass;
   std::vector<TKDBIndexType> IndexTypes;
+  TKDBRecordRefClass RecordRefClass = nullptr;
 };
 
 class TKDBTable : public TKDBObject {
@@ -161,6 +168,7 @@ private:
   TKDBRecord* Find(const Key& key, int index);
 
   TKDBTable* FOwner;
+  TKDBRecordRefClass FRecordRefClass;
   bool FAbsoluteModified = false;
   std::vector<std::unique_ptr<TKDBRecordPointer>> FRecordList;
   int FEditRecords = 0;

@@ -4,6 +4,7 @@
 
 #include <QAction>
 #include <functional>
+#include <thread>
 #include <QApplication>
 #include <QDesktopServices>
 #include <QDir>
@@ -1315,6 +1316,69 @@ TEST(HostDialogs, WaitDialogEndsByItsTickOrByCancel) {
     return d->result();
   });
   EXPECT_EQ(ui.wait_dialog(nullptr, "Update", "text", "Cancel", 1000, &Ticks::tick, &ticks), 2);
+}
+
+// A failed run-time check of the library, raised on the program's thread, shows the report in
+// "Debug subsystem" with Abort, Retry and Ignore once the start-up registered the host's
+// interface; Ignore goes on behind the check. Off the program's thread the host shows nothing, and
+// without the host's interface a report opens no window.
+TEST(HostDialogs, LibraryAssertionReportsAreShown) {
+  RegisterHostUI();
+  int shown = 0;
+  QString title, text;
+  QMessageBox::Icon icon = QMessageBox::NoIcon;
+  QMessageBox::StandardButtons buttons;
+  qtvcl::DialogRunner::PushScript([&](QDialog* d) {
+    auto* box = qobject_cast<QMessageBox*>(d);
+    ++shown;
+    title = box->windowTitle();
+    text = box->text();
+    icon = box->icon();
+    buttons = box->standardButtons();
+    box->button(QMessageBox::Ignore)->click();
+    return int(QMessageBox::Ignore);
+  });
+  EMPS_RegisterCallback(7, nullptr);  // a kind the library does not know: its check fails
+  EXPECT_EQ(shown, 1);
+  EXPECT_EQ(title, QStringLiteral("Debug subsystem"));
+  EXPECT_TRUE(text.startsWith(QStringLiteral("Assertion failed:\nfile '"))) << text.toStdString();
+  EXPECT_TRUE(text.contains(QStringLiteral("Condition: 'false'"))) << text.toStdString();
+  EXPECT_EQ(icon, QMessageBox::Critical);
+  EXPECT_EQ(buttons, QMessageBox::Abort | QMessageBox::Retry | QMessageBox::Ignore);
+
+  std::int32_t offThread = 0;
+  std::thread worker([&] { offThread = HostUpdateUI().assert_report(nullptr, "report"); });
+  worker.join();
+  EXPECT_EQ(offThread, -1);
+
+  ADM_SetUpdateHostUI(nullptr);
+  qtvcl::DialogRunner::PushScript([&](QDialog*) {
+    ++shown;
+    return int(QMessageBox::Ignore);
+  });
+  EMPS_RegisterCallback(7, nullptr);
+  EXPECT_EQ(shown, 1);
+  qtvcl::DialogRunner::ClearScript();
+}
+
+// The program's debug lines reach the library's debug groups ended by one line feed, whether
+// or not the text ends with one.
+TEST(HostDialogs, ProgramDebugLinesEndWithOneLineFeed) {
+  QTemporaryDir dir;
+  const QByteArray file = QFile::encodeName(dir.filePath(QStringLiteral("debug.log")));
+  ASSERT_TRUE(ADLL_SetDebugOutputFile(file.constData()));
+  InstallDebugSink();
+  __DP(QStringLiteral("Login"), 0, QStringLiteral("first line\n"));
+  __DP(QStringLiteral("Login"), 0, QStringLiteral("second line"));
+  SetDebugPrintSink(nullptr);
+  ADLL_SetDebugOutputFile(nullptr);
+  QFile f(QString::fromLocal8Bit(file));
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  const QByteArray out = f.readAll();
+  EXPECT_TRUE(out.contains("first line\n")) << out.toStdString();
+  EXPECT_FALSE(out.contains("first line\n\n")) << out.toStdString();
+  EXPECT_TRUE(out.contains("second line\n")) << out.toStdString();
+  EXPECT_FALSE(out.contains("second line\n\n")) << out.toStdString();
 }
 
 }  // namespace

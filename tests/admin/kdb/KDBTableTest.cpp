@@ -192,10 +192,12 @@ TEST(KDBTableEditor, EditCopiesOnceAndLeavesTheOwnerAlone) {
   EXPECT_EQ(e->RecordCount(), 3);
   EXPECT_FALSE(e->Modified());
   TKDBRecord* orig = t.FindRecord(2, 0);
+  EXPECT_FALSE(orig->EqualsToOrigin());
   TRouteRec* copy = R(e->EditRecord(orig));
   ASSERT_NE(copy, orig);
   EXPECT_EQ(copy->OrigRecord(), orig);
   EXPECT_EQ(copy->Status(), xUpdateRecord);
+  EXPECT_FALSE(copy->EqualsToOrigin());  // false from creation on; nothing sets it
   EXPECT_EQ(R(e->EditRecord(copy)), copy);
   EXPECT_EQ(e->EditRecords(), 1);
   EXPECT_TRUE(e->Modified());
@@ -214,6 +216,58 @@ TEST(KDBTableEditor, EditCopiesOnceAndLeavesTheOwnerAlone) {
   EXPECT_TRUE(seen);
   delete e;
   EXPECT_EQ(t.EditorCount(), 0);
+}
+
+// A table whose editors keep reference entries of a class of their own.
+class TTaggedPointer : public TKDBRecordPointer {
+public:
+  using TKDBRecordPointer::TKDBRecordPointer;
+  static inline int made = 0;
+};
+
+extern const TKDBTableDef kTaggedRouteDef;
+
+class TTaggedRouteEditor : public TKDBTableEditor {
+  VELM_KDB_OBJECT(TTaggedRouteEditor)
+  explicit TTaggedRouteEditor(TKDBObject* parent) : TKDBTableEditor(parent, kTaggedRouteDef) {}
+};
+
+const TKDBTableDef kTaggedRouteDef{"tagged routes", &KDBObjectClass<TRouteRec>(), &KDBObjectClass<TTaggedRouteEditor>(),
+                                   {itInteger, itString, itDB_ID},
+                                   [](TKDBTableEditor* e, TKDBRecord* r) -> TKDBRecordPointer* {
+                                     ++TTaggedPointer::made;
+                                     return new TTaggedPointer(e, r);
+                                   }};
+
+TEST(KDBTableEditor, ReferenceEntriesAreOfTheTablesReferenceClass) {
+  TKDBTable tagged(nullptr, kTaggedRouteDef);
+  for (std::int32_t id : {1, 2}) {
+    TRouteRec src(nullptr);
+    src.id = id;
+    src.name = QString::number(id);
+    src.rid = DB_ID{1, id};
+    tagged.CreateRecord(&src);
+  }
+  TTaggedPointer::made = 0;
+  std::unique_ptr<TKDBTableEditor> e(tagged.CreateTableEditor());
+  ASSERT_EQ(e->RecordCount(), 2);
+  EXPECT_EQ(TTaggedPointer::made, 2);
+  for (int i = 0; i < e->RecordCount(); ++i) EXPECT_NE(dynamic_cast<TTaggedPointer*>(&e->RecordRef(i)), nullptr) << i;
+  TKDBRecord* added = e->AddRecord();
+  EXPECT_EQ(TTaggedPointer::made, 3);
+  ASSERT_EQ(e->RecordCount(), 3);
+  EXPECT_EQ(e->RecordRef(2).GetData(), added);
+  EXPECT_NE(dynamic_cast<TTaggedPointer*>(&e->RecordRef(2)), nullptr);
+  e->LoadFromRefTable();
+  EXPECT_EQ(TTaggedPointer::made, 5);
+
+  // A table that names no class gives its editors plain reference entries.
+  TRouteTable plain;
+  plain.Add(1, "a");
+  std::unique_ptr<TKDBTableEditor> pe(plain.CreateTableEditor());
+  ASSERT_EQ(pe->RecordCount(), 1);
+  EXPECT_EQ(dynamic_cast<TTaggedPointer*>(&pe->RecordRef(0)), nullptr);
+  EXPECT_EQ(TTaggedPointer::made, 5);
 }
 
 TEST(KDBTableEditor, DeleteMarksOwnersDropsNewOnesAndHidesThem) {
