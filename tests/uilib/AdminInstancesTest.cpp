@@ -43,6 +43,20 @@ bool is_stubborn_child() {
 // Shutdown requests a stubborn second instance lets pass before it closes.
 constexpr int kStubbornRequests = 12;
 
+// This test program started again as the second instance running one case (`kind` is what the
+// child reads from VELM_INSTANCE_CHILD); its pid, or -1.
+pid_t spawn_child(const char* test_case, const char* kind) {
+  std::string self = own_program_path();
+  if (self.empty()) return -1;
+  std::string filter = std::string("--gtest_filter=AdminInstances.") + test_case;
+  char* argv[] = {self.data(), filter.data(), nullptr};
+  ::setenv("VELM_INSTANCE_CHILD", kind, 1);
+  pid_t child = -1;
+  int rc = ::posix_spawn(&child, self.c_str(), nullptr, nullptr, argv, environ);
+  ::unsetenv("VELM_INSTANCE_CHILD");
+  return rc == 0 ? child : -1;
+}
+
 }  // namespace
 
 // The second instance: listens with the same identity, sees the first one, and ends when asked
@@ -71,15 +85,8 @@ TEST(AdminInstances, FindAndCloseEachOther) {
   EXPECT_EQ(CountAdminInstances(kClass, kCaption), 0);
   ADM_SetIdentityWindowParams(kClass, kCaption);
 
-  std::string self = own_program_path();
-  ASSERT_FALSE(self.empty());
-  std::string filter = "--gtest_filter=AdminInstances.ChildInstance";
-  char* argv[] = {self.data(), filter.data(), nullptr};
-  ::setenv("VELM_INSTANCE_CHILD", "1", 1);
-  pid_t child = -1;
-  int rc = ::posix_spawn(&child, self.c_str(), nullptr, nullptr, argv, environ);
-  ::unsetenv("VELM_INSTANCE_CHILD");
-  ASSERT_EQ(rc, 0);
+  const pid_t child = spawn_child("ChildInstance", "1");
+  ASSERT_GT(child, 0);
 
   // The child is found by its identity; another caption finds nobody.
   EXPECT_TRUE(wait_for([] { return CountAdminInstances(kClass, kCaption) == 1; }));
@@ -159,14 +166,8 @@ TEST(AdminInstances, UpdateWaitsInItsDialogUntilTheOthersClose) {
   ADM_SetUpdateHostUI(&ui);
   UI_UI_Info_Admin::set_attempt_pause_ms(10);
 
-  std::string self = own_program_path();
-  std::string filter = "--gtest_filter=AdminInstances.StubbornChildInstance";
-  char* argv[] = {self.data(), filter.data(), nullptr};
-  ::setenv("VELM_INSTANCE_CHILD", "stubborn", 1);
-  pid_t child = -1;
-  int rc = ::posix_spawn(&child, self.c_str(), nullptr, nullptr, argv, environ);
-  ::unsetenv("VELM_INSTANCE_CHILD");
-  ASSERT_EQ(rc, 0);
+  const pid_t child = spawn_child("StubbornChildInstance", "stubborn");
+  ASSERT_GT(child, 0);
   ASSERT_TRUE(wait_for([] { return CountAdminInstances(kClass, kCaption) == 1; }));
 
   UI_UI_Info_Admin info;
