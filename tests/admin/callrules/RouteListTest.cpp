@@ -117,7 +117,7 @@ TEST_F(RouteLists, VoiceGroupsByNodeAndDirection) {
     if (l.Route(i)->Get_type() == TRouteType::rtSlaveGroup) {
       EXPECT_EQ(l.Route(i)->Getgrp()->slave_id, 77);
       EXPECT_EQ(l.Route(i)->Getgrp()->grp_id, 3);
-      EXPECT_EQ(l.Route(i)->Getgrp()->type, TRouteType::rtVoiceGroupPCM);
+      EXPECT_EQ(l.Route(i)->Getgrp()->_type, TRouteType::rtVoiceGroupPCM);
     }
   l.FillEmergencyRoutes();
   EXPECT_EQ(countKind(l, TRouteType::rtVoiceGroupPCM), 1);

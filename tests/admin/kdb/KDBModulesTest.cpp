@@ -426,7 +426,7 @@ void expect_seeded_acd_and_occ() {
                                    {"prompt_user", rec->prompt_user, false},
                                    {"beep_with_interval", rec->beep_with_interval, true},
                                    {"interval", rec->interval, 15},
-                                   {"outgoing_party_number.type", n(g->outgoing_party_number->type), en("xpsMAIN_DID_NUMBER")}});
+                                   {"outgoing_party_number.type", n(g->outgoing_party_number->_type), en("xpsMAIN_DID_NUMBER")}});
     expect_texts("outgoing_party_number", {{"party_number", g->outgoing_party_number->party_number, ""}});
     ASSERT_EQ(g->inbound_DIDs->Count(), 1);
     expect_texts("inbound_DIDs", {{"extension", (*g->inbound_DIDs)[0]->extension, ""},
@@ -477,7 +477,7 @@ void expect_seeded_acd_and_occ() {
   auto* l = (*lists)[0];
   expect_nums("call list", {{"id.boxID", l->id.boxID, 0}, {"id.dbID", l->id.dbID, 1}});
   ASSERT_EQ(l->cf->Count(), 1);
-  expect_nums("custom field", {{"id", (*l->cf)[0]->id, 1}, {"type", (*l->cf)[0]->type, 0}});
+  expect_nums("custom field", {{"id", (*l->cf)[0]->id, 1}, {"type", (*l->cf)[0]->_type, 0}});
   expect_texts("custom field", {{"name", (*l->cf)[0]->name, "Customer name"}, {"def_value", (*l->cf)[0]->def_value, ""}});
   auto* k = (*occ.Campaigns()->campaigns)[0];
   expect_nums("campaign", {{"sys_service_id.boxID", k->sys_service_id.boxID, 0},
@@ -504,7 +504,7 @@ void expect_seeded_acd_and_occ() {
                            {"autoExport.exportTo", n(k->autoExportProcFinish->exportTo), en("xexpdest_csv")},
                            {"autoExport.exportVia", n(k->autoExportProcFinish->exportVia), en("xexpprot_ftp")},
                            {"imports", k->imports->Count(), 0},
-                           {"exports", k->exports->Count(), 0}});
+                           {"exports", k->_exports->Count(), 0}});
   expect_texts("campaign", {{"numericID", k->numericID, "1"},
                             {"defaultImportSchemaName", k->defaultImportSchemaName, ""},
                             {"defaultExportSchemaName", k->defaultExportSchemaName, ""},

@@ -220,7 +220,7 @@ TEST_F(CallRoutingObjectsTest, VoiceGroupUsage) {
   EXPECT_FALSE(pcm3->IsVoiceGroupInUse(TRouteType::rtVoiceGroupBRI, 3, -1));
   auto slave = route([](TRoute& r) {
     auto* g = TSlaveGroup::CreateInstance(&r);
-    g->type = TRouteType::rtVoiceGroupPCM;
+    g->_type = TRouteType::rtVoiceGroupPCM;
     g->grp_id = 3;
     g->slave_id = 2;
     r.Setgrp(g);
@@ -287,7 +287,7 @@ TEST_F(CallRoutingObjectsTest, EditedDialPlanIsStoredAndReadBack) {
   e->AddRoute()->route()->Setpcm_grp(1);
   e->DPRoute(0)->transform = "9$";
   auto* slave = TSlaveGroup::CreateInstance(e->AddRoute()->route());
-  slave->type = TRouteType::rtVoiceGroupBRI;
+  slave->_type = TRouteType::rtVoiceGroupBRI;
   slave->grp_id = 4;
   slave->slave_id = 2;
   e->Routes(1)->Setgrp(slave);

@@ -553,8 +553,8 @@ TEST_F(CallRoutingSitesTest, NewEntriesTakeTheirDefaults) {
   EXPECT_EQ(itsp->profile_name, profile);
   EXPECT_EQ(itsp->codec_profile_id, -1);
   EXPECT_EQ(itsp->list_kind, TSIPServersListKind::slkServers);
-  EXPECT_EQ(itsp->from_source->type, TFromHeaderSourceType::FROM_HEADER_VELM);
-  EXPECT_EQ(itsp->domain_in_to_source->type, TDomainInToSourceType::DOMAIN_TO_USE_IP);
+  EXPECT_EQ(itsp->from_source->_type, TFromHeaderSourceType::FROM_HEADER_VELM);
+  EXPECT_EQ(itsp->domain_in_to_source->_type, TDomainInToSourceType::DOMAIN_TO_USE_IP);
   EXPECT_FALSE(itsp->registration->enable);
   EXPECT_EQ(itsp->registration->timeout, 3600);
   EXPECT_EQ(itsp->registration->NATTraversal, NATT_value::NATT_auto);
@@ -572,7 +572,7 @@ TEST_F(CallRoutingSitesTest, NewEntriesTakeTheirDefaults) {
   EXPECT_EQ(proxy->name, QStringLiteral("New SIP Proxy"));
   EXPECT_EQ(proxy->itsp_type, TITSPType::TSIP_SIP_PROXY);
   EXPECT_EQ(proxy->itsp_sip_type, T_ITSP_SIP_Type::ist_SIP);
-  EXPECT_EQ(proxy->from_source->type, TFromHeaderSourceType::FROM_HEADER_RECEIVED);
+  EXPECT_EQ(proxy->from_source->_type, TFromHeaderSourceType::FROM_HEADER_RECEIVED);
   EXPECT_EQ(c->ITSP()->Count(), 4);
 
   // A copy takes the settings but not the call recording and limits.
@@ -580,7 +580,7 @@ TEST_F(CallRoutingSitesTest, NewEntriesTakeTheirDefaults) {
   itsp->registration->user_name = QStringLiteral("trunk");
   itsp->registration->password = QStringLiteral("s3cret");
   itsp->CreateServer()->address = QStringLiteral("sip.example.net");
-  itsp->cid_opt_header->type = TCIdOptionalHeaderType::cohPAI;
+  itsp->cid_opt_header->_type = TCIdOptionalHeaderType::cohPAI;
   itsp->sip_trasnport = TSIPTransportType::TSIP_TLS;
   itsp->record_calls = true;
   itsp->calls_limit = 30;
@@ -686,7 +686,7 @@ TEST_F(CallRoutingSitesTest, ITSPChecksOfAddressesAndRegistration) {
   srv->service_addr = QStringLiteral("");
   srv->registration->enable = true;
   srv->registration->user_name = QStringLiteral("a b");
-  srv->from_source->type = TFromHeaderSourceType::FROM_HEADER_CUSTOM;
+  srv->from_source->_type = TFromHeaderSourceType::FROM_HEADER_CUSTOM;
   srv->from_source->custom = QStringLiteral("not a domain");
   TITSP* blankUser = AddEntry(*c, 3, "Blank", T_ITSP_SIP_Type::ist_ITSP, TITSPType::TSIP_EXTERNAL, true);
   blankUser->CreateServer()->address = QStringLiteral("sip.example.org");

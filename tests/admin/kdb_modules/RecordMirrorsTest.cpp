@@ -483,7 +483,7 @@ TEST(OccMirror, ListsReadPastTheirMaximaOverflow) {
       "export schemas", 32, [](Occ_TCampaign& w, std::uint32_t n, X_Occ_TExportConversion* r) {
         w.exports.NewState = sau_Changed;
         w.exports.dynamic_array = {n, r};
-      }, [](const TCampaign& o) { return o.exports->Count(); });
+      }, [](const TCampaign& o) { return o._exports->Count(); });
   expect_read_overflow<TCallResultVector, Occ_TCallResultVector, X_Occ_TCallResult>(
       "call results", 8, [](Occ_TCallResultVector& w, std::uint32_t n, X_Occ_TCallResult* r) {
         w.results.NewState = sau_Changed;
@@ -660,7 +660,7 @@ TEST(OccSchemaMirror, TheSameColumnsInAnotherOrderAreNotEqual) {
   auto column = [](TExportConversion& owner, const char* name, EExportColumnType type) {
     auto* c = new TExportOutputColumn(&owner);
     c->name = QString::fromLatin1(name);
-    c->type = type;
+    c->_type = type;
     owner.columns->Add(c);
   };
   TExportConversion a(nullptr), b(nullptr);

@@ -24,7 +24,7 @@ std::string what(const std::function<void()>& f) {
 
 TSlaveGroup* slave_group(TRoute_Base& owner, std::int32_t group, std::int32_t slave) {
   auto* g = new TSlaveGroup(&owner);
-  g->type = TRouteType::rtVoiceGroupPCM;
+  g->_type = TRouteType::rtVoiceGroupPCM;
   g->grp_id = group;
   g->slave_id = slave;
   return g;
@@ -223,7 +223,7 @@ TEST(RouteUnion, TextsAreCutToTheirWireMaximum) {
 
 TEST(BranchApplianceRecords, DefaultsEqualityAndWireMaximum) {
   std::unique_ptr<TVelmWrenDialPlan_Base> dp(TVelmWrenDialPlan_Base::CreateInstance(nullptr));
-  EXPECT_EQ(dp->Base_survive->type, TVelmWrenSurviveType::npr_DevList);
+  EXPECT_EQ(dp->Base_survive->_type, TVelmWrenSurviveType::npr_DevList);
   EXPECT_EQ(dp->Base_survive->Base_devices->fxs->Count(), 0);
   EXPECT_EQ(dp->Base_survive->Base_devices->residents->Count(), 0);
   EXPECT_FALSE(dp->Base_survive->Base_devices->use_proxy_devices);
@@ -273,7 +273,7 @@ TEST(ITSPRecords, ANewEntryHoldsValueZeroEverywhereAndFiveEmptyChildren) {
            e.registration, e.from_source, e.from_name, e.cid_opt_header, e.domain_in_to_source})
     EXPECT_NE(child, nullptr);
   EXPECT_TRUE(e.registration->user_name.isEmpty());
-  EXPECT_EQ(e.cid_opt_header->type, TCIdOptionalHeaderType::cohNone);
+  EXPECT_EQ(e.cid_opt_header->_type, TCIdOptionalHeaderType::cohNone);
   ASSERT_NE(e.cid_opt_header->source, nullptr);
 }
 

@@ -34,12 +34,19 @@ _MEMBER_NAMES = {"Parent", "ClassName", "Equals", "Assign", "Compare", "CopyFrom
                  "HasErrors", "KDBParent", "KDBClassName", "Wire", "Envelope", "ErrorList"}
 
 
+_UNDERSCORED = {"type", "exports"}
+
+
 class _Field:
     """One record field as the mirror sees it."""
 
     def __init__(self, name, kind, **kw):
         self.wire = name
-        self.name = name if name not in _MEMBER_NAMES else name + "_"
+        # A wire field named `type` or `exports` is `_type` or `_exports` in the mirror.
+        if name in _UNDERSCORED:
+            self.name = "_" + name
+        else:
+            self.name = name if name not in _MEMBER_NAMES else name + "_"
         self.kind = kind          # prim, bool, string, dbid, enum, record, varlist, scalarlist, fixed, scalarfixed, ctrl
         self.__dict__.update(kw)
 

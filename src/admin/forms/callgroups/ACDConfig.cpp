@@ -2871,7 +2871,7 @@ void TfrmACDConfig::SaveCRTab(TACDGroup* g) {
 
 void TfrmACDConfig::UpdateNumberAssocTab(TACDGroup* g) {
   using P = KDB_Acd::TOutgoingPartySource;
-  const P t = g->outgoing_party_number->type;
+  const P t = g->outgoing_party_number->_type;
   rbOutPartyNumMainDID->setChecked(t == P::psMAIN_DID_NUMBER);
   rbOutPartyNumMainCompany->setChecked(t == P::psMAIN_COMPANY_NUMBER);
   rbOutPartyNumCustom->setChecked(t == P::psSPECIFY_NUMBER);
@@ -2880,9 +2880,9 @@ void TfrmACDConfig::UpdateNumberAssocTab(TACDGroup* g) {
 
 void TfrmACDConfig::SaveNumberAssocTab(TACDGroup* g) {
   using P = KDB_Acd::TOutgoingPartySource;
-  if (rbOutPartyNumMainDID->isChecked()) g->outgoing_party_number->type = P::psMAIN_DID_NUMBER;
-  else if (rbOutPartyNumMainCompany->isChecked()) g->outgoing_party_number->type = P::psMAIN_COMPANY_NUMBER;
-  else if (rbOutPartyNumCustom->isChecked()) g->outgoing_party_number->type = P::psSPECIFY_NUMBER;
+  if (rbOutPartyNumMainDID->isChecked()) g->outgoing_party_number->_type = P::psMAIN_DID_NUMBER;
+  else if (rbOutPartyNumMainCompany->isChecked()) g->outgoing_party_number->_type = P::psMAIN_COMPANY_NUMBER;
+  else if (rbOutPartyNumCustom->isChecked()) g->outgoing_party_number->_type = P::psSPECIFY_NUMBER;
   else return;
   g->outgoing_party_number->party_number = edOutPartyNum->text().left(32);
 }

@@ -114,7 +114,7 @@ void TRouteList::FillRouteList(const TRouteGroupsSet& kinds, bool forExternal) {
           else r->Setbri_grp(g.Number);
         } else {
           auto* sg = new TSlaveGroup(r.get());
-          sg->type = kind;
+          sg->_type = kind;
           sg->grp_id = g.Number;
           sg->slave_id = a->GetNodeIdByIdx(node);
           r->Setgrp(sg);

@@ -432,7 +432,7 @@ QVariant TCustomFieldsMediator::GetCellValue(VelmGrid::TVedavoGrid*, int colTag,
   const auto* f = static_cast<const TCustomField*>(row);
   switch (colTag) {
     case 0: return f->name;
-    case 1: return sVariableFieldTypes.TextOf(f->type);
+    case 1: return sVariableFieldTypes.TextOf(f->_type);
     case 2: return f->def_value;
     default: return QString();
   }
@@ -448,8 +448,8 @@ void TCustomFieldsMediator::SetCellValue(VelmGrid::TVedavoGrid* grid, int colTag
       int type = 0;
       for (int i = 0; i < sVariableFieldTypes.Count; ++i)
         if (value.toString() == QString::fromUtf8(sVariableFieldTypes.Items[i].Text)) type = sVariableFieldTypes.Items[i].Value;
-      if (type == 0 || type == f->type) return;
-      f->type = type;
+      if (type == 0 || type == f->_type) return;
+      f->_type = type;
       if (!CheckCustomFieldDataType(f->def_value, type)) f->def_value.clear();
       grid->viewport()->update();
       break;
@@ -516,8 +516,8 @@ QString TImportSchemasMediator::SchemaName(VelmGrid::TRowData row) const {
 }
 QString& TImportSchemasMediator::DefaultName() const { return FCampaign->defaultImportSchemaName; }
 
-int TExportSchemasMediator::SchemaCount() const { return FCampaign->exports->Count(); }
-VelmGrid::TRowData TExportSchemasMediator::Schema(int index) const { return FCampaign->exports->GetItem(index); }
+int TExportSchemasMediator::SchemaCount() const { return FCampaign->_exports->Count(); }
+VelmGrid::TRowData TExportSchemasMediator::Schema(int index) const { return FCampaign->_exports->GetItem(index); }
 QString TExportSchemasMediator::SchemaName(VelmGrid::TRowData row) const {
   return static_cast<const TExportConversion*>(row)->name;
 }
@@ -712,8 +712,8 @@ void TODCampaignPages::FillAutoExpSchemeCombo() {
   cbAutoExpScheme->clear();
   cbAutoExpScheme->addItem(QLatin1String(sODDefaultScheme));
   int chosen = 0;
-  for (int i = 0; FCampaign && i < FCampaign->exports->Count(); ++i) {
-    const QString name = FCampaign->exports->GetItem(i)->name;
+  for (int i = 0; FCampaign && i < FCampaign->_exports->Count(); ++i) {
+    const QString name = FCampaign->_exports->GetItem(i)->name;
     cbAutoExpScheme->addItem(name);
     if (chosen == 0 && name.compare(FCampaign->autoExportProcFinish->exportSchema, Qt::CaseInsensitive) == 0) chosen = i + 1;
   }
@@ -774,7 +774,7 @@ bool TODCampaignPages::AddCustomField() {
   const int number = CallListNumberOf(FCallList->id);
   auto* f = new TCustomField(FCallList);
   f->id = FHooks.NextCustomFieldId ? FHooks.NextCustomFieldId(number) : FCallList->cf->Count() + 1;
-  f->type = odvft::VFT_STRING;
+  f->_type = odvft::VFT_STRING;
   const auto taken = [this](const QString& name) {
     for (int i = 0; i < FCallList->cf->Count(); ++i)
       if (FCallList->cf->GetItem(i)->name.compare(name, Qt::CaseInsensitive) == 0) return true;
@@ -795,7 +795,7 @@ bool TODCampaignPages::SetCustomFieldType(int row, int type) {
   if (!FEditable || !FCallList || row < 0 || row >= FCallList->cf->Count()) return false;
   TCustomField* f = FCallList->cf->GetItem(row);
   if (FHooks.IsCustomFieldNew && !FHooks.IsCustomFieldNew(CallListNumberOf(FCallList->id), f->id)) return false;
-  f->type = type;
+  f->_type = type;
   if (!CheckCustomFieldDataType(f->def_value, type)) f->def_value.clear();
   FillCustomFields();
   Changed();
@@ -826,10 +826,10 @@ void TODCampaignPages::RemoveCustomFieldFromSchemas(int fieldId) {
     for (int k = rules->Count() - 1; k >= 0; --k)
       if (rules->GetItem(k)->field_id == fieldId) rules->Delete(k);
   }
-  for (int i = 0; i < FCampaign->exports->Count(); ++i) {
-    TExportOutputColumnList* columns = FCampaign->exports->GetItem(i)->columns;
+  for (int i = 0; i < FCampaign->_exports->Count(); ++i) {
+    TExportOutputColumnList* columns = FCampaign->_exports->GetItem(i)->columns;
     for (int k = columns->Count() - 1; k >= 0; --k)
-      if (columns->GetItem(k)->type == EExportColumnType::expctp_customfield && columns->GetItem(k)->id == fieldId) columns->Delete(k);
+      if (columns->GetItem(k)->_type == EExportColumnType::expctp_customfield && columns->GetItem(k)->id == fieldId) columns->Delete(k);
   }
 }
 
@@ -851,8 +851,8 @@ bool TODCampaignPages::DeleteImportSchema(int row) {
 }
 
 bool TODCampaignPages::DeleteExportSchema(int row) {
-  if (!FEditable || !FCampaign || row < 0 || row >= FCampaign->exports->Count()) return false;
-  const QString name = FCampaign->exports->GetItem(row)->name;
+  if (!FEditable || !FCampaign || row < 0 || row >= FCampaign->_exports->Count()) return false;
+  const QString name = FCampaign->_exports->GetItem(row)->name;
   if (name == FCampaign->autoExportProcFinish->exportSchema) {
     VelmMessageDlg(QStringLiteral("You can not delete \"%1\" export scehme because it is being used in auto export").arg(name),
                    mtWarning, mbOK, 0);
@@ -861,9 +861,9 @@ bool TODCampaignPages::DeleteExportSchema(int row) {
   if (VelmMessageDlg(QStringLiteral("Are you sure you want to delete the %1 \"%2\"?").arg(QStringLiteral("export scheme"), name),
                      mtConfirmation, mbYes | mbNo, 0) != mrYes)
     return false;
-  FCampaign->exports->Delete(row);
+  FCampaign->_exports->Delete(row);
   if (name == FCampaign->defaultExportSchemaName)
-    FCampaign->defaultExportSchemaName = FCampaign->exports->Count() ? FCampaign->exports->GetItem(0)->name : QString();
+    FCampaign->defaultExportSchemaName = FCampaign->_exports->Count() ? FCampaign->_exports->GetItem(0)->name : QString();
   FillAutoExpSchemeCombo();
   FillSchemaGrids();
   Changed();
@@ -930,23 +930,23 @@ bool TODCampaignPages::ShowExportSchemeDialog(bool isNew) {
   TExportConversion* schema = nullptr;
   if (isNew) {
     if (!FEditable || !FCallList) return false;
-    fresh = std::make_unique<TExportConversion>(FCampaign->exports->Parent());
+    fresh = std::make_unique<TExportConversion>(FCampaign->_exports->Parent());
     fresh->condition->category = 1;
     schema = fresh.get();
   } else {
-    if (row < 0 || row >= FCampaign->exports->Count()) return false;
-    schema = FCampaign->exports->GetItem(row);
+    if (row < 0 || row >= FCampaign->_exports->Count()) return false;
+    schema = FCampaign->_exports->GetItem(row);
   }
   const QString oldName = schema->name;
   TdlgODExportScheme d(this);
   d.SetEditable(FEditable);
   d.UpdateControls(*schema, FCallList ? FCallList->cf : nullptr);
-  QStringList used = FCampaign->exports->Count() ? odpages::OtherNames(FCampaign->exports, oldName) : QStringList();
+  QStringList used = FCampaign->_exports->Count() ? odpages::OtherNames(FCampaign->_exports, oldName) : QStringList();
   used << QLatin1String(sODDefaultScheme);
   d.SetUsedNames(used);
   if (d.MDISafeShowModal(this) != mrOk || !FEditable) return false;
   d.ReadFromControls(*schema);
-  if (fresh && FCampaign->exports->Add(fresh.get()) >= 0) fresh.release();
+  if (fresh && FCampaign->_exports->Add(fresh.get()) >= 0) fresh.release();
   ExportSchemaStored(schema, oldName, isNew);
   return true;
 }
@@ -1015,7 +1015,7 @@ void TODCampaignPages::EnDisableControls() {
   const bool silence = ed && chbSilence->isChecked();
   dtpSilentStart->setEnabled(silence);
   dtpSilentEnd->setEnabled(silence);
-  const bool exportOn = ed && current && FCampaign->exports->Count() > 0;
+  const bool exportOn = ed && current && FCampaign->_exports->Count() > 0;
   chbAutoExport->setEnabled(exportOn);
   for (QWidget* w : {static_cast<QWidget*>(cbAutoExpFormat), static_cast<QWidget*>(cbAutoExpScheme),
                      static_cast<QWidget*>(cbAutoExpProtocol), static_cast<QWidget*>(edAutoExpURL)})

@@ -294,7 +294,7 @@ bool TODCampaignsEditor::Validate(const QStringList& scripts) {
         }
         for (int j = k + 1; j < l->cf->Count(); ++j)
           if (l->cf->GetItem(j)->name == f->name) AddConflict(s, velmssctDuplicatedCustomFieldName, f->name);
-        if (!f->def_value.isEmpty() && !CheckCustomFieldDataType(f->def_value, f->type))
+        if (!f->def_value.isEmpty() && !CheckCustomFieldDataType(f->def_value, f->_type))
           AddConflict(s, velmssctInvalidCustomFieldFormat, f->name);
       }
     }

@@ -283,7 +283,7 @@ void TdlgODExportScheme::UpdateControls(const TExportConversion& schema, const T
     const TExportOutputColumn* c = schema.columns->GetItem(i);
     for (int k = 0; k < lbAvailableColumns->count(); ++k) {
       TColumnInfo info = Info(lbAvailableColumns->item(k));
-      if (info.ColumnType == int(c->type) && info.FieldId == c->id && info.SubType == int(c->subtype)) {
+      if (info.ColumnType == int(c->_type) && info.FieldId == c->id && info.SubType == int(c->subtype)) {
         QListWidgetItem* item = lbAvailableColumns->takeItem(k);
         info.CustomColumnName = c->name;
         item->setData(Qt::UserRole, QVariant::fromValue(info));
@@ -480,7 +480,7 @@ void TdlgODExportScheme::ReadFromControls(TExportConversion& schema) const {
     const TColumnInfo info = Info(lbOutputColumns->item(i));
     auto* c = new TExportOutputColumn(&schema);
     c->name = info.CustomColumnName.isEmpty() ? info.ColumnName : info.CustomColumnName;
-    c->type = EExportColumnType(info.ColumnType);
+    c->_type = EExportColumnType(info.ColumnType);
     c->subtype = EExportColumnSubtype(info.SubType);
     c->id = info.FieldId;
     schema.columns->Add(c);

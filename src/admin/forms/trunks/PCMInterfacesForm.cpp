@@ -1158,7 +1158,7 @@ bool TfrmPCMInterfaces::CheckTieLineGroupsFromDialTone() {
     return nullptr;
   };
   if (sink->Get_type() == TRouteType::rtVoiceGroupPCM) group = find(-1, sink->Getpcm_grp());
-  else if (sink->Get_type() == TRouteType::rtSlaveGroup && sink->Getgrp() && sink->Getgrp()->type == TRouteType::rtVoiceGroupPCM)
+  else if (sink->Get_type() == TRouteType::rtSlaveGroup && sink->Getgrp() && sink->Getgrp()->_type == TRouteType::rtVoiceGroupPCM)
     group = find(sink->Getgrp()->slave_id, sink->Getgrp()->grp_id);
   if (!group || group->facility == KDB_Circuits::TrunkFacilityEnum::TIE_LINE) return true;
   const QString text =

@@ -765,7 +765,7 @@ void TfrmSIPServers::BuildEntryPanel(QWidget* page) {
     QRadioButton* button = choice.first;
     const auto value = choice.second;
     connect(button, &QRadioButton::toggled, this, write([button, value](TITSP& e) {
-              if (button->isChecked()) e.from_source->type = value;
+              if (button->isChecked()) e.from_source->_type = value;
             }));
   }
   connect(edFromCustom, &QLineEdit::textChanged, this, write([this](TITSP& e) { e.from_source->custom = edFromCustom->text(); }));
@@ -775,7 +775,7 @@ void TfrmSIPServers::BuildEntryPanel(QWidget* page) {
     QRadioButton* button = choice.first;
     const auto value = choice.second;
     connect(button, &QRadioButton::toggled, this, write([button, value](TITSP& e) {
-              if (button->isChecked()) e.domain_in_to_source->type = value;
+              if (button->isChecked()) e.domain_in_to_source->_type = value;
             }));
   }
   connect(edToCustom, &QLineEdit::textChanged, this,
@@ -792,8 +792,8 @@ void TfrmSIPServers::BuildEntryPanel(QWidget* page) {
   connect(edUriCustom, &QLineEdit::textChanged, this,
           write([this](TITSP& e) { e.domain_in_request_uri_custom = edUriCustom->text(); }));
   connect(cbCallerIdSource, &QComboBox::currentIndexChanged, this, write([this](TITSP& e) {
-            e.from_name->type = CR::TFromNameSourceType(std::max(0, cbCallerIdSource->currentData().toInt()));
-            if (e.from_name->type != CR::TFromNameSourceType::FROM_NAME_CUSTOM) {
+            e.from_name->_type = CR::TFromNameSourceType(std::max(0, cbCallerIdSource->currentData().toInt()));
+            if (e.from_name->_type != CR::TFromNameSourceType::FROM_NAME_CUSTOM) {
               ++FSilent;
               edCallerIdCustom->clear();
               --FSilent;
@@ -803,7 +803,7 @@ void TfrmSIPServers::BuildEntryPanel(QWidget* page) {
   connect(edCallerIdCustom, &QLineEdit::textChanged, this, write([this](TITSP& e) { e.from_name->custom = edCallerIdCustom->text(); }));
   connect(cbOptHeader, &QCheckBox::toggled, this, write([this](TITSP& e) {
             if (!cbOptHeader->isChecked()) {
-              e.cid_opt_header->type = CR::TCIdOptionalHeaderType::cohNone;
+              e.cid_opt_header->_type = CR::TCIdOptionalHeaderType::cohNone;
               return;
             }
             if (cbOptHeaderType->currentIndex() < 0) {
@@ -811,15 +811,15 @@ void TfrmSIPServers::BuildEntryPanel(QWidget* page) {
               cbOptHeaderType->setCurrentIndex(0);
               --FSilent;
             }
-            e.cid_opt_header->type = CR::TCIdOptionalHeaderType(cbOptHeaderType->currentData().toInt());
+            e.cid_opt_header->_type = CR::TCIdOptionalHeaderType(cbOptHeaderType->currentData().toInt());
           }));
   connect(cbOptHeaderType, &QComboBox::currentIndexChanged, this, write([this](TITSP& e) {
             if (cbOptHeader->isChecked() && cbOptHeaderType->currentIndex() >= 0)
-              e.cid_opt_header->type = CR::TCIdOptionalHeaderType(cbOptHeaderType->currentData().toInt());
+              e.cid_opt_header->_type = CR::TCIdOptionalHeaderType(cbOptHeaderType->currentData().toInt());
           }));
   connect(cbOptHeaderSource, &QComboBox::currentIndexChanged, this, write([this](TITSP& e) {
-            e.cid_opt_header->source->type = CR::TFromNameSourceType(std::max(0, cbOptHeaderSource->currentData().toInt()));
-            if (e.cid_opt_header->source->type != CR::TFromNameSourceType::FROM_NAME_CUSTOM) {
+            e.cid_opt_header->source->_type = CR::TFromNameSourceType(std::max(0, cbOptHeaderSource->currentData().toInt()));
+            if (e.cid_opt_header->source->_type != CR::TFromNameSourceType::FROM_NAME_CUSTOM) {
               ++FSilent;
               edOptHeaderCustom->clear();
               --FSilent;
@@ -956,7 +956,7 @@ void TfrmSIPServers::ShowEntry() {
     cbAuthType->setCurrentIndex(cbAuthType->findData(int(e->registration->auth_scheme)));
     seNATInterval->setValue(e->registration->NATTraversal_timeout);
     edDomain->setText(e->registration->domain);
-    switch (e->from_source->type) {
+    switch (e->from_source->_type) {
       case CR::TFromHeaderSourceType::FROM_HEADER_VELM: rbFromVelm->setChecked(true); break;
       case CR::TFromHeaderSourceType::FROM_HEADER_SERVER: rbFromServer->setChecked(true); break;
       case CR::TFromHeaderSourceType::FROM_HEADER_CUSTOM: rbFromCustom->setChecked(true); break;
@@ -964,19 +964,19 @@ void TfrmSIPServers::ShowEntry() {
       default: break;
     }
     edFromCustom->setText(e->from_source->custom);
-    switch (e->domain_in_to_source->type) {
+    switch (e->domain_in_to_source->_type) {
       case CR::TDomainInToSourceType::DOMAIN_TO_USE_SERVER: rbToServer->setChecked(true); break;
       case CR::TDomainInToSourceType::DOMAIN_TO_USE_IP: rbToIP->setChecked(true); break;
       case CR::TDomainInToSourceType::DOMAIN_TO_USE_DOMAIN: rbToCustom->setChecked(true); break;
       default: break;
     }
     edToCustom->setText(e->domain_in_to_source->domain_name);
-    if (int(e->from_name->type) > 2) e->from_name->type = CR::TFromNameSourceType::FROM_NAME_REGISTER;
-    cbCallerIdSource->setCurrentIndex(int(e->from_name->type));
+    if (int(e->from_name->_type) > 2) e->from_name->_type = CR::TFromNameSourceType::FROM_NAME_REGISTER;
+    cbCallerIdSource->setCurrentIndex(int(e->from_name->_type));
     edCallerIdCustom->setText(e->from_name->custom);
-    cbOptHeader->setChecked(e->cid_opt_header->type != CR::TCIdOptionalHeaderType::cohNone);
-    cbOptHeaderType->setCurrentIndex(cbOptHeaderType->findData(int(e->cid_opt_header->type)));
-    cbOptHeaderSource->setCurrentIndex(cbOptHeaderSource->findData(int(e->cid_opt_header->source->type)));
+    cbOptHeader->setChecked(e->cid_opt_header->_type != CR::TCIdOptionalHeaderType::cohNone);
+    cbOptHeaderType->setCurrentIndex(cbOptHeaderType->findData(int(e->cid_opt_header->_type)));
+    cbOptHeaderSource->setCurrentIndex(cbOptHeaderSource->findData(int(e->cid_opt_header->source->_type)));
     edOptHeaderCustom->setText(e->cid_opt_header->source->custom);
     cbMediaType->setCurrentIndex(cbMediaType->findData(int(e->unsupported_media_type)));
     switch (e->domain_in_request_uri) {
@@ -1018,13 +1018,13 @@ void TfrmSIPServers::ITSPChanged(bool fromMediator) {
     edDomain->setVisible(ntlm);
     lblDomain->setVisible(ntlm);
     for (int i = 0; i < 4; ++i) pcHeaders->widget(i)->setEnabled(!proxy);
-    edFromCustom->setEnabled(e->from_source->type == CR::TFromHeaderSourceType::FROM_HEADER_CUSTOM);
-    edToCustom->setEnabled(e->domain_in_to_source->type == CR::TDomainInToSourceType::DOMAIN_TO_USE_DOMAIN);
+    edFromCustom->setEnabled(e->from_source->_type == CR::TFromHeaderSourceType::FROM_HEADER_CUSTOM);
+    edToCustom->setEnabled(e->domain_in_to_source->_type == CR::TDomainInToSourceType::DOMAIN_TO_USE_DOMAIN);
     edUriCustom->setEnabled(e->domain_in_request_uri == CR::TDomainInRequestURI::DOMAIN_IN_CUSTOM);
-    edCallerIdCustom->setEnabled(e->from_name->type == CR::TFromNameSourceType::FROM_NAME_CUSTOM);
-    const bool opt = e->cid_opt_header->type != CR::TCIdOptionalHeaderType::cohNone;
+    edCallerIdCustom->setEnabled(e->from_name->_type == CR::TFromNameSourceType::FROM_NAME_CUSTOM);
+    const bool opt = e->cid_opt_header->_type != CR::TCIdOptionalHeaderType::cohNone;
     pnlOptHeader->setEnabled(opt);
-    edOptHeaderCustom->setEnabled(opt && e->cid_opt_header->source->type == CR::TFromNameSourceType::FROM_NAME_CUSTOM);
+    edOptHeaderCustom->setEnabled(opt && e->cid_opt_header->source->_type == CR::TFromNameSourceType::FROM_NAME_CUSTOM);
   }
   if (!fromMediator) {
     VelmGrid::CloseAllVedavoGridEditors(this);

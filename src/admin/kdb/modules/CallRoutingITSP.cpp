@@ -158,9 +158,9 @@ TITSP* TITSPConfig::CreateITSP(T_ITSP_SIP_Type kind) {
   e->codec_profile_id = -1;
   e->list_kind = TSIPServersListKind::slkServers;
   e->service_addr.clear();
-  e->from_source->type = TFromHeaderSourceType::FROM_HEADER_VELM;
+  e->from_source->_type = TFromHeaderSourceType::FROM_HEADER_VELM;
   e->from_source->custom.clear();
-  e->domain_in_to_source->type = TDomainInToSourceType::DOMAIN_TO_USE_IP;
+  e->domain_in_to_source->_type = TDomainInToSourceType::DOMAIN_TO_USE_IP;
   e->domain_in_to_source->domain_name.clear();
   e->registration->enable = false;
   e->registration->user_name.clear();
@@ -180,7 +180,7 @@ TITSP* TITSPConfig::CreateSIPProxy() {
   e->itsp_type = TITSPType::TSIP_SIP_PROXY;
   e->name = QStringLiteral("New SIP Proxy");
   e->list_kind = TSIPServersListKind::slkServers;
-  e->from_source->type = TFromHeaderSourceType::FROM_HEADER_RECEIVED;
+  e->from_source->_type = TFromHeaderSourceType::FROM_HEADER_RECEIVED;
   return e;
 }
 
@@ -275,7 +275,7 @@ void TITSPConfig::CheckErrors(TErrorProneObject* childChanged) {
         file(QStringLiteral("Spaces are not allowed in user name"));
       if (e->registration->user_name.trimmed().isEmpty()) file(QStringLiteral("User name cannot be blank"));
     }
-    if (e->from_source->type == TFromHeaderSourceType::FROM_HEADER_CUSTOM &&
+    if (e->from_source->_type == TFromHeaderSourceType::FROM_HEADER_CUSTOM &&
         !IsValidHostName(e->from_source->custom, err, ipMandatory))
       file(QStringLiteral("Custom domain: %1").arg(err));
   }

@@ -184,14 +184,14 @@ QString TRoute::AsString(bool forSource, bool forExternal, bool raiseIfInvalid) 
     }
     case TRouteType::rtSlaveGroup: {
       const TSlaveGroup* g = Getgrp();
-      if (!IsVoiceGroupType(g->type)) {
+      if (!IsVoiceGroupType(g->_type)) {
         text += kJoin + QStringLiteral("<invalid route>");
         valid = false;
         break;
       }
-      text = RouteTypeName(g->type);
+      text = RouteTypeName(g->_type);
       auto slave = SlaveNameWithLocation(g->slave_id);
-      auto group = SlaveVoiceGroup(g->slave_id, g->type, g->grp_id);
+      auto group = SlaveVoiceGroup(g->slave_id, g->_type, g->grp_id);
       text += kJoin + (slave ? *slave : kInvalidId) + kJoin;
       if (group && GroupServesSide(*group, forSource)) {
         text += group->Name;
@@ -224,7 +224,7 @@ bool TRoute::IsVoiceGroupInUse(TRouteType type, std::int32_t group, std::int32_t
   if (IsVoiceGroupType(t)) return t == type && PSTNGroup() == group && node == -1;
   if (t == TRouteType::rtSlaveGroup) {
     const TSlaveGroup* g = Getgrp();
-    return g->type == type && g->slave_id == node && g->grp_id == group;
+    return g->_type == type && g->slave_id == node && g->grp_id == group;
   }
   return false;
 }
@@ -234,7 +234,7 @@ bool TRoute::IsITSPInUse(std::int32_t id) const {
 }
 
 TRouteType TRoute::PSTNType() const {
-  return Get_type() == TRouteType::rtSlaveGroup ? Getgrp()->type : Get_type();
+  return Get_type() == TRouteType::rtSlaveGroup ? Getgrp()->_type : Get_type();
 }
 
 std::int32_t TRoute::PSTNGroup() const {

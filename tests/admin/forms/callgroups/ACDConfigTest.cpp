@@ -2417,7 +2417,7 @@ TEST_F(ACDConfigWindow, AnotherSystemsGroupTakesTheOutgoingNumberTypedByWhoMayCh
     sales->HomeSystem = 7;
     KDB_Acd::TACDGroup* g = w.ACDConfig().GetACDGroupByServiceID(sales->PlanID);
     ASSERT_NE(g, nullptr);
-    g->outgoing_party_number->type = KDB_Acd::TOutgoingPartySource::psSPECIFY_NUMBER;
+    g->outgoing_party_number->_type = KDB_Acd::TOutgoingPartySource::psSPECIFY_NUMBER;
     g->outgoing_party_number->party_number = QStringLiteral("5550100");
     ClickCell(w.GroupGrid, Find(w, QStringLiteral("Sales")), 2);
     ASSERT_TRUE(w.GetCurSysService()->IsAlien());
@@ -2438,7 +2438,7 @@ TEST_F(ACDConfigWindow, AnotherSystemsGroupTakesTheOutgoingNumberTypedByWhoMayCh
   ASSERT_NE(sales, nullptr);
   const KDB_Acd::TACDGroup* g = second.ACDConfig().GetACDGroupByServiceID(sales->PlanID);
   ASSERT_NE(g, nullptr);
-  EXPECT_EQ(g->outgoing_party_number->type, KDB_Acd::TOutgoingPartySource::psSPECIFY_NUMBER);
+  EXPECT_EQ(g->outgoing_party_number->_type, KDB_Acd::TOutgoingPartySource::psSPECIFY_NUMBER);
   EXPECT_EQ(g->outgoing_party_number->party_number, QStringLiteral("5550199"));
 }
 

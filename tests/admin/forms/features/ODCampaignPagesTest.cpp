@@ -74,7 +74,7 @@ struct PagesFixture : ::testing::Test {
     auto* f = new TCustomField(&list);
     f->id = id;
     f->name = QLatin1String(name);
-    f->type = type;
+    f->_type = type;
     f->def_value = QLatin1String(def);
     list.cf->Add(f);
     return f;
@@ -88,7 +88,7 @@ struct PagesFixture : ::testing::Test {
   TExportConversion* exportSchema(const char* name) {
     auto* s = new TExportConversion(&campaign);
     s->name = QLatin1String(name);
-    campaign.exports->Add(s);
+    campaign._exports->Add(s);
     return s;
   }
   TCampaign campaign{nullptr};
@@ -202,7 +202,7 @@ TEST_F(PagesFixture, CustomFieldsTypeChangeAddAndDeleteWithTheSchemasRules) {
   TExportConversion* out = exportSchema("Out");
   for (int id : {1, 2}) {
     auto* c = new TExportOutputColumn(out);
-    c->type = EExportColumnType::expctp_customfield;
+    c->_type = EExportColumnType::expctp_customfield;
     c->id = id;
     out->columns->Add(c);
   }
@@ -211,7 +211,7 @@ TEST_F(PagesFixture, CustomFieldsTypeChangeAddAndDeleteWithTheSchemasRules) {
   EXPECT_TRUE(pages.SetCustomFieldType(1, odvft::VFT_INTEGER));
   EXPECT_TRUE(list.cf->GetItem(1)->def_value.isEmpty()) << "abc is no integer";
   list.cf->GetItem(1)->def_value = QStringLiteral("42");
-  list.cf->GetItem(1)->type = odvft::VFT_STRING;
+  list.cf->GetItem(1)->_type = odvft::VFT_STRING;
   EXPECT_TRUE(pages.SetCustomFieldType(1, odvft::VFT_INTEGER));
   EXPECT_EQ(list.cf->GetItem(1)->def_value, QStringLiteral("42"));
 
@@ -271,7 +271,7 @@ TEST_F(PagesFixture, CustomFieldsGridEditsTypesAndNames) {
   QTest::keyClick(box, Qt::Key_Return);
   QApplication::processEvents();
   EXPECT_FALSE(box->isVisible());
-  EXPECT_EQ(list.cf->GetItem(1)->type, odvft::VFT_INTEGER);
+  EXPECT_EQ(list.cf->GetItem(1)->_type, odvft::VFT_INTEGER);
   EXPECT_EQ(grid->Cells(1, 1).toString(), QStringLiteral("Integer"));
   EXPECT_TRUE(list.cf->GetItem(1)->def_value.isEmpty()) << "abc is no integer";
   EXPECT_GT(validated, checks);
@@ -350,13 +350,13 @@ TEST_F(PagesFixture, SchemaDefaultsAndDeletes) {
   grid_input::Click(pages.pvgImportSchemas, 1, campaign.imports->GetItem(0));
   grid_input::Click(pages.pvgImportSchemas, 0, campaign.imports->GetItem(1));
   EXPECT_EQ(campaign.defaultImportSchemaName, QStringLiteral("B")) << "the default is not cleared by a second click";
-  grid_input::Click(pages.pvgExportSchemas, 0, campaign.exports->GetItem(1));
+  grid_input::Click(pages.pvgExportSchemas, 0, campaign._exports->GetItem(1));
   EXPECT_EQ(campaign.defaultExportSchemaName, QStringLiteral("Y"));
-  grid_input::Click(pages.pvgExportSchemas, 0, campaign.exports->GetItem(0));
+  grid_input::Click(pages.pvgExportSchemas, 0, campaign._exports->GetItem(0));
   EXPECT_EQ(campaign.defaultExportSchemaName, QStringLiteral("X"));
   // Read only: the box does not change the default.
   pages.SetEditable(false);
-  grid_input::Click(pages.pvgExportSchemas, 0, campaign.exports->GetItem(1));
+  grid_input::Click(pages.pvgExportSchemas, 0, campaign._exports->GetItem(1));
   EXPECT_EQ(campaign.defaultExportSchemaName, QStringLiteral("X"));
   pages.SetEditable(true);
   ASSERT_TRUE(pages.DeleteImportSchema(1));
@@ -366,10 +366,10 @@ TEST_F(PagesFixture, SchemaDefaultsAndDeletes) {
   EXPECT_FALSE(pages.DeleteExportSchema(1));
   EXPECT_EQ(SuppressedMessages().last(),
             QStringLiteral("You can not delete \"Y\" export scehme because it is being used in auto export"));
-  EXPECT_EQ(campaign.exports->Count(), 2);
+  EXPECT_EQ(campaign._exports->Count(), 2);
   // Renaming the auto-export schema carries the setting along.
-  campaign.exports->GetItem(1)->name = QStringLiteral("Z");
-  pages.ExportSchemaStored(campaign.exports->GetItem(1), QStringLiteral("Y"), false);
+  campaign._exports->GetItem(1)->name = QStringLiteral("Z");
+  pages.ExportSchemaStored(campaign._exports->GetItem(1), QStringLiteral("Y"), false);
   EXPECT_EQ(campaign.autoExportProcFinish->exportSchema, QStringLiteral("Z"));
   ASSERT_TRUE(pages.DeleteExportSchema(0));
   EXPECT_EQ(campaign.defaultExportSchemaName, QStringLiteral("Z"));
@@ -412,7 +412,7 @@ TEST_F(PagesFixture, SchemaDialogsAddAndRename) {
   pages.pvgExportSchemas->SetDataRow(0);
   named("Outcome", true);
   ASSERT_TRUE(pages.ShowExportSchemeDialog(false));
-  EXPECT_EQ(campaign.exports->Count(), 1);
+  EXPECT_EQ(campaign._exports->Count(), 1);
   EXPECT_EQ(campaign.autoExportProcFinish->exportSchema, QStringLiteral("Outcome"));
   EXPECT_EQ(campaign.defaultExportSchemaName, QStringLiteral("Outcome"));
   qtvcl::DialogRunner::ClearScript();
@@ -451,8 +451,8 @@ TEST_F(PagesFixture, SchemaGridPopUpsRunTheGridsCommands) {
     return int(mrOk);
   });
   PopUpOnRow(pages.pvgExportSchemas, 0, QStringLiteral("Add Export Schema..."));
-  ASSERT_EQ(campaign.exports->Count(), 2);
-  EXPECT_EQ(campaign.exports->GetItem(1)->name, QStringLiteral("Results"));
+  ASSERT_EQ(campaign._exports->Count(), 2);
+  EXPECT_EQ(campaign._exports->GetItem(1)->name, QStringLiteral("Results"));
   EXPECT_EQ(pages.pvgExportSchemas->DataRowCount(), 2);
 
   // "Properties..." opens the current row's schema: a rename through it reaches the grid.
@@ -475,7 +475,7 @@ TEST_F(PagesFixture, SchemaGridPopUpsRunTheGridsCommands) {
     return int(mrCancel);
   });
   QTest::mouseDClick(pages.pvgExportSchemas->viewport(), Qt::LeftButton, {},
-                     grid_input::CellCenter(pages.pvgExportSchemas, 1, campaign.exports->GetItem(1)));
+                     grid_input::CellCenter(pages.pvgExportSchemas, 1, campaign._exports->GetItem(1)));
   EXPECT_EQ(opened, QStringLiteral("Results"));
   qtvcl::DialogRunner::ClearScript();
 

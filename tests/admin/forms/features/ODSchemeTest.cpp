@@ -59,7 +59,7 @@ struct SchemaFixture {
     auto* f = new TCustomField(&list);
     f->id = id;
     f->name = QLatin1String(name);
-    f->type = 1;
+    f->_type = 1;
     f->def_value = QLatin1String(def);
     list.cf->Add(f);
   }
@@ -231,7 +231,7 @@ struct ExportFixture : SchemaFixture {
     exp.condition->category = 8;
     auto column = [this](EExportColumnType t, EExportColumnSubtype s, int id, const char* name) {
       auto* c = new TExportOutputColumn(&exp);
-      c->type = t;
+      c->_type = t;
       c->subtype = s;
       c->id = id;
       c->name = QLatin1String(name);

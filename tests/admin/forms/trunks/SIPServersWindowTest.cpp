@@ -193,7 +193,7 @@ TEST_F(SIPServersWindow, EntriesServersAndARealmAddedThroughTheWrappersAreReadBa
   EXPECT_TRUE(carrier->registration->enable);
   EXPECT_EQ(carrier->registration->user_name, QStringLiteral("acct1"));
   EXPECT_EQ(carrier->registration->timeout, 600);
-  EXPECT_EQ(carrier->from_source->type, TFromHeaderSourceType::FROM_HEADER_CUSTOM);
+  EXPECT_EQ(carrier->from_source->_type, TFromHeaderSourceType::FROM_HEADER_CUSTOM);
   EXPECT_EQ(carrier->from_source->custom, QStringLiteral("calls.example"));
   ASSERT_EQ(c->realms->Count(), 1);
   EXPECT_EQ(c->realms->GetItem(0)->realm_id, 0);
@@ -620,10 +620,10 @@ TEST_F(SIPServersWindow, HeaderPolicyControls) {
   auto f = open();
   f->tcMain->setCurrentIndex(TfrmSIPServers::tabITSP);
   TITSP* e = f->CurrentEntry();
-  e->from_name->type = TFromNameSourceType(7);
+  e->from_name->_type = TFromNameSourceType(7);
   f->ShowEntry();
   EXPECT_EQ(f->cbCallerIdSource->currentText(), QStringLiteral("Registration user name"));
-  EXPECT_EQ(e->from_name->type, TFromNameSourceType::FROM_NAME_REGISTER);
+  EXPECT_EQ(e->from_name->_type, TFromNameSourceType::FROM_NAME_REGISTER);
   EXPECT_FALSE(f->edCallerIdCustom->isEnabled());
   f->cbCallerIdSource->setCurrentIndex(2);
   EXPECT_TRUE(f->edCallerIdCustom->isEnabled());
@@ -634,16 +634,16 @@ TEST_F(SIPServersWindow, HeaderPolicyControls) {
   EXPECT_TRUE(e->from_name->custom.isEmpty());
 
   f->cbOptHeader->setChecked(true);
-  EXPECT_EQ(e->cid_opt_header->type, TCIdOptionalHeaderType::cohPAI);
+  EXPECT_EQ(e->cid_opt_header->_type, TCIdOptionalHeaderType::cohPAI);
   f->cbOptHeaderType->setCurrentIndex(1);
-  EXPECT_EQ(e->cid_opt_header->type, TCIdOptionalHeaderType::cohRPID);
+  EXPECT_EQ(e->cid_opt_header->_type, TCIdOptionalHeaderType::cohRPID);
   f->cbOptHeader->setChecked(false);
-  EXPECT_EQ(e->cid_opt_header->type, TCIdOptionalHeaderType::cohNone);
+  EXPECT_EQ(e->cid_opt_header->_type, TCIdOptionalHeaderType::cohNone);
   EXPECT_FALSE(f->pnlOptHeader->isEnabled());
   f->cbOptHeaderType->setCurrentIndex(-1);
   f->cbOptHeader->setChecked(true);
   EXPECT_EQ(f->cbOptHeaderType->currentText(), QStringLiteral("P-Asserted-Identity"));
-  EXPECT_EQ(e->cid_opt_header->type, TCIdOptionalHeaderType::cohPAI);
+  EXPECT_EQ(e->cid_opt_header->_type, TCIdOptionalHeaderType::cohPAI);
 
   // Registration: the NTLM domain shows only for NTLM; OPTIONs only with NAT On or Auto.
   f->cbRegister->setChecked(true);
