@@ -210,6 +210,11 @@ TEST_F(Window, AWindowOpenedFromTheMenuComesBackWhereItWasAlsoInTheNextRun) {
   registerWindow<TfrmDialPlan>("TfrmDialPlan");
   qtvcl::IniFile(FullIniFileName()).EraseSection(QStringLiteral("TfrmDialPlan"));
   const QRect placed(30, 40, 420, 310);
+  auto show = [](TMainForm& form) {
+    form.resize(1000, 800);
+    form.show();
+    form.EnableActions();
+  };
   auto open = [](TMainForm& form) {
     form.Action(QStringLiteral("aDialPlan"))->trigger();
     QCoreApplication::processEvents();
@@ -218,9 +223,7 @@ TEST_F(Window, AWindowOpenedFromTheMenuComesBackWhereItWasAlsoInTheNextRun) {
   };
   {
     TMainForm form;
-    form.resize(1000, 800);
-    form.show();
-    form.EnableActions();
+    show(form);
     QMdiSubWindow* sub = open(form);
     ASSERT_NE(sub, nullptr);
     sub->setGeometry(placed);
@@ -235,9 +238,7 @@ TEST_F(Window, AWindowOpenedFromTheMenuComesBackWhereItWasAlsoInTheNextRun) {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   }
   TMainForm next;
-  next.resize(1000, 800);
-  next.show();
-  next.EnableActions();
+  show(next);
   QMdiSubWindow* sub = open(next);
   ASSERT_NE(sub, nullptr);
   EXPECT_TRUE(sub->isMaximized());
