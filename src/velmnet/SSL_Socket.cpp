@@ -27,8 +27,11 @@
 
 namespace {
 
+constexpr char kTunnelSuite[] = "ADH-AES256-SHA";
+
 std::mutex g_ctx_lock;
 SSL_CTX* g_ctx = nullptr;
+std::string g_ctx_error;  // why the last ssl_socket_init could not make the context
 BIO_METHOD* g_bio_method = nullptr;
 
 // ---- socket BIO that never raises SIGPIPE -------------------------------------------------------
@@ -235,16 +238,28 @@ int no_passphrase_callback(char*, int, int, void*) {
   return -1;
 }
 
-SSL_CTX* create_ctx() {
+// Why a context for `suite` cannot be made, in one line: the step the library refused and its
+// first queued error (the rest of the queue is dropped).
+std::string suite_refused(const char* suite, const char* step) {
+  const unsigned long e = ERR_get_error();
+  ERR_clear_error();
+  char reason[256] = "no error queued";
+  if (e) ERR_error_string_n(e, reason, sizeof reason);
+  return std::string("the TLS library offers no anonymous Diffie-Hellman suite (") + suite +
+         ", TLS 1.0): " + OpenSSL_version(OPENSSL_VERSION) + " refused " + step + " (" + reason + ")";
+}
+
+}  // namespace
+
+SSL_CTX* ssl_socket_make_ctx(const char* suite) {
   SSL_CTX* ctx = SSL_CTX_new(TLS_method());
   ESL_ASSERT_TEXT(ctx != nullptr, "ctx");
-  if (!ctx) throw ESL_Exception("SSL_CTX_new failed");
+  if (!ctx) throw ESL_Exception("%s", suite_refused(suite, "a new context").c_str());
   try {
     // The peer speaks TLS 1.0 with anonymous DH only; this context serves the tunnel alone.
     if (!SSL_CTX_set_min_proto_version(ctx, TLS1_VERSION) ||
         !SSL_CTX_set_max_proto_version(ctx, TLS1_VERSION)) {
-      log_ssl_errors();
-      throw ESL_Exception("SSL_CTX_set_proto_version failed");
+      throw ESL_Exception("%s", suite_refused(suite, "TLS 1.0").c_str());
     }
     SSL_CTX_set_security_level(ctx, 0);
     SSL_CTX_set_mode(ctx, SSL_MODE_ENABLE_PARTIAL_WRITE);
@@ -258,10 +273,7 @@ SSL_CTX* create_ctx() {
       log_ssl_errors();
       throw ESL_Exception("SSL_CTX_set_session_id_context failed");
     }
-    if (!SSL_CTX_set_cipher_list(ctx, "ADH-AES256-SHA")) {
-      log_ssl_errors();
-      throw ESL_Exception("SSL_CTX_set_cipher_list failed");
-    }
+    if (!SSL_CTX_set_cipher_list(ctx, suite)) throw ESL_Exception("%s", suite_refused(suite, "the suite").c_str());
     SSL_CTX_set_verify(ctx, SSL_VERIFY_NONE, nullptr);
     // The standard 2048-bit group (RFC 7919 ffdhe2048) for the server role.
     EVP_PKEY* params = nullptr;
@@ -272,27 +284,47 @@ SSL_CTX* create_ctx() {
     EVP_PKEY_CTX_free(pctx);
     if (!ok || !SSL_CTX_set0_tmp_dh_pkey(ctx, params)) {
       EVP_PKEY_free(params);
-      log_ssl_errors();
-      throw ESL_Exception("Couldn't set DH parameters");
+      throw ESL_Exception("%s", suite_refused(suite, "the ffdhe2048 group").c_str());
     }
-  } catch (const ESL_Exception& e) {
-    VELMN_LOG(velmn_dbg_ssl(), 0, "create_CTX_inst: %s\n", e.what());
+  } catch (const ESL_Exception&) {
     SSL_CTX_free(ctx);
     throw;
   }
   return ctx;
 }
 
+
+namespace {
+
+// Makes the shared context for `suite`; the caller holds g_ctx_lock and there is none.
+SSL_CTX* init_locked(const char* suite) {
+  // The library is the program's own copy: the machine's OpenSSL configuration (its default
+  // suites and groups) is for the machine's programs, not for the tunnel.
+  OPENSSL_init_ssl(OPENSSL_INIT_NO_LOAD_CONFIG | OPENSSL_INIT_LOAD_SSL_STRINGS | OPENSSL_INIT_LOAD_CRYPTO_STRINGS,
+                   nullptr);
+  bio_method();
+  try {
+    g_ctx = ssl_socket_make_ctx(suite);
+    g_ctx_error.clear();
+  } catch (const ESL_Exception& e) {
+    g_ctx_error = e.what();
+    throw;
+  }
+  return g_ctx;
+}
+
 }  // namespace
 
 SSL_CTX* ssl_socket_init() {
   std::lock_guard<std::mutex> guard(g_ctx_lock);
-  if (!g_ctx) {
-    OPENSSL_init_ssl(OPENSSL_INIT_LOAD_SSL_STRINGS | OPENSSL_INIT_LOAD_CRYPTO_STRINGS, nullptr);
-    bio_method();
-    g_ctx = create_ctx();
-  }
-  return g_ctx;
+  return g_ctx ? g_ctx : init_locked(kTunnelSuite);
+}
+
+SSL_CTX* ssl_socket_init_suite(const char* suite) {
+  std::lock_guard<std::mutex> guard(g_ctx_lock);
+  SSL_CTX_free(g_ctx);
+  g_ctx = nullptr;
+  return init_locked(suite);
 }
 
 int ssl_socket_fini() {
@@ -305,6 +337,11 @@ int ssl_socket_fini() {
 SSL_CTX* ssl_socket_ctx() {
   std::lock_guard<std::mutex> guard(g_ctx_lock);
   return g_ctx;
+}
+
+std::string ssl_socket_init_error() {
+  std::lock_guard<std::mutex> guard(g_ctx_lock);
+  return g_ctx ? std::string() : g_ctx_error;
 }
 
 void velmn_prepare_socket(int fd) {
@@ -329,8 +366,11 @@ SSL_Socket::SSL_Socket(int fd, bool server_role) : fd_(fd) {
   ssl_ = ctx && bio ? SSL_new(ctx) : nullptr;
   if (!ssl_) {
     BIO_free(bio);
-    log_ssl_errors();
     ::close(fd_);
+    // Without a context the reason it could not be made is the answer, not OpenSSL's queue.
+    const std::string why = ctx ? std::string() : ssl_socket_init_error();
+    if (!why.empty()) throw ESL_Exception("%s", why.c_str());
+    log_ssl_errors();
     throw ESL_Exception("Failed to create SSL obj");
   }
   BIO_set_data(bio, reinterpret_cast<void*>(static_cast<std::intptr_t>(fd)));

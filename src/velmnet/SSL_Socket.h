@@ -19,8 +19,17 @@ struct VelmN_Peer_Address {
 };
 
 // Creates the shared context (idempotent; a second call after ssl_socket_fini creates it
-// again). Returns it; throws ESL_Exception when it cannot be made.
+// again). Returns it; throws ESL_Exception when it cannot be made, with one line saying what the
+// TLS library lacks ("the TLS library offers no anonymous Diffie-Hellman suite (...)").
 SSL_CTX* ssl_socket_init();
+// Replaces the shared context with one for `suite` (a library that lacks it leaves none, and
+// ssl_socket_init_error() says why, as ssl_socket_init does).
+SSL_CTX* ssl_socket_init_suite(const char* suite);
+// A new context of the tunnel's kind (TLS 1.0, security level 0, the ffdhe2048 group) for
+// `suite`; throws as ssl_socket_init does. The caller frees it.
+SSL_CTX* ssl_socket_make_ctx(const char* suite);
+// Why the last ssl_socket_init could not make the shared context; empty while it exists.
+std::string ssl_socket_init_error();
 // Frees the shared context.
 int ssl_socket_fini();
 // The shared context or null.
@@ -35,7 +44,8 @@ int ssl_queued_error_result(unsigned long e);
 class SSL_Socket {
  public:
   // Takes over the connected socket fd (closed by the destructor). Throws ESL_Exception
-  // "Failed to create SSL obj" when the connection object cannot be made.
+  // "Failed to create SSL obj" when the connection object cannot be made, or the reason the
+  // shared context could not be made when there is none.
   SSL_Socket(int fd, bool server_role);
   ~SSL_Socket();
   SSL_Socket(const SSL_Socket&) = delete;

@@ -1,4 +1,5 @@
-// The TLS socket's results when the peer's TCP connection goes away: real TLS on loopback.
+// The TLS socket's results when the peer's TCP connection goes away, its suite, and what it says
+// when the TLS library lacks the suite: real TLS on loopback.
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -7,11 +8,13 @@
 
 #include <cerrno>
 #include <memory>
+#include <string>
 
 #include <openssl/err.h>
 #include <openssl/ssl.h>
 
 #include "../support/WaitFor.h"
+#include "esl/ESL_String.h"
 #include "velmnet/SSL_Socket.h"
 
 namespace {
@@ -104,6 +107,52 @@ TEST(TlsQueuedError, AnswersMinusTheQueuedError) {
   const unsigned long tls = queued(ERR_LIB_SSL, SSL_R_WRONG_VERSION_NUMBER);
   EXPECT_EQ(ssl_queued_error_result(tls), -int(tls & 0x7FFFFFFFul));
   EXPECT_LT(ssl_queued_error_result(tls), 0);
+}
+
+// The connection speaks the one suite and protocol the system speaks.
+TEST(TlsSuite, APairAgreesOnTheAnonymousSuiteAtTls10) {
+  ASSERT_NE(ssl_socket_init(), nullptr);
+  EXPECT_EQ(ssl_socket_init_error(), "");
+  TlsPair p;
+  ASSERT_TRUE(p.exchange());
+  EXPECT_EQ(p.client->cipher_name(), "ADH-AES256-SHA");
+  EXPECT_EQ(p.server->cipher_name(), "ADH-AES256-SHA");
+}
+
+// A library without the suite: one line that names the suite, the protocol and the library's own
+// refusal; no context is left, a connection fails with the same line, and the tunnel's suite
+// brings the context back.
+TEST(TlsSuite, ALibraryWithoutTheSuiteSaysSoInOneLine) {
+  const std::string head = "the TLS library offers no anonymous Diffie-Hellman suite (ADH-NO-SUCH, TLS 1.0): ";
+  std::string made;
+  try {
+    SSL_CTX_free(ssl_socket_make_ctx("ADH-NO-SUCH"));
+  } catch (const ESL_Exception& e) {
+    made = e.what();
+  }
+  EXPECT_EQ(made.rfind(head, 0), 0u) << made;
+  EXPECT_NE(made.find(OpenSSL_version(OPENSSL_VERSION)), std::string::npos) << made;
+  EXPECT_NE(made.find("no cipher match"), std::string::npos) << made;
+  EXPECT_EQ(made.find('\n'), std::string::npos) << made;
+
+  EXPECT_THROW(ssl_socket_init_suite("ADH-NO-SUCH"), ESL_Exception);
+  EXPECT_EQ(ssl_socket_ctx(), nullptr);
+  EXPECT_EQ(ssl_socket_init_error(), made);
+  int sv[2];
+  ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
+  std::string connecting;
+  try {
+    SSL_Socket s(sv[0], false);  // closes sv[0] when it fails
+  } catch (const ESL_Exception& e) {
+    connecting = e.what();
+  }
+  ::close(sv[1]);
+  EXPECT_EQ(connecting, made);
+
+  ASSERT_NE(ssl_socket_init(), nullptr);
+  EXPECT_EQ(ssl_socket_init_error(), "");
+  TlsPair p;
+  EXPECT_TRUE(p.exchange());
 }
 
 }  // namespace

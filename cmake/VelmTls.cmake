@@ -1,0 +1,43 @@
+# The tunnel's TLS: OpenSSL's static archives (the distribution's libssl-dev by default, or those
+# under OPENSSL_ROOT_DIR), linked into every program and library that speaks the tunnel. The
+# machine's shared libssl.so.3 is left to the programs that load it (Qt Network, libcurl): its
+# build or policy may refuse the one suite the system speaks. The archives' symbols stay out of
+# every dynamic symbol table, so a process holding both copies never mixes them.
+set(OPENSSL_USE_STATIC_LIBS TRUE)
+find_package(OpenSSL 3 REQUIRED)
+
+foreach(_lib IN ITEMS "${OPENSSL_SSL_LIBRARY}" "${OPENSSL_CRYPTO_LIBRARY}")
+  if(NOT _lib MATCHES "\\.a$")
+    message(FATAL_ERROR "The tunnel links OpenSSL statically, but ${_lib} is not a static archive: "
+                        "install libssl-dev, or set OPENSSL_ROOT_DIR to an OpenSSL 3 with libssl.a and libcrypto.a.")
+  endif()
+endforeach()
+get_filename_component(_velm_ssl_archive "${OPENSSL_SSL_LIBRARY}" NAME)
+get_filename_component(_velm_crypto_archive "${OPENSSL_CRYPTO_LIBRARY}" NAME)
+add_link_options("LINKER:--exclude-libs,${_velm_ssl_archive}:${_velm_crypto_archive}")
+
+# A tree that could never connect is not built: a probe linked like the tunnel completes the
+# tunnel's handshake in memory. Its verdict is kept until the archives change.
+file(TIMESTAMP "${OPENSSL_SSL_LIBRARY}" _velm_ssl_time "%s" UTC)
+file(TIMESTAMP "${OPENSSL_CRYPTO_LIBRARY}" _velm_crypto_time "%s" UTC)
+set(_velm_tls_key "${OPENSSL_SSL_LIBRARY}@${_velm_ssl_time};${OPENSSL_CRYPTO_LIBRARY}@${_velm_crypto_time}")
+if(NOT VELM_TLS_PROBE_PASSED STREQUAL _velm_tls_key)
+  try_run(_velm_tls_run _velm_tls_compile ${CMAKE_BINARY_DIR}/tls-probe
+          ${CMAKE_CURRENT_LIST_DIR}/probes/tls_tunnel_probe.c
+          LINK_LIBRARIES OpenSSL::SSL OpenSSL::Crypto
+          COMPILE_OUTPUT_VARIABLE _velm_tls_compile_out
+          RUN_OUTPUT_VARIABLE _velm_tls_run_out)
+  string(STRIP "${_velm_tls_run_out}" _velm_tls_run_out)
+  if(NOT _velm_tls_compile)
+    message(FATAL_ERROR "The tunnel's TLS probe does not build against ${OPENSSL_SSL_LIBRARY}: "
+                        "install libssl-dev (OpenSSL 3 with its static archives).\n${_velm_tls_compile_out}")
+  endif()
+  if(NOT _velm_tls_run EQUAL 0)
+    message(FATAL_ERROR "The OpenSSL linked for the tunnel (${OPENSSL_SSL_LIBRARY}, ${_velm_tls_run_out}) "
+                        "cannot complete a TLS 1.0 handshake with the anonymous suite ADH-AES256-SHA: "
+                        "install the distribution's unaltered libssl-dev, or set OPENSSL_ROOT_DIR to an "
+                        "OpenSSL 3 built with that suite.")
+  endif()
+  message(STATUS "Tunnel TLS: ${_velm_tls_run_out} (${OPENSSL_SSL_LIBRARY}), ADH-AES256-SHA at TLS 1.0")
+  set(VELM_TLS_PROBE_PASSED "${_velm_tls_key}" CACHE INTERNAL "The archives the tunnel's TLS probe passed with")
+endif()
