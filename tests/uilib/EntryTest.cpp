@@ -1,6 +1,7 @@
 // Library entry, component stamp, debug-device names, host exception callback, applications.
 #include "TempFolder.h"
 #include <gtest/gtest.h>
+#include <openssl/evp.h>
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -68,9 +69,10 @@ TEST(Entry, StampGettersAndVersions) {
   EXPECT_EQ(own_app_type(), 35);
 }
 
-// The start tells success from a TLS layer that could not start: with OpenSSL configured to
-// offer no algorithm at all (in a child process, whose OpenSSL reads that configuration first),
-// ADLL_Init answers 0; a normal start answers non-zero.
+// The start tells success from a TLS layer that could not start: with OpenSSL asked to fetch
+// every algorithm from a provider that is not loaded (in a child process), ADLL_Init answers 0; a
+// normal start answers non-zero. The library's OpenSSL reads no configuration file, so the
+// machine's cannot do this (OPENSSL_CONF naming such a configuration changes nothing).
 TEST(Entry, InitReportsATlsLayerThatCannotStart) {
   std::string path_template = TempTemplate("velm-entry-ssl-XXXXXX");
   char* path = path_template.data();
@@ -80,10 +82,12 @@ TEST(Entry, InitReportsATlsLayerThatCannotStart) {
       "openssl_conf = init\n[init]\nalg_section = algs\n[algs]\ndefault_properties = \"fips=yes\"\n";
   ASSERT_EQ(::write(fd, conf.data(), conf.size()), ssize_t(conf.size()));
   ::close(fd);
-  const auto start_in_child = [&](bool broken) {
+  enum class Start { normal, configuration_without_algorithms, no_algorithms };
+  const auto start_in_child = [&](Start how) {
     const pid_t pid = ::fork();
     if (pid == 0) {
-      if (broken) ::setenv("OPENSSL_CONF", path, 1);
+      if (how == Start::configuration_without_algorithms) ::setenv("OPENSSL_CONF", path, 1);
+      if (how == Start::no_algorithms) EVP_set_default_properties(nullptr, "fips=yes");
       velm::platform::set_assert_handler(&count_assert, nullptr);
       const int r = ADLL_Init();
       ::_exit(r != 0 ? 1 : 0);
@@ -92,8 +96,9 @@ TEST(Entry, InitReportsATlsLayerThatCannotStart) {
     ::waitpid(pid, &status, 0);
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   };
-  EXPECT_EQ(start_in_child(true), 0) << "a failed start must answer 0";
-  EXPECT_EQ(start_in_child(false), 1) << "a good start must answer non-zero";
+  EXPECT_EQ(start_in_child(Start::no_algorithms), 0) << "a failed start must answer 0";
+  EXPECT_EQ(start_in_child(Start::configuration_without_algorithms), 1) << "the machine's configuration is not read";
+  EXPECT_EQ(start_in_child(Start::normal), 1) << "a good start must answer non-zero";
   ::unlink(path);
 }
 
