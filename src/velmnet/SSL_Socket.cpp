@@ -238,23 +238,34 @@ int no_passphrase_callback(char*, int, int, void*) {
   return -1;
 }
 
-// Why a context for `suite` cannot be made, in one line: the step the library refused and its
-// first queued error (the rest of the queue is dropped).
-std::string suite_refused(const char* suite, const char* step) {
+// Why a context cannot be made, in one line: what the library lacks, the step it refused and the
+// first error that step queued (the rest of the queue is dropped).
+std::string refused(const std::string& lacking, const char* step) {
   const unsigned long e = ERR_get_error();
   ERR_clear_error();
   char reason[256] = "no error queued";
   if (e) ERR_error_string_n(e, reason, sizeof reason);
-  return std::string("the TLS library offers no anonymous Diffie-Hellman suite (") + suite +
-         ", TLS 1.0): " + OpenSSL_version(OPENSSL_VERSION) + " refused " + step + " (" + reason + ")";
+  return lacking + ": " + OpenSSL_version(OPENSSL_VERSION) + " refused " + step + " (" + reason + ")";
 }
+
+std::string suite_refused(const char* suite, const char* step) {
+  return refused(std::string("the TLS library offers no anonymous Diffie-Hellman suite (") + suite + ", TLS 1.0)",
+                 step);
+}
+
+std::string context_refused(const char* step) { return refused("the TLS library cannot make a TLS context", step); }
+
+// The tunnel's copy of the library never reads the machine's OpenSSL configuration (its default
+// suites, groups and signature algorithms are the machine programs' policy). This runs before the
+// program's first use of the library, whichever part of the program makes it.
+const bool g_no_config = OPENSSL_init_crypto(OPENSSL_INIT_NO_LOAD_CONFIG, nullptr) == 1;
 
 }  // namespace
 
 SSL_CTX* ssl_socket_make_ctx(const char* suite) {
+  ERR_clear_error();  // a step's error is its own, never one left by an earlier call
   SSL_CTX* ctx = SSL_CTX_new(TLS_method());
-  ESL_ASSERT_TEXT(ctx != nullptr, "ctx");
-  if (!ctx) throw ESL_Exception("%s", suite_refused(suite, "a new context").c_str());
+  if (!ctx) throw ESL_Exception("%s", context_refused("a new context").c_str());
   try {
     // The peer speaks TLS 1.0 with anonymous DH only; this context serves the tunnel alone.
     if (!SSL_CTX_set_min_proto_version(ctx, TLS1_VERSION) ||
@@ -270,10 +281,11 @@ SSL_CTX* ssl_socket_make_ctx(const char* suite) {
     SSL_CTX_set_info_callback(ctx, ssl_info_callback);
     static const unsigned char sid_ctx[7] = {'V', 'E', 'D', 'A', 'V', 'O', 0};
     if (!SSL_CTX_set_session_id_context(ctx, sid_ctx, sizeof sid_ctx)) {
-      log_ssl_errors();
-      throw ESL_Exception("SSL_CTX_set_session_id_context failed");
+      throw ESL_Exception("%s", context_refused("the session id context").c_str());
     }
-    if (!SSL_CTX_set_cipher_list(ctx, suite)) throw ESL_Exception("%s", suite_refused(suite, "the suite").c_str());
+    if (!SSL_CTX_set_cipher_list(ctx, suite)) {
+      throw ESL_Exception("%s", suite_refused(suite, "the suite").c_str());
+    }
     SSL_CTX_set_verify(ctx, SSL_VERIFY_NONE, nullptr);
     // The standard 2048-bit group (RFC 7919 ffdhe2048) for the server role.
     EVP_PKEY* params = nullptr;
@@ -293,13 +305,11 @@ SSL_CTX* ssl_socket_make_ctx(const char* suite) {
   return ctx;
 }
 
-
 namespace {
 
 // Makes the shared context for `suite`; the caller holds g_ctx_lock and there is none.
 SSL_CTX* init_locked(const char* suite) {
-  // The library is the program's own copy: the machine's OpenSSL configuration (its default
-  // suites and groups) is for the machine's programs, not for the tunnel.
+  (void)g_no_config;
   OPENSSL_init_ssl(OPENSSL_INIT_NO_LOAD_CONFIG | OPENSSL_INIT_LOAD_SSL_STRINGS | OPENSSL_INIT_LOAD_CRYPTO_STRINGS,
                    nullptr);
   bio_method();

@@ -22,11 +22,12 @@ struct VelmN_Peer_Address {
 // again). Returns it; throws ESL_Exception when it cannot be made, with one line saying what the
 // TLS library lacks ("the TLS library offers no anonymous Diffie-Hellman suite (...)").
 SSL_CTX* ssl_socket_init();
-// Replaces the shared context with one for `suite` (a library that lacks it leaves none, and
-// ssl_socket_init_error() says why, as ssl_socket_init does).
+// For tests of a library that lacks a suite: replaces the shared context with one for `suite` (a
+// library that lacks it leaves none, and ssl_socket_init_error() says why, as ssl_socket_init does).
 SSL_CTX* ssl_socket_init_suite(const char* suite);
 // A new context of the tunnel's kind (TLS 1.0, security level 0, the ffdhe2048 group) for
-// `suite`; throws as ssl_socket_init does. The caller frees it.
+// `suite`; throws as ssl_socket_init does ("the TLS library cannot make a TLS context: ..." when
+// the library makes none at all). The caller frees it.
 SSL_CTX* ssl_socket_make_ctx(const char* suite);
 // Why the last ssl_socket_init could not make the shared context; empty while it exists.
 std::string ssl_socket_init_error();

@@ -119,10 +119,16 @@ TEST(TlsSuite, APairAgreesOnTheAnonymousSuiteAtTls10) {
   EXPECT_EQ(p.server->cipher_name(), "ADH-AES256-SHA");
 }
 
+// The later cases of the binary find the tunnel's context again, whatever a case left.
+class TlsSuiteRefused : public ::testing::Test {
+ protected:
+  void TearDown() override { ssl_socket_init(); }
+};
+
 // A library without the suite: one line that names the suite, the protocol and the library's own
 // refusal; no context is left, a connection fails with the same line, and the tunnel's suite
 // brings the context back.
-TEST(TlsSuite, ALibraryWithoutTheSuiteSaysSoInOneLine) {
+TEST_F(TlsSuiteRefused, ALibraryWithoutTheSuiteSaysSoInOneLine) {
   const std::string head = "the TLS library offers no anonymous Diffie-Hellman suite (ADH-NO-SUCH, TLS 1.0): ";
   std::string made;
   try {
@@ -132,8 +138,18 @@ TEST(TlsSuite, ALibraryWithoutTheSuiteSaysSoInOneLine) {
   }
   EXPECT_EQ(made.rfind(head, 0), 0u) << made;
   EXPECT_NE(made.find(OpenSSL_version(OPENSSL_VERSION)), std::string::npos) << made;
+  EXPECT_NE(made.find("refused the suite (error:"), std::string::npos) << made;
   EXPECT_NE(made.find("no cipher match"), std::string::npos) << made;
   EXPECT_EQ(made.find('\n'), std::string::npos) << made;
+  // An error some earlier call left in the queue is not taken for the refusal's.
+  ERR_raise(ERR_LIB_SYS, ECONNRESET);
+  std::string again;
+  try {
+    SSL_CTX_free(ssl_socket_make_ctx("ADH-NO-SUCH"));
+  } catch (const ESL_Exception& e) {
+    again = e.what();
+  }
+  EXPECT_EQ(again, made);
 
   EXPECT_THROW(ssl_socket_init_suite("ADH-NO-SUCH"), ESL_Exception);
   EXPECT_EQ(ssl_socket_ctx(), nullptr);
