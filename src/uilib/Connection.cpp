@@ -96,7 +96,7 @@ std::shared_ptr<ConnectionStubHolder> ConnectionManager::drop_holder_locked() {
   return h;
 }
 
-void ConnectionManager::connect(unsigned char* compatible, bool check_only) {
+void ConnectionManager::connect(unsigned char* compatible, bool check_only, ESL_String* no_tunnel) {
   std::lock_guard<std::recursive_mutex> guard(lock_);
   connection_group()->print(1, "ConnectionManager::connect\n");
   // The system controller's holder of a system that was not ready gives way to a full one.
@@ -108,7 +108,7 @@ void ConnectionManager::connect(unsigned char* compatible, bool check_only) {
   ESL_ASSERT_TEXT(!m_conn_holder_, "!m_conn_holder");
   if (m_conn_holder_) return;
   m_conn_holder_ = std::make_shared<ConnectionStubHolder>(system_address_);
-  if (!m_conn_holder_->Connect(compatible, check_only, any_version_)) {
+  if (!m_conn_holder_->Connect(compatible, check_only, any_version_, no_tunnel)) {
     drop_holder_locked().reset();
     current_tunnel_id.store(-1);
   }
@@ -275,9 +275,11 @@ std::shared_ptr<ConnectionStubHolder> GetStubHolder(const char* file, int line) 
 
 namespace {
 
+// `no_tunnel` receives the reason when no tunnel can be made from this process; the system is
+// then not offered as a system-controller-only connection either.
 ConnectionManager* AdminConnectionCreate(const char* address, unsigned char* compatible,
                                          t_ip_endpoint* endpoint, unsigned char* sc_only,
-                                         bool check_only) {
+                                         bool check_only, ESL_String* no_tunnel) {
   connection_group()->print(1, "AdminConnectionCreate\n");
   bool any_version = *compatible != 0;
   *compatible = 1;
@@ -289,7 +291,11 @@ ConnectionManager* AdminConnectionCreate(const char* address, unsigned char* com
   try {
     mgr = new ConnectionManager(address, addr);
     mgr->set_any_version(any_version);
-    mgr->connect(compatible, check_only);
+    mgr->connect(compatible, check_only, no_tunnel);
+    if (!no_tunnel->empty()) {
+      delete mgr;
+      return nullptr;
+    }
     if (!check_only && !mgr->is_connected() && *compatible) {
       mgr->try_to_connect_to_sc_only(address, compatible);
       *sc_only = mgr->sc_only() ? 1 : 0;
@@ -317,13 +323,19 @@ bool same_manager(void* handle) {
 
 VELM_EXTERN_C_API void* ADM_ConnectionCreate(const char* address, unsigned char* compatible,
                                              t_ip_endpoint* endpoint, unsigned char* sc_only) {
+  ESL_String no_tunnel;
   try {
     connection_group()->print(2, "ADM_ConnectionCreate\n");
     if (!compatible || !sc_only) return nullptr;
-    return AdminConnectionCreate(address, compatible, endpoint, sc_only, false);
+    void* mgr = AdminConnectionCreate(address, compatible, endpoint, sc_only, false, &no_tunnel);
+    if (mgr) return mgr;
   } catch (...) {
     return nullptr;
   }
+  // No system can be used from here: the user learns why through the host's error callback,
+  // called outside the frame so the host may raise its own exception.
+  if (!no_tunnel.empty()) PassExceptionToHost(no_tunnel.c_str(), dxGeneric, nullptr);
+  return nullptr;
 }
 
 VELM_EXTERN_C_API void ADM_ConnectionDestroy(void* handle) {

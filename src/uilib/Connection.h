@@ -28,7 +28,8 @@ class ConnectionManager {
   static ConnectionManager* instance() { return instance_.load(); }
   static ESL_String GetServerName();
 
-  void connect(unsigned char* compatible, bool check_only);
+  // `no_tunnel` as ConnectionStubHolder::Connect gives it.
+  void connect(unsigned char* compatible, bool check_only, ESL_String* no_tunnel = nullptr);
   void try_to_connect_to_sc_only(const char* address, unsigned char* compatible);
   // The locked part; `message` receives the text for the user when the versions differ.
   void sc_only_locked(const char* address, unsigned char* compatible, ESL_String* message);

@@ -127,7 +127,8 @@ std::vector<const char*> ConnectionStubHolder::slot_order() {
   return names;
 }
 
-bool ConnectionStubHolder::Connect(unsigned char* compatible, bool check_only, bool any_version) {
+bool ConnectionStubHolder::Connect(unsigned char* compatible, bool check_only, bool any_version,
+                                   ESL_String* no_tunnel) {
   try {
     group()->print(2, "ConnectionStubHolder::Connect\n");
     UI_File_Info_Admin_Generic file(ADLL_Get_Version());
@@ -167,6 +168,10 @@ bool ConnectionStubHolder::Connect(unsigned char* compatible, bool check_only, b
     group()->print(2, "Connected to %s, Tunnel id is %i\n", system_type_text(system_type_.load()),
                    int(tunnel_id()));
     return true;
+  } catch (const VelmN_TLS_Unavailable& e) {
+    group()->print(0, "ConnectionStubHolder::Connect failed: %s\n", e.what());
+    if (no_tunnel) *no_tunnel = e.what();
+    return false;
   } catch (const ESL_Exception& e) {
     group()->print(1, "ConnectionStubHolder::Connect failed: %s\n", e.what());
     return false;

@@ -77,8 +77,10 @@ class ConnectionStubHolder : public WinVelmN_ConnectionManager {
   ~ConnectionStubHolder() override;
 
   // Version gate, tunnel, pipe, system type and mode. False on any failure; what was set up
-  // stays until the holder is dropped.
-  bool Connect(unsigned char* compatible, bool check_only, bool any_version);
+  // stays until the holder is dropped. `no_tunnel` receives the reason when the process cannot
+  // make any tunnel (no TLS context).
+  bool Connect(unsigned char* compatible, bool check_only, bool any_version,
+               ESL_String* no_tunnel = nullptr);
 
   // Asks the system controller directly for its version (into a 32-byte buffer), type and
   // readiness; never opens the tunnel. True only when the status is exactly "ready".

@@ -17,6 +17,7 @@
 #include "platform/Platform.h"
 #include "uilib/Admin_Instances.h"
 #include "uilib/UIMessages.h"
+#include "velmnet/SSL_Socket.h"
 #include "velmnet/Sockets.h"
 #include "velmnet/VelmN_Server.h"
 #include "velmnet/VelmN_Tunnel.h"
@@ -120,6 +121,22 @@ VELM_EXTERN_C_API int ADLL_Init() {
     ESL_debug_print("ADLL_Init: unknown exception\n");
   }
   return 0;
+}
+
+VELM_EXTERN_C_API bool tls_context_reset(const char* suite, char* why, std::size_t size) {
+  bool made = false;
+  try {
+    if (suite) {
+      made = ssl_socket_init_suite(suite) != nullptr;
+    } else {
+      ssl_socket_fini();
+      made = ssl_socket_init() != nullptr;
+    }
+  } catch (const ESL_Exception& e) {
+    ESL_debug_print("tls_context_reset: %s\n", e.what());
+  }
+  if (why && size) ESL_snprintf(why, size, "%s", ssl_socket_init_error().c_str());
+  return made;
 }
 
 namespace {

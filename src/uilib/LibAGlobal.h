@@ -2,6 +2,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 
 #include "esl/ESL_Debug.h"
@@ -46,5 +47,10 @@ const char* stamp_field(const char* field);
 ESL_Debug_Device* CreateDebugDevice(const char* name);
 // The file name a configured device name expands to (exposed for tests).
 ESL_String expand_debug_device_name(const char* name);
+
+// Tests only: makes the library's TLS context anew for `suite` (null: the tunnel's own). A suite
+// the TLS library refuses leaves none, with its reason recorded as a failed ADLL_Init records it;
+// that reason goes to `why` (cut to `size` bytes with its terminator). True when one was made.
+VELM_EXTERN_C_API bool tls_context_reset(const char* suite, char* why, std::size_t size);
 
 ESL_DEFINE_DEBUG_GROUP(Connection);

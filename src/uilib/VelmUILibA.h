@@ -93,7 +93,9 @@ VELM_EXTERN_C_API void EMPS_RegisterCallback(std::int32_t type, void* callback);
 VELM_EXTERN_C_API int ADLL_SetExceptionCallback(ADLL_ExceptionCallback callback);
 VELM_EXTERN_C_API int ADLL_DelExceptionCallback();
 
-// Connection manager. The handle is opaque.
+// Connection manager. The handle is opaque. A creation that fails because no tunnel can be made
+// from this process (ADLL_Init could not start the TLS layer) reports that reason once, as a
+// generic error, to the host's exception callback.
 VELM_EXTERN_C_API void* ADM_ConnectionCreate(const char* address, unsigned char* compatible,
                                              t_ip_endpoint* endpoint, unsigned char* sc_only);
 VELM_EXTERN_C_API void ADM_ConnectionDestroy(void* handle);

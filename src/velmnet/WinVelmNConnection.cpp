@@ -3,6 +3,7 @@
 #include "esl/ESL_Assert.h"
 #include "esl/ESL_Format.h"
 #include "esl/ESL_Singleton.h"
+#include "velmnet/SSL_Socket.h"
 #include "velmnet/Sockets.h"
 #include "velmnet/VelmN_Errors.h"
 #include "velmnet/XRPC_LX_TCP_Client_Connection.h"
@@ -140,6 +141,13 @@ void WinVelmN_ConnectionManager::make_connection(VelmN_Disconnect_Notify notify)
   else
     winvelmn_sc_read_table(sc_direct_.get(), app_table_.get(), system_.address);
   VelmN_Peer_Address tep{system_.address, VELMN_TUNNEL_PORT};
+  // Without the shared TLS context no tunnel can start: its reason, not a lost connection.
+  const std::string no_tls = ssl_socket_init_error();
+  if (!no_tls.empty()) {
+    WVLOG(0, "No tunnel to %s: %s\n", endpoint_text(tep).c_str(), no_tls.c_str());
+    sc_direct_.reset();
+    throw VelmN_TLS_Unavailable(no_tls);
+  }
   VelmN_Server* srv = VelmN_Server::instance();
   int r = srv ? srv->new_VelmN_tunnel_safe("velm:0", tep, 30000, notify) : -10057;
   if (r >= 0) {

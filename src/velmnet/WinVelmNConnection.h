@@ -88,6 +88,13 @@ class VelmN_App_Connection {
   ESL_String name_;
 };
 
+// No tunnel can be made from this process: the TLS layer has no context. what() is the reason
+// ssl_socket_init recorded, one line for the user.
+class VelmN_TLS_Unavailable : public ESL_Exception {
+ public:
+  explicit VelmN_TLS_Unavailable(const std::string& why) : ESL_Exception("%s", why.c_str()) {}
+};
+
 class WinVelmN_ConnectionManager {
  public:
   // Only the address of the system endpoint is used.
@@ -96,7 +103,8 @@ class WinVelmN_ConnectionManager {
   WinVelmN_ConnectionManager(const WinVelmN_ConnectionManager&) = delete;
   WinVelmN_ConnectionManager& operator=(const WinVelmN_ConnectionManager&) = delete;
 
-  // Throw XRPC_Communication_Error (or a remote-call error of the status and table calls).
+  // Throw XRPC_Communication_Error (or a remote-call error of the status and table calls), or
+  // VelmN_TLS_Unavailable, before the tunnel, when the process has no TLS context.
   void make_connection(VelmN_Disconnect_Notify notify);
   void reconnect(VelmN_Disconnect_Notify notify);
   void flush();

@@ -27,6 +27,7 @@
 #include "xrpc/XRPC_Free.h"
 #include "WaitFor.h"
 #include "AssertReports.h"
+#include "NoTlsContext.h"
 
 namespace {
 
@@ -243,6 +244,65 @@ TEST_F(Login, FailedConnectionsTellTheHostWhy) {
   // A host name that does not resolve creates nothing.
   EXPECT_EQ(create("no-such-host.invalid"), nullptr);
   EXPECT_EQ(compatible_, 1);
+  EXPECT_TRUE(reports().empty());
+}
+
+// A workstation whose TLS library refuses the tunnel's suite: creating the connection to a ready
+// system fails with the library's one-line reason, reported once to the host as a generic error,
+// whatever the host's UI type (no system-controller-only connection instead). A system that is
+// not ready keeps that road, which needs no tunnel. With the TLS layer back the same system logs in.
+TEST_F(Login, NoTlsContextFailsTheConnectionWithTheLibrarysReason) {
+  System sys(0x7F000312u);
+  {
+    NoTlsContext no_tls;
+    ASSERT_EQ(no_tls.reason().rfind(kNoSuchSuiteReason, 0), 0u) << no_tls.reason();
+    struct Case {
+      const char* name;
+      std::int32_t ui_type;
+      const char* app_status;
+      bool sc_only;
+    } cases[] = {
+        {"ready, library host", -1, "9", false},
+        {"ready, administration program", 1, "9", false},
+        {"not ready, administration program", 1, "0", true},
+    };
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.name);
+      {
+        std::lock_guard<std::mutex> g(g_lock);
+        g_reports.clear();
+      }
+      ASSERT_TRUE(sys.sim->configure("app_status", c.app_status));
+      ADM_SetUIType(c.ui_type);
+      void* h = create(sys.address());
+      ADM_SetUIType(-1);
+      EXPECT_EQ(compatible_, 1);
+      EXPECT_EQ(sc_only_, c.sc_only ? 1 : 0);
+      auto r = reports();
+      if (c.sc_only) {
+        EXPECT_NE(h, nullptr);
+        EXPECT_TRUE(r.empty());
+      } else {
+        EXPECT_EQ(h, nullptr);
+        EXPECT_EQ(ConnectionManager::instance(), nullptr);
+        ASSERT_EQ(r.size(), 1u);
+        EXPECT_EQ(r[0].cls, dxGeneric);
+        EXPECT_EQ(r[0].text, no_tls.reason());
+      }
+      EXPECT_FALSE(DMC_Admin_ConnectionTest());
+      if (h) ADM_ConnectionDestroy(h);
+      handle_ = nullptr;
+    }
+  }
+  {
+    std::lock_guard<std::mutex> g(g_lock);
+    g_reports.clear();
+  }
+  ASSERT_TRUE(sys.sim->configure("app_status", "9"));
+  ASSERT_NE(create(sys.address()), nullptr);
+  LoginResponse resp = login("admin", kPassword);
+  EXPECT_EQ(+resp.response, LoginResponseOK);
+  LoginResponse_Free(&resp);
   EXPECT_TRUE(reports().empty());
 }
 

@@ -45,6 +45,7 @@ bool g_recoveryConfirmed = true;
 QString g_utcUserName;
 QString g_loadedSystem;  // the system whose data the program holds
 int g_loginCount = 0;     // successful logins of this run
+QString g_noTunnel;       // why the last connect_to reached no system from here (the library's text)
 
 void loginLog(int level, const QString& text) { __DP(QStringLiteral("Login"), level, text); }
 
@@ -143,8 +144,8 @@ bool default_connection(const QString& defUsr, const QString& defPwd, const QStr
   recoveryMode = false;
   if (!connected) {
     const TConnection* c = VelmConnection();
-    recoveryMode = IsRecoveryModeAvailable() && g_recoveryConfirmed && versionCompatible &&
-                   !(c && c->IsEmergConnection());
+    recoveryMode = g_noTunnel.isEmpty() && IsRecoveryModeAvailable() && g_recoveryConfirmed &&
+                   versionCompatible && !(c && c->IsEmergConnection());
     return false;
   }
   QString err;
@@ -157,6 +158,7 @@ bool default_connection(const QString& defUsr, const QString& defPwd, const QStr
 
 bool connect_to(const QString& address, bool& versionCompatible) {
   g_recoveryConfirmed = true;
+  g_noTunnel.clear();
   bool result = false;
   try {
     Connect(address, Globals().IgnoreVersion);
@@ -175,6 +177,11 @@ bool connect_to(const QString& address, bool& versionCompatible) {
       else if (!CMN_Is_UTC_Mode(nullptr) && !Am_I_In_Cluster())
         ShowSysNotReadyWindow();
     }
+  } catch (const EVelmNoTunnelError& e) {
+    loginLog(0, e.Message());
+    g_noTunnel = e.Message();
+    versionCompatible = true;
+    result = false;
   } catch (const EVelmBoxConnectionError& e) {
     loginLog(1, e.Message());
     versionCompatible = true;
@@ -479,7 +486,10 @@ bool TLoginDlg::DoConnectAttempt() {
   bool compatible = true;
   if (connect_to(cbURL->currentText(), compatible)) return true;
   TConnection* c = VelmConnection();
-  if (compatible && c && c->IsEmergAndCluster()) {
+  if (!g_noTunnel.isEmpty()) {
+    // Nothing the system could change: no recovery, the library's reason instead.
+    ErrorBox(this, g_noTunnel);
+  } else if (compatible && c && c->IsEmergAndCluster()) {
     done(mrCancel);
   } else if (compatible && RecoveryConfirmed() && IsRecoveryModeAvailable()) {
     done(-1);

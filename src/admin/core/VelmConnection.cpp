@@ -46,7 +46,12 @@ bool ConnectionBroken() { return !g_connection || g_connection->ConnectionBroken
 
 TConnection::TConnection(const QString& host, bool ignoreVersion)
     : m_host(host), m_ignoreVersion(ignoreVersion) {
-  do_connect();
+  try {
+    do_connect();
+  } catch (const EVelmDllException& e) {
+    // The creation's only report: the library cannot make a tunnel to any system.
+    throw EVelmNoTunnelError(e.Message());
+  }
   if (!m_connection && m_compatible) {
     if (m_isEmerg) return;
     throw EVelmBoxConnectionError(QStringLiteral("Can not communicate with system"));

@@ -16,7 +16,8 @@ enum t_system_mode_edition : std::int32_t { VELMM_FINCH = VELMM_VELM_FINCH, VELM
 
 class TConnection {
 public:
-  // Throws EVelmBoxConnectionError when the system cannot be used through this connection.
+  // Throws EVelmBoxConnectionError when the system cannot be used through this connection,
+  // EVelmNoTunnelError when the library reports that no system can be.
   TConnection(const QString& host, bool ignoreVersion);
   ~TConnection();
   TConnection(const TConnection&) = delete;

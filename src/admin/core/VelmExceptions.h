@@ -27,6 +27,13 @@ public:
   using EVelmError::EVelmError;
 };
 
+// No system can be used from this workstation: the library makes no tunnel (its TLS layer did not
+// start). The message is the library's reason, for the user.
+class EVelmNoTunnelError : public EVelmBoxConnectionError {
+public:
+  using EVelmBoxConnectionError::EVelmBoxConnectionError;
+};
+
 class EVelmDllException : public EVelmError {
 public:
   // `code`: the data manager's error code (negative) of a refusal; 0 for any other failure.

@@ -62,6 +62,7 @@
 #include "CoreLogin.h"
 #include "HelpProbe.h"
 #include "CoreTestEnvironment.h"
+#include "NoTlsContext.h"
 
 class TProbeDlg : public TVelmDialog {
   Q_OBJECT
@@ -409,6 +410,63 @@ TEST_F(Core, LoginDialogLogsInAndReportsAnUnreachableSystem) {
   empty.show();
   empty.bOK->click();
   EXPECT_EQ(SuppressedMessages().last(), QStringLiteral("Please specify the login name"));
+}
+
+// The library's system-controller calls as the program's start-up installs them (the emergency
+// recovery is then available against velmsim); the empty set again afterwards.
+struct ProgramSystemControllerCalls {
+  ProgramSystemControllerCalls() { InstallLibrarySystemControllerCalls(); }
+  ~ProgramSystemControllerCalls() { SystemControllerCalls() = TSystemControllerCalls(); }
+};
+
+// A workstation whose TLS library refuses the tunnel's suite: the login dialog's error box shows
+// the library's reason instead of the communication error, and the dialog stays for another try
+// (no not-ready window, no emergency recovery: the system was fine). With the TLS layer back the
+// same dialog logs in.
+TEST_F(Core, LoginDialogShowsWhyNoTunnelCanBeMade) {
+  ProgramSystemControllerCalls calls;
+  Globals().optVelmBoxIPAddress = address();
+  ASSERT_TRUE(IsRecoveryModeAvailable());  // on offer: the dialog must not take it
+  TLoginDlg dlg;
+  dlg.show();
+  dlg.cbLogin->setEditText(QStringLiteral("admin"));
+  dlg.cbURL->setEditText(address());
+  dlg.ePassword->setText(QLatin1String(kPassword));
+  {
+    NoTlsContext no_tls;
+    ASSERT_EQ(no_tls.reason().rfind(kNoSuchSuiteReason, 0), 0u) << no_tls.reason();
+    const int before = SuppressedMessages().size();
+    dlg.bOK->click();
+    EXPECT_TRUE(dlg.isVisible());
+    EXPECT_EQ(dlg.Stage(), stageUserInput);
+    ASSERT_EQ(SuppressedMessages().size(), before + 1);
+    EXPECT_EQ(SuppressedMessages().last(), QString::fromStdString(no_tls.reason()));
+    EXPECT_EQ(SuppressedMessageCaptions().last(), QStringLiteral("Error"));
+    EXPECT_EQ(VelmConnection(), nullptr);
+    EXPECT_FALSE(Globals().VelmConnected);
+  }
+  dlg.bOK->click();
+  EXPECT_FALSE(dlg.isVisible());
+  EXPECT_EQ(dlg.result(), int(mrOk));
+  ASSERT_NE(VelmConnection(), nullptr);
+  EXPECT_EQ(VelmConnection()->LoginName(), QStringLiteral("admin"));
+}
+
+// The start-up's silent login on that workstation fails without a box and without the emergency
+// recovery, so the login dialog comes next and tells why.
+TEST_F(Core, SilentLoginWithoutATunnelLeavesItToTheDialog) {
+  ProgramSystemControllerCalls calls;
+  Globals().optVelmBoxIPAddress = address();
+  ASSERT_TRUE(IsRecoveryModeAvailable());
+  NoTlsContext no_tls;
+  ASSERT_FALSE(no_tls.reason().empty());
+  const int before = SuppressedMessages().size();
+  bool compatible = false, recovery = true;
+  EXPECT_FALSE(default_connection(QStringLiteral("admin"), QLatin1String(kPassword), address(), compatible, recovery));
+  EXPECT_TRUE(compatible);
+  EXPECT_FALSE(recovery);
+  EXPECT_EQ(SuppressedMessages().size(), before);
+  EXPECT_EQ(VelmConnection(), nullptr);
 }
 
 // The dialog's error boxes come with the ordinary pointer: the hourglass of the connection or
