@@ -34,18 +34,6 @@ namespace {
 
 constexpr std::uint32_t LOOPBACK = 0x7F000001;
 
-std::uint16_t free_port() {
-  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in sin{};
-  sin.sin_family = AF_INET;
-  sin.sin_addr.s_addr = htonl(LOOPBACK);
-  ::bind(fd, reinterpret_cast<sockaddr*>(&sin), sizeof sin);
-  socklen_t len = sizeof sin;
-  ::getsockname(fd, reinterpret_cast<sockaddr*>(&sin), &len);
-  ::close(fd);
-  return ntohs(sin.sin_port);
-}
-
 // The machine's openssl command serving a page over TLS with a fresh self-signed certificate
 // (its default suites: nothing the tunnel speaks), ended at destruction.
 struct Https_Server {
@@ -60,7 +48,7 @@ struct Https_Server {
     const std::string req = "openssl req -x509 -newkey rsa:2048 -nodes -days 1 -subj /CN=127.0.0.1 -keyout '" +
                             key + "' -out '" + cert + "' >/dev/null 2>&1";
     if (std::system(req.c_str()) != 0) return;
-    port = free_port();
+    port = tunnel_test::free_port();
     const std::string accept = "127.0.0.1:" + std::to_string(port);
     std::vector<std::string> args{"openssl", "s_server", "-accept", accept, "-cert", cert, "-key", key, "-www", "-quiet"};
     std::vector<char*> argv;

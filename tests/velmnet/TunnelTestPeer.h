@@ -26,6 +26,19 @@
 
 namespace tunnel_test {
 
+// A port free on 127.0.0.1 when asked (for a peer process that binds it itself).
+inline std::uint16_t free_port() {
+  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in sin{};
+  sin.sin_family = AF_INET;
+  sin.sin_addr.s_addr = htonl(0x7F000001u);
+  ::bind(fd, reinterpret_cast<sockaddr*>(&sin), sizeof sin);
+  socklen_t len = sizeof sin;
+  ::getsockname(fd, reinterpret_cast<sockaddr*>(&sin), &len);
+  ::close(fd);
+  return ntohs(sin.sin_port);
+}
+
 // Collects the ends of channels the peer opens.
 class Collector : public VelmN_Upcall_Server {
  public:

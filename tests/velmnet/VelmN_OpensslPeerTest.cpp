@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "TunnelTestPeer.h"
 #include "VelmN_Messages.h"
 #include "esl/ESL_Object_Manager.h"
 #include "velmnet/SSL_Socket.h"
@@ -86,18 +87,6 @@ struct Child {
     return true;
   }
 };
-
-std::uint16_t free_port() {
-  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in sin{};
-  sin.sin_family = AF_INET;
-  sin.sin_addr.s_addr = htonl(LOOPBACK);
-  ::bind(fd, reinterpret_cast<sockaddr*>(&sin), sizeof sin);
-  socklen_t len = sizeof sin;
-  ::getsockname(fd, reinterpret_cast<sockaddr*>(&sin), &len);
-  ::close(fd);
-  return ntohs(sin.sin_port);
-}
 
 std::string hello_frame(const char* name) {
   t_msg_global_request m{};
@@ -172,7 +161,7 @@ class OpensslPeer : public ::testing::Test {
 };
 
 TEST_F(OpensslPeer, TunnelConnectsToOpensslServer) {
-  std::uint16_t port = free_port();
+  std::uint16_t port = tunnel_test::free_port();
   Child server(command(peer_, {"s_server", "-accept", "127.0.0.1:" + std::to_string(port), "-tls1", "-cipher",
                                 kCipher, "-nocert", "-groups", "ffdhe2048", "-quiet"}));
   ASSERT_GT(server.pid, 0);
