@@ -63,9 +63,8 @@ if(NOT VELM_TLS_PROBE_PASSED STREQUAL _velm_tls_key)
   if(NOT _velm_tls_run EQUAL 0)
     message(FATAL_ERROR "The OpenSSL linked for the tunnel (${OPENSSL_SSL_LIBRARY}, ${_velm_tls_run_out}) "
                         "cannot complete a TLS 1.0 handshake with the anonymous suite ADH-AES256-SHA: "
-                        "the static archives of the distribution's libssl-dev offer it as they ship (reinstall "
-                        "that package if they were changed), or set OPENSSL_ROOT_DIR to an OpenSSL 3 built "
-                        "with that suite.")
+                        "set OPENSSL_ROOT_DIR to an OpenSSL 3 that offers it (the distribution's libssl-dev "
+                        "as it ships, unpacked with dpkg-deb -x into build/openssl-dev is taken by itself).")
   endif()
   message(STATUS "Tunnel TLS: ${_velm_tls_run_out} (${OPENSSL_SSL_LIBRARY}), ADH-AES256-SHA at TLS 1.0")
   set(VELM_TLS_PROBE_PASSED "${_velm_tls_key}" CACHE INTERNAL "The archives the tunnel's TLS probe passed with")

@@ -371,15 +371,24 @@ std::string velmn_format_endpoint(const VelmN_Peer_Address& a) {
 // ---- SSL_Socket ---------------------------------------------------------------------------------
 
 SSL_Socket::SSL_Socket(int fd, bool server_role) : fd_(fd) {
-  SSL_CTX* ctx = ssl_socket_ctx();
+  // A reference of its own while the connection object is made: the shared context may be
+  // replaced or freed meanwhile (ssl_socket_init_suite, ssl_socket_fini).
+  SSL_CTX* ctx = nullptr;
+  std::string why;
+  {
+    std::lock_guard<std::mutex> guard(g_ctx_lock);
+    ctx = g_ctx;
+    if (ctx) SSL_CTX_up_ref(ctx);
+    else why = g_ctx_error;
+  }
   BIO* bio = BIO_new(bio_method());
   ssl_ = ctx && bio ? SSL_new(ctx) : nullptr;
+  SSL_CTX_free(ctx);  // the connection object holds its own
   if (!ssl_) {
     BIO_free(bio);
     ::close(fd_);
     // Without a context the reason it could not be made is the answer, not OpenSSL's queue.
-    const std::string why = ctx ? std::string() : ssl_socket_init_error();
-    if (!why.empty()) throw ESL_Exception("%s", why.c_str());
+    if (!ctx && !why.empty()) throw ESL_Exception("%s", why.c_str());
     log_ssl_errors();
     throw ESL_Exception("Failed to create SSL obj");
   }

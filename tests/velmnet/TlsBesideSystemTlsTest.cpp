@@ -42,8 +42,10 @@ struct Https_Server {
   pid_t pid = -1;
 
   Https_Server() {
-    char tmpl[] = "/tmp/velm-https-XXXXXX";
-    dir = ::mkdtemp(tmpl);
+    const char* tmp = std::getenv("TMPDIR");
+    std::string tmpl = std::string(tmp && *tmp ? tmp : "/tmp") + "/velm-https-XXXXXX";
+    if (!::mkdtemp(tmpl.data())) return;
+    dir = tmpl;
     const std::string cert = (dir / "cert.pem").string(), key = (dir / "key.pem").string();
     const std::string req = "openssl req -x509 -newkey rsa:2048 -nodes -days 1 -subj /CN=127.0.0.1 -keyout '" +
                             key + "' -out '" + cert + "' >/dev/null 2>&1";
