@@ -63,8 +63,9 @@ if(NOT VELM_TLS_PROBE_PASSED STREQUAL _velm_tls_key)
   if(NOT _velm_tls_run EQUAL 0)
     message(FATAL_ERROR "The OpenSSL linked for the tunnel (${OPENSSL_SSL_LIBRARY}, ${_velm_tls_run_out}) "
                         "cannot complete a TLS 1.0 handshake with the anonymous suite ADH-AES256-SHA: "
-                        "set OPENSSL_ROOT_DIR to an OpenSSL 3 that offers it (the distribution's libssl-dev "
-                        "as it ships, unpacked with dpkg-deb -x into build/openssl-dev is taken by itself).")
+                        "configure a fresh build folder (cmake --fresh) with OPENSSL_ROOT_DIR set to an "
+                        "OpenSSL 3 that offers it, for instance the distribution's libssl-dev as it ships, "
+                        "unpacked with dpkg-deb -x (its usr folder).")
   endif()
   message(STATUS "Tunnel TLS: ${_velm_tls_run_out} (${OPENSSL_SSL_LIBRARY}), ADH-AES256-SHA at TLS 1.0")
   set(VELM_TLS_PROBE_PASSED "${_velm_tls_key}" CACHE INTERNAL "The archives the tunnel's TLS probe passed with")

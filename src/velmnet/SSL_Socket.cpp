@@ -381,6 +381,7 @@ SSL_Socket::SSL_Socket(int fd, bool server_role) : fd_(fd) {
     if (ctx) SSL_CTX_up_ref(ctx);
     else why = g_ctx_error;
   }
+  const bool had_ctx = ctx != nullptr;
   BIO* bio = BIO_new(bio_method());
   ssl_ = ctx && bio ? SSL_new(ctx) : nullptr;
   SSL_CTX_free(ctx);  // the connection object holds its own
@@ -388,7 +389,7 @@ SSL_Socket::SSL_Socket(int fd, bool server_role) : fd_(fd) {
     BIO_free(bio);
     ::close(fd_);
     // Without a context the reason it could not be made is the answer, not OpenSSL's queue.
-    if (!ctx && !why.empty()) throw ESL_Exception("%s", why.c_str());
+    if (!had_ctx && !why.empty()) throw ESL_Exception("%s", why.c_str());
     log_ssl_errors();
     throw ESL_Exception("Failed to create SSL obj");
   }
