@@ -4,14 +4,10 @@
 // OpenSSL symbols are the shared library's, the tunnel's are its own.
 #include <curl/curl.h>
 #include <dlfcn.h>
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <openssl/ssl.h>
-#include <signal.h>
-#include <spawn.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -22,13 +18,12 @@
 #include <thread>
 #include <vector>
 
+#include "ChildProcess.h"
 #include "TunnelTestPeer.h"
 #include "esl/ESL_Object_Manager.h"
 #include "velmnet/SSL_Socket.h"
 #include "velmnet/VelmN_Server.h"
 #include "velmnet/VelmN_Socket.h"
-
-extern char** environ;
 
 namespace {
 
@@ -39,7 +34,7 @@ constexpr std::uint32_t LOOPBACK = 0x7F000001;
 struct Https_Server {
   std::filesystem::path dir;
   std::uint16_t port = 0;
-  pid_t pid = -1;
+  std::unique_ptr<tunnel_test::Child> server;
 
   Https_Server() {
     const char* tmp = std::getenv("TMPDIR");
@@ -51,34 +46,23 @@ struct Https_Server {
                             key + "' -out '" + cert + "' >/dev/null 2>&1";
     if (std::system(req.c_str()) != 0) return;
     port = tunnel_test::free_port();
-    const std::string accept = "127.0.0.1:" + std::to_string(port);
-    std::vector<std::string> args{"openssl", "s_server", "-accept", accept, "-cert", cert, "-key", key, "-www", "-quiet"};
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
-    if (posix_spawnp(&pid, "openssl", &fa, nullptr, argv.data(), environ) != 0) pid = -1;
-    posix_spawn_file_actions_destroy(&fa);
+    server = std::make_unique<tunnel_test::Child>(std::vector<std::string>{
+        "openssl", "s_server", "-accept", "127.0.0.1:" + std::to_string(port), "-cert", cert, "-key", key, "-www",
+        "-quiet"});
   }
   ~Https_Server() {
-    if (pid > 0) {
-      ::kill(pid, SIGTERM);
-      ::waitpid(pid, nullptr, 0);
-    }
+    server.reset();
     std::error_code ec;
     std::filesystem::remove_all(dir, ec);
   }
+  bool started() const { return server && server->pid > 0; }
   std::string url() const { return "https://127.0.0.1:" + std::to_string(port) + "/"; }
 };
 
 size_t discard(char*, size_t size, size_t n, void*) { return size * n; }
 
 // One libcurl fetch over TLS without verification (the certificate is the test's own): the
-// transfer's result and, when it completed, the suite the machine's library agreed on.
+// transfer's result and the HTTP status.
 struct Fetch {
   CURLcode code = CURLE_FAILED_INIT;
   long status = 0;
@@ -126,7 +110,7 @@ class TlsBesideSystemTls : public ::testing::Test {
 
 TEST_F(TlsBesideSystemTls, ATunnelConnectsBetweenTwoFetchesOfTheSharedLibrary) {
   Https_Server https;
-  ASSERT_GT(https.pid, 0) << "the openssl command could not serve a page";
+  ASSERT_TRUE(https.started()) << "the openssl command could not serve a page";
 
   const Fetch before = fetch_when_up(https.url());
   ASSERT_EQ(before.code, CURLE_OK) << curl_easy_strerror(before.code);

@@ -2,14 +2,9 @@
 // on loopback, with the tunnel's protocol version and anonymous cipher. The command runs with the
 // distribution's libssl3 that scripts/setup unpacks (VELM_PEER_OPENSSL_LIBDIR), else with the
 // machine's own library; a machine where neither offers the suite fails the tests.
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -18,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "ChildProcess.h"
 #include "TunnelTestPeer.h"
 #include "VelmN_Messages.h"
 #include "esl/ESL_Object_Manager.h"
@@ -26,67 +22,9 @@
 #include "velmnet/VelmN_Server.h"
 #include "velmnet/VelmN_Tunnel.h"
 
-extern char** environ;
-
 namespace {
 
 constexpr std::uint32_t LOOPBACK = 0x7F000001;
-
-// A child process with pipes to its standard input and output, ended at destruction.
-struct Child {
-  pid_t pid = -1;
-  int in = -1, out = -1;
-  std::string output;
-
-  explicit Child(const std::vector<std::string>& args) {
-    int pin[2], pout[2];
-    if (::pipe(pin) != 0 || ::pipe(pout) != 0) return;
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_adddup2(&fa, pin[0], 0);
-    posix_spawn_file_actions_adddup2(&fa, pout[1], 1);
-    posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addclose(&fa, pin[1]);
-    posix_spawn_file_actions_addclose(&fa, pout[0]);
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    if (posix_spawnp(&pid, argv[0], &fa, nullptr, argv.data(), environ) != 0) pid = -1;
-    posix_spawn_file_actions_destroy(&fa);
-    ::close(pin[0]);
-    ::close(pout[1]);
-    in = pin[1];
-    out = pout[0];
-    ::fcntl(out, F_SETFL, O_NONBLOCK);
-  }
-  ~Child() {
-    if (in >= 0) ::close(in);
-    if (out >= 0) ::close(out);
-    if (pid > 0) {
-      ::kill(pid, SIGTERM);
-      ::waitpid(pid, nullptr, 0);
-    }
-  }
-  void write(const void* data, std::size_t n) {
-    ssize_t r = ::write(in, data, n);
-    (void)r;
-  }
-  // Reads the child's output until it contains `text` (bounded).
-  bool wait_output(const std::string& text, int ms = 10000) {
-    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (output.find(text) == std::string::npos) {
-      if (std::chrono::steady_clock::now() > end) return false;
-      pollfd p{out, POLLIN, 0};
-      if (::poll(&p, 1, 100) > 0) {
-        char buf[4096];
-        ssize_t n = ::read(out, buf, sizeof buf);
-        if (n > 0) output.append(buf, static_cast<std::size_t>(n));
-        else if (n == 0) return output.find(text) != std::string::npos;
-      }
-    }
-    return true;
-  }
-};
 
 std::string hello_frame(const char* name) {
   t_msg_global_request m{};
@@ -162,7 +100,7 @@ class OpensslPeer : public ::testing::Test {
 
 TEST_F(OpensslPeer, TunnelConnectsToOpensslServer) {
   std::uint16_t port = tunnel_test::free_port();
-  Child server(command(peer_, {"s_server", "-accept", "127.0.0.1:" + std::to_string(port), "-tls1", "-cipher",
+  tunnel_test::Child server(command(peer_, {"s_server", "-accept", "127.0.0.1:" + std::to_string(port), "-tls1", "-cipher",
                                 kCipher, "-nocert", "-groups", "ffdhe2048", "-quiet"}));
   ASSERT_GT(server.pid, 0);
   auto lib = std::make_unique<VelmN_Server>("adminui:unknown_user", 100, nullptr, nullptr, 60000, 250000);
@@ -189,7 +127,7 @@ TEST_F(OpensslPeer, OpensslClientConnectsToAcceptingSide) {
   sys->set_bind_address(LOOPBACK);
   std::uint16_t port = 0;
   ASSERT_GE(sys->new_VelmN_tunnel_acceptor_safe(0, 100, &port), 0);
-  Child client(command(peer_, {"s_client", "-connect", "127.0.0.1:" + std::to_string(port), "-tls1", "-cipher",
+  tunnel_test::Child client(command(peer_, {"s_client", "-connect", "127.0.0.1:" + std::to_string(port), "-tls1", "-cipher",
                                 kCipher, "-quiet"}));
   ASSERT_GT(client.pid, 0);
   // The accepting side speaks first: its HELLO arrives without the client sending anything.
