@@ -60,6 +60,61 @@ constexpr std::uint64_t kPortion = 131072;  // the portion bound of the record
 
 std::string text(const char* s) { return s ? s : ""; }
 
+// The daemon reads every text it is sent in the workstation's 8-bit code page (Windows-1252) and
+// works in UTF-8: paths and credentials for the FTP server, its own task texts.
+constexpr char16_t kHigh1252[32] = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
+                                    0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+
+std::string ansi_to_utf8(const std::string& in) {
+  std::string out;
+  out.reserve(in.size());
+  for (unsigned char b : in) {
+    const unsigned c = b >= 0x80 && b < 0xA0 ? kHigh1252[b - 0x80] : b;
+    if (c < 0x80) {
+      out += static_cast<char>(c);
+    } else if (c < 0x800) {
+      out += static_cast<char>(0xC0 | (c >> 6));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+      out += static_cast<char>(0xE0 | (c >> 12));
+      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+  }
+  return out;
+}
+
+// A UTF-8 text in the code page; a character the code page lacks (or a broken sequence) is '?'.
+std::string utf8_to_ansi(const std::string& in) {
+  std::string out;
+  for (std::size_t i = 0; i < in.size();) {
+    const unsigned char b = static_cast<unsigned char>(in[i]);
+    unsigned c = 0;
+    std::size_t n = b < 0x80 ? 1 : (b & 0xE0) == 0xC0 ? 2 : (b & 0xF0) == 0xE0 ? 3 : (b & 0xF8) == 0xF0 ? 4 : 0;
+    bool ok = n != 0 && i + n <= in.size();
+    if (ok) {
+      c = n == 1 ? b : b & (0x7F >> n);
+      for (std::size_t k = 1; k < n && ok; ++k) {
+        const unsigned char t = static_cast<unsigned char>(in[i + k]);
+        ok = (t & 0xC0) == 0x80;
+        c = (c << 6) | (t & 0x3F);
+      }
+    }
+    i += ok ? n : 1;
+    char byte = '?';
+    if (ok && (c < 0x80 || (c >= 0xA0 && c < 0x100))) {
+      byte = static_cast<char>(c);
+    } else if (ok) {
+      for (unsigned k = 0; k < 32; ++k)
+        if (kHigh1252[k] == c) byte = static_cast<char>(0x80 + k);
+    }
+    out += byte;
+  }
+  return out;
+}
+
 std::string strip_sqlite(const std::string& path) {
   const std::string ext = ".sqlite";
   if (path.size() > ext.size() && path.compare(path.size() - ext.size(), ext.size(), ext) == 0)
@@ -704,7 +759,8 @@ bool Sim_Backup::find_account(std::int32_t id, Account& out) {
     std::string url = text(a.url_);
     if (url.find("://") == std::string::npos)
       url = (a.protocol_ == BD_PROT_FTPS ? "ftps://" : a.protocol_ == BD_PROT_SFTP ? "sftp://" : "ftp://") + url;
-    out = Account{a.id_, text(a.username_), text(a.password_), url, a.passive_mode_ != 0};
+    out = Account{a.id_, ansi_to_utf8(text(a.username_)), ansi_to_utf8(text(a.password_)), ansi_to_utf8(url),
+                  a.passive_mode_ != 0};
     found = true;
   }
   XFTPAccountList_Free(&l);
@@ -791,7 +847,7 @@ BKP_ErrCode Sim_Backup::ftp_task(const XItemListFTP& in, bool restore, const std
   if (!known_items(ids)) return BKP_INVALID_PARAMETER;
   Account acc;
   if (!find_account(in.ftpAccountID_, acc)) return BKP_WRONG_FTP_ACC_ID;
-  std::string dir = text(in.ftpDir_);
+  std::string dir = ansi_to_utf8(text(in.ftpDir_));
   if (!restore && dir.find_first_not_of('/') == std::string::npos) {
     // A backup without a directory goes into a folder of its own, named as the workstation names
     // its backups, so that a restore finds it.
@@ -952,7 +1008,7 @@ void Sim_Backup::restore_items(const XSavedItemsRequest& in, XItemList* out) {
     }
     static std::atomic<std::uint32_t> counter{0};
     const std::string file = work_ + "/ver-" + std::to_string(++counter);
-    if (!ftp_url(acc.url, text(in.ftpDir_), kVersionFile, url) ||
+    if (!ftp_url(acc.url, ansi_to_utf8(text(in.ftpDir_)), kVersionFile, url) ||
         !ftp_get(url, acc.user, acc.password, acc.passive, file, nullptr)) {
       std::remove(file.c_str());
       out->result_ = BKP_CANNOT_DOWNLOAD_FILE_FROM_FTP;
@@ -978,7 +1034,7 @@ void Sim_Backup::ftp_dir_list(const XFTPDirListCmd& in, XFTPDirListRes* out) {
     return;
   }
   std::string url;
-  if (!ftp_url(acc.url, text(in.dir_), "", url)) {
+  if (!ftp_url(acc.url, ansi_to_utf8(text(in.dir_)), "", url)) {
     out->result_ = BKP_INVALID_PARAMETER;
     return;
   }
@@ -1004,7 +1060,8 @@ void Sim_Backup::ftp_dir_list(const XFTPDirListCmd& in, XFTPDirListRes* out) {
   }
   out->dirList_.len = static_cast<xrpc_uint32_t>(names.size());
   out->dirList_.val = names.empty() ? nullptr : sim_alloc_array<XFTPDirItem>(names.size());
-  for (std::size_t k = 0; k < names.size(); ++k) out->dirList_.val[k].name_ = XRPC_Strdup(names[k].c_str());
+  for (std::size_t k = 0; k < names.size(); ++k)
+    out->dirList_.val[k].name_ = XRPC_Strdup(utf8_to_ansi(names[k]).c_str());
   out->result_ = BKP_RESULT_SUCCESS;
 }
 
@@ -1097,8 +1154,9 @@ int Sim_Backup::run_due_schedules(std::time_t now) {
     in.menu_.val = x.menu_.val;
     in.ftpAccountID_ = x.ftpAccountId_;
     in.ftpDir_ = const_cast<char*>(dir.c_str());
-    const std::string desc = text(x.description_);
-    const std::string what = "Scheduled backup to FTP " + dir + (desc.empty() ? "" : " (" + desc + ")");
+    const std::string desc = ansi_to_utf8(text(x.description_));
+    const std::string what =
+        "Scheduled backup to FTP " + ansi_to_utf8(dir) + (desc.empty() ? "" : " (" + desc + ")");
     const BKP_ErrCode rc = ftp_task(in, false, what);
     if (rc == BKP_RESULT_SUCCESS) {
       ++started;

@@ -25,6 +25,8 @@ namespace {
 
 QString bdUtf8(const char* s) { return s ? QString::fromUtf8(s) : QString(); }
 QString bdAnsi(const char* s) { return s ? qtvcl::CodePage1252::ToUnicode(s, qsizetype(std::strlen(s))) : QString(); }
+// Every text to the daemon goes as an 8-bit copy in the workstation's code page.
+QByteArray bdSend(const QString& s) { return qtvcl::CodePage1252::FromUnicode(s); }
 
 // Texts of an in-record: kept alive here and pointed to by the record's fields.
 struct BdTexts {
@@ -133,7 +135,7 @@ void TFTPAccountList::LoadFromVelm() {
     // Passwords are write-only: whatever comes back is not kept.
     a->Proto = Protocol(r.protocol_);
     a->PassiveMode = r.passive_mode_ == 1;
-    const QString url = bdUtf8(r.url_);
+    const QString url = bdAnsi(r.url_);
     const qsizetype slash = url.indexOf(QLatin1Char('/'));
     if (slash < 0) {
       a->Host = url;
@@ -155,10 +157,10 @@ void TFTPAccountList::SaveToVelm() {
     auto& r = recs[i];
     std::memset(static_cast<void*>(&r), 0, sizeof r);
     r.id_ = static_cast<short>(a.Id);
-    r.acc_name_ = texts.add(qtvcl::CodePage1252::FromUnicode(a.AccountName));
-    r.username_ = texts.add(qtvcl::CodePage1252::FromUnicode(a.UserName));
-    r.password_ = texts.add(a.Password.toUtf8());
-    r.url_ = texts.add((a.Host + a.Path()).toUtf8());
+    r.acc_name_ = texts.add(bdSend(a.AccountName));
+    r.username_ = texts.add(bdSend(a.UserName));
+    r.password_ = texts.add(bdSend(a.Password));
+    r.url_ = texts.add(bdSend(a.Host + a.Path()));
     r.passive_mode_ = a.PassiveMode ? 1 : 0;
     r.protocol_ = IPC_BackupDaemon::BDProtocolType(a.Proto);
   }
@@ -226,9 +228,10 @@ void TBackupScheduledTaskList::LoadFromVelm() {
   for (unsigned i = 0; i < l.schedules_.len; ++i) {
     const auto& r = l.schedules_.val[i];
     auto t = std::make_unique<TBackupScheduledTask>();
-    for (unsigned k = 0; k < r.menu_.len; ++k) t->BackupItems << bdUtf8(r.menu_.val[k].id_);
-    t->FtpDir = bdUtf8(r.ftpDirectory_);
-    t->Description = bdUtf8(r.description_);
+    for (unsigned k = 0; k < r.menu_.len; ++k) t->BackupItems << bdAnsi(r.menu_.val[k].id_);
+    t->FtpDir = bdAnsi(r.ftpDirectory_);
+    // Read in the code page it was sent in, so that a description comes back as it was saved.
+    t->Description = bdAnsi(r.description_);
     t->Freq = Frequency(r.frequency_);
     t->FtpAccountId = r.ftpAccountId_;
     t->Hour = r.timeHour_;
@@ -251,7 +254,7 @@ void TBackupScheduledTaskList::SaveToVelm() {
     for (qsizetype k = 0; k < t.BackupItems.size(); ++k) {
       auto& it = items[i][size_t(k)];
       std::memset(static_cast<void*>(&it), 0, sizeof it);
-      it.id_ = texts.add(t.BackupItems[k].toUtf8());
+      it.id_ = texts.add(bdSend(t.BackupItems[k]));
     }
     r.menu_.len = unsigned(items[i].size());
     r.menu_.val = items[i].data();
@@ -260,9 +263,9 @@ void TBackupScheduledTaskList::SaveToVelm() {
     r.timeMin_ = static_cast<short>(t.Minute);
     r.frequency_ = IPC_BackupDaemon::BackupFrequencyEnum(t.Freq);
     r.ftpAccountId_ = static_cast<short>(t.FtpAccountId);
-    r.ftpDirectory_ = texts.add(t.FtpDir.toUtf8());
+    r.ftpDirectory_ = texts.add(bdSend(t.FtpDir));
     r.backupNameType_ = IPC_BackupDaemon::BDBackupNameType(t.FilePolicy);
-    r.description_ = texts.add(t.Description.toUtf8());
+    r.description_ = texts.add(bdSend(t.Description));
   }
   IPC_BackupDaemon::XBackupScheduleList l;
   std::memset(static_cast<void*>(&l), 0, sizeof l);
@@ -297,6 +300,16 @@ void RaiseIfError(int code) {
   if (code != 0) throw EVelmError(QStringLiteral("Error occured: %1").arg(GetErrorMessage(code)));
 }
 
+QString UnsendableTextError(const QString& field, const QString& text) {
+  QString bad;
+  for (QChar c : text) {
+    unsigned char b = 0;
+    if (!qtvcl::CodePage1252::ByteOf(c, b) && !bad.contains(c)) bad += c;
+  }
+  if (bad.isEmpty()) return QString();
+  return QStringLiteral("%1 holds characters that cannot be sent to the system: %2").arg(field, bad);
+}
+
 QString CleanupFtpPath(const QString& url) {
   QString s = url;
   s.replace(QLatin1Char('\\'), QLatin1Char('/'));
@@ -327,7 +340,7 @@ TBackupItem::TBackupItem(const QString& id, const QString& name, const QString& 
 
 TBackupItem::TBackupItem(const TBackupWireItem& x) : FName(QString::fromUtf8(x.Name)), FIsVirtual(false) {
   for (const auto& p : x.Params) FParams << QString::fromUtf8(p.first) + QLatin1Char('=') + QString::fromUtf8(p.second);
-  SetId(QString::fromUtf8(x.Id));
+  SetId(qtvcl::CodePage1252::ToUnicode(x.Id));
   FItemType = FMinorId == QLatin1String("#") ? TItemType::itAllItems : TItemType::itGeneral;
   FGroup = Params(QStringLiteral("GroupPrefix")).replace(QLatin1Char('-'), QLatin1String(" / "));
 }
@@ -439,7 +452,7 @@ struct BdIdItems {
   std::vector<QByteArray> ids;
   std::vector<IPC_BackupDaemon::XItem> recs;
   explicit BdIdItems(const QString& joined) {
-    for (const QString& id : joined.split(QLatin1Char(';'), Qt::SkipEmptyParts)) ids.push_back(id.toUtf8());
+    for (const QString& id : joined.split(QLatin1Char(';'), Qt::SkipEmptyParts)) ids.push_back(bdSend(id));
     recs.resize(ids.size());
     for (size_t i = 0; i < ids.size(); ++i) {
       std::memset(static_cast<void*>(&recs[i]), 0, sizeof recs[i]);
@@ -545,11 +558,11 @@ void TMergedBackupItemList::MergeItems(const TBackupItemList& velmItems, int acc
   IPC_BackupDaemon::XSavedItemsRequest req;
   std::memset(static_cast<void*>(&req), 0, sizeof req);
   if (accountId == -1) {
-    ver = ReadTextFromFile(path).toUtf8();
+    ver = bdSend(ReadTextFromFile(path));
     req.client_ver_file.len = unsigned(ver.size());
     req.client_ver_file.val = reinterpret_cast<unsigned char*>(ver.data());
   } else {
-    dir = path.toUtf8();
+    dir = bdSend(path);
     req.ftpAccountID_ = accountId;
   }
   req.ftpDir_ = dir.data();
@@ -569,7 +582,7 @@ void TMergedBackupItemList::MergeItems(const TBackupItemList& velmItems, int acc
 
 void TMergedBackupItemList::MergeWith(const TBackupItemList& velmItems, const std::vector<TBackupWireItem>& restoreItems) {
   for (const TBackupWireItem& x : restoreItems) {
-    if (TMergedBackupItem* m = FindById(QString::fromUtf8(x.Id))) {
+    if (TMergedBackupItem* m = FindById(qtvcl::CodePage1252::ToUnicode(x.Id))) {
       m->Existance = TBackupItemExistance::bieBoth;
       continue;
     }
@@ -723,7 +736,7 @@ int TBackupManager::EndRestoreFromClient(int session) { return BD_EndRestoreFrom
 
 int TBackupManager::StartBackupToFTP(int accountId, const QString& ids, const QString& ftpPath) {
   BdIdItems items(ids);
-  QByteArray dir = ftpPath.toUtf8();
+  QByteArray dir = bdSend(ftpPath);
   IPC_BackupDaemon::XItemListFTP in;
   std::memset(static_cast<void*>(&in), 0, sizeof in);
   in.menu_.len = unsigned(items.recs.size());
@@ -735,7 +748,7 @@ int TBackupManager::StartBackupToFTP(int accountId, const QString& ids, const QS
 
 int TBackupManager::StartRestoreFromFTP(int accountId, const QString& ftpPath, const QString& ids) {
   BdIdItems items(ids);
-  QByteArray dir = ftpPath.toUtf8();
+  QByteArray dir = bdSend(ftpPath);
   IPC_BackupDaemon::XItemListFTP in;
   std::memset(static_cast<void*>(&in), 0, sizeof in);
   in.menu_.len = unsigned(items.recs.size());
@@ -760,7 +773,7 @@ int TBackupManager::GetFTPDirectories(QStringList& dirs, int accountId) {
   } guard{&out};
   BD_GetFTPDirList(&out, &in);
   if (out.result_ == 0)
-    for (unsigned i = 0; i < out.dirList_.len; ++i) dirs << bdUtf8(out.dirList_.val[i].name_);
+    for (unsigned i = 0; i < out.dirList_.len; ++i) dirs << bdAnsi(out.dirList_.val[i].name_);
   return int(out.result_);
 }
 

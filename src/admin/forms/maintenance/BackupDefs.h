@@ -19,6 +19,9 @@ QString GetErrorMessage(int code);
 void RaiseIfError(int code);
 // Backslashes become slashes and runs of slashes after the host's first character become one.
 QString CleanupFtpPath(const QString& url);
+// Texts travel to the backup daemon in the workstation's 8-bit code page: the refusal for a field
+// holding characters the code page lacks (the characters named), empty when it can be sent as typed.
+QString UnsendableTextError(const QString& field, const QString& text);
 // The whole text of a file, lines joined with CR LF and ending with one; empty when missing.
 QString ReadTextFromFile(const QString& path);
 

@@ -167,6 +167,7 @@ TdlgBackupScheduledTask::TdlgBackupScheduledTask(QWidget* parent) : TVelmDialog(
     RefreshAbsolutePath();
     EnDisableControls();
   });
+  connect(edDescription, &QLineEdit::textChanged, this, validate);
   connect(cbFTPAccounts, &QComboBox::currentIndexChanged, this, &TdlgBackupScheduledTask::AccountOrPolicyChanged);
   connect(cbFilePolicy, &QComboBox::currentIndexChanged, this, &TdlgBackupScheduledTask::AccountOrPolicyChanged);
   connect(btnOK, &QPushButton::clicked, this, &TdlgBackupScheduledTask::OKClick);
@@ -255,8 +256,10 @@ QString TdlgBackupScheduledTask::Check() const {
   if (edFtpPath->isEnabled()) {
     const QString d = edFtpPath->text().trimmed();
     if (d.isEmpty() || d == QLatin1String("/")) return QStringLiteral("Please specify backup directory");
+    const QString bad = UnsendableTextError(QStringLiteral("Backup directory"), edFtpPath->text());
+    if (!bad.isEmpty()) return bad;
   }
-  return QString();
+  return UnsendableTextError(QStringLiteral("Description"), edDescription->text());
 }
 
 void TdlgBackupScheduledTask::EnDisableControls() {

@@ -94,6 +94,13 @@ QString TfrmFTPAccounts::Verify() {
     if (other.trimmed().compare(name, Qt::CaseInsensitive) == 0)
       msg = QStringLiteral("Account with name \"%1\" already exists. Please try another one.").arg(name);
   if (cbProtocol->currentIndex() < 0) msg = QStringLiteral("Please specify FTP protocol");
+  if (!msg.isEmpty()) return msg;
+  const std::pair<const char*, QLineEdit*> fields[] = {
+      {"Account Name", edName}, {"Host", edHost}, {"Path", edPath}, {"User", edUser}, {"Password", edPassword}};
+  for (const auto& [field, edit] : fields) {
+    msg = BackupDefs::UnsendableTextError(QLatin1String(field), edit->text());
+    if (!msg.isEmpty()) return msg;
+  }
   return msg;
 }
 

@@ -246,8 +246,8 @@ TEST_F(BackupDaemonLists, SchedulesKeepTheirFields) {
   t->Hour = 23;
   t->Minute = 59;
   t->FtpAccountId = 2;
-  t->FtpDir = QStringLiteral("Sicherung \u00fcber Nacht \u4e2d");
-  t->Description = QStringLiteral("N\u00e4chtlich \u2013 \u4e2d\u6587");
+  t->FtpDir = QStringLiteral("Sicherung \u00fcber Nacht");
+  t->Description = QStringLiteral("N\u00e4chtlich \u2013 \u00e0 \u00bd");
   t->FilePolicy = NamePolicy::UserDefined;
   t->BackupItems = QStringList{QStringLiteral("config"), QStringLiteral("voicemail")};
   l.Add(std::move(t));
@@ -262,8 +262,8 @@ TEST_F(BackupDaemonLists, SchedulesKeepTheirFields) {
   EXPECT_EQ(s.Hour, 23);
   EXPECT_EQ(s.Minute, 59);
   EXPECT_EQ(s.FtpAccountId, 2);
-  EXPECT_EQ(s.FtpDir, QStringLiteral("Sicherung \u00fcber Nacht \u4e2d"));
-  EXPECT_EQ(s.Description, QStringLiteral("N\u00e4chtlich \u2013 \u4e2d\u6587"));
+  EXPECT_EQ(s.FtpDir, QStringLiteral("Sicherung \u00fcber Nacht"));
+  EXPECT_EQ(s.Description, QStringLiteral("N\u00e4chtlich \u2013 \u00e0 \u00bd"));
   EXPECT_EQ(s.FilePolicy, NamePolicy::UserDefined);
   EXPECT_EQ(s.BackupItems, (QStringList{QStringLiteral("config"), QStringLiteral("voicemail")}));
   EXPECT_EQ(r.FindByFtpAccountId(2), r.Items(0));
@@ -891,6 +891,18 @@ TEST(FTPAccountDialog, HostAndPortRoundTrip) {
   EXPECT_EQ(fresh.cbProtocol->currentText(), QStringLiteral("FTP"));
 }
 
+// Types `text` into `w` as key presses that carry it (characters beyond Latin-1 included).
+void TypeText(QWidget* w, const QString& text) {
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    const qsizetype n = text.at(i).isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, text.mid(i, n));
+    QApplication::sendEvent(w, &press);
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, text.mid(i, n));
+    QApplication::sendEvent(w, &release);
+    i += n - 1;
+  }
+}
+
 TEST(FTPAccountDialog, Verification) {
   const struct {
     const char* name;
@@ -935,6 +947,22 @@ TEST(FTPAccountDialog, Verification) {
   EXPECT_EQ(SuppressedMessageCaptions().last(), QStringLiteral("FTP Account"));
   EXPECT_TRUE(shown.isVisible());
   EXPECT_EQ(shown.result(), 0);
+
+  // A field the system cannot store as typed is refused by name, never sent changed.
+  TfrmFTPAccounts typed;
+  typed.ToUI(a, {});
+  typed.show();
+  TypeText(typed.edName, QStringLiteral("Z\u00fcrich"));
+  QTest::keyClicks(typed.edHost, QStringLiteral("192.0.2.7"));
+  TypeText(typed.edPassword, QStringLiteral("\u0416\u0436-\u20ac"));
+  QTest::mouseClick(typed.btnOK, Qt::LeftButton);
+  EXPECT_EQ(SuppressedMessages().last(),
+            QStringLiteral("Password holds characters that cannot be sent to the system: \u0416\u0436"));
+  EXPECT_TRUE(typed.isVisible());
+  typed.edPassword->clear();
+  TypeText(typed.edPassword, QStringLiteral("Schl\u00fcssel\u20ac"));
+  QTest::mouseClick(typed.btnOK, Qt::LeftButton);
+  EXPECT_EQ(typed.result(), int(QDialog::Accepted));
 }
 
 TEST(FTPAccountDialog, Picture) {
@@ -995,7 +1023,16 @@ TEST_F(ScheduleDialog, ANewTaskNeedsAnAccountAndAnItem) {
   EXPECT_TRUE(d.btnOK->isEnabled());
   EXPECT_TRUE(d.pnlError->isHidden());
 
-  d.edDescription->setText(QStringLiteral(" N\u00e4chtlich \u4e2d "));
+  // Only the workstation's code page travels to the system: other characters are refused by name.
+  d.edDescription->setFocus();
+  TypeText(d.edDescription, QStringLiteral(" N\u00e4chtlich \u4e2d "));
+  EXPECT_EQ(d.stErrorMessage->text(), QStringLiteral("Description holds characters that cannot be sent to the system: \u4e2d"));
+  EXPECT_FALSE(d.btnOK->isEnabled());
+  QTest::keyClick(d.edDescription, Qt::Key_Backspace);
+  QTest::keyClick(d.edDescription, Qt::Key_Backspace);
+  TypeText(d.edDescription, QStringLiteral("\u20ac "));
+  EXPECT_TRUE(d.btnOK->isEnabled());
+  EXPECT_TRUE(d.pnlError->isHidden());
   TBackupScheduledTask out;
   d.FromUI(out);
   EXPECT_EQ(out.Freq, Frequency::Once);
@@ -1003,7 +1040,7 @@ TEST_F(ScheduleDialog, ANewTaskNeedsAnAccountAndAnItem) {
   EXPECT_EQ(out.Hour, 20);
   EXPECT_EQ(out.FtpAccountId, 1);
   EXPECT_EQ(out.BackupItems, QStringList{QStringLiteral("9.2")});
-  EXPECT_EQ(out.Description, QStringLiteral(" N\u00e4chtlich \u4e2d "));
+  EXPECT_EQ(out.Description, QStringLiteral(" N\u00e4chtlich \u20ac "));
   EXPECT_EQ(out.FtpDir, QString());
 
   // A time that has passed on the system today.
@@ -1559,11 +1596,13 @@ namespace {
 
 class BackupFtpServer {
  public:
-  BackupFtpServer(const QString& root, quint16 port) : port_(port) {
+  BackupFtpServer(const QString& root, quint16 port, const QString& user = QStringLiteral("backup"),
+                  const QString& password = QStringLiteral("ftp-secret"))
+      : port_(port) {
     proc_.setProgram(QStringLiteral("/usr/bin/python3"));
     proc_.setArguments({QStringLiteral("-m"), QStringLiteral("pyftpdlib"), QStringLiteral("-i"), QStringLiteral("127.0.0.246"),
                         QStringLiteral("-p"), QString::number(port), QStringLiteral("-w"), QStringLiteral("-d"), root,
-                        QStringLiteral("-u"), QStringLiteral("backup"), QStringLiteral("-P"), QStringLiteral("ftp-secret")});
+                        QStringLiteral("-u"), user, QStringLiteral("-P"), password});
     proc_.setProcessChannelMode(QProcess::MergedChannels);
     proc_.start();
   }
@@ -1677,6 +1716,64 @@ TEST_F(BackupDaemonLists, BackupWindowBacksUpToFtpOnOrderAndOnSchedule) {
   w.BackupTree->UncheckAllClick();
   w.ApplyClick();
   EXPECT_EQ(SafeReadStringSetting(QStringLiteral("TfrmBackup"), QStringLiteral("BackupItems")), w.BackupTree->GetSelectedItems(true));
+}
+
+// The daemon reads every text it is sent in the workstation's 8-bit code page: a password, an
+// account folder, a schedule's folder and description outside ASCII reach the FTP server as typed,
+// and the folders it lists come back as they are named there.
+TEST_F(BackupDaemonLists, TextsOutsideAsciiReachTheFtpServerAsTyped) {
+  QTemporaryDir root;
+  BackupFtpServer ftp(root.path(), 2125, QStringLiteral("sicherung"), QStringLiteral("Schl\u00fcssel\u20ac"));
+  ASSERT_TRUE(ftp.Up());
+  ASSERT_TRUE(QDir(root.path()).mkpath(QStringLiteral("N\u00e4chte")));
+  TfrmBackup w;
+  w.resize(640, 480);
+  auto a = std::make_unique<TFTPAccount>();
+  a->AccountName = QStringLiteral("Z\u00fcrich");
+  a->Host = QStringLiteral("127.0.0.246:2125");
+  a->UserName = QStringLiteral("sicherung");
+  a->Password = QStringLiteral("Schl\u00fcssel\u20ac");
+  a->SetPath(QStringLiteral("/N\u00e4chte"));
+  w.BackupMgr()->FTPAccounts()->Add(std::move(a));
+  w.BackupMgr()->FTPAccounts()->SaveToVelm();
+  // Stored on the system as the code page's bytes.
+  EXPECT_EQ(StoredPassword(1), "Schl\xfcssel\x80");
+  EXPECT_EQ(StoredUrl(1), "127.0.0.246:2125/N\xe4" "chte");
+  w.InitData();
+  ASSERT_EQ(w.lvFTP->topLevelItemCount(), 1);
+  EXPECT_EQ(w.BackupMgr()->FTPAccounts()->Items(0)->Path(), QStringLiteral("/N\u00e4chte"));
+  w.BackupTree->CheckAllClick();
+
+  auto t = std::make_unique<TBackupScheduledTask>();
+  t->FtpAccountId = 1;
+  t->Freq = Frequency::Daily;
+  t->Hour = 4;
+  t->Minute = 5;
+  t->FtpDir = QStringLiteral("/W\u00f6chentlich");
+  t->FilePolicy = NamePolicy::UserDefined;
+  t->Description = QStringLiteral("Z\u00fcrich \u20ac");
+  t->BackupItems = w.BackupTree->GetSelectedItems(false).split(QLatin1Char(';'), Qt::SkipEmptyParts);
+  w.BackupMgr()->ScheduledTasks()->Add(std::move(t));
+  w.BackupMgr()->ScheduledTasks()->SaveToVelm();
+  const QDateTime due(QDate::currentDate(), QTime(4, 5, 10));
+  EXPECT_EQ(system->sim->backup().run_due_schedules(std::time_t(due.toSecsSinceEpoch())), 1);
+  const QString landed = root.filePath(QStringLiteral("N\u00e4chte/W\u00f6chentlich/backup.vbk"));
+  ASSERT_TRUE(RunUntil([&] { return QFile::exists(landed); })) << [&] {
+    QStringList out;
+    QDirIterator it(root.path(), QDirIterator::Subdirectories);
+    while (it.hasNext()) out << it.next();
+    return out.join(QLatin1Char('|')).toStdString();
+  }();
+
+  TBackupScheduledTaskList r;
+  r.LoadFromVelm();
+  ASSERT_EQ(r.Count(), 1);
+  EXPECT_EQ(r.Items(0)->FtpDir, QStringLiteral("/W\u00f6chentlich"));
+  EXPECT_EQ(r.Items(0)->Description, QStringLiteral("Z\u00fcrich \u20ac"));
+
+  QStringList dirs;
+  ASSERT_EQ(w.BackupMgr()->GetFTPDirectories(dirs, 1), 0);
+  EXPECT_EQ(dirs, QStringList{QStringLiteral("W\u00f6chentlich")});
 }
 
 TEST_F(BackupDaemonLists, TheTaskQueuePopupCancelsTasks) {
