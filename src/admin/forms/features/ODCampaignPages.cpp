@@ -127,7 +127,9 @@ void TODCampaignPages::BuildGeneral() {
   auto* silence = new QHBoxLayout;
   silence->addWidget(chbSilence);
   silence->addWidget(dtpSilentStart);
-  silence->addWidget(new QLabel(QStringLiteral("to"), dialer));
+  lblSilentTo = new QLabel(QStringLiteral("to"), dialer);
+  lblSilentTo->setObjectName(QStringLiteral("lblSilentTo"));
+  silence->addWidget(lblSilentTo);
   silence->addWidget(dtpSilentEnd);
   fd->addRow(QStringLiteral("Maximum number of simultaneous calls"), velmseMaxCalls);
   fd->addRow(QStringLiteral("Use prefix when dialing"), edPrefix);
@@ -246,9 +248,13 @@ void TODCampaignPages::BuildContacts() {
   velmseGoDownTo->setRange(1, 9999);
   auto* count = new QHBoxLayout;
   count->addWidget(velmseTotalNumberReached);
-  count->addWidget(new QLabel(QStringLiteral("records, then go down to"), removeBox));
+  lblGoDownTo = new QLabel(QStringLiteral("records, then go down to"), removeBox);
+  lblGoDownTo->setObjectName(QStringLiteral("lblGoDownTo"));
+  count->addWidget(lblGoDownTo);
   count->addWidget(velmseGoDownTo);
-  count->addWidget(new QLabel(QStringLiteral("records"), removeBox));
+  lblRecords = new QLabel(QStringLiteral("records"), removeBox);
+  lblRecords->setObjectName(QStringLiteral("lblRecords"));
+  count->addWidget(lblRecords);
   rl->addRow(chbRemoveTotalNumber, count);
   layout->addWidget(removeBox);
 
@@ -998,6 +1004,8 @@ void TODCampaignPages::EnDisableControls() {
   cbRemoveOlderThan->setEnabled(ed && chbRemoveOlderThan->isChecked());
   velmseTotalNumberReached->setEnabled(ed && chbRemoveTotalNumber->isChecked());
   velmseGoDownTo->setEnabled(ed && chbRemoveTotalNumber->isChecked());
+  lblGoDownTo->setEnabled(velmseGoDownTo->isEnabled());
+  lblRecords->setEnabled(velmseGoDownTo->isEnabled());
   btnAddCustomField->setEnabled(ed && FCallList && FCallList->cf->Count() < odpages::kMaxCustomFields);
   btnDeleteCustomField->setEnabled(ed && CurrentCustomField() >= 0);
   aAddCustomField->setEnabled(btnAddCustomField->isEnabled());
@@ -1015,6 +1023,7 @@ void TODCampaignPages::EnDisableControls() {
   const bool silence = ed && chbSilence->isChecked();
   dtpSilentStart->setEnabled(silence);
   dtpSilentEnd->setEnabled(silence);
+  lblSilentTo->setEnabled(silence);
   const bool exportOn = ed && current && FCampaign->_exports->Count() > 0;
   chbAutoExport->setEnabled(exportOn);
   for (QWidget* w : {static_cast<QWidget*>(cbAutoExpFormat), static_cast<QWidget*>(cbAutoExpScheme),

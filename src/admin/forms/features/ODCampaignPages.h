@@ -155,6 +155,7 @@ public:
   QSpinBox* velmseMaxAttempts = nullptr;
   QCheckBox* chbSilence = nullptr;
   QTimeEdit *dtpSilentStart = nullptr, *dtpSilentEnd = nullptr;
+  QLabel* lblSilentTo = nullptr;
   QComboBox *cbAnsweredScript = nullptr, *cbLanguage = nullptr;
   QPushButton *btnRefreshVelmFiles = nullptr, *btnScripts = nullptr;
   QComboBox *cbNoAnswerRedial = nullptr, *cbNoAnswerSwitch = nullptr, *cbBusyRedial = nullptr, *cbBusySwitch = nullptr;
@@ -172,6 +173,7 @@ public:
   QCheckBox *chbRemoveOlderThan = nullptr, *chbRemoveTotalNumber = nullptr;
   QComboBox* cbRemoveOlderThan = nullptr;
   QSpinBox *velmseTotalNumberReached = nullptr, *velmseGoDownTo = nullptr;
+  QLabel *lblGoDownTo = nullptr, *lblRecords = nullptr;
   QCheckBox* chbAutoExport = nullptr;
   QComboBox *cbAutoExpFormat = nullptr, *cbAutoExpScheme = nullptr, *cbAutoExpProtocol = nullptr;
   QLineEdit* edAutoExpURL = nullptr;

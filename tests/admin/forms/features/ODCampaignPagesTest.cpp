@@ -508,6 +508,34 @@ TEST_F(PagesFixture, SingleInstanceLayoutAndReadOnly) {
   EXPECT_FALSE(pages.pageGeneral->isEnabled());
 }
 
+// The silent-time "to" and the total-number labels enable with the check box they follow.
+TEST_F(PagesFixture, LabelsFollowTheirCheckBoxes) {
+  pages.resize(620, 900);
+  pages.show();
+  campaign.silentTime->enabled = false;
+  campaign.autoRemoveOnCount->enabled = false;
+  pages.SetCampaign(&campaign, &list, false);
+  ASSERT_FALSE(pages.chbSilence->isChecked());
+  EXPECT_FALSE(pages.lblSilentTo->isEnabled());
+  EXPECT_FALSE(pages.lblGoDownTo->isEnabled());
+  EXPECT_FALSE(pages.lblRecords->isEnabled());
+  pages.chbSilence->setFocus();
+  QTest::keyClick(pages.chbSilence, Qt::Key_Space);
+  ASSERT_TRUE(pages.chbSilence->isChecked());
+  EXPECT_TRUE(pages.lblSilentTo->isEnabled());
+  EXPECT_TRUE(pages.dtpSilentEnd->isEnabled());
+  pages.chbRemoveTotalNumber->setFocus();
+  QTest::keyClick(pages.chbRemoveTotalNumber, Qt::Key_Space);
+  ASSERT_TRUE(pages.chbRemoveTotalNumber->isChecked());
+  EXPECT_TRUE(pages.lblGoDownTo->isEnabled());
+  EXPECT_TRUE(pages.lblRecords->isEnabled());
+  // A read-only window keeps them off whatever the check boxes say.
+  pages.SetEditable(false);
+  EXPECT_FALSE(pages.lblSilentTo->isEnabled());
+  EXPECT_FALSE(pages.lblGoDownTo->isEnabled());
+  EXPECT_FALSE(pages.lblRecords->isEnabled());
+}
+
 TEST_F(PagesFixture, Pictures) {
   campaign.description = QStringLiteral("Spring drive");
   field(1, "Region", odvft::VFT_STRING, "north");
