@@ -85,8 +85,13 @@ TMappingSetup::TMappingSetup(QWidget* parent) : QWidget(parent) {
   rightLayout->setContentsMargins(0, 0, 0, 0);
   rightLayout->addWidget(btnAppend, 0, Qt::AlignVCenter);
   rightLayout->addWidget(sgSource, 1);
+  FRightPanel = right;
+  FLeftPanel = new QWidget(this);
+  auto* leftLayout = new QHBoxLayout(FLeftPanel);
+  leftLayout->setContentsMargins(0, 0, 0, 0);
+  leftLayout->addWidget(sgMap);
   auto* splitter = new QSplitter(Qt::Horizontal, this);
-  splitter->addWidget(sgMap);
+  splitter->addWidget(FLeftPanel);
   splitter->addWidget(right);
   splitter->setStretchFactor(0, 2);
   splitter->setStretchFactor(1, 1);
@@ -98,6 +103,15 @@ TMappingSetup::TMappingSetup(QWidget* parent) : QWidget(parent) {
     if (section == 0) AdjustGrids();
   });
   connect(btnAppend, &QPushButton::clicked, this, [this] { AppendCurrentSource(); });
+}
+
+void TMappingSetup::SetBorderWidth(int width) {
+  FBorderWidth = std::max(0, width);
+  for (QWidget* panel : {FLeftPanel, FRightPanel})
+    panel->layout()->setContentsMargins(FBorderWidth, FBorderWidth, FBorderWidth, FBorderWidth);
+  // The grids take their new room first, so that the columns are fitted to it.
+  for (QWidget* panel : {FLeftPanel, FRightPanel}) panel->layout()->activate();
+  AdjustGrids();
 }
 
 QString TMappingSetup::MimeType() { return QLatin1String(importmapping::kMime); }

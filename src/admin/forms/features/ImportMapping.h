@@ -27,6 +27,9 @@ public:
   void SetMapCaption(const QString& caption);
   QString SourceCaption() const;
   void SetSourceCaption(const QString& caption);
+  // The border width of both panels (the fields' and the source's).
+  int BorderWidth() const { return FBorderWidth; }
+  void SetBorderWidth(int width);
   QStringList& Mandatory() { return FMandatory; }
   bool IsMandatoryField(const QString& name) const { return FMandatory.contains(name); }
 
@@ -73,4 +76,7 @@ private:
   int FDragRow = -1;
   int FDragPos = 0;
   int FPressRow = -1;
+  int FBorderWidth = 0;
+  QWidget* FLeftPanel = nullptr;
+  QWidget* FRightPanel = nullptr;
 };

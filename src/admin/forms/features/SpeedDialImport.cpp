@@ -84,6 +84,8 @@ TfrmSpeedDialImport::TfrmSpeedDialImport(const TSpeedDialList* current, TSpeedDi
   pbImport->hide();
   btOK = new QPushButton(QStringLiteral("&Import"), this);
   btCancel = new QPushButton(QStringLiteral("Cancel"), this);
+  btnHelp = new QPushButton(QStringLiteral("Help"), this);
+  btnHelp->setObjectName(QStringLiteral("btnHelp"));
 
   auto* fileRow = new QHBoxLayout;
   fileRow->addWidget(new QLabel(QStringLiteral("File"), this));
@@ -94,6 +96,7 @@ TfrmSpeedDialImport::TfrmSpeedDialImport(const TSpeedDialList* current, TSpeedDi
   buttons->addStretch();
   buttons->addWidget(btOK);
   buttons->addWidget(btCancel);
+  buttons->addWidget(btnHelp);
   auto* main = new QVBoxLayout(this);
   main->addLayout(fileRow);
   main->addWidget(MappingFrame, 1);

@@ -60,7 +60,7 @@ public:
   TMappingSetup* MappingFrame = nullptr;
   QCheckBox* chbEraseAll = nullptr;
   QProgressBar* pbImport = nullptr;
-  QPushButton *btOK = nullptr, *btCancel = nullptr;
+  QPushButton *btOK = nullptr, *btCancel = nullptr, *btnHelp = nullptr;
 
   bool IsDeleteOldRecords() const;
   int ImportedRecordsCount() const { return FImportedRecordsCount; }

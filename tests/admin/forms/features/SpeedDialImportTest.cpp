@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include "core/ServerRecords.h"
+#include "core/Help.h"
+#include "qtvcl/MessageBus.h"
+#include "core/InternMessages.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -18,6 +21,8 @@
 #include <QMimeData>
 #include <QScrollBar>
 #include <QLineEdit>
+#include <QMainWindow>
+#include <QTest>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -220,6 +225,65 @@ TEST_F(SpeedDialImport, RefusalsAndSkippedRows) {
   EXPECT_TRUE(imported.Records(1)->IsNew());
 }
 
+// A formula that reads well on the first row but fails on a later one ends the import with the
+// failure named; the rows before it stay imported.
+TEST_F(SpeedDialImport, AFailureMidImportStopsWithItsReason) {
+  const QString file = dir.filePath(QStringLiteral("late.csv"));
+  WriteFile(file, "Name,Number,Digits\r\nA,12345,2\r\nB,67890,3\r\nC,55555,x\r\nD,44444,1\r\n");
+  TSpeedDialList current, imported;
+  TfrmSpeedDialImport d(&current, &imported);
+  d.show();
+  ImportRequest q(&d);
+  EXPECT_TRUE(q("FileName", file)->UTCSet());
+  EXPECT_TRUE(q("Phone", QStringLiteral("_Left(<Number>,<Digits>)"))->UTCSet());
+  EXPECT_TRUE(q("SIP Address", QString())->UTCSet());
+  EXPECT_EQ(q("Import")->UTCCommand(), 0);
+  ASSERT_TRUE(WaitClosed(&d));
+  EXPECT_FALSE(d.Importing());
+  EXPECT_TRUE(SuppressedMessages().last().startsWith(QLatin1String("Import was stopped: ")))
+      << SuppressedMessages().last().toStdString();
+  EXPECT_TRUE(SuppressedMessages().last().contains(QLatin1String("_Left"))) << SuppressedMessages().last().toStdString();
+  ASSERT_EQ(imported.Count(), 2);
+  EXPECT_EQ(imported.Records(1)->Phone, QStringLiteral("678"));
+}
+
+// The main window's side of a help request: the context of each request it is posted.
+class HelpAskedWindow : public QMainWindow {
+public:
+  QList<int> asked;
+  bool event(QEvent* e) override {
+    if (e->type() == qtvcl::BusMessageEvent::EventType()) {
+      const auto& m = static_cast<qtvcl::BusMessageEvent*>(e)->Message();
+      if (m.Msg == VELM_CONTEXT_HELP) asked << int(m.LParam);
+    }
+    return QMainWindow::event(e);
+  }
+};
+
+// The dialog's Help button asks for the speed-dial window's topic.
+TEST_F(SpeedDialImport, HelpAsksForTheSpeedDialTopic) {
+  HelpAskedWindow main;
+  TdmHelp help(&main);
+  QList<int>& asked = main.asked;
+  TfrmSpeedDial w;
+  w.show();
+  ImportRequest q(&w);
+  qtvcl::DialogRunner::PushScript([&](QDialog* dlg) {
+    auto* d = qobject_cast<TfrmSpeedDialImport*>(dlg);
+    EXPECT_NE(d, nullptr);
+    if (!d) return int(QDialog::Rejected);
+    EXPECT_EQ(d->btnHelp->text(), QStringLiteral("Help"));
+    QTest::mouseClick(d->btnHelp, Qt::LeftButton);
+    QElapsedTimer t;
+    t.start();
+    while (asked.isEmpty() && t.elapsed() < 10000) QApplication::processEvents(QEventLoop::AllEvents, 20);
+    return int(QDialog::Rejected);
+  });
+  q("Import")->UTCCommand();
+  DropModalWaiter(q.wr.get());
+  EXPECT_EQ(asked, QList<int>{2074});
+}
+
 TEST_F(SpeedDialImport, CancelEndsTheThreadWithTheDialog) {
   QByteArray text = "Name,Number\r\n";
   for (int i = 1; i <= 1000; ++i) text += QStringLiteral("N%1,%1\r\n").arg(i).toUtf8();
@@ -273,6 +337,26 @@ TEST(MappingFrame, DropsAndTheAppendButton) {
 
 // A source column dragged over a formula shows a caret before the character the drop takes,
 // gone when the drag leaves; the drop inserts there. Over the header the fields scroll up a row.
+// The border width frames both panels; the grids keep their column rule within the narrower room.
+TEST(MappingFrame, BorderWidthFramesBothPanels) {
+  TMappingEnv env;
+  env.Destination() << QStringLiteral("Name") << QStringLiteral("Phone");
+  env.Mapping() << QString() << QString();
+  env.Source() << QStringLiteral("First");
+  TMappingSetup f;
+  f.resize(420, 200);
+  f.Init(&env);
+  f.show();
+  EXPECT_EQ(f.BorderWidth(), 0);
+  EXPECT_EQ(f.sgMap->geometry().topLeft(), QPoint(0, 0));
+  f.SetBorderWidth(6);
+  QApplication::processEvents();
+  EXPECT_EQ(f.BorderWidth(), 6);
+  EXPECT_EQ(f.sgMap->geometry().topLeft(), QPoint(6, 6));
+  EXPECT_EQ(f.sgSource->geometry().top(), 6);
+  EXPECT_EQ(f.sgSource->columnWidth(0), f.sgSource->viewport()->width());
+}
+
 TEST(MappingFrame, DraggingShowsTheDropCaretAndTheHeaderScrollsUp) {
   TMappingEnv env;
   env.Destination() << QStringLiteral("Name") << QStringLiteral("Phone") << QStringLiteral("SIP Address");
