@@ -144,6 +144,8 @@ void TfrmSpeedDialImport::showEvent(QShowEvent* e) {
 
 void TfrmSpeedDialImport::FileNameChanged() {
   UpdateControls();
+  // The running import reads the source and the mapping: they stay as they are until it ends.
+  if (FImportThread) return;
   QPalette p = edFileName->palette();
   const bool exists = QFileInfo(edFileName->text()).isFile();
   p.setColor(QPalette::Text, exists ? palette().color(QPalette::Text) : QColor(Qt::red));
@@ -166,8 +168,12 @@ void TfrmSpeedDialImport::InitImportFrame() {
 }
 
 void TfrmSpeedDialImport::UpdateControls() {
-  btOK->setEnabled(!edFileName->text().trimmed().isEmpty() && !FImportThread);
-  pbImport->setVisible(FImportThread != nullptr);
+  const bool importing = FImportThread != nullptr;
+  btOK->setEnabled(!edFileName->text().trimmed().isEmpty() && !importing);
+  for (QWidget* w : {static_cast<QWidget*>(edFileName), static_cast<QWidget*>(btOpenFile),
+                     static_cast<QWidget*>(MappingFrame), static_cast<QWidget*>(chbEraseAll)})
+    w->setEnabled(!importing);
+  pbImport->setVisible(importing);
 }
 
 bool TfrmSpeedDialImport::CheckFormulas(TImportSource* source) {

@@ -298,6 +298,13 @@ TEST_F(SpeedDialImport, CancelEndsTheThreadWithTheDialog) {
   EXPECT_TRUE(q("Phone", QStringLiteral("<Number>"))->UTCSet());
   EXPECT_EQ(q("Import")->UTCCommand(), 0);
   ASSERT_TRUE(d->Importing());
+  // While it runs, the file and the mapping it reads cannot change.
+  EXPECT_FALSE(d->edFileName->isEnabled());
+  EXPECT_FALSE(d->btOpenFile->isEnabled());
+  EXPECT_FALSE(d->MappingFrame->isEnabled());
+  QTest::keyClicks(d->edFileName, QStringLiteral("x"));
+  EXPECT_EQ(d->edFileName->text(), file);
+  EXPECT_EQ(d->MapEnv()->Mapping().value(1), QStringLiteral("<Number>"));
   EXPECT_EQ(q("Cancel")->UTCCommand(), 0);
   // The thread has ended: the list and the dialog can go at once.
   EXPECT_FALSE(d->Importing());
