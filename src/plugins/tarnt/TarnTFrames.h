@@ -262,6 +262,7 @@ class TTarnTConfigTextForm : public QDialog {
 };
 
 class TdlgTarnTDeviceKeyProvisioning : public QDialog {
+  Q_OBJECT
  public:
   explicit TdlgTarnTDeviceKeyProvisioning(QWidget* owner);
   void SetKeysFrame(TTarnTKeyProvisioningFrame* f);

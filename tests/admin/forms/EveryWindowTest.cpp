@@ -310,6 +310,11 @@ TEST_P(EveryWindow, ItsOwnButtonClosesItsFrameAndItOpensAgainWhereItWasLeft) {
   })) << e.window << ": its " << text(own).toStdString() << " button leaves its frame on screen";
   ASSERT_TRUE(wait_until([&] { return qtvcl::MdiFrame::Find(e.window) == nullptr; }))
       << e.window << " is still open";
+  // Its placement is its own: kept under its class, never under a base class another window shares.
+  const QStringList sections = qtvcl::IniFile(FullIniFileName()).ReadSections();
+  EXPECT_TRUE(std::any_of(sections.begin(), sections.end(), [&](const QString& s) {
+    return s == QLatin1String(e.window) || s.endsWith(QLatin1String("::") + QLatin1String(e.window));
+  })) << e.window << ": placement kept under " << qtvcl::IniFile(FullIniFileName()).ReadSections().join(QLatin1Char(',')).toStdString();
 
   QMdiSubWindow* again = open(e);
   ASSERT_NE(again, nullptr);

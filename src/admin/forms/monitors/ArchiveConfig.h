@@ -74,6 +74,7 @@ private:
 };
 
 class TfrmArchiveConfig : public QWidget {
+  Q_OBJECT
 public:
   explicit TfrmArchiveConfig(QWidget* parent = nullptr, bool hideCallRecording = false, int systemType = -2);
   ~TfrmArchiveConfig() override;

@@ -183,6 +183,7 @@ private:
 
 // "Columns": the order and visibility of a monitor's columns.
 class TdlgCallMonitoringColumns : public TVelmDialog {
+  Q_OBJECT
 public:
   explicit TdlgCallMonitoringColumns(QWidget* parent = nullptr);
   // One item per column of the list: its name, checked when shown, the record as its data.

@@ -89,6 +89,7 @@ public:
 };
 
 class TfrmClustHardwareMonitor : public QWidget {
+  Q_OBJECT
 public:
   // The rows of the connected system's model (its type and mode unless given).
   explicit TfrmClustHardwareMonitor(QWidget* parent = nullptr, int systemType = -2, int systemMode = -1);

@@ -50,6 +50,7 @@ public:
 };
 
 class TdlgIVS2MonitoringFilter : public QDialog {
+  Q_OBJECT
 public:
   explicit TdlgIVS2MonitoringFilter(QWidget* parent = nullptr);
   QLineEdit *edGCId, *edCallTo, *edCallFrom, *edScriptName, *edDialogName, *edActionType;

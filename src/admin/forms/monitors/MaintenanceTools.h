@@ -45,6 +45,7 @@ private:
 QStringList CheckFTPUpdateInfo(const TFTPUpdateInfo& info);
 
 class TdlgFTPUpdate : public TVelmDialog {
+  Q_OBJECT
 public:
   explicit TdlgFTPUpdate(QWidget* parent = nullptr);
   void SetUpdateInfo(TFTPUpdateInfo* info);
@@ -89,6 +90,7 @@ void FlipXRPCMon();
 bool IsPlainLogName(const QString& name);
 
 class TfrmLogFilesUpload : public QWidget {
+  Q_OBJECT
 public:
   explicit TfrmLogFilesUpload(QWidget* parent = nullptr);
   QLineEdit* DirEdit = nullptr;

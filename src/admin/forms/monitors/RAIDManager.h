@@ -67,6 +67,7 @@ TRaidMenu RaidMenuFor(const TRaidView& view, int row);
 bool IsRaidLogMessage(const QString& text);
 
 class TfrmRAIDManager : public QWidget, public ISysLogObserver {
+  Q_OBJECT
 public:
   explicit TfrmRAIDManager(QWidget* parent = nullptr);
   ~TfrmRAIDManager() override;

@@ -12,6 +12,7 @@ class QLineEdit;
 class QTabWidget;
 
 class TfrmSIPCallMonitoringFilter : public QDialog {
+  Q_OBJECT
 public:
   explicit TfrmSIPCallMonitoringFilter(QWidget* parent = nullptr);
   void UpdateControls(const TSIPPacketFilter& filter);

@@ -58,6 +58,7 @@ bool ITSPColumnFixed(int column);
 // "Select columns": every column of the status grid, checked when shown; the always shown ones
 // cannot be unchecked.
 class TdlgSIPStateColumns : public QDialog {
+  Q_OBJECT
 public:
   explicit TdlgSIPStateColumns(QWidget* parent = nullptr);
   QListWidget* clbColumns;
@@ -65,6 +66,7 @@ public:
 };
 
 class TfrmITSPandSIPStatus : public QWidget {
+  Q_OBJECT
 public:
   explicit TfrmITSPandSIPStatus(QWidget* parent = nullptr);
   ~TfrmITSPandSIPStatus() override;
@@ -101,6 +103,7 @@ QString ClientAddressText(int version, std::uint32_t ip4);
 QString ClientDurationText(const QDateTime& start, const QDateTime& now);
 
 class TdlgClientMonitor : public QWidget {
+  Q_OBJECT
 public:
   explicit TdlgClientMonitor(QWidget* parent = nullptr);
   ~TdlgClientMonitor() override;

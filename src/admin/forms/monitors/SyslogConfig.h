@@ -63,6 +63,7 @@ QString SyslogIPText(std::int32_t ip);
 bool SyslogIPFromText(const QString& text, std::int32_t& ip);
 
 class TdlgSyslogDefaults : public TVelmDialog {
+  Q_OBJECT
 public:
   explicit TdlgSyslogDefaults(QWidget* parent = nullptr);
   // Ticks the box of that tag (1 severities, 2 colours) and clears the others.

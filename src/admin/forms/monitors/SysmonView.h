@@ -97,6 +97,7 @@ private:
 };
 
 class TfrmSysmonView : public QWidget {
+  Q_OBJECT
 public:
   // The monitor with this id of the window's own client.
   explicit TfrmSysmonView(const QString& monitorId, QWidget* parent = nullptr);
