@@ -1834,18 +1834,18 @@ std::function<bool()> TfrmACDConfig::UsesVoiceDIDs = [] {
 std::function<std::vector<std::pair<QString, int>>()> TfrmACDConfig::ActiveInboundFaxGroups = [] {
   std::vector<std::pair<QString, int>> out;
   if (const KDB_Circuits::TFXOConfiguration* fxo = KDB_Circuits::CircuitsModule().fxo())
-    for (const auto& [name, number] : PSTNGroups::FXOGetActiveFaxGroupNames(*fxo, true)) out.emplace_back(name, number);
+    for (const auto& [name, number] : fxo->GetActiveInboundFaxGroupNames()) out.emplace_back(name, number);
   return out;
 };
 
 std::function<QString(int)> TfrmACDConfig::FaxGroupNameByNumber = [](int number) {
   const KDB_Circuits::TFXOConfiguration* fxo = KDB_Circuits::CircuitsModule().fxo();
-  return fxo ? PSTNGroups::FXOGetVoiceGroupNameByNumber(*fxo, number) : QString();
+  return fxo ? fxo->GetVoiceGroupNameByNumber(number) : QString();
 };
 
 std::function<int(const QString&)> TfrmACDConfig::FaxGroupNumberByName = [](const QString& name) {
   const KDB_Circuits::TFXOConfiguration* fxo = KDB_Circuits::CircuitsModule().fxo();
-  return fxo ? PSTNGroups::FXOGetVoiceGroupNumberByName(*fxo, name) : 0;
+  return fxo ? fxo->GetVoiceGroupNumberByName(name) : 0;
 };
 
 void TfrmACDConfig::FillFaxGroups() {

@@ -28,6 +28,7 @@
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QFormLayout>
+#include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -109,7 +110,8 @@ void TfrmPhoneServices::CreateConferencePages() {
   edMainExtension = new QLineEdit(general);
   edMainExtension->setObjectName(QStringLiteral("edMainExtension"));
   edMainExtension->setMaxLength(8);
-  edMainExtension->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[-+*#0-9() ]*")), edMainExtension));
+  // Dialable symbols only: the text becomes the conference entries' patterns.
+  edMainExtension->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[#*0-9]*")), edMainExtension));
   edMainDID = new QLineEdit(general);
   edMainDID->setObjectName(QStringLiteral("edMainDID"));
   edMainDID->setMaxLength(16);
@@ -127,7 +129,11 @@ void TfrmPhoneServices::CreateConferencePages() {
   seConfIDLength = new QSpinBox(general);
   seConfIDLength->setObjectName(QStringLiteral("seConfIDLength"));
   seConfIDLength->setRange(4, 9);
-  seConfIDLength->hide();  // with its label
+  lblConfIDLength = new QLabel(QStringLiteral("Conference ID &length"), general);
+  lblConfIDLength->setObjectName(QStringLiteral("lblConfIDLength"));
+  lblConfIDLength->setBuddy(seConfIDLength);
+  seConfIDLength->hide();
+  lblConfIDLength->hide();
   chbEnter = new QCheckBox(QStringLiteral("Sound Notification on Participant's Entry and Exit"), general);
   chbEnter->setObjectName(QStringLiteral("chbEnter"));
   cbPlayMusic = new QCheckBox(QStringLiteral("Play Music for Single Attendant"), general);
@@ -182,7 +188,8 @@ void TfrmPhoneServices::CreateConferencePages() {
     m.exec(mInvitationTemplateRequirements->viewport()->mapToGlobal(at));
   });
   tv->addWidget(mInvitationTemplateRequirements);
-  auto* form = new QFormLayout;
+  // The subject on one line; the body takes two thirds of the height left, the meeting text the rest.
+  auto* form = new QGridLayout;
   mSubject = new QLineEdit(pnlConferenceTabClient);
   mSubject->setObjectName(QStringLiteral("mSubject"));
   mSubject->setMaxLength(256);
@@ -192,15 +199,25 @@ void TfrmPhoneServices::CreateConferencePages() {
   mZidazerizoz->setObjectName(QStringLiteral("mZidazerizoz"));
   VelmGrid::LimitPlainTextLength(mTemplate, 1024);
   VelmGrid::LimitPlainTextLength(mZidazerizoz, 1024);
+  // Their heights follow the rows' stretch alone (2 : 1), not their preferred sizes.
+  for (QPlainTextEdit* memo : {mTemplate, mZidazerizoz}) {
+    memo->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Ignored);
+    memo->setMinimumHeight(24);
+  }
   auto* lblSubject = new QLabel(QStringLiteral("&Subject"), pnlConferenceTabClient);
   lblSubject->setBuddy(mSubject);
   auto* lblBody = new QLabel(QStringLiteral("&Body"), pnlConferenceTabClient);
   lblBody->setBuddy(mTemplate);
   auto* lblZid = new QLabel(QStringLiteral("&Zidazerizoz"), pnlConferenceTabClient);
   lblZid->setBuddy(mZidazerizoz);
-  form->addRow(lblSubject, mSubject);
-  form->addRow(lblBody, mTemplate);
-  form->addRow(lblZid, mZidazerizoz);
+  form->addWidget(lblSubject, 0, 0);
+  form->addWidget(mSubject, 0, 1);
+  form->addWidget(lblBody, 1, 0, Qt::AlignLeft | Qt::AlignTop);
+  form->addWidget(mTemplate, 1, 1);
+  form->addWidget(lblZid, 2, 0, Qt::AlignLeft | Qt::AlignTop);
+  form->addWidget(mZidazerizoz, 2, 1);
+  form->setRowStretch(1, 2);
+  form->setRowStretch(2, 1);
   tv->addLayout(form, 1);
   cv->addWidget(pnlConferenceTabClient, 1);
   pnlConferenceTabClient->hide();  // collapsed when the window opens
@@ -209,6 +226,9 @@ void TfrmPhoneServices::CreateConferencePages() {
   pnlConfError->setObjectName(QStringLiteral("pnlConfError"));
   auto* el = new QHBoxLayout(pnlConfError);
   el->setContentsMargins(0, 0, 0, 0);
+  imgConfError = new QLabel(pnlConfError);
+  imgConfError->setObjectName(QStringLiteral("imgConfError"));
+  el->addWidget(imgConfError, 0, Qt::AlignTop);
   lblConfError = new QLabel(pnlConfError);
   lblConfError->setObjectName(QStringLiteral("lblConfError"));
   lblConfError->setWordWrap(true);
@@ -229,6 +249,8 @@ void TfrmPhoneServices::CreateConferencePages() {
   QAction* selectAll = pmTemplate->addAction(QStringLiteral("Select All"));
   pmTemplate->addSeparator();
   QMenu* insert = pmTemplate->addMenu(QStringLiteral("Insert Variable"));
+  insert->setObjectName(QStringLiteral("pmInsertVariable"));
+  insert->setToolTipsVisible(true);  // each variable's hint
   for (const TVariable& v : kVariables) {
     QAction* a = insert->addAction(QLatin1String(v.name));
     a->setToolTip(QLatin1String(v.hint));
@@ -345,6 +367,9 @@ void TfrmPhoneServices::CreateConferencePages() {
   pnlErrDescription->setObjectName(QStringLiteral("pnlErrDescription"));
   auto* dl = new QHBoxLayout(pnlErrDescription);
   dl->setContentsMargins(0, 0, 0, 0);
+  imgErrDescription = new QLabel(pnlErrDescription);
+  imgErrDescription->setObjectName(QStringLiteral("imgErrDescription"));
+  dl->addWidget(imgErrDescription, 0, Qt::AlignTop);
   lblErrDescription = new QLabel(pnlErrDescription);
   lblErrDescription->setObjectName(QStringLiteral("lblErrDescription"));
   lblErrDescription->setWordWrap(true);
@@ -461,8 +486,14 @@ void TfrmPhoneServices::FillConferenceControls() {
 
 void TfrmPhoneServices::ConferenceNumbersChanged() {
   const KDB_ConfServerSettings::TConfServerConfig* s = FConfMediator->Current(false);
-  if (s && FSuperDialPlan && s->main_num && !s->main_num->extension.isEmpty())
-    phone_services::WriteConferenceEntries(*FSuperDialPlan, s->main_num->extension, s->ConfID_Length);
+  if (s && FSuperDialPlan && s->main_num && !s->main_num->extension.isEmpty()) {
+    try {
+      phone_services::WriteConferenceEntries(*FSuperDialPlan, s->main_num->extension, s->ConfID_Length);
+    } catch (const phone_services::ESpecialPlanError& e) {
+      // The plan is left as it was; the number stays edited.
+      ShowErrorDlg(QString::fromUtf8(e.what()));
+    }
+  }
   CheckConfMainNum();
   SetChanged(true);
 }
@@ -483,6 +514,7 @@ bool TfrmPhoneServices::CheckConfMainNum() {
   const TObjectConflictType kind = EditingConfServers().CheckMainNumConflicts(d);
   const bool shown = kind == octError || kind == octWarning;
   lblConfError->setText(shown ? d.Details() : QString());
+  SetLabelGlyph(imgConfError, !shown ? cgkNoGlyph : kind == octError ? cgkError : cgkWarning);
   pnlConfError->setVisible(shown);
   lblConfError->setToolTip(kind == octError ? QStringLiteral("Error") : kind == octWarning ? QStringLiteral("Warning") : QString());
   pcPhoneServices->setTabIcon(pcPhoneServices->indexOf(tsConference),
@@ -492,6 +524,7 @@ bool TfrmPhoneServices::CheckConfMainNum() {
 
 void TfrmPhoneServices::ShowSlotError() {
   QString text;
+  TCommonGlyphKind glyph = cgkNoGlyph;
   const int row = pvgConfServSlots->CurrentRowData() ? TCofServMediator::Index(pvgConfServSlots->CurrentRowData()) : -1;
   if (const TSlotRecord* slot = row >= 0 ? FConfMediator->CheckedSlot(row) : nullptr) {
     const int at = EditingConfServers().GetConflictObjectIndex(slot);
@@ -499,8 +532,10 @@ void TfrmPhoneServices::ShowSlotError() {
       TConflictDetails d;
       EditingConfServers().GetConflictDetails(at, d);
       text = d.Details();
+      glyph = d.ConfType() == octError ? cgkError : cgkWarning;
     }
   }
+  SetLabelGlyph(imgErrDescription, text.isEmpty() ? cgkNoGlyph : glyph);
   lblErrDescription->setText(text);
   pnlErrDescription->setVisible(!text.isEmpty());
 }

@@ -55,6 +55,9 @@ class TGroupPickupSettings;
 class TVMEscalationSettings;
 }  // namespace KDB_Settings
 
+// What a load of the window reads again.
+enum TReloadConfig : int { rcAll = 0, rcSystemServices = 1, rcConferenceServer = 2 };
+
 class TfrmPhoneServices : public QWidget {
   Q_OBJECT
 public:
@@ -86,7 +89,8 @@ public:
   // The Conference and Voice.Mixer pages.
   QWidget *tsConference, *tsVoiceMixer;
   QLineEdit *edMainExtension, *edMainDID;
-  QSpinBox* seConfIDLength;  // hidden
+  QSpinBox* seConfIDLength;  // hidden, with its label
+  QLabel* lblConfIDLength;
   QCheckBox *chbEnter, *cbPlayMusic, *cbLeaveConference;
   QToolButton* sbExpandCollapse;
   QWidget* pnlConferenceTabClient;
@@ -95,14 +99,15 @@ public:
   QPlainTextEdit *mTemplate, *mZidazerizoz;
   QMenu* pmTemplate;
   QWidget* pnlConfError;
-  QLabel* lblConfError;
+  QLabel *imgConfError, *lblConfError;  // the conflict's glyph and text
   QPushButton* btnResetTemplate;
   VelmGrid::TVedavoGrid* pvgConfServSlots;
   QWidget* pnlErrDescription;
-  QLabel* lblErrDescription;
+  QLabel *imgErrDescription, *lblErrDescription;  // the current slot's conflict: glyph and text
 
   // Reads the services and the settings afresh and fills the controls; clears the changed state.
-  void LoadConfig();
+  // rcSystemServices leaves the conference part (and its edits) as it is.
+  void LoadConfig(TReloadConfig what = rcAll);
   // Checks, then one transaction; false when nothing was stored.
   bool Apply();
   void CloseCancelClick();

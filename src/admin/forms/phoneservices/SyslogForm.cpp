@@ -385,10 +385,18 @@ TfrmSyslog::~TfrmSyslog() {
 void TfrmSyslog::InitLoad() {
   __DP(QStringLiteral("SyslogUI"), 2, QStringLiteral("InitLoad"));
   TLogServerConnection& c = LogServerConnection();
+  const auto closeForm = [this] {
+    __DP(QStringLiteral("SyslogUI"), 2, QStringLiteral("InitLoad exception, closing the form"));
+    QTimer::singleShot(0, this, &QWidget::close);
+  };
+  // Not registered yet (or since a logout): the window registers with the log server first. A
+  // failure has been shown by the connection; the window does not stay without its events.
+  if (c.NeedsConnection() && !c.ConnectToLogServer()) {
+    closeForm();
+    return;
+  }
   QApplication::setOverrideCursor(Qt::WaitCursor);
   try {
-    // Not registered yet (or since a logout): the window registers with the log server first.
-    if (c.NeedsConnection()) c.ConnectToLogServer();
     ComputeShift();
     // Date ascending.
     sgSyslog->Columns()->Items(1)->SetSortOrder(VelmGrid::TColumnSorting::csAsc);
@@ -408,9 +416,8 @@ void TfrmSyslog::InitLoad() {
     PlaceDescriptionPanel();
   } catch (const EVelmDllException& e) {
     QApplication::restoreOverrideCursor();
-    __DP(QStringLiteral("SyslogUI"), 2, QStringLiteral("InitLoad exception, closing the form"));
     ShowDLLException(e);
-    QTimer::singleShot(0, this, &QWidget::close);
+    closeForm();
     return;
   }
   QApplication::restoreOverrideCursor();

@@ -90,8 +90,9 @@ public:
     switch (colTag) {
       case bwTree: return Name;
       case bwConnection: return IsDefault ? QString() : ConnectionTexts().at(IsWAN() ? 1 : 0);
-      case bwTotal: return IsWAN() && !IsDefault ? QString::number(Values().Total()) : QString();
-      case bwReserved: return IsWAN() && !IsDefault ? QString::number(Values().Reserved()) : QString();
+      // A default location stored as WAN shows its bandwidths too (read-only: it is never editable).
+      case bwTotal: return IsWAN() ? QString::number(Values().Total()) : QString();
+      case bwReserved: return IsWAN() ? QString::number(Values().Reserved()) : QString();
       default: return QString();
     }
   }

@@ -9,144 +9,6 @@
 
 using namespace KDB_Circuits;
 
-namespace PSTNGroups {
-
-namespace {
-
-template <class T>
-T* ItemAt(const TKDBObjectList* list, int i) {
-  return static_cast<T*>(list->Items(i));
-}
-
-}  // namespace
-
-void FXODeleteVoiceGroup(t_fxo_config_Base& config, int groupNo) {
-  for (int i = 0; i < config.voice_group->Count(); ++i)
-    if (ItemAt<t_fxo_voice_group>(config.voice_group, i)->group_no == groupNo) {
-      config.voice_group->Delete(i);
-      break;
-    }
-  for (int i = 0; i < config.Base_circuit->Count(); ++i) {
-    auto* c = ItemAt<t_fxo_circuit_Base>(config.Base_circuit, i);
-    if (c->voice_group_no == groupNo) c->voice_group_no = -1;
-  }
-}
-
-
-int FXOVoiceGroupIndexByGroupNum(const t_fxo_config_Base& config, int n) {
-  for (int i = 0; i < config.voice_group->Count(); ++i)
-    if (config.voice_group->GetItem(i)->group_no == n) return i;
-  return -1;
-}
-
-t_fxo_voice_group* FXOVoiceGroupByNum(const t_fxo_config_Base& config, int n) {
-  const int i = FXOVoiceGroupIndexByGroupNum(config, n);
-  return i < 0 ? nullptr : config.voice_group->GetItem(i);
-}
-
-QString FXOVoiceGroupNameByNum(const t_fxo_config_Base& config, int n) {
-  const t_fxo_voice_group* g = FXOVoiceGroupByNum(config, n);
-  return g ? g->name : QStringLiteral("<invalid group>");
-}
-
-QString FXOGetVoiceGroupNameByNumber(const t_fxo_config_Base& config, int n) {
-  const t_fxo_voice_group* g = FXOVoiceGroupByNum(config, n);
-  return g ? g->name : QString();
-}
-
-int FXOGetVoiceGroupNumberByName(const t_fxo_config_Base& config, const QString& name) {
-  for (int i = 0; i < config.voice_group->Count(); ++i)
-    if (config.voice_group->GetItem(i)->name == name) return config.voice_group->GetItem(i)->group_no;
-  return 0;
-}
-
-int FXOGetNumOfCircuitsForGroup(const t_fxo_config_Base& config, int n, bool presentOnly) {
-  int count = 0;
-  for (int i = 0; i < config.Base_circuit->Count(); ++i) {
-    auto* c = ItemAt<t_fxo_circuit_Base>(config.Base_circuit, i);
-    count += c->enabled && c->voice_group_no == n && (!presentOnly || c->present);
-  }
-  return count;
-}
-
-int FXOGetReservedIncChannelForGroup(const t_fxo_config_Base& config, int n) {
-  const t_fxo_voice_group* g = FXOVoiceGroupByNum(config, n);
-  KDBAssert(g != nullptr, "No voice group with that number");
-  if (g->direction == PSTNDirectionEnum::INBOUND) return FXOGetNumOfCircuitsForGroup(config, n, false);
-  if (g->direction == PSTNDirectionEnum::OUTBOUND) return 0;
-  return g->reservedIncomingChannels;
-}
-
-QList<QPair<QString, int>> FXOGetActiveFaxGroupNames(const t_fxo_config_Base& config, bool inboundOnly) {
-  QList<QPair<QString, int>> out;
-  for (int i = 0; i < config.voice_group->Count(); ++i) {
-    const t_fxo_voice_group* g = config.voice_group->GetItem(i);
-    if (FXOGroupIsUsed(config, g->group_no) && g->usage == AnalogUsageEnum::au_fax_only &&
-        (!inboundOnly || g->direction != PSTNDirectionEnum::OUTBOUND))
-      out.append({g->name, g->group_no});
-  }
-  return out;
-}
-
-QString FXOGroupNameForRoute(const t_fxo_config_Base& config, int n, bool forSource, bool raiseIfInvalid) {
-  if (const t_fxo_voice_group* g = FXOVoiceGroupByNum(config, n); g && FXOGroupKosherForRoute(config, *g, forSource))
-    return g->name;
-  if (raiseIfInvalid) throw KDB_CallRouting::EInvalidRoute(QStringLiteral("<invalid group>"));
-  return QStringLiteral("<invalid group>");
-}
-
-namespace {
-
-void FXOCheckGroup(t_fxo_config_Base& config, t_fxo_voice_group& g, int nodeId) {
-  using KDB_CallRouting::TRouteType;
-  g.ClearOwnErrors();
-  const QString name = g.name.trimmed();
-  auto error = [&](const QString& format, const QVariantList& args) {
-    g.AddError(TSimpleUserInputError::CreateFmt(elError, format, args));
-  };
-  if (name.isEmpty()) {
-    error(QStringLiteral("Name of the group #%d is blank."), {g.group_no});
-  } else {
-    for (int i = 0; i < config.voice_group->Count(); ++i) {
-      const t_fxo_voice_group* o = config.voice_group->GetItem(i);
-      if (o == &g || o->name != name) continue;
-      error(QStringLiteral("The same group name \"%s\" is used for groups #%d and #%d."),
-            {name, std::min(g.group_no, o->group_no), std::max(g.group_no, o->group_no)});
-    }
-  }
-  const int total = FXOGetNumOfCircuitsForGroup(config, g.group_no, false);
-  const int inbound = FXOGetReservedIncChannelForGroup(config, g.group_no);
-  if (total < inbound)
-    error(QStringLiteral("Number of inbound circuits in group %s is larger than the total number of circuits in the group."), {name});
-  else if (total < g.outboundFaxChannels)
-    error(QStringLiteral("Number of outbound fax channels in group %s is large than the total number of circuits in the group"), {name});
-  else if (total < inbound + g.outboundFaxChannels)
-    error(QStringLiteral("Sum of inbound circuits and outbound fax channels in group %s is large than the total number of circuits in the group"),
-          {name});
-  if (total == 0) {
-    using namespace KDB_CallRouting;
-    const TDialPlan* plan = GlobalDialPlan();
-    if (plan && plan->IsVoiceGroupInUse(TRouteType::rtVoiceGroupFXO, g.group_no, EndpointSet({etSource, etDestination}), nodeId))
-      error(QStringLiteral("Group \"%s\" is used in the dial plan and cannot be left without circuits."), {name});
-    const TLocations* locations = GlobalLocations();
-    if (locations && locations->IsVoiceGroupInUse(TRouteType::rtVoiceGroupFXO, g.group_no, nodeId))
-      error(QStringLiteral("Group \"%s\" is used for emergency routing and cannot be left without circuits."), {name});
-  }
-}
-
-}  // namespace
-
-void FXOCheckErrors(t_fxo_config_Base& config, t_fxo_voice_group* changed, int nodeId) {
-  if (PSTNInterfaceCountByType(kPSTN_FXO) == 0) return;
-  if (changed) {
-    FXOCheckGroup(config, *changed, nodeId);
-    return;
-  }
-  for (int i = 0; i < config.voice_group->Count(); ++i) FXOCheckGroup(config, *config.voice_group->GetItem(i), nodeId);
-}
-
-}  // namespace PSTNGroups
-
 // ---- the common part -----------------------------------------------------------------------
 
 TCommonPSTNAdapter::TCommonPSTNAdapter(TPSTNKind kind) : TKDBObject(nullptr), FKind(kind) {
@@ -239,6 +101,7 @@ bool TCommonPSTNAdapter::EqualWithGlobal(int id) const {
 
 bool TCommonPSTNAdapter::GetRebootParmByIdx(int index, bool forReboot) {
   const int id = GetNodeIdByIdx(index);
+  if (!HasNode(id)) return false;  // a slave without PSTN data has nothing to restart for
   bool* flag = RebootFlagOf(KDBObjectByNodeId(id));
   if (!flag) return false;
   if (!forReboot && *flag && EqualWithGlobal(id)) *flag = false;
@@ -283,13 +146,13 @@ bool TCommonPSTNAdapter::AnyCircuit(const std::function<bool(TKDBObject&)>& test
 
 int TCommonPSTNAdapter::NodeCircuitCount(int nodeId) const {
   const int hardware = PSTNInterfaceCountByType(FKind);
-  if (hardware <= 0) return 0;
+  if (hardware <= 0 || !HasNode(nodeId)) return 0;
   TKDBObjectList* list = CircuitsOf(KDBObjectByNodeId(nodeId));
   return list ? std::min(hardware, list->Count()) : 0;
 }
 
 int TCommonPSTNAdapter::NodeVoiceGroupCount(int nodeId) const {
-  if (PSTNInterfaceCountByType(FKind) <= 0) return 0;
+  if (PSTNInterfaceCountByType(FKind) <= 0 || !HasNode(nodeId)) return 0;
   TKDBObjectList* list = GroupsOf(KDBObjectByNodeId(nodeId));
   KDBAssert(list != nullptr, "This kind of PSTN interface has no voice groups");
   return list->Count();
@@ -383,11 +246,11 @@ TFXOConfiguration* TFXOAdapter::fxo_config(int id) const { return static_cast<TF
 void TFXOAdapter::CheckErrors(TErrorProneObject*) {
   ClearOwnErrors();
   for (int i = -1; i < NodeCount(); ++i)
-    if (HasNode(GetNodeIdByIdx(i))) PSTNGroups::FXOCheckErrors(*GetFXOConfByIdx(i), nullptr, GetNodeIdByIdx(i));
+    if (HasNode(GetNodeIdByIdx(i))) GetFXOConfByIdx(i)->CheckErrors(nullptr);
 }
 
 void TFXOAdapter::DeleteVoiceGroup(t_fxo_voice_group* group) {
-  PSTNGroups::FXODeleteVoiceGroup(*fxo_config(NodeIdByObj(group)), group->group_no);
+  fxo_config(NodeIdByObj(group))->DeleteVoiceGroup(*group);
 }
 
 // ---- PCM -----------------------------------------------------------------------------------
@@ -407,7 +270,7 @@ TPCMConfiguration* TPCMAdapter::pcm_config(int id) const { return static_cast<TP
 void TPCMAdapter::CheckErrors(TErrorProneObject*) {
   ClearOwnErrors();
   TPCMCircuitRecList& circuits = *FMPCMConfig->pcms();
-  for (int i = 0; i < circuits.Count(); ++i) PCMProvisioning::CheckCircuitErrors(*circuits[i]);
+  for (int i = 0; i < circuits.Count(); ++i) circuits[i]->CheckErrors(nullptr);
 }
 
 TPCMConfiguration* TPCMAdapter::GetPcmByCircuitIndex(int index) const {
@@ -427,7 +290,8 @@ void TPCMAdapter::SetCircuitType(PCMCircuitTypeEnum type) {
 
 int TPCMAdapter::GetEnabledDataCircuitCount() const {
   int n = 0;
-  for (int i = -1; i < NodeCount(); ++i) n += GetPCMConfByIdx(i)->GetEnabledDataCircuitCount();
+  for (int i = -1; i < NodeCount(); ++i)
+    if (HasNode(GetNodeIdByIdx(i))) n += GetPCMConfByIdx(i)->GetEnabledDataCircuitCount();
   return n;
 }
 
@@ -464,10 +328,11 @@ void TBRIAdapter::DeleteVoiceGroup(TBRIVoiceGroup* group) { bri_config(NodeIdByO
 bool TBRIAdapter::AnyNode(ChannelUsageEnum usage) const {
   if (Filtered()) {
     if (usage == ChannelUsageEnum::TS_VOICE && PSTNInterfaceCountByType(kPSTN_BRI) <= 0) return false;
+    if (!HasNode(FilterId())) return false;
     return bri_config(FilterId())->HasEnabledCircuitsByType(usage);
   }
   for (int i = -1; i < NodeCount(); ++i)
-    if (PSTNInterfaceCountByType(kPSTN_BRI) > 0 && GetBRIConfByIdx(i)->HasEnabledCircuitsByType(usage))
+    if (PSTNInterfaceCountByType(kPSTN_BRI) > 0 && HasNode(GetNodeIdByIdx(i)) && GetBRIConfByIdx(i)->HasEnabledCircuitsByType(usage))
       return true;
   return false;
 }

@@ -20,30 +20,33 @@ namespace KDB_VelmSlaves {
 class TVelmMaster;
 }
 
+// The FXO voice-group operations under their window-side names (the TFXOConfiguration members).
 namespace PSTNGroups {
 using namespace KDB_Circuits;
-// Removes the group with that number; its ports belong to no group (-1) afterwards.
-void FXODeleteVoiceGroup(t_fxo_config_Base& config, int groupNo);
-
-// FXO configurations: groups by number and name, their ports, fax groups, validation.
-int FXOVoiceGroupIndexByGroupNum(const t_fxo_config_Base& config, int n);
-t_fxo_voice_group* FXOVoiceGroupByNum(const t_fxo_config_Base& config, int n);
-// The group's name, or "<invalid group>".
-QString FXOVoiceGroupNameByNum(const t_fxo_config_Base& config, int n);
-// The group's name, or "" when there is none.
-QString FXOGetVoiceGroupNameByNumber(const t_fxo_config_Base& config, int n);
-// The number of the first group of exactly that name (untrimmed); 0 when none.
-int FXOGetVoiceGroupNumberByName(const t_fxo_config_Base& config, const QString& name);
-// Enabled ports of the group (with presentOnly: also present).
-int FXOGetNumOfCircuitsForGroup(const t_fxo_config_Base& config, int n, bool presentOnly);
-// Inbound: all its ports; outbound: none; bidirectional: as set. The group must exist.
-int FXOGetReservedIncChannelForGroup(const t_fxo_config_Base& config, int n);
-// Used fax groups (not outbound ones with inboundOnly), each with its number.
-QList<QPair<QString, int>> FXOGetActiveFaxGroupNames(const t_fxo_config_Base& config, bool inboundOnly);
-QString FXOGroupNameForRoute(const t_fxo_config_Base& config, int n, bool forSource, bool raiseIfInvalid);
-// Checks the changed group, or every group (none on a node without FXO interfaces); `nodeId` is the
-// configuration's node for the dial-plan and emergency-routing checks.
-void FXOCheckErrors(t_fxo_config_Base& config, t_fxo_voice_group* changed, int nodeId);
+inline void FXODeleteVoiceGroup(TFXOConfiguration& config, int groupNo) {
+  if (const t_fxo_voice_group* g = config.VoiceGroupByNum(groupNo)) config.DeleteVoiceGroup(*g);
+}
+inline int FXOVoiceGroupIndexByGroupNum(const TFXOConfiguration& config, int n) { return config.VoiceGroupIndexByGroupNum(n); }
+inline t_fxo_voice_group* FXOVoiceGroupByNum(const TFXOConfiguration& config, int n) { return config.VoiceGroupByNum(n); }
+inline QString FXOVoiceGroupNameByNum(const TFXOConfiguration& config, int n) { return config.VoiceGroupNameByNum(n); }
+inline QString FXOGetVoiceGroupNameByNumber(const TFXOConfiguration& config, int n) { return config.GetVoiceGroupNameByNumber(n); }
+inline int FXOGetVoiceGroupNumberByName(const TFXOConfiguration& config, const QString& name) {
+  return config.GetVoiceGroupNumberByName(name);
+}
+inline int FXOGetNumOfCircuitsForGroup(const TFXOConfiguration& config, int n, bool presentOnly) {
+  return config.GetNumOfCircuitsForGroup(n, presentOnly);
+}
+inline int FXOGetReservedIncChannelForGroup(const TFXOConfiguration& config, int n) { return config.GetReservedIncChannelForGroup(n); }
+inline QList<QPair<QString, int>> FXOGetActiveFaxGroupNames(const TFXOConfiguration& config, bool inboundOnly) {
+  return config.GetActiveFaxGroupNames(inboundOnly);
+}
+inline QString FXOGroupNameForRoute(const TFXOConfiguration& config, int n, bool forSource, bool raiseIfInvalid) {
+  return config.GroupNameForRoute(n, forSource, raiseIfInvalid);
+}
+// Checks the changed group, or every group; `nodeId` is the configuration's node.
+inline void FXOCheckErrors(TFXOConfiguration& config, t_fxo_voice_group* changed, int nodeId) {
+  config.CheckGroupsOfNode(changed, nodeId);
+}
 }  // namespace PSTNGroups
 
 class TCommonPSTNAdapter : public TKDBObject {
@@ -105,7 +108,8 @@ public:
   int CalcNodeIdByVGIndex(int& index) const;
   int GetTotalVoiceGroup() const;
   // The number of circuits of that node that the adapter shows: the hardware's interfaces of the
-  // kind, but never more than the node's configuration holds.
+  // kind, but never more than the node's configuration holds (none for a slave on the master's
+  // list that has no PSTN data; nor voice groups).
   int NodeCircuitCount(int nodeId) const;
   int NodeVoiceGroupCount(int nodeId) const;
 

@@ -41,11 +41,13 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
+#include <QScopeGuard>
 #include <QSpinBox>
 #include <QSplitter>
 #include <QVBoxLayout>
 
 using KDB_Circuits::TFXOCircuit;
+using KDB_Circuits::TFXOCircuitList;
 using KDB_Circuits::TFXOConfiguration;
 using KDB_Circuits::t_fxo_voice_group;
 using VelmGrid::TEditType;
@@ -684,8 +686,9 @@ void TfrmAnalogInterfacesFXO::AddGroup() {
   g->group_no = n;
   config->voice_group->Add(g);
   pvgGroupsGrid->UpdateRowCount();
-  for (int i = 0; i < pvgGroupsGrid->DataRowCount(); ++i)
-    if (pvgGroupsGrid->GetRowData(i) == g) pvgGroupsGrid->SetDataRow(i);
+  // The new group's name is typed next.
+  pvgGroupsGrid->setFocus();
+  pvgGroupsGrid->GoToDataCell(gcName, g, false);
   EnDisableEditControls();
   ShowGroupConflicts(g);
 }
@@ -775,8 +778,10 @@ std::pair<int, int> TfrmAnalogInterfacesFXO::SelectedPortRange() const {
 }
 
 bool TfrmAnalogInterfacesFXO::eventFilter(QObject* watched, QEvent* e) {
-  if (e->type() == QEvent::ContextMenu && (watched == pvgPortsGrid || watched == pvgPortsGrid->viewport()))
+  if (e->type() == QEvent::ContextMenu && (watched == pvgPortsGrid || watched == pvgPortsGrid->viewport())) {
     miCalibrate->setEnabled(CalibrateEnabled());
+    miResetCalibration->setEnabled(EditAllowed());  // it stores on the system
+  }
   return TBaseWizardForm::eventFilter(watched, e);
 }
 
@@ -792,7 +797,20 @@ bool TfrmAnalogInterfacesFXO::CalibrateEnabled() {
   return flag && EditAllowed() && !IsSomethingChanged();
 }
 
+void TfrmAnalogInterfacesFXO::RunHeldReload(bool edited) {
+  const bool change = FHeldChange, reconnect = FHeldReconnect;
+  FHeldChange = FHeldReconnect = false;
+  if (change)
+    PSTNApply::ReloadAfterExternalChange(edited, QStringLiteral("FXO"), [this] { InitLoad(); });
+  else if (reconnect)
+    InitLoad();
+}
+
 void TfrmAnalogInterfacesFXO::miCalibrateClick() {
+  ++FHoldReload;
+  const auto release = qScopeGuard([this] {
+    if (--FHoldReload == 0 && (FHeldChange || FHeldReconnect)) RunHeldReload(FLoaded.Edited(*FAdapter));
+  });
   const auto [from, to] = SelectedPortRange();
   TFXOConfiguration* local = FAdapter->fxo_config(-1);
   const int ports = local->Circuits()->Count();
@@ -815,22 +833,66 @@ void TfrmAnalogInterfacesFXO::miCalibrateClick() {
     return;
   }
   QApplication::restoreOverrideCursor();
-  if (IsUTCMode())
+  if (IsUTCMode()) {
+    // The progress dialog comes with a request of its own; the run is kept for it.
     UTCfxo_c = local;
-  else
+    if (!FUTCHold) ++FHoldReload;
+    FUTCHold = true;
+  } else {
     OpenCalibrationProgressDlg(local);
+  }
 }
 
 void TfrmAnalogInterfacesFXO::OpenCalibrationProgressDlg(TFXOConfiguration* config) {
   if (!config) return;
-  TdlgFXOCalibrationProgress d(this);
-  d.SetFXOConfig(config);
-  if (qtvcl::DialogRunner::ExecModal(&d) == QDialog::Accepted) {
+  bool accepted = false;
+  ++FHoldReload;
+  if (FUTCHold) {
+    FUTCHold = false;
+    --FHoldReload;
+  }
+  {
+    TdlgFXOCalibrationProgress d(this);
+    d.SetFXOConfig(config);
+    accepted = qtvcl::DialogRunner::ExecModal(&d) == QDialog::Accepted;
+  }
+  --FHoldReload;
+  const bool held = FHeldChange || FHeldReconnect;
+  const bool edited = held && FLoaded.Edited(*FAdapter);  // before the results join the copy
+  TFXOCircuitList& ports = *config->Circuits();
+  // The ports whose results are stored: their finished run goes back to waiting.
+  std::vector<int> stored;
+  std::unique_ptr<TFXOConfiguration> results;
+  if (accepted) {
+    std::vector<bool> ran;
+    for (int i = 0; i < ports.Count(); ++i) ran.push_back(ports[i]->Cal_Progress != KDB_Circuits::CLBR_WAIT);
     FXOCalibration::StoreCalibrationResults(*config);
+    for (int i = 0; i < ports.Count(); ++i)
+      if (ran[std::size_t(i)] && ports[i]->Cal_Progress == KDB_Circuits::CLBR_WAIT) stored.push_back(i);
+    if (held) {
+      results.reset(TFXOConfiguration::CreateInstance(nullptr));
+      results->Assign(*config);
+    }
+  }
+  // A change stored elsewhere meanwhile is loaded now; the accepted results go onto it.
+  if (held) RunHeldReload(edited);
+  if (results)
+    for (int i : stored) {
+      const TFXOCircuit& from = *results->Circuits()->GetItem(i);
+      TFXOCircuitList& now = *config->Circuits();
+      for (int k = 0; k < now.Count(); ++k)
+        if (TFXOCircuit& to = *now[k]; to.fxo_no == from.fxo_no) {
+          to.calibr()->Assign(*from.calibr());
+          to.rx_gain = from.rx_gain;
+          break;
+        }
+    }
+  if (accepted) {
     try {
       const TransactionDescription t = StartTransaction();
       FAdapter->QueueForUpdate(t);
       CommitTransaction();
+      if (!IsSomethingChanged()) FLoaded.Take();  // stored
     } catch (const EVelmDllException& e) {
       ShowDLLException(e);
     }
@@ -840,23 +902,37 @@ void TfrmAnalogInterfacesFXO::OpenCalibrationProgressDlg(TFXOConfiguration* conf
 }
 
 void TfrmAnalogInterfacesFXO::ResetCalibrationClick() {
-  // Resetting changes what the system holds: it needs the right, and asks before it also saves
-  // the window's other edits.
+  // Resetting changes what the system holds: it needs the right.
   if (!EditAllowed()) return;
-  if (IsSomethingChanged() &&
-      ShowQuestionDlg(QStringLiteral("Resetting the calibration also saves your other changes of this window. Continue?")) != mrYes)
-    return;
+  // Only the reset is stored: it goes onto copies of what the system holds, so that the window's
+  // other edits stay unsaved, for Apply and its checks and restart question.
+  std::unique_ptr<TFXOConfiguration> local(KDB_Circuits::CircuitsModule().Clone_fxo());
+  std::unique_ptr<KDB_Circuits::TSlavesPSTNConfig> slaves(KDB_Circuits::CircuitsModule().Clone_slave_pstn());
+  if (!local || !slaves) return;
+  auto storedTwin = [&](const TFXOCircuit& c) -> TFXOCircuit* {
+    const TFXOConfiguration* mine = AnalogFXOUi::ConfigOf(&c);
+    const int node = TCommonPSTNAdapter::NodeIdByObj(&c);
+    KDB_Circuits::TSlavePSTN* slave = node == -1 ? nullptr : slaves->nodes()->NodeById(node);
+    TFXOConfiguration* twin = node == -1 ? local.get() : slave ? slave->fxo() : nullptr;
+    const int at = mine ? mine->Circuits()->IndexOf(&c) : -1;
+    if (!twin || at < 0 || at >= twin->Circuits()->Count()) return nullptr;
+    TFXOCircuit* t = twin->Circuits()->GetItem(at);
+    return t->fxo_no == c.fxo_no ? t : nullptr;
+  };
   const auto [from, to] = SelectedPortRange();
   QApplication::setOverrideCursor(Qt::WaitCursor);
   for (int n = from; n <= to && n <= FAdapter->circuit_count(); ++n) {
     TFXOCircuit& c = *FAdapter->Circuit(n - 1);
-    if (FXOCalibration::CanBeCalibrated(c) && !FXOCalibration::IsCalibrating(c)) FXOCalibration::ResetCalibration(c);
+    if (!FXOCalibration::CanBeCalibrated(c) || FXOCalibration::IsCalibrating(c)) continue;
+    FXOCalibration::ResetCalibration(c);
+    if (TFXOCircuit* twin = storedTwin(c)) FXOCalibration::ResetCalibration(*twin);
   }
   QApplication::restoreOverrideCursor();
   try {
     const TransactionDescription t = StartTransaction();
-    FAdapter->QueueForUpdate(t);
+    KDB_Circuits::CircuitsModule().QueueForUpdate(t, {local.get(), slaves.get()});
     CommitTransaction();
+    FLoaded.Take();  // what the system holds now, the reset included
   } catch (const EVelmDllException& e) {
     ShowDLLException(e);
   }
@@ -923,14 +999,22 @@ bool TfrmAnalogInterfacesFXO::event(QEvent* e) {
   if (e->type() != qtvcl::BusMessageEvent::EventType()) return TBaseWizardForm::event(e);
   const qtvcl::BusMessage& m = static_cast<qtvcl::BusMessageEvent*>(e)->Message();
   switch (m.Msg) {
-    case VELM_ADMIN_DISPATH_RECONNECT: InitLoad(); break;
+    case VELM_ADMIN_DISPATH_RECONNECT:
+      if (FHoldReload > 0)
+        FHeldReconnect = true;
+      else
+        InitLoad();
+      break;
     case VELM_ADMIN_RELOGIN:
       pvgPortsGrid->CancelEdit();
       pvgGroupsGrid->CancelEdit();
       EnDisableEditControls();
       break;
     case VELM_EXT_CHANGE_NOTIFICATION:
-      if (PSTNApply::IsExternalChange(m, (1u << 2)))  // the FXO kind
+      if (!PSTNApply::IsExternalChange(m, (1u << 2))) break;  // the FXO kind
+      if (FHoldReload > 0)
+        FHeldChange = true;
+      else
         PSTNApply::ReloadAfterExternalChange(FLoaded.Edited(*FAdapter), QStringLiteral("FXO"), [this] { InitLoad(); });
       break;
     default: break;

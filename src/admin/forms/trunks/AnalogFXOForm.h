@@ -102,6 +102,12 @@ private:
   void AdjustColumns();
   std::pair<int, int> SelectedPortRange() const;
   void CheckNode(int nodeId);
+  // A reload held while calibration runs (it would drop the runs, which live in the window's
+  // ports only); `edited`: the window had edits of its own.
+  void RunHeldReload(bool edited);
+  int FHoldReload = 0;
+  bool FHeldChange = false, FHeldReconnect = false;
+  bool FUTCHold = false;  // a run started in UI-test mode waits for its progress dialog
   std::unique_ptr<TFXOAdapter> FAdapter;
   // What the adapter was loaded from: unapplied edits told apart from a change stored elsewhere.
   PSTNApply::TLoadedPSTN FLoaded;

@@ -64,8 +64,8 @@ bool IsFailure(std::int32_t progress) { return progress >= CLBR_NO_BTRY && progr
 bool IsDone(std::int32_t progress) { return progress == RXGA_DONE || progress == ERA_DONE; }
 
 bool CanBeCalibrated(const TFXOCircuit& port) {
-  const t_fxo_config_Base* config = ConfigOf(port);
-  return config && PSTNGroups::FXOVoiceGroupIndexByGroupNum(*config, port.voice_group_no) >= 0;
+  const auto* config = dynamic_cast<const TFXOConfiguration*>(ConfigOf(port));
+  return config && config->VoiceGroupIndexByGroupNum(port.voice_group_no) >= 0;
 }
 
 void SetCalibrationParams(TFXOCircuit& port, const TCalibrParams& params) { port.CalibrParams = params; }

@@ -4,6 +4,7 @@
 #include "core/DllErrors.h"
 #include "core/InternMessages.h"
 #include "core/VelmExceptions.h"
+#include "grid/StrictVelmControls.h"
 #include "grid/VedavoGrid.h"
 #include "qtvcl/MessageBus.h"
 #include "utc/UTCWrapper.h"
@@ -68,7 +69,7 @@ TdlgFXOCalibrationParams::TdlgFXOCalibrationParams(QWidget* owner, int maxLines)
   lines->addStretch();
   v->addLayout(lines);
 
-  auto step = [&](QCheckBox*& box, const char* name, const QString& caption, QLabel*& label, QLineEdit*& edit,
+  auto step = [&](QCheckBox*& box, const char* name, const QString& caption, QLabel*& label, VelmGrid::TPhoneEdit*& edit,
                   const char* editName, const QString& editCaption) {
     box = new QCheckBox(caption, this);
     box->setObjectName(QLatin1String(name));
@@ -76,7 +77,7 @@ TdlgFXOCalibrationParams::TdlgFXOCalibrationParams(QWidget* owner, int maxLines)
     v->addWidget(box);
     auto* row = new QHBoxLayout;
     label = new QLabel(editCaption, this);
-    edit = new QLineEdit(this);
+    edit = new VelmGrid::TPhoneEdit(this);
     edit->setObjectName(QLatin1String(editName));
     edit->setMaxLength(16);
     row->addSpacing(20);
@@ -119,7 +120,7 @@ TdlgFXOCalibrationParams::TdlgFXOCalibrationParams(QWidget* owner, int maxLines)
     if (n < seLinesFrom->value()) seLinesFrom->setValue(n);
   });
   for (QCheckBox* b : {chbGA, chbERA}) connect(b, &QCheckBox::toggled, this, [this] { UpdateControls(); });
-  for (QLineEdit* e : {speNumToCall, speBreakTone})
+  for (QLineEdit* e : std::initializer_list<QLineEdit*>{speNumToCall, speBreakTone})
     connect(e, &QLineEdit::textChanged, this, [this] { UpdateControls(); });
   UpdateControls();
 }

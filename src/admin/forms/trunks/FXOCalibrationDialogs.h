@@ -5,6 +5,7 @@
 
 #include "core/MessageDlg.h"
 #include "GlobalCircuits.h"
+#include "grid/StrictVelmControls.h"
 
 #include <memory>
 #include <vector>
@@ -36,7 +37,7 @@ public:
   QSpinBox *seLinesFrom, *seLinesTo;
   QCheckBox *chbGA, *chbERA;
   QLabel *lblNumToCall, *lblBreakTone;
-  QLineEdit *speNumToCall, *speBreakTone;
+  VelmGrid::TPhoneEdit *speNumToCall, *speBreakTone;
   QGroupBox* gbGAFails;
   QRadioButton *rbCalibrate, *rbSkip, *rbStop;
   QPushButton *btnSend, *BitBtn1, *btnHelp;

@@ -509,6 +509,9 @@ TfrmPCMInterfaces::TfrmPCMInterfaces(QWidget* owner)
   }
   pvgVoiceGroup->SetMediator(FVGMediator.get());
   pvgVoiceGroup->Sort();
+  // Rows as high as the combo laid over their cells.
+  for (TSelectionDrawGrid* g : {sdgPCM, sdgVoice, sdgData, sdgMap})
+    g->SetDefaultRowHeight(WizardCombo->sizeHint().height() - 2 * g->GridLineWidth());
   SetGridSizes(FAdapter->circuit_count());
   CreateImage();
   SetTypeRb();
@@ -898,7 +901,11 @@ void TfrmPCMInterfaces::PRISettingsClick() {
   if (r2) list.UserProfiles().Assign(*d->ChangedProfListHolder().MFR_Prof);
   else list.UserProfiles().Assign(*d->ChangedProfListHolder().PRI_Prof);
   list.Rebuild();
+  // The rows are derived again against the profiles as they are now: a renamed profile's new
+  // display must be one the profile rules accept, or the rows would lose it.
+  UpdateVoiceProfileRules();
   FImage->Load();
+  CheckHeadersButtonState();
   sdgVoice->viewport()->update();
   SetConfigurationChanged(true);
 }
@@ -1165,7 +1172,7 @@ bool TfrmPCMInterfaces::CheckTieLineGroupsFromDialTone() {
       QStringLiteral("All calls with unrecognized DID number are being routed to trunk group \"%1\". If you change the facility of "
                      "this group to PSTN, the dial plan settings (see \"Outside\" of the Dial Plan) will be cleared.")
           .arg(group->name);
-  if (ShowWarningDlg(text, true) != mrOk) {
+  if (VelmMessageDlg(text, mtWarning, mbOK | mbCancel, 0) != mrOk) {
     if (pcPCMPages->isTabVisible(pcPCMPages->indexOf(tshVoice))) pcPCMPages->setCurrentWidget(tshVoice);
     pvgVoiceGroup->setFocus();
     return false;

@@ -65,7 +65,7 @@ TTableRow GetAsStrings(const TPCMCircuit& c, const QString& systemName, const T_
     << TextOf(kLines, c.lineCode) << TextOf(kServices, c.serviceType) << systemName;
   const bool remote = PSTNLogToNode(kPSTN_PCM, c.pcmNo - 1) >= 2;
   r << (remote ? QStringLiteral("ISDN") : TextOf(kVoiceTypes, c.voiceType));
-  r << ProtocolDisplay(c);
+  r << GetPrtDisplay(c);
   r << TextOf(kSides, c.side) << TextOf(kBAlloc, c.bChannelAllocation) << QString::number(c.voiceGroupNo);
   QString profile = c.ProfileName;
   if (const TProfileListBase* l = ProfilesFor(profiles, c.voiceType, config.circuitType); l && l->IndexByName(profile) >= 0)
@@ -88,8 +88,8 @@ bool SetFromStrings(TPCMCircuit& circuit, const TTableRow& row, const T_PSTN_Pro
     c->lineCode = ValueOf<PCMLineCodeEnum>(kLines, row.at(tci_PCM_LINE));
     c->serviceType = ValueOf<PCMServiceTypeEnum>(kServices, row.at(tci_PCM_SERVICE));
     c->voiceType = ValueOf<PCMVoiceType>(kVoiceTypes, row.at(tci_VOICE_TYPE));
-    UpdateVoiceSignalingType(*c);
-    SetProtocolDisplay(*c, row.at(tci_VOICE_PROTOCOL));
+    c->UpdateVoiceSignalingType();
+    SetPrtDisplay(*c, row.at(tci_VOICE_PROTOCOL));
     c->ProfileName = row.at(tci_VOICE_PROFILE);
     if (const TProfileListBase* l = ProfilesFor(profiles, c->voiceType, config->circuitType);
         l && l->IndexByDisplay(c->ProfileName) >= 0)
@@ -120,14 +120,9 @@ bool SetFromStrings(TPCMCircuit& circuit, const TTableRow& row, const T_PSTN_Pro
 
 const TPSTNProtocolList& ProtocolList(const TPCMCircuit& c) { return ProtocolsFor(ConfigOf(c).circuitType, c.voiceType); }
 
-QString ProtocolDisplay(const TPCMCircuit& c) { return ProtocolList(c).Name2Display(c.ProtocolName); }
+QString GetPrtDisplay(const TPCMCircuit& c) { return ProtocolList(c).Name2Display(c.ProtocolName); }
 
-void SetProtocolDisplay(TPCMCircuit& c, const QString& display) { c.ProtocolName = ProtocolList(c).Display2Name(display); }
-
-void UpdateVoiceSignalingType(TPCMCircuit& c) {
-  c.voiceSignalingType = c.voiceType == PCMVoiceType::PCM_TypeIsdn ? PCMVoiceSignalingTypeEnum::ISDN
-                                                                   : PCMVoiceSignalingTypeEnum::CAS;
-}
+void SetPrtDisplay(TPCMCircuit& c, const QString& display) { c.ProtocolName = ProtocolList(c).Display2Name(display); }
 
 bool CheckSTETimeSlotsCountLimit(const TPCMCircuit& c) {
   if (!c.present || !c.isEnabled || !ThisModelSupportSTEbutNotPCM()) return true;
@@ -136,13 +131,20 @@ bool CheckSTETimeSlotsCountLimit(const TPCMCircuit& c) {
   return used <= 10;
 }
 
-void CheckCircuitErrors(TPCMCircuit& c) {
-  c.ClearOwnErrors();
-  if (!CheckSTETimeSlotsCountLimit(c))
-    c.AddError(new TPCMCircuitError(
-        elWarning, QStringLiteral("This Velm supports a maximum of 10 channels to access the PSTN simultaneously. If you have more "
-                                  "than 10 channels active at any one time you may experience echo or other problems")));
-}
+namespace {
+
+// The circuit's validation (its errors were cleared): the time-slot warning.
+const bool kCircuitCheckSet = [] {
+  SetPCMCircuitCheck([](TPCMCircuit& c) {
+    if (!CheckSTETimeSlotsCountLimit(c))
+      c.AddError(new TPCMCircuitError(
+          elWarning, QStringLiteral("This Velm supports a maximum of 10 channels to access the PSTN simultaneously. If you have more "
+                                    "than 10 channels active at any one time you may experience echo or other problems")));
+  });
+  return true;
+}();
+
+}  // namespace
 
 }  // namespace PCMProvisioning
 
@@ -163,8 +165,9 @@ std::unique_ptr<TPCMTableImage> MakePCMTableImage(TPCMAdapter& adapter, const T_
       [&adapter, profiles](int i) -> std::optional<TTableRow> {
         if (i >= adapter.circuit_count()) return std::nullopt;
         KDB_Circuits::TPCMCircuit* c = adapter.pcms(i);
-        // A position whose board the system reports absent has no circuit to show.
-        if (!c || !c->present) return std::nullopt;
+        // A held circuit shows its own row even while the system reports its board absent: its
+        // stored settings stay visible and editable (the hardware flag is never written back).
+        if (!c) return std::nullopt;
         return PCMProvisioning::GetAsStrings(*c, c->isEnabled ? adapter.SystemNameByObj(c) : QString(), profiles);
       },
       count, typeName);

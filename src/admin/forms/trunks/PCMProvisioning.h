@@ -24,15 +24,11 @@ bool SetFromStrings(TPCMCircuit& circuit, const TTableRow& row, const T_PSTN_Pro
 const TPSTNProtocolList& ProtocolList(const TPCMCircuit& circuit);
 // The display name of the circuit's protocol in its protocol list (empty when not there); setting
 // stores the name whose display is the text (empty when none).
-QString ProtocolDisplay(const TPCMCircuit& circuit);
-void SetProtocolDisplay(TPCMCircuit& circuit, const QString& display);
-// ISDN signalling for ISDN circuits, CAS for the others.
-void UpdateVoiceSignalingType(TPCMCircuit& circuit);
+QString GetPrtDisplay(const TPCMCircuit& circuit);
+void SetPrtDisplay(TPCMCircuit& circuit, const QString& display);
 // False for a present, enabled circuit with more than 10 used time slots on a model that has the
-// single-trunk interface but not full PCM.
+// single-trunk interface but not full PCM. TPCMCircuit::CheckErrors warns of it.
 bool CheckSTETimeSlotsCountLimit(const TPCMCircuit& circuit);
-// The circuit's own errors afresh: the time-slot warning.
-void CheckCircuitErrors(TPCMCircuit& circuit);
 }  // namespace PCMProvisioning
 
 // The PCM table of an adapter's circuits (row r is circuit r - 1), with the rules' protocol lists

@@ -584,25 +584,38 @@ void TfrmSIPServers::BuildEntryPanel(QWidget* page) {
   seNATInterval->setObjectName(QStringLiteral("seNATInterval"));
   seNATInterval->setRange(10, 86400);
   seNATInterval->setValue(30);
+  auto label = [gbReg](const char* name, const char* text) {
+    auto* l = new QLabel(QLatin1String(text), gbReg);
+    l->setObjectName(QLatin1String(name));
+    return l;
+  };
+  lblUsername = label("lblUsername", "User Name:");
+  lblTimeout = label("lblTimeout", "Timeout:");
+  lblAuthName = label("lblAuthName", "Auth Name:");
+  lblPassword = label("lblPassword", "Password:");
+  lblAuthType = label("lblAuthType", "Auth Type:");
+  lblNAT = label("lblNAT", "Symmetric NAT Traversal:");
+  lblNATEvery = label("lblNATEvery", "Send OPTIONs every");
+  lblNATSec = label("lblNATSec", "sec.");
   rg->addWidget(cbRegister, 0, 0);
-  rg->addWidget(new QLabel(QStringLiteral("User Name:"), gbReg), 1, 0);
+  rg->addWidget(lblUsername, 1, 0);
   rg->addWidget(edUsername, 1, 1);
-  rg->addWidget(new QLabel(QStringLiteral("Timeout:"), gbReg), 1, 2);
+  rg->addWidget(lblTimeout, 1, 2);
   rg->addWidget(velmseTimeout, 1, 3);
-  rg->addWidget(new QLabel(QStringLiteral("Auth Name:"), gbReg), 2, 0);
+  rg->addWidget(lblAuthName, 2, 0);
   rg->addWidget(edAuthName, 2, 1);
-  rg->addWidget(new QLabel(QStringLiteral("Password:"), gbReg), 2, 2);
+  rg->addWidget(lblPassword, 2, 2);
   rg->addWidget(edPassword, 2, 3);
-  rg->addWidget(new QLabel(QStringLiteral("Auth Type:"), gbReg), 3, 0);
+  rg->addWidget(lblAuthType, 3, 0);
   rg->addWidget(cbAuthType, 3, 1);
   rg->addWidget(lblDomain, 3, 2);
   rg->addWidget(edDomain, 3, 3);
-  rg->addWidget(new QLabel(QStringLiteral("Symmetric NAT Traversal:"), gbReg), 4, 0);
+  rg->addWidget(lblNAT, 4, 0);
   rg->addWidget(cbNAT, 4, 1);
   auto* nat = new QHBoxLayout;
-  nat->addWidget(new QLabel(QStringLiteral("Send OPTIONs every"), gbReg));
+  nat->addWidget(lblNATEvery);
   nat->addWidget(seNATInterval);
-  nat->addWidget(new QLabel(QStringLiteral("sec."), gbReg));
+  nat->addWidget(lblNATSec);
   rg->addLayout(nat, 4, 2, 1, 2);
   rv->addWidget(gbReg);
 
@@ -1006,12 +1019,11 @@ void TfrmSIPServers::ITSPChanged(bool fromMediator) {
     rbService->setEnabled(!proxy);
     edService->setEnabled(service);
     pvgServers->setEnabled(!service);
-    for (QWidget* w : {static_cast<QWidget*>(edUsername), static_cast<QWidget*>(velmseTimeout),
-                       static_cast<QWidget*>(edAuthName), static_cast<QWidget*>(edPassword)})
+    for (QWidget* w : std::initializer_list<QWidget*>{edUsername, lblUsername, velmseTimeout, lblTimeout, edAuthName, lblAuthName,
+                                                      edPassword, lblPassword, cbNAT, lblNAT, cbAuthType, lblAuthType})
       w->setEnabled(reg);
-    cbNAT->setEnabled(reg);
-    seNATInterval->setEnabled(cbNAT->isEnabled() && e->registration->NATTraversal != CR::NATT_value::NATT_no);
-    cbAuthType->setEnabled(reg);
+    const bool options = cbNAT->isEnabled() && e->registration->NATTraversal != CR::NATT_value::NATT_no;
+    for (QWidget* w : std::initializer_list<QWidget*>{seNATInterval, lblNATEvery, lblNATSec}) w->setEnabled(options);
     const bool ntlm = e->registration->auth_scheme == CR::TAuthenticationScheme::authNTLM;
     edDomain->setEnabled(reg);
     lblDomain->setEnabled(reg);
@@ -1146,8 +1158,15 @@ void TfrmSIPServers::DeleteEntry() {
     ShowErrorDlg(QStringLiteral("%1 server can not be deleted because it is used in %2.").arg(kind, where));
     return;
   }
+  // The question lets messages through: a reload meanwhile replaces the copy's entries.
+  const int id = e->itsp_id;
   if (ShowQuestionDlg(QStringLiteral("Are you sure you want to delete the %1?").arg(e->name)) != mrYes) return;
-  FDeleted.push_back(e->itsp_id);
+  e = FConfig->ITSPById(id);
+  if (!e) {
+    UpdateControls();
+    return;
+  }
+  FDeleted.push_back(id);
   FConfig->ITSP()->Delete(FConfig->ITSP()->IndexOf(e));
   RefreshRows();
   UpdateCommands();
@@ -1169,10 +1188,28 @@ void TfrmSIPServers::AddServer() {
 }
 
 void TfrmSIPServers::DeleteServer() {
-  TITSP* e = CurrentEntry();
-  const int row = pvgServers->DataRow();
-  if (!FCanModify || !CurrentServer()) return;
+  const TSIPServer* s = CurrentServer();
+  if (!FCanModify || !s) return;
+  // The question lets messages through: the server is found again after a reload meanwhile.
+  const int id = CurrentEntry()->itsp_id;
+  int row = pvgServers->DataRow();
+  const QString address = s->address;
+  const int port = s->port;
   if (ShowQuestionDlg(QStringLiteral("Are you sure you want to delete the %1?").arg(QStringLiteral("SIP Server"))) != mrYes) return;
+  TITSP* e = FConfig->ITSPById(id);
+  auto same = [&](int i) {
+    const TSIPServer* x = e->servers->GetItem(i);
+    return x->address == address && x->port == port;
+  };
+  if (e && !(row < e->servers->Count() && same(row))) {
+    row = -1;
+    for (int i = 0; i < e->servers->Count() && row < 0; ++i)
+      if (same(i)) row = i;
+  }
+  if (!e || row < 0) {
+    UpdateControls();
+    return;
+  }
   e->servers->Delete(row);
   pvgServers->UpdateRowCount();
   ITSPChanged();
@@ -1195,16 +1232,20 @@ void TfrmSIPServers::MoveServer(int delta) {
 
 void TfrmSIPServers::AddRealm() {
   if (!FCanModify) return;
-  int id = -1;
-  for (int i = 0; i < FConfig->realms->Count(); ++i) id = std::max(id, int(FConfig->realms->GetItem(i)->realm_id));
+  auto nextId = [this] {
+    int id = -1;
+    for (int i = 0; i < FConfig->realms->Count(); ++i) id = std::max(id, int(FConfig->realms->GetItem(i)->realm_id));
+    return id + 1;
+  };
   auto realm = std::make_unique<TSIPRealm>(FConfig.get());
-  realm->realm_id = id + 1;
+  realm->realm_id = nextId();
   TfrmSIPServerEdit dialog(this, *realm);
   if (qtvcl::DialogRunner::ExecModal(&dialog) != QDialog::Accepted) return;
   if (FConfig->realms->Count() >= kMaxRealms) {
     ShowErrorDlg(QStringLiteral("You cannot have more than %1 SIP realms").arg(kMaxRealms));
     return;
   }
+  realm->realm_id = nextId();  // the list may have been reloaded while the dialog was open
   if (FConfig->realms->Add(realm.get()) < 0) return;
   realm.release();
   pvgRealms->UpdateRowCount();
@@ -1213,21 +1254,39 @@ void TfrmSIPServers::AddRealm() {
   UpdateCommands();
 }
 
+TSIPRealm* TfrmSIPServers::RealmById(int id) const {
+  for (int i = 0; i < FConfig->realms->Count(); ++i)
+    if (FConfig->realms->GetItem(i)->realm_id == id) return FConfig->realms->GetItem(i);
+  return nullptr;
+}
+
 void TfrmSIPServers::EditRealm() {
-  TSIPRealm* r = CurrentRealm();
+  const TSIPRealm* r = CurrentRealm();
   if (!FCanModify || !r) return;
-  TfrmSIPServerEdit dialog(this, *r);
-  qtvcl::DialogRunner::ExecModal(&dialog);
+  // The dialog edits a copy: a reload while it is open replaces the copy's realms, and OK goes to
+  // the realm of that id.
+  TSIPRealm edited(nullptr);
+  edited.Assign(*r);
+  TfrmSIPServerEdit dialog(this, edited);
+  if (qtvcl::DialogRunner::ExecModal(&dialog) == QDialog::Accepted)
+    if (TSIPRealm* target = RealmById(edited.realm_id)) {
+      target->name = edited.name;
+      target->user_name = edited.user_name;
+      target->password = edited.password;
+    }
+  pvgRealms->UpdateRowCount();
   pvgRealms->viewport()->update();
   ITSPChanged();
+  UpdateCommands();
 }
 
 void TfrmSIPServers::DeleteRealm() {
   if (!FCanModify || !CurrentRealm()) return;
+  const int id = CurrentRealm()->realm_id;
   if (ShowQuestionDlg(QStringLiteral("Are you sure you want to delete the %1?").arg(QStringLiteral("realm"))) != mrYes) return;
-  const TSIPRealm* current = CurrentRealm();
+  // Found again by its id: the realms may have been reloaded during the question.
   for (int i = 0; i < FConfig->realms->Count(); ++i)
-    if (FConfig->realms->GetItem(i) == current) {
+    if (FConfig->realms->GetItem(i)->realm_id == id) {
       FConfig->realms->Delete(i);
       break;
     }
@@ -1274,6 +1333,7 @@ bool TfrmSIPServers::Apply() {
     if (FConfig->ITSP()->GetItem(i)->IsNew) firstNew = FConfig->ITSP()->GetItem(i);
   // A new internal server is on the local network.
   const CR::TConnectionType keptConnection = firstNew ? firstNew->connection_type : CR::TConnectionType::ctWAN;
+  const int firstNewId = firstNew ? firstNew->itsp_id : -1;
   if (firstNew && firstNew->itsp_type == CR::TITSPType::TSIP_INTERNAL) firstNew->connection_type = CR::TConnectionType::ctLAN;
   SaveBookmarks();
   bool saved = false;
@@ -1284,8 +1344,8 @@ bool TfrmSIPServers::Apply() {
     CommitTransaction();
     saved = true;
   } catch (const EVelmDllException& e) {
+    if (TITSP* back = firstNew ? FConfig->ITSPById(firstNewId) : nullptr) back->connection_type = keptConnection;
     ShowDLLException(e);
-    if (firstNew) firstNew->connection_type = keptConnection;
     return false;  // the deletions stay listed for the next Apply
   }
   FDeleted.clear();

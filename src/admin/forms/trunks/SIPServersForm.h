@@ -110,6 +110,8 @@ public:
   QCheckBox* cbRegister;
   QLineEdit *edUsername, *edAuthName, *edPassword, *edDomain;
   QLabel* lblDomain;
+  // The registration labels follow their controls.
+  QLabel *lblUsername, *lblTimeout, *lblAuthName, *lblPassword, *lblAuthType, *lblNAT, *lblNATEvery, *lblNATSec;
   QSpinBox* velmseTimeout;
   QComboBox *cbAuthType, *cbNAT;
   QSpinBox* seNATInterval;
@@ -150,6 +152,8 @@ private:
   void SaveBookmarks();
   void RestoreBookmarks();
   void SelectEntry(KDB_CallRouting::TITSP* entry);
+  // A realm of the copy by its id (null when a reload has dropped it).
+  KDB_CallRouting::TSIPRealm* RealmById(int id) const;
   void ResetWindow();
   void ApplyRights();
   bool Silent() const { return FSilent > 0; }

@@ -1,6 +1,7 @@
 #include "GlobalCircuits.h"
 
 #include "CallRouting.h"
+#include "qtvcl/TextRules.h"
 #include "uilib/system/SystemExports.h"
 
 #include <algorithm>
@@ -66,6 +67,150 @@ bool FXOGroupIsUsed(const t_fxo_config_Base& config, int groupNo) {
 bool FXOGroupKosherForRoute(const t_fxo_config_Base& config, const t_fxo_voice_group& group, bool forSource) {
   if (group.name.trimmed().isEmpty() || !FXOGroupIsUsed(config, group.group_no)) return false;
   return ServesSide(group.direction, forSource);
+}
+
+int TFXOConfiguration::VoiceGroupIndexByGroupNum(int n) const {
+  for (int i = 0; i < voice_group->Count(); ++i)
+    if (voice_group->GetItem(i)->group_no == n) return i;
+  return -1;
+}
+
+t_fxo_voice_group* TFXOConfiguration::VoiceGroupByNum(int n) const {
+  const int i = VoiceGroupIndexByGroupNum(n);
+  return i < 0 ? nullptr : voice_group->GetItem(i);
+}
+
+QString TFXOConfiguration::VoiceGroupNameByNum(int n) const {
+  const t_fxo_voice_group* g = VoiceGroupByNum(n);
+  return g ? g->name : QStringLiteral("<invalid group>");
+}
+
+QString TFXOConfiguration::GetVoiceGroupNameByNumber(int n) const {
+  const t_fxo_voice_group* g = VoiceGroupByNum(n);
+  return g ? g->name : QString();
+}
+
+int TFXOConfiguration::GetVoiceGroupNumberByName(const QString& name) const {
+  for (int i = 0; i < voice_group->Count(); ++i)
+    if (voice_group->GetItem(i)->name == name) return voice_group->GetItem(i)->group_no;
+  return 0;
+}
+
+int TFXOConfiguration::GetNumOfCircuitsForGroup(int n, bool presentOnly) const {
+  int count = 0;
+  for (int i = 0; i < Base_circuit->Count(); ++i) {
+    auto* c = ItemAt<t_fxo_circuit_Base>(Base_circuit, i);
+    count += c->enabled && c->voice_group_no == n && (!presentOnly || c->present);
+  }
+  return count;
+}
+
+int TFXOConfiguration::GetReservedIncChannelForGroup(int n) const {
+  const t_fxo_voice_group* g = VoiceGroupByNum(n);
+  KDBAssert(g != nullptr, "No voice group with that number");
+  if (g->direction == PSTNDirectionEnum::INBOUND) return GetNumOfCircuitsForGroup(n, false);
+  if (g->direction == PSTNDirectionEnum::OUTBOUND) return 0;
+  return g->reservedIncomingChannels;
+}
+
+QList<QPair<QString, int>> TFXOConfiguration::GetActiveFaxGroupNames(bool inboundOnly) const {
+  QList<QPair<QString, int>> out;
+  for (int i = 0; i < voice_group->Count(); ++i) {
+    const t_fxo_voice_group* g = voice_group->GetItem(i);
+    if (GroupIsUsed(g->group_no) && g->usage == AnalogUsageEnum::au_fax_only &&
+        (!inboundOnly || g->direction != PSTNDirectionEnum::OUTBOUND))
+      out.append({g->name, g->group_no});
+  }
+  return out;
+}
+
+QString TFXOConfiguration::GroupNameForRoute(int n, bool forSource, bool exceptIfInvalid) const {
+  if (const t_fxo_voice_group* g = VoiceGroupByNum(n); g && GroupKosherForRoute(*g, forSource)) return g->name;
+  if (exceptIfInvalid) throw KDB_CallRouting::EInvalidRoute(QStringLiteral("<invalid group>"));
+  return QStringLiteral("<invalid group>");
+}
+
+void TFXOConfiguration::DeleteVoiceGroup(const t_fxo_voice_group& group) {
+  const std::int32_t number = group.group_no;  // the group may be the one freed
+  if (const int i = VoiceGroupIndexByGroupNum(number); i >= 0) voice_group->Delete(i);
+  for (int i = 0; i < Base_circuit->Count(); ++i)
+    if (auto* c = ItemAt<t_fxo_circuit_Base>(Base_circuit, i); c->voice_group_no == number) c->voice_group_no = -1;
+}
+
+int TFXOConfiguration::NodeId() const {
+  const auto* node = dynamic_cast<const TSlavePSTN*>(KDBParent());
+  return node ? node->slave_id : -1;
+}
+
+namespace {
+
+void CheckFXOGroup(TFXOConfiguration& config, t_fxo_voice_group& g, int nodeId) {
+  using namespace KDB_CallRouting;
+  g.ClearOwnErrors();
+  const QString name = g.name.trimmed();
+  auto error = [&](const QString& format, const QVariantList& args) {
+    g.AddError(new TFXOUserError(elError, qtvcl::TextRules::Format(format, args)));
+  };
+  if (name.isEmpty()) {
+    error(QStringLiteral("Name of the group #%d is blank."), {g.group_no});
+  } else {
+    for (int i = 0; i < config.voice_group->Count(); ++i) {
+      const t_fxo_voice_group* o = config.voice_group->GetItem(i);
+      if (o == &g || o->name != name) continue;
+      error(QStringLiteral("The same group name \"%s\" is used for groups #%d and #%d."),
+            {name, std::min(g.group_no, o->group_no), std::max(g.group_no, o->group_no)});
+    }
+  }
+  const int total = config.GetNumOfCircuitsForGroup(g.group_no, false);
+  const int inbound = config.GetReservedIncChannelForGroup(g.group_no);
+  if (total < inbound)
+    error(QStringLiteral("Number of inbound circuits in group %s is larger than the total number of circuits in the group."), {name});
+  else if (total < g.outboundFaxChannels)
+    error(QStringLiteral("Number of outbound fax channels in group %s is large than the total number of circuits in the group"), {name});
+  else if (total < inbound + g.outboundFaxChannels)
+    error(QStringLiteral("Sum of inbound circuits and outbound fax channels in group %s is large than the total number of circuits in the group"),
+          {name});
+  if (total == 0) {
+    const TDialPlan* plan = GlobalDialPlan();
+    if (plan && plan->IsVoiceGroupInUse(TRouteType::rtVoiceGroupFXO, g.group_no, EndpointSet({etSource, etDestination}), nodeId))
+      error(QStringLiteral("Group \"%s\" is used in the dial plan and cannot be left without circuits."), {name});
+    const TLocations* locations = GlobalLocations();
+    if (locations && locations->IsVoiceGroupInUse(TRouteType::rtVoiceGroupFXO, g.group_no, nodeId))
+      error(QStringLiteral("Group \"%s\" is used for emergency routing and cannot be left without circuits."), {name});
+  }
+}
+
+}  // namespace
+
+void TFXOConfiguration::CheckGroupsOfNode(t_fxo_voice_group* changed, int nodeId) {
+  if (UIPSTN_GetInterfaceCountByType(PSTN_FXO) == 0) return;
+  if (changed) {
+    CheckFXOGroup(*this, *changed, nodeId);
+    return;
+  }
+  for (int i = 0; i < voice_group->Count(); ++i) CheckFXOGroup(*this, *voice_group->GetItem(i), nodeId);
+}
+
+void TFXOConfiguration::CheckErrors(TErrorProneObject* childChanged) {
+  CheckGroupsOfNode(dynamic_cast<t_fxo_voice_group*>(childChanged), NodeId());
+}
+
+void TPCMCircuit::UpdateVoiceSignalingType() {
+  voiceSignalingType = voiceType == PCMVoiceType::PCM_TypeIsdn ? PCMVoiceSignalingTypeEnum::ISDN : PCMVoiceSignalingTypeEnum::CAS;
+}
+
+namespace {
+std::function<void(TPCMCircuit&)>& pcmCircuitCheck() {
+  static std::function<void(TPCMCircuit&)> check;
+  return check;
+}
+}  // namespace
+
+void SetPCMCircuitCheck(std::function<void(TPCMCircuit&)> check) { pcmCircuitCheck() = std::move(check); }
+
+void TPCMCircuit::CheckErrors(TErrorProneObject*) {
+  ClearOwnErrors();
+  if (pcmCircuitCheck()) pcmCircuitCheck()(*this);
 }
 
 int TPCMConfiguration::GetPCMCircuitsCount() { return UIPSTN_GetInterfaceCountByType(PSTN_PCM); }

@@ -75,6 +75,11 @@ enum TCalibrProgr : std::int32_t {
   CLBR_CALL_PRBL = 15, CLBR_UNSTSF_RES = 16, CLBR_ERR = 17
 };
 
+// Whether an FXO voice group can be named in a route (as PCMGroupKosherForRoute), and whether an
+// enabled and present port belongs to it.
+bool FXOGroupKosherForRoute(const t_fxo_config_Base& config, const t_fxo_voice_group& group, bool forSource);
+bool FXOGroupIsUsed(const t_fxo_config_Base& config, int groupNo);
+
 class TFXOCircuit : public t_fxo_circuit_Base {
   VELM_KDB_OBJECT(TFXOCircuit)
   using t_fxo_circuit_Base::t_fxo_circuit_Base;
@@ -100,6 +105,12 @@ class TFXOCircuitList : public t_fxo_circuitList_Base {
   TFXOCircuit* operator[](int index) const { return GetItem(index); }
 };
 
+// Input errors of an FXO voice group.
+class TFXOUserError : public TSimpleUserInputError {
+public:
+  using TSimpleUserInputError::TSimpleUserInputError;
+};
+
 class TFXOConfiguration : public t_fxo_config_Base {
   VELM_KDB_OBJECT(TFXOConfiguration)
   using t_fxo_config_Base::t_fxo_config_Base;
@@ -107,6 +118,39 @@ class TFXOConfiguration : public t_fxo_config_Base {
   bool NeedReboot = false;
   void Assign(const TKDBObject& other) override;
   TFXOCircuitList* Circuits() const { return static_cast<TFXOCircuitList*>(Base_circuit); }
+
+  // The first group with that number: its index (-1 when none), the group (null), its name
+  // ("<invalid group>"; GetVoiceGroupNameByNumber gives "" instead).
+  int VoiceGroupIndexByGroupNum(int n) const;
+  t_fxo_voice_group* VoiceGroupByNum(int n) const;
+  QString VoiceGroupNameByNum(int n) const;
+  QString GetVoiceGroupNameByNumber(int n) const;
+  // The number of the first group of exactly that name (untrimmed); 0 when none.
+  int GetVoiceGroupNumberByName(const QString& name) const;
+  // An enabled, present port of the group.
+  bool GroupIsUsed(int n) const { return FXOGroupIsUsed(*this, n); }
+  // Enabled ports of the group (with presentOnly: also present).
+  int GetNumOfCircuitsForGroup(int n, bool presentOnly) const;
+  // Inbound: all its ports; outbound: none; bidirectional: as set. The group must exist.
+  int GetReservedIncChannelForGroup(int n) const;
+  // Used fax groups (not outbound ones with inboundOnly), each with its number, in list order.
+  QList<QPair<QString, int>> GetActiveFaxGroupNames(bool inboundOnly) const;
+  QList<QPair<QString, int>> GetActiveInboundFaxGroupNames() const { return GetActiveFaxGroupNames(true); }
+  bool GroupKosherForRoute(const t_fxo_voice_group& group, bool forSource) const {
+    return FXOGroupKosherForRoute(*this, group, forSource);
+  }
+  // The name of group n when it may be named on that side; else "<invalid group>" (raised as
+  // EInvalidRoute when asked for).
+  QString GroupNameForRoute(int n, bool forSource, bool exceptIfInvalid) const;
+  // Removes the first group with the number of the one given; its ports belong to no group (-1).
+  void DeleteVoiceGroup(const t_fxo_voice_group& group);
+  // Checks the changed voice group, or every group (none on a node without FXO interfaces); the
+  // errors are TFXOUserErrors filed on the groups.
+  void CheckErrors(TErrorProneObject* childChanged) override;
+  // The same for a configuration whose node is given: -1 this system, else a slave's id.
+  void CheckGroupsOfNode(t_fxo_voice_group* changed, int nodeId);
+  // The node the configuration belongs to: the slave that holds it, else -1.
+  int NodeId() const;
 };
 
 class t_fxs_config : public t_fxs_config_Base {
@@ -120,7 +164,17 @@ class t_fxs_config : public t_fxs_config_Base {
 class TPCMCircuit : public PCMCircuitRec_Base {
   VELM_KDB_OBJECT(TPCMCircuit)
   using PCMCircuitRec_Base::PCMCircuitRec_Base;
+
+public:
+  // ISDN signalling for ISDN circuits, CAS for the others.
+  void UpdateVoiceSignalingType();
+  // The circuit's own errors afresh, by the check the PCM area installs (SetPCMCircuitCheck).
+  void CheckErrors(TErrorProneObject* childChanged) override;
 };
+
+// The check behind TPCMCircuit::CheckErrors (it reads the model's features, which sit above this
+// layer); without one, CheckErrors only clears the circuit's errors.
+void SetPCMCircuitCheck(std::function<void(TPCMCircuit&)> check);
 
 // Input errors of a PCM circuit.
 class TPCMCircuitError : public TSimpleUserInputError {
@@ -297,10 +351,8 @@ bool RemoveJapaneseSettings(const ::TransactionDescription& transaction);
 // group is none) and go out to a target (an inbound-only group is none); the name must not be
 // blank and an enabled, present circuit must belong to the group.
 bool PCMGroupKosherForRoute(const PCMConfRec_Base& config, const PCMVoiceGroupRec& group, bool forSource);
-bool FXOGroupKosherForRoute(const t_fxo_config_Base& config, const t_fxo_voice_group& group, bool forSource);
 // An enabled and present circuit of the group.
 bool PCMDoesGroupHaveCircuits(const PCMConfRec_Base& config, int groupNo);
-bool FXOGroupIsUsed(const t_fxo_config_Base& config, int groupNo);
 // Registers the PSTN classes and the module (once).
 void RegisterCircuitsClasses();
 

@@ -47,6 +47,8 @@
 #include "sim/Sim_DataManager.h"
 #include "sim/Sim_Queries.h"
 #include "sim/Sim_Config_Store.h"
+#include "GridInput.h"
+#include "PopUpMenu.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -218,6 +220,53 @@ TEST_F(MessagingWindows, TimeoutsClampWhileTypingAndOnLeaving) {
   KDB_Settings::SettingsModule().RefreshAll();
   EXPECT_EQ(KDB_Settings::SettingsModule().timeouts()->no_answer, before);
   EXPECT_TRUE(w.Changed());
+}
+
+// Typed keys and a real change of focus: the automatic-call timeout is bounded as it is typed, the
+// two no-answer timeouts when they are left; Apply stores what the edits show and leaves a value
+// another administrator stored meanwhile in an edit not touched here as that administrator left it.
+TEST_F(MessagingWindows, TimeoutsTypedAndLeftWithTheTabKey) {
+  storeTimeouts(150, 150, 3);
+  TfrmTimeouts w;
+  w.setAttribute(Qt::WA_DeleteOnClose, false);
+  w.show();
+  w.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+  const struct {
+    QLineEdit* edit;
+    const char* typed;
+    const char* shown;  // once left
+  } cases[] = {{w.edRingTime, "3", "5"}, {w.edRingTimeDisabled, "2000", "1000"}, {w.edAutomaticCallTimeout, "5-00", "120"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    c.edit->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return c.edit->hasFocus(); }));
+    c.edit->selectAll();
+    QTest::keyClicks(c.edit, QLatin1String(c.typed));
+    QTest::keyClick(c.edit, Qt::Key_Tab);
+    EXPECT_FALSE(c.edit->hasFocus());
+    EXPECT_EQ(c.edit->text(), QLatin1String(c.shown));
+  }
+  EXPECT_TRUE(w.btnApply->isEnabled());
+  // Another administrator changes the 3rd party timeout, which this window still shows as 30.
+  {
+    auto& m = KDB_Settings::SettingsModule();
+    std::unique_ptr<KDB_Settings::TTimeouts> t(m.Clone_timeouts());
+    t->third_party_ringing = 77;
+    TransactionDescription tr = StartTransaction();
+    m.QueueForUpdate(tr, {t.get()});
+    CommitTransaction();
+  }
+  QTest::mouseClick(w.btnApply, Qt::LeftButton);
+  EXPECT_FALSE(w.Changed());
+  auto& m = KDB_Settings::SettingsModule();
+  m.RefreshAll();
+  EXPECT_EQ(m.timeouts()->no_answer, 5);
+  EXPECT_EQ(m.timeouts()->no_answer_no_vm, 1000);
+  EXPECT_EQ(m.timeouts()->automatic_ringing, 120);
+  EXPECT_EQ(m.timeouts()->third_party_ringing, 77);
+  EXPECT_EQ(m.timeouts()->parking, 150);
+  w.hide();
 }
 
 TEST_F(MessagingWindows, TimeoutsCancelAsksAndReloads) {
@@ -434,6 +483,50 @@ TEST_F(MessagingWindows, EMailBadInputIsRefusedAndNothingStored) {
   EXPECT_FALSE(w.Validate().isEmpty());
   KDB_Settings::SettingsModule().RefreshAll();
   EXPECT_NE(KDB_Settings::SettingsModule().vmnotification()->email->smtp_server, QStringLiteral("relay.example.org"));
+}
+
+// A stored protocol the list does not know shows "SMTP" and stays stored through an Apply of
+// another field; Cancel drops an edit without a question, and closes once nothing is left.
+TEST_F(MessagingWindows, EMailUnknownProtocolStaysAndCancelDropsTheEditsUnasked) {
+  {
+    auto& m = KDB_Settings::SettingsModule();
+    std::unique_ptr<KDB_Settings::TVMNotificationSettings> v(m.Clone_vmnotification());
+    v->enabled = false;
+    v->email->protocol = KDB_Settings::T_SMTP_Protocol(7);
+    v->email->smtp_server = QStringLiteral("relay.example.org");
+    TransactionDescription t = StartTransaction();
+    m.QueueForUpdate(t, {v.get()});
+    CommitTransaction();
+    m.RefreshAll();
+    ASSERT_EQ(int(m.vmnotification()->email->protocol), 7);
+  }
+  TfrmVMNotification w;
+  w.setAttribute(Qt::WA_DeleteOnClose, false);
+  w.show();
+  EXPECT_EQ(w.cbProtocol->currentText(), QStringLiteral("SMTP"));
+  EXPECT_FALSE(w.btOK->isEnabled());
+  w.cbEnabled->setChecked(true);
+  w.edEMail->setText(QStringLiteral("pbx@example.com"));
+  QTest::mouseClick(w.btOK, Qt::LeftButton);
+  EXPECT_FALSE(w.Modified());
+  auto& m = KDB_Settings::SettingsModule();
+  m.RefreshAll();
+  EXPECT_EQ(m.vmnotification()->email->system_email_address, QStringLiteral("pbx@example.com"));
+  EXPECT_EQ(int(m.vmnotification()->email->protocol), 7);
+
+  DialogRunner::ClearScript();
+  w.edSMTPAddr->selectAll();
+  QTest::keyClicks(w.edSMTPAddr, QStringLiteral("mail.example.net"));
+  ASSERT_EQ(w.btCancel->text(), QStringLiteral("&Cancel"));
+  QTest::mouseClick(w.btCancel, Qt::LeftButton);
+  EXPECT_TRUE(DialogRunner::Asked().isEmpty()) << DialogRunner::Asked().join(QLatin1Char('|')).toStdString();
+  EXPECT_EQ(w.edSMTPAddr->text(), QStringLiteral("relay.example.org"));
+  EXPECT_FALSE(w.Modified());
+  EXPECT_TRUE(w.isVisible());
+  EXPECT_EQ(w.btCancel->text(), QStringLiteral("&Close"));
+  QTest::mouseClick(w.btCancel, Qt::LeftButton);
+  EXPECT_FALSE(w.isVisible());
+  EXPECT_TRUE(DialogRunner::Asked().isEmpty());
 }
 
 TEST_F(MessagingWindows, EMailSettingsAreAppliedAndReadBack) {
@@ -750,6 +843,36 @@ TEST_F(MessagingWindows, UsageShowsQuotasFiltersAndClearsHomeMailboxes) {
   EXPECT_EQ(after.messages, 1);
 }
 
+// The user's path: a click on the row, a right click and "Clear mailbox(es)" from the pop-up.
+TEST_F(MessagingWindows, UsageMailboxClearedFromTheGridsPopUp) {
+  const UsageSystem seeded = seedUsage(*system.sim);
+  TfrmVMandFaxUsage w;
+  w.setAttribute(Qt::WA_DeleteOnClose, false);
+  w.resize(900, 300);
+  w.show();
+  QCoreApplication::processEvents();
+  VelmGrid::TVedavoGrid* g = w.pvgVMUsage;
+  ASSERT_EQ(w.List().VisibleCount(), 2);
+  TMailboxInfo* user = w.List().Visible(0);
+  ASSERT_EQ(usageCell(w, 0, 1), QStringLiteral("First User 301"));
+  grid_input::Click(g, 1, user);
+  DialogRunner::ClearScript();
+  DialogRunner::PushAnswer(QMessageBox::Yes);
+  const QStringList offered = PopUpAndPick(g->viewport(), grid_input::CellCenter(g, 1, user), QStringLiteral("Clear mailbox(es)"));
+  EXPECT_EQ(offered, QStringList{QStringLiteral("Clear mailbox(es)")});
+  ASSERT_EQ(DialogRunner::Asked().size(), 1) << DialogRunner::Asked().join(QLatin1Char('|')).toStdString();
+  EXPECT_TRUE(DialogRunner::Asked()[0].startsWith(QLatin1String("Voice Mail and Fax Usage: All messages, faxes")));
+  TOwnerID o;
+  std::memset(static_cast<void*>(&o), 0, sizeof o);
+  o._Type = OT_USER;
+  o.User._ID = DB_ID{0, seeded.home};
+  Sim_Queries::Mailbox after;
+  ASSERT_TRUE(system.sim->queries().mailbox(Sim_Queries::owner_key(o), after));
+  EXPECT_EQ(after.messages, 0);
+  EXPECT_EQ(after.greetings, 2);
+  EXPECT_EQ(usageCell(w, 0, 2), QStringLiteral("0"));
+}
+
 // Typing finds a row in the sorted column; the grid's column widths and sorting outlive the window.
 TEST_F(MessagingWindows, UsageQuickSearchAndTheKeptColumnState) {
   seedUsage(*system.sim);
@@ -925,6 +1048,38 @@ TEST_F(MessagingWindows, LimitsShowMaximaCheckTheCombinedLimitAndApply) {
   EXPECT_EQ(sales->GetData(TVoiceMailLimits::FaxLimit), 500);
   EXPECT_EQ(sales->GetData(TVoiceMailLimits::DurationLimit), 60);
   EXPECT_EQ(sales->GetData(TVoiceMailLimits::DeleteMessagesInDays), 7);
+}
+
+// Another administrator's change to users, user profiles or system services reads the list again:
+// an edit not yet applied goes, and nothing is left to apply.
+TEST_F(MessagingWindows, LimitsOtherAdministratorsChangesReloadAndDropTheEdits) {
+  addLimits(*system.sim, "Sales", true, 10, 100, 120, 3600, 10, 45);
+  TfrmVMLimits w;
+  w.setAttribute(Qt::WA_DeleteOnClose, false);
+  w.show();
+  QApplication::processEvents();
+  VelmGrid::TVedavoGrid* g = w.pvgMailLimits;
+  int added = 0;
+  for (int message : {2317, 2227, 2233, 2316}) {  // user profile, user, user list, system service
+    SCOPED_TRACE(message);
+    TVoiceMailLimits* sales = limitsRow(w, "Sales");
+    ASSERT_NE(sales, nullptr);
+    g->GoToDataCell(TfrmVMLimits::vcTotalMessages, sales, true);
+    ASSERT_TRUE(w.seMessages->isVisible());
+    w.seMessages->selectAll();
+    QTest::keyClicks(w.seMessages, QStringLiteral("250"));
+    QTest::keyClick(w.seMessages, Qt::Key_Return);
+    ASSERT_EQ(limitsRow(w, "Sales")->GetData(TVoiceMailLimits::MgsCountLimit), 250);
+    ASSERT_TRUE(w.Changed());
+    const std::string name = "Added " + std::to_string(++added);
+    addLimits(*system.sim, name.c_str(), false, 0, 20, 60, 600);
+    qtvcl::MessageBus::Send(&w, message, 0, 0);
+    EXPECT_FALSE(w.Changed());
+    EXPECT_FALSE(w.DialogPanel->CanApply());
+    ASSERT_NE(limitsRow(w, "Sales"), nullptr);
+    EXPECT_EQ(limitsRow(w, "Sales")->GetData(TVoiceMailLimits::MgsCountLimit), 100);
+    EXPECT_NE(limitsRow(w, name.c_str()), nullptr);
+  }
 }
 
 TEST_F(MessagingWindows, LimitsFilterKeepsTotalsAndZeroMessagesWarns) {
@@ -1214,6 +1369,35 @@ TEST_F(MessagingWindows, EmpsServerChangeOffersToClearLocalRegistrationsOnly) {
   EXPECT_TRUE(m.emps()->enabled);
   EXPECT_EQ(m.emps()->connection->server, QStringLiteral("im.example.com"));
   EXPECT_TRUE(m.emps()->connection->use_ssl);  // not offered: sent back as loaded
+}
+
+// Clearing the registrations fails (another administrator deleted the user meanwhile): the error
+// is shown, Apply stops, the settings stay as stored and the edit stays to be applied.
+TEST_F(MessagingWindows, EmpsAFailedRegistrationClearingStopsApply) {
+  const std::int32_t ann = addRegisteredUser(*system.sim, "401", "ann@old.example.com", 0);
+  ASSERT_GE(ann, 0);
+  CentralLists().VelmUsers->Velm_GetUserList();
+  QCoreApplication::processEvents();
+  TfrmEMPSSettings w;
+  w.setAttribute(Qt::WA_DeleteOnClose, false);
+  w.show();
+  const QString before = KDB_Settings::SettingsModule().emps()->connection->server;
+  fillEmps(w, QStringLiteral("chat.example.net"));
+  Sim_DataManager::Row gone;
+  gone.id = ann;
+  ASSERT_EQ(central_test::other_admin(system.sim->datamanager(), Sim_DataManager::kDelete, Sim_DataManager::kUser, gone), ann);
+  DialogRunner::ClearScript();
+  DialogRunner::PushAnswer(QMessageBox::Yes);  // clear the registrations
+  DialogRunner::PushAnswer(QMessageBox::Ok);
+  EXPECT_FALSE(w.Apply());
+  ASSERT_EQ(DialogRunner::Asked().size(), 2) << DialogRunner::Asked().join(QLatin1Char('|')).toStdString();
+  EXPECT_TRUE(DialogRunner::Asked()[0].contains(QLatin1String("You have changed login server")));
+  EXPECT_TRUE(DialogRunner::Asked()[1].startsWith(QLatin1String("Error: "))) << DialogRunner::Asked()[1].toStdString();
+  auto& m = KDB_Settings::SettingsModule();
+  m.RefreshAll();
+  EXPECT_EQ(m.emps()->connection->server, before);
+  EXPECT_TRUE(w.DialogPanel->DataChanged());
+  EXPECT_EQ(w.edServer->text(), QStringLiteral("chat.example.net"));
 }
 
 TEST_F(MessagingWindows, EmpsWithoutRegistrationsStoresWithoutAsking) {

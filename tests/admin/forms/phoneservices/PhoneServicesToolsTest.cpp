@@ -21,6 +21,7 @@
 #include "grid/StrictVelmControls.h"
 #include "kdb/modules/CallRouting.h"
 #include "kdb/modules/ConfigurationModules.h"
+#include "kdb/modules/ACDDef.h"
 #include "kdb/modules/GlobalSettings.h"
 #include "qtvcl/DialogRunner.h"
 #include "qtvcl/IniFile.h"
@@ -30,6 +31,8 @@
 #include "sim/Sim_Queries.h"
 #include "sim/Sim_Log_Server.h"
 #include "sim/Sim_Model.h"
+#include "sim/Sim_Control.h"
+#include "IPC_SC.h"
 #include "IPC_LogServer.h"
 #include "core/ConnectionLost.h"
 #include "IPC_LogServer_SIP.h"
@@ -76,8 +79,14 @@
 #include "ScreenPicture.h"
 
 #include <QAction>
+#include <QThread>
+#include <QPointer>
+#include <optional>
+#include <QCryptographicHash>
 #include <cstdio>
 #include <unistd.h>
+#include <dlfcn.h>
+#include <fcntl.h>
 #include <QTemporaryFile>
 #include <QApplication>
 #include <QComboBox>
@@ -496,6 +505,39 @@ TEST(ToolServicesTest, WithoutTheReportsLibraryEveryCallDoesNothing) {
   SetProgramFolder(QString());
 }
 
+#ifdef VELM_CDRLIB_FILE
+// The reports library beside the program takes the connection string as UTF-16 text, and its
+// reports are closed before it is unloaded.
+TEST(ToolServicesTest, TheReportsLibraryTakesTheConnectionStringAndIsClosedOnUnload) {
+  const QString file = QStringLiteral(VELM_CDRLIB_FILE);
+  SetProgramFolder(QFileInfo(file).absolutePath());
+  EXPECT_EQ(QFileInfo(TVelmCDRLibWrapper::LibName()).canonicalFilePath(), QFileInfo(file).canonicalFilePath());
+  TVelmCDRLibWrapper lib;
+  ASSERT_TRUE(lib.LoadCDRLib()) << lib.LoadError().toStdString();
+  EXPECT_TRUE(lib.IsLoaded());
+  EXPECT_EQ(lib.LoadError(), QString());
+  // A second reference keeps the library, and what it holds, beyond the wrapper's unload.
+  void* keep = ::dlopen(VELM_CDRLIB_FILE, RTLD_NOW | RTLD_NOLOAD);
+  ASSERT_NE(keep, nullptr);
+  auto held = reinterpret_cast<const char16_t* (*)()>(::dlsym(keep, "ConnectionString"));
+  ASSERT_NE(held, nullptr);
+  EXPECT_EQ(held(), nullptr);
+  const QString text = QStringLiteral("DRIVER=MariaDB;SERVER=127.0.0.1;DATABASE=cdr;UID=reports;PWD=P\u00e4ssw\u00f6rd\u2713");
+  lib.SetConnectionString(text);
+  ASSERT_NE(held(), nullptr);
+  EXPECT_EQ(QString::fromUtf16(held()), text);
+  lib.SetConnectionString(QStringLiteral("DSN=other"));
+  EXPECT_EQ(QString::fromUtf16(held()), QStringLiteral("DSN=other"));
+  lib.UnLoadCDRLib();
+  EXPECT_FALSE(lib.IsLoaded());
+  EXPECT_EQ(held(), nullptr);  // the reports were closed first
+  lib.SetConnectionString(text);  // unloaded: nothing reaches the library
+  EXPECT_EQ(held(), nullptr);
+  ::dlclose(keep);
+  SetProgramFolder(QString());
+}
+#endif
+
 TEST(ToolServicesTest, DocumentsOpenOnlyWithAnInstalledApplication) {
   QTemporaryDir data, config;
   const QByteArray oldData = qgetenv("XDG_DATA_HOME"), oldDirs = qgetenv("XDG_DATA_DIRS"),
@@ -549,28 +591,53 @@ class ResultSink : public QObject {
   int result = -1;
 };
 
-TEST(ToolServicesTest, WithoutAReaderNothingIsDownloadedAndTheCheckSaysCancel) {
+constexpr const char* kReaderQuestion =
+    "Confirm: There is no application associated with Portable Document Format files on your computer.\r\n"
+    "Do you want to install Adobe Acrobat Reader?";
+
+// A workstation without a PDF reader (its own desktop folders) and the administrator's manual.
+struct NoReader {
   QTemporaryDir data;
-  const QByteArray oldData = qgetenv("XDG_DATA_HOME"), oldDirs = qgetenv("XDG_DATA_DIRS");
-  qputenv("XDG_DATA_HOME", data.path().toLocal8Bit());
-  qputenv("XDG_DATA_DIRS", data.filePath(QStringLiteral("none")).toLocal8Bit());
-  const QString doc = data.filePath(QStringLiteral("manual.pdf"));
-  {
+  ScopedEnv home{"XDG_DATA_HOME", data.path().toStdString()};
+  ScopedEnv dirs{"XDG_DATA_DIRS", data.filePath(QStringLiteral("none")).toStdString()};
+  QString doc = data.filePath(QStringLiteral("manual.pdf"));
+  NoReader() {
     QFile f(doc);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.open(QIODevice::WriteOnly);
+    f.write("%PDF-1.4\n");
   }
+};
+
+// Declining the reader's installation posts dsr_Cancel and leaves the manual unopened; with a
+// reader the check posts dsr_OK at once and asks nothing.
+TEST(ToolServicesTest, DecliningTheReaderInstallationPostsCancel) {
+  NoReader pc;
   DialogRunner::ClearScript();
   ResultSink sink;
-  CheckForAcrobat(doc, &sink, VELM_ACROBAT_INSTALL_NOTIFY);
+  DialogRunner::PushAnswer(QMessageBox::No);
+  CheckForAcrobat(pc.doc, &sink, VELM_ACROBAT_INSTALL_NOTIFY);
   QCoreApplication::sendPostedEvents(&sink);
   EXPECT_EQ(sink.msg, quint32(VELM_ACROBAT_INSTALL_NOTIFY));
   EXPECT_EQ(sink.result, int(dsr_Cancel));
-  ASSERT_EQ(DialogRunner::Asked().size(), 1);
-  EXPECT_TRUE(DialogRunner::Asked()[0].contains(
-      QStringLiteral("There is no application associated with Portable Document Format files on your computer.")));
-  EXPECT_FALSE(ShowDocument(doc));
-  qputenv("XDG_DATA_HOME", oldData);
-  qputenv("XDG_DATA_DIRS", oldDirs);
+  EXPECT_EQ(DialogRunner::Asked(), QStringList{QLatin1String(kReaderQuestion)});
+  EXPECT_TRUE(sink.findChildren<QThread*>().isEmpty());  // nothing downloaded
+  EXPECT_FALSE(ShowDocument(pc.doc));
+
+  QDir(pc.data.path()).mkpath(QStringLiteral("applications"));
+  QFile desktop(pc.data.filePath(QStringLiteral("applications/reader.desktop")));
+  ASSERT_TRUE(desktop.open(QIODevice::WriteOnly));
+  desktop.write("[Desktop Entry]\nType=Application\nName=Reader\nExec=true %f\nMimeType=application/pdf;\n");
+  desktop.close();
+  QFile cache(pc.data.filePath(QStringLiteral("applications/mimeinfo.cache")));
+  ASSERT_TRUE(cache.open(QIODevice::WriteOnly));
+  cache.write("[MIME Cache]\napplication/pdf=reader.desktop;\n");
+  cache.close();
+  DialogRunner::ClearScript();
+  ResultSink ready;
+  CheckForAcrobat(pc.doc, &ready, VELM_ACROBAT_INSTALL_NOTIFY);
+  QCoreApplication::sendPostedEvents(&ready);
+  EXPECT_EQ(ready.result, int(dsr_OK));
+  EXPECT_TRUE(DialogRunner::Asked().isEmpty());
 }
 
 TEST(ToolServicesTest, DriverUpgradeQuestion) {
@@ -1083,13 +1150,130 @@ TEST_F(ToolWindows, PhoneNumbersPatternAndLength) {
   EXPECT_FALSE(w.PanelPhoneLength->isVisibleTo(&w));
   // The DID modes keep their own pattern and length.
   SetOption(&TVelmOptions::optPhoneLookupDIDPattern, QStringLiteral("5551XXX"));
-  w.SetMode(plmDIDNotUsed);
+  ASSERT_TRUE(did);
+  w.show();
+  QTest::mouseClick(w.rbDIDNotUsed, Qt::LeftButton);
+  EXPECT_EQ(w.Mode(), plmDIDNotUsed);
   EXPECT_EQ(w.cbPattern->currentText(), QStringLiteral("5551XXX"));
   EXPECT_EQ(w.edLength->value(), 7);
   EXPECT_EQ(w.cbPattern->count(), 0);
   EXPECT_EQ(resultsOf(w), L({"5551000 ... 5551999"}));
-  w.SetMode(plmExtNotUsed);
+  QTest::mouseClick(w.rbExtNotUsed, Qt::LeftButton);
+  EXPECT_EQ(w.Mode(), plmExtNotUsed);
   EXPECT_EQ(w.cbPattern->currentText(), QStringLiteral("10X"));
+  EXPECT_EQ(w.cbPattern->count(), w.InsidePatterns().size());
+}
+
+// The pattern typed key by key, the way the user enters it.
+void typePattern(TfrmPhoneLookup& w, const char* pattern) {
+  QLineEdit* edit = w.cbPattern->lineEdit();
+  edit->selectAll();
+  QTest::keyClick(edit, Qt::Key_Delete);
+  QTest::keyClicks(edit, QLatin1String(pattern));
+}
+
+// A failing request while the numbers in use are collected ends the collection: what was
+// collected before (the users) is shown, the numbers after it (the services) are not, the window
+// stays open. The request lost the link, which the connection-loss handling reports: no box of
+// the window's own.
+TEST_F(ToolWindows, PhoneNumbersShowWhatWasCollectedBeforeALibraryError) {
+  storeServiceRecord(dm(), "Sales.Group", stACD, "160");
+  CentralLists().SystemServices->Velm_GetSystemServiceList();
+  TfrmPhoneLookup w;
+  w.setAttribute(Qt::WA_DeleteOnClose, false);
+  w.show();
+  QTest::mouseClick(w.rbExtUsed, Qt::LeftButton);
+  ASSERT_EQ(resultsOf(w), L({"100 ... 102", "150", "160", "199"}));
+  SetIgnoreLostConnection(true);
+  struct Restore {
+    Sim_Fixture& system;
+    ~Restore() {
+      system.sim->model().clear_faults();
+      SetIgnoreLostConnection(false);
+    }
+  } restore{system};
+  // The service list is read again (it is empty) and that read fails.
+  CentralLists().SystemServices->Clear();
+  system.sim->model().add_fault({IPC_DBMgr::Admin::call_GetSystemServiceList, SF_ERROR_REPLY, 3});
+  const std::uint64_t reads = system.sim->model().calls(IPC_DBMgr::Admin::call_GetSystemServiceList);
+  DialogRunner::ClearScript();
+  typePattern(w, "1XX");
+  EXPECT_EQ(resultsOf(w), L({"100 ... 102", "150", "199"})) << resultsOf(w).join(QLatin1Char('|')).toStdString();
+  EXPECT_EQ(system.sim->model().calls(IPC_DBMgr::Admin::call_GetSystemServiceList), reads + 1);
+  EXPECT_TRUE(DialogRunner::Asked().isEmpty()) << DialogRunner::Asked().join(QLatin1Char('|')).toStdString();
+  EXPECT_FALSE(Globals().VelmConnected);
+  EXPECT_TRUE(w.isVisible());
+  EXPECT_EQ(w.cbPattern->currentText(), QStringLiteral("1XX"));
+}
+
+// Another administrator gives a service's call group an inbound DID: the service-change message
+// reloads the call groups and the DID's extension is used. A new internal dial-plan entry reaches
+// the pattern list with the dial-plan message; the combo offers it at the next switch to an
+// extension mode.
+TEST_F(ToolWindows, PhoneNumbersFollowTheServiceAndDialPlanMessages) {
+  SystemService rec;
+  std::memset(static_cast<void*>(&rec), 0, sizeof rec);
+  rec.Name = const_cast<char*>("Support.Group");
+  rec.ServiceType = stACD;
+  rec.Extension = const_cast<char*>("160");
+  rec.ServiceID = Rec(NullDB_ID);
+  Sim_DataManager::Row row;
+  row.key1 = "Support.Group";
+  row.key2 = "160";
+  row.value = sim_xdr_encode(reinterpret_cast<xdrproc_t>(&xdr_SystemService), &rec);
+  const std::int32_t serviceId = central_test::other_admin(dm(), Sim_DataManager::kAdd, Sim_DataManager::kSystemService, row);
+  ASSERT_GT(serviceId, 0);
+  CentralLists().SystemServices->Velm_GetSystemServiceList();
+  TfrmPhoneLookup w;
+  w.setAttribute(Qt::WA_DeleteOnClose, false);
+  w.show();
+  QTest::mouseClick(w.rbExtUsed, Qt::LeftButton);
+  typePattern(w, "17X");
+  ASSERT_TRUE(resultsOf(w).isEmpty()) << resultsOf(w).join(QLatin1Char('|')).toStdString();
+  {
+    auto& m = AcdModule();
+    std::unique_ptr<KDB_Acd::TACDConfig> c(m.Clone_acd_groups());
+    auto* group = KDB_Acd::TACDGroup::CreateInstance(c.get());
+    group->sys_service_id = {0, serviceId};
+    auto* d = KDB_Acd::TInboundDID::CreateInstance(group);
+    d->number = QStringLiteral("5551175");
+    d->extension = QStringLiteral("175");
+    group->inbound_DIDs->Add(d);
+    c->groups->Add(group);
+    TransactionDescription t = StartTransaction();
+    m.QueueForUpdate(t, {c.get()});
+    CommitTransaction();
+  }
+  qtvcl::MessageBus::Send(&w, VELM_SYSTEM_SERVICE_CHANGE, 0, 0);
+  EXPECT_EQ(resultsOf(w), L({"175"}));
+  QTest::mouseClick(w.rbExtNotUsed, Qt::LeftButton);
+  EXPECT_EQ(resultsOf(w), L({"170 ... 174", "176 ... 179"}));
+
+  // The dial plan.
+  ASSERT_LT(w.cbPattern->findText(QStringLiteral("6XX")), 0);
+  {
+    using namespace KDB_CallRouting;
+    auto& m = CallRoutingModule();
+    std::unique_ptr<TDialPlan> plan(m.Clone_dial_plan());
+    TDialPlanEntry* e = plan->AddEntry();
+    e->enabled = true;
+    e->SetPattern(QStringLiteral("6XX"));
+    TDialPlanRoute* r = e->AddRoute();
+    r->route()->Set_type(TRouteType::rtInternal);
+    r->transform = QStringLiteral("%");
+    TransactionDescription t = StartTransaction();
+    m.QueueForUpdate(t, {plan.get()});
+    CommitTransaction();
+    m.RefreshAll();
+  }
+  qtvcl::MessageBus::Send(&w, 2236, 0, 0);
+  EXPECT_LT(w.cbPattern->findText(QStringLiteral("6XX")), 0);  // the items follow at the next switch
+  ASSERT_TRUE(w.rbDIDNotUsed->isVisible());
+  QTest::mouseClick(w.rbDIDNotUsed, Qt::LeftButton);
+  EXPECT_EQ(w.cbPattern->count(), 0);
+  QTest::mouseClick(w.rbExtUsed, Qt::LeftButton);
+  EXPECT_TRUE(w.rbExtUsed->isChecked());
+  EXPECT_GE(w.cbPattern->findText(QStringLiteral("6XX")), 0);
   EXPECT_EQ(w.cbPattern->count(), w.InsidePatterns().size());
 }
 
@@ -1551,6 +1735,43 @@ TEST_F(ToolWindows, SIPMonitorKeepsItsValuesWhenTheStatisticsRequestFails) {
   EXPECT_EQ(w.dgStatistics->item(1, 1)->text(), QStringLiteral("2"));
 }
 
+// Clear answered Yes after the statistics request lost the link: the reset cannot be sent (the
+// library reports the missing connection), no box of the window's own comes, no refresh is
+// tried and the last values stay. Logged in again, Clear resets the counters on the system.
+TEST_F(ToolWindows, SIPMonitorClearAfterTheLinkIsLostKeepsTheValues) {
+  Globals().CurrLogUsrAdminProfile.Access.fill(aatYes);
+  system.sim->log_server().set_sip_statistics(sipStats(4, 1, 1700000000u));
+  TfrmSIPMonitor w;
+  w.setAttribute(Qt::WA_DeleteOnClose, false);
+  w.show();
+  ASSERT_EQ(w.lbFailedRegValue->text(), QStringLiteral("4"));
+  SetIgnoreLostConnection(true);
+  struct Restore {
+    ~Restore() { SetIgnoreLostConnection(false); }
+  } restore;
+  system.sim->model().add_fault({IPC_LogServer::LogServer::call_GetSIPStatistics, SF_ERROR_REPLY, 3});
+  qtvcl::MessageBus::Send(&w, VELM_MONITOR_TIMER, 0, 0);
+  ASSERT_FALSE(Globals().VelmConnected);
+  system.sim->model().clear_faults();
+  const std::uint64_t reads = system.sim->model().calls(IPC_LogServer::LogServer::call_GetSIPStatistics);
+  DialogRunner::ClearScript();
+  DialogRunner::PushAnswer(QMessageBox::Yes);
+  QTest::mouseClick(w.btnClear, Qt::LeftButton);
+  const QStringList asked = DialogRunner::Asked();
+  ASSERT_EQ(asked.size(), 1) << asked.join(QLatin1Char('|')).toStdString();
+  EXPECT_TRUE(asked[0].endsWith(QStringLiteral("Do you want to clear counters?")));
+  EXPECT_EQ(system.sim->model().calls(IPC_LogServer::LogServer::call_ResetSIPStatistics), 0u);
+  EXPECT_EQ(system.sim->model().calls(IPC_LogServer::LogServer::call_GetSIPStatistics), reads);
+  EXPECT_EQ(w.lbFailedRegValue->text(), QStringLiteral("4"));
+  EXPECT_EQ(w.dgStatistics->item(1, 1)->text(), QStringLiteral("1"));
+  disconnect_from_velm();
+  ASSERT_TRUE(central_test::login_and_load(QStringLiteral("127.0.0.233"), QLatin1String(kToolsPassword)));
+  DialogRunner::PushAnswer(QMessageBox::Yes);
+  QTest::mouseClick(w.btnClear, Qt::LeftButton);
+  EXPECT_EQ(w.lbFailedRegValue->text(), QStringLiteral("0"));
+  EXPECT_EQ(system.sim->model().calls(IPC_LogServer::LogServer::call_ResetSIPStatistics), 1u);
+}
+
 // A tick posted while connected and served after the logout asks nothing: the server-call library
 // reports no call made without a connection, no box comes and the last values stay.
 TEST_F(ToolWindows, SIPMonitorTickServedAfterTheLogoutAsksNothing) {
@@ -1595,6 +1816,103 @@ TEST_F(ToolWindows, MobileClientVersion) {
   // Seeding again keeps what is there.
   system.sim->files().seed_mobile_client();
   EXPECT_EQ(GetVelmmobileVersion(), QString());
+}
+
+// Yes to the reader's installation downloads "AcroReader.exe" from the system's reader area into
+// the temporary folder and starts it only when it is the installer this workstation trusts (its
+// SHA-256 digest set in velmadmin.ini); the result is posted when the installer has ended, and the
+// downloaded file never stays behind.
+TEST_F(ToolWindows, TheReaderInstallerIsStartedOnlyWhenTrusted) {
+  NoReader pc;
+  const std::string area = system.sim->files().area_folder(Sim_Files::kFileManager, IO_UI_ACROREAD);
+  ASSERT_FALSE(area.empty());
+  ASSERT_TRUE(QDir().mkpath(QString::fromStdString(area)));
+  const QString onSystem = QString::fromStdString(area) + QStringLiteral("/AcroReader.exe");
+  const QString local = GetVelmLocalAppTempFolder() + QStringLiteral("AcroReader.exe");
+  QTemporaryDir work;
+  const QString marker = work.filePath(QStringLiteral("installed"));
+  const QByteArray installer = "#!/bin/sh\necho ran > '" + QFile::encodeName(marker) + "'\nexit 3\n";
+  const QByteArray killed = "#!/bin/sh\nkill -9 $$\n";
+  const QByteArray windows = QByteArray("MZ\x90\0\3\0\0\0", 8) + QByteArray(200, '\0');
+  auto sha = [](const QByteArray& b) { return QString::fromLatin1(QCryptographicHash::hash(b, QCryptographicHash::Sha256).toHex()); };
+  const struct {
+    const char* what;
+    std::optional<QByteArray> served;  // none: the system has no installer
+    QString trusted;                   // the digest set on the workstation
+    TDownloadAndStartResult result;
+    bool ran;
+  } cases[] = {
+      {"no installer on the system", std::nullopt, sha(installer), dsr_DownloadError, false},
+      {"no trusted digest set", installer, QString(), dsr_StartError, false},
+      {"another installer", installer, sha(killed), dsr_StartError, false},
+      {"the trusted installer", installer, sha(installer).toUpper(), dsr_OK, true},
+      {"a trusted installer that is killed", killed, sha(killed), dsr_ProcessTerminated, false},
+      {"a trusted file that cannot be started", windows, sha(windows), dsr_StartError, false},
+  };
+  for (const auto& c : cases) {
+    QFile::remove(onSystem);
+    QFile::remove(marker);
+    if (c.served) {
+      QFile f(onSystem);
+      ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << c.what;
+      f.write(*c.served);
+    }
+    SafeWriteStringSetting(QLatin1String(kInstallerDigestSection), QLatin1String(kInstallerDigestKey), c.trusted);
+    DialogRunner::ClearScript();
+    DialogRunner::PushAnswer(QMessageBox::Yes);
+    ResultSink sink;
+    CheckForAcrobat(pc.doc, &sink, VELM_ACROBAT_INSTALL_NOTIFY);
+    EXPECT_EQ(DialogRunner::Asked(), QStringList{QLatin1String(kReaderQuestion)}) << c.what;
+    ASSERT_TRUE(wait_for([&] {
+      QCoreApplication::sendPostedEvents(&sink);
+      return sink.msg != 0;
+    }, 60000)) << c.what;
+    EXPECT_EQ(sink.msg, quint32(VELM_ACROBAT_INSTALL_NOTIFY)) << c.what;
+    EXPECT_EQ(sink.result, int(c.result)) << c.what;
+    EXPECT_EQ(QFile::exists(marker), c.ran) << c.what;
+    EXPECT_FALSE(QFile::exists(local)) << c.what;
+  }
+  SafeWriteStringSetting(QLatin1String(kInstallerDigestSection), QLatin1String(kInstallerDigestKey), QString());
+  QFile::remove(onSystem);
+}
+
+// A stop (the window that waits for the result goes away) ends the wait for the installer: the
+// thread ends, no result reaches the window, and the downloaded file is gone.
+TEST_F(ToolWindows, TheReaderInstallerThreadStopsWithItsWindow) {
+  const std::string area = system.sim->files().area_folder(Sim_Files::kFileManager, IO_UI_ACROREAD);
+  ASSERT_TRUE(QDir().mkpath(QString::fromStdString(area)));
+  const QString onSystem = QString::fromStdString(area) + QStringLiteral("/AcroReader.exe");
+  QTemporaryDir work;
+  const QString started = work.filePath(QStringLiteral("started"));
+  const QByteArray fifo = QFile::encodeName(work.filePath(QStringLiteral("go-on")));
+  ASSERT_EQ(::mkfifo(fifo.constData(), 0600), 0);
+  // The installer runs until the test lets it end.
+  const QByteArray slow = "#!/bin/sh\ntouch '" + QFile::encodeName(started) + "'\nread x < '" + fifo + "'\n";
+  {
+    QFile f(onSystem);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(slow);
+  }
+  SafeWriteStringSetting(QLatin1String(kInstallerDigestSection), QLatin1String(kInstallerDigestKey),
+                         QString::fromLatin1(QCryptographicHash::hash(slow, QCryptographicHash::Sha256).toHex()));
+  const QString local = GetVelmLocalAppTempFolder() + QStringLiteral("AcroReader.exe");
+  QPointer<QThread> thread;
+  {
+    ResultSink sink;
+    auto* t = new TDownloadAndInstallAcrobatThread(&sink, VELM_ACROBAT_INSTALL_NOTIFY);
+    thread = t;
+    t->start();
+    ASSERT_TRUE(wait_for([&] { return QFile::exists(started); }, 60000));
+    EXPECT_TRUE(t->isRunning());
+  }  // the window goes, and its thread with it
+  EXPECT_TRUE(thread.isNull());
+  EXPECT_FALSE(QFile::exists(local));
+  // The installer itself went on; it ends now.
+  const int end = ::open(fifo.constData(), O_WRONLY | O_CLOEXEC);
+  EXPECT_GE(end, 0);
+  if (end >= 0) ::close(end);
+  SafeWriteStringSetting(QLatin1String(kInstallerDigestSection), QLatin1String(kInstallerDigestKey), QString());
+  QFile::remove(onSystem);
 }
 
 // ---- About -------------------------------------------------------------------------------------
@@ -2241,6 +2559,141 @@ TEST_F(ToolWindows, SyslogSkipsEventsBelowTheChosenSeverity) {
   EXPECT_EQ(w.sgSyslog->RowCount(), 5);
   EXPECT_EQ(w.sgSyslog->Cells(4, 4), QStringLiteral("pushed 2"));
   config.close();
+  w.close();
+}
+
+// Opened from the registry as the menu opens it, with the log server's registration failing (the
+// request loses the link, reported by the connection-loss handling): the window closes itself and
+// is freed. Reachable again after a new login, it opens and stays.
+TEST_F(ToolWindows, SyslogClosesWhenRegisteringWithTheLogServerFailsOnOpening) {
+  TLogServerConnection& c = LogServerConnection();
+  c.MarkNeedsConnection();
+  SetIgnoreLostConnection(true);
+  struct Restore {
+    Sim_Fixture& system;
+    ~Restore() {
+      system.sim->model().clear_faults();
+      SetIgnoreLostConnection(false);
+    }
+  } restore{system};
+  system.sim->model().add_fault({IPC_LogServer::LogServer::call_RegisterAdminUI, SF_ERROR_REPLY, 3});
+  DialogRunner::ClearScript();
+  QPointer<QWidget> w = TWindowRegistry::Create(QStringLiteral("TfrmSyslog"), nullptr);
+  ASSERT_TRUE(w);
+  EXPECT_EQ(system.sim->model().calls(IPC_LogServer::LogServer::call_RegisterAdminUI), 1u);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return w.isNull(); }, 10000));
+  EXPECT_TRUE(c.NeedsConnection());
+  EXPECT_TRUE(DialogRunner::Asked().isEmpty()) << DialogRunner::Asked().join(QLatin1Char('|')).toStdString();
+  system.sim->model().clear_faults();
+  disconnect_from_velm();
+  ASSERT_TRUE(central_test::login_and_load(QStringLiteral("127.0.0.233"), QLatin1String(kToolsPassword)));
+  c.MarkNeedsConnection();
+  QPointer<QWidget> again = TWindowRegistry::Create(QStringLiteral("TfrmSyslog"), nullptr);
+  ASSERT_TRUE(again);
+  ASSERT_TRUE(waitFor([&] { return !c.ActiveLoad(); }, 20000));
+  QTest::qWait(0);
+  EXPECT_FALSE(again.isNull());
+  EXPECT_FALSE(c.NeedsConnection());
+  delete again.data();
+}
+
+// The window's other entry points: a location change measures the shift again and rewrites the
+// rows; a reconnection sets the new-event count to 0; a click on the interval text edits the
+// filter; "Clear LED" reaches the system; a failing system-time request falls back to the stored
+// time difference. The failing requests lose the link, which the connection-loss handling
+// reports: no box of the window's own, and the window stays.
+TEST_F(ToolWindows, SyslogMessagesIntervalClickClearLEDAndTheTimeFallback) {
+  const std::uint32_t now = std::uint32_t(QDateTime::currentSecsSinceEpoch());
+  system.sim->log_server().add_events({{7, 4, now - 600, "before"}, {7, 5, now - 300, "after"}});
+  const double storedDifference = VelmTimeDifference();
+  auto& settings = KDB_Settings::SettingsModule();
+  {
+    std::unique_ptr<KDB_Settings::TSyslogSettings> copy(settings.Clone_syslog());
+    copy->local_time = true;
+    TransactionDescription t = StartTransaction();
+    settings.QueueForUpdate(t, {copy.get()});
+    CommitTransaction();
+    settings.RefreshAll();
+  }
+  ASSERT_TRUE(settings.syslog()->local_time);
+  TLogServerConnection& c = LogServerConnection();
+  c.CurrentInterval().FIntervalType = tstLastDays;
+  c.CurrentInterval().FLastDays = 5;
+  c.MarkNeedsConnection();
+  ASSERT_TRUE(c.ConnectToLogServer());
+  ASSERT_TRUE(waitFor([&] { return !c.ActiveLoad(); }, 20000));
+  TfrmSyslog w;
+  w.setAttribute(Qt::WA_DeleteOnClose, false);
+  w.resize(640, 420);
+  w.show();
+  TSyslogGrid* g = w.sgSyslog;
+  ASSERT_TRUE(waitFor([&] { return g->RowCount() == 2; }, 20000)) << g->RowCount();
+  const qint64 shift = w.Shift();
+  const QString timeBefore = g->Cells(2, 0);
+
+  // The system's clock two hours ahead, noticed with a location change.
+  IPC_SC::t_set_system_time ahead{};
+  ahead.node_id = -1;
+  ahead.offset.seconds = 7200;
+  ASSERT_EQ(SYS_Set_system_time(&ahead), IPC_SC::TS_OK);
+  qtvcl::MessageBus::Send(&w, VELM_LOCATIONS_CHANGED, 0, 0);
+  EXPECT_LE(std::abs(w.Shift() - shift - 7200), 2) << w.Shift();
+  EXPECT_EQ(g->Cells(2, 0), QTime::fromString(timeBefore, QStringLiteral("HH:mm:ss"))
+                                .addSecs(int(w.Shift() - shift))
+                                .toString(QStringLiteral("HH:mm:ss")));
+
+  // New events counted, then a reconnection: the count starts again.
+  TLogServMessage pushed;
+  pushed.FSeverity = 4;
+  pushed.FMessageText = QStringLiteral("pushed");
+  pushed.FEventTime = QDateTime::currentDateTime().addSecs(-1);
+  c.AppendPushedMessages({pushed, pushed});
+  ASSERT_EQ(w.NewEventCount(), 2);
+  ASSERT_EQ(w.lbNewEvents->text(), QStringLiteral("2"));
+  qtvcl::MessageBus::Send(&w, VELM_ADMIN_DISPATH_RECONNECT, 0, 0);
+  EXPECT_EQ(w.NewEventCount(), 0);
+  EXPECT_EQ(w.lbNewEvents->text(), QStringLiteral("0"));
+
+  // A click on the interval text opens the filter dialog with the current interval.
+  int shownDays = -1;
+  DialogRunner::ClearScript();
+  DialogRunner::PushScript([&](QDialog* d) {
+    auto* f = qobject_cast<TdlgSyslogFilter*>(d);
+    if (!f) return int(QDialog::Rejected);
+    shownDays = f->edDays->text().toInt();
+    return int(QDialog::Rejected);
+  });
+  QTest::mouseClick(w.lbInterval, Qt::LeftButton);
+  EXPECT_EQ(shownDays, 5);
+  EXPECT_EQ(DialogRunner::PendingAnswers(), 0);
+
+  // "Clear LED" reaches the system, without a question.
+  DialogRunner::ClearScript();
+  const std::int64_t cleared = system.sim->control().count("led_clear");
+  QTest::mouseClick(w.btnClearLED, Qt::LeftButton);
+  EXPECT_EQ(system.sim->control().count("led_clear"), cleared + 1);
+  EXPECT_TRUE(DialogRunner::Asked().isEmpty()) << DialogRunner::Asked().join(QLatin1Char('|')).toStdString();
+
+  SetIgnoreLostConnection(true);
+  struct Restore {
+    Sim_Fixture& system;
+    ~Restore() {
+      system.sim->model().clear_faults();
+      SetIgnoreLostConnection(false);
+    }
+  } restore{system};
+  // The system-time request fails: the stored difference stands in for the measured one.
+  system.sim->model().add_fault({IPC_SC::System_Management::call_Get_system_time, SF_ERROR_REPLY, 3});
+  qtvcl::MessageBus::Send(&w, 2352, 0, 0);
+  EXPECT_EQ(w.Shift(), qint64(std::llround(storedDifference * 86400.0)));
+  EXPECT_EQ(g->Columns()->Items(1)->Caption(), QStringLiteral("Velm Date"));
+  EXPECT_FALSE(Globals().VelmConnected);
+  EXPECT_TRUE(DialogRunner::Asked().isEmpty()) << DialogRunner::Asked().join(QLatin1Char('|')).toStdString();
+  // "Clear LED" without the link: nothing reaches the system, the window stays.
+  QTest::mouseClick(w.btnClearLED, Qt::LeftButton);
+  EXPECT_EQ(system.sim->control().count("led_clear"), cleared + 1);
+  EXPECT_TRUE(DialogRunner::Asked().isEmpty()) << DialogRunner::Asked().join(QLatin1Char('|')).toStdString();
+  EXPECT_TRUE(w.isVisible());
   w.close();
 }
 

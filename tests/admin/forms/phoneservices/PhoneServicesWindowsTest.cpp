@@ -25,6 +25,8 @@
 #include "core/CoreTestEnvironment.h"
 #include "../../core/SystemRestartWatch.h"
 #include "central/CentralTestSupport.h"
+#include "PopUpMenu.h"
+#include "core/VelmUsers.h"
 
 #include "CallRouting.h"
 #include "GlobalSettings.h"
@@ -78,6 +80,7 @@
 #include <QTableWidget>
 #include <QTest>
 #include <QPointer>
+#include <QScreen>
 
 #include <atomic>
 #include <arpa/inet.h>
@@ -378,6 +381,18 @@ TEST_F(PhoneServicesWindows, ShutdownOpenedFromTheRegistryRunsAndSends) {
   DialogRunner::PushAnswer(QDialog::Rejected);
   EXPECT_FALSE(TdlgShutdown::CreateAndShow());
   EXPECT_EQ(control().count("shutdown") + control().count("restart"), 1);
+  // It opens in the middle of the screen, not of the window that opened it.
+  QWidget owner;
+  owner.setGeometry(10, 10, 240, 160);
+  owner.show();
+  QPoint centre, screenCentre;
+  DialogRunner::PushScript([&](QDialog* d) {
+    centre = d->frameGeometry().center();
+    screenCentre = d->screen()->availableGeometry().center();
+    return int(QDialog::Rejected);
+  });
+  EXPECT_FALSE(TdlgShutdown::CreateAndShow(&owner));
+  EXPECT_LE((centre - screenCentre).manhattanLength(), 4) << centre.x() << "," << centre.y();
 }
 
 TEST_F(PhoneServicesWindows, ShutdownBranchNodesAreListedButCannotBeStopped) {
@@ -595,8 +610,13 @@ TEST_F(PhoneServicesWindows, PhoneServicesCancelAsksAndReloads) {
 TEST_F(PhoneServicesWindows, PhoneServicesEnhancedParkingTakesTheHardwareLimit) {
   QCoreApplication::processEvents();
   TfrmPhoneServices w;
+  ASSERT_NE(w.PickupSettings()->range, nullptr);
+  const std::int32_t low = w.PickupSettings()->range->low, hi = w.PickupSettings()->range->hi;
   w.rbEnhancedParking->click();
   for (QAbstractButton* b : w.rgPark->buttons()) EXPECT_FALSE(b->isChecked());
+  // The slot range is left as it was.
+  EXPECT_EQ(w.PickupSettings()->range->low, low);
+  EXPECT_EQ(w.PickupSettings()->range->hi, hi);
   EXPECT_EQ(w.ParkExtensionLength(),
             phone_services::ParkExtensionMaxLength(phone_services::cprEnhanced,
                                                    TLimitChecker::GetInstance().GetParkMaxLinesTotal()));
@@ -1052,39 +1072,135 @@ TEST_F(PhoneServicesWindows, SystemSoundsAreAssignedSavedAndDeleted) {
   }
   TfrmSystemSounds w;
   w.setAttribute(Qt::WA_DeleteOnClose, false);
+  w.show();
+  EXPECT_EQ(w.windowTitle(), QStringLiteral("System Sounds"));
   ASSERT_EQ(w.lbFiles->count(), 2);
   EXPECT_EQ(w.cbSounds[0]->count(), 3);  // the blank entry first
   EXPECT_EQ(w.cbSounds[0]->currentText(), QStringLiteral("alarm.wav"));
   EXPECT_EQ(w.cbSounds[1]->currentText(), QString());  // its file is gone
   EXPECT_FALSE(w.btnApply->isEnabled());
-  w.cbSounds[2]->setCurrentIndex(w.cbSounds[2]->findText(QStringLiteral("beep.wav")));
+  // The third condition's list, chosen with the keyboard: blank, alarm, beep.
+  w.cbSounds[2]->setFocus();
+  QTest::keyClick(w.cbSounds[2], Qt::Key_Down);
+  QTest::keyClick(w.cbSounds[2], Qt::Key_Down);
+  EXPECT_EQ(w.cbSounds[2]->currentText(), QStringLiteral("beep.wav"));
   EXPECT_TRUE(w.Changed());
   EXPECT_EQ(w.btnCloseCancel->text(), QStringLiteral("&Cancel"));
-  ASSERT_TRUE(w.Apply());
+  ASSERT_TRUE(w.btnApply->isEnabled());
+  QTest::mouseClick(w.btnApply, Qt::LeftButton);
   EXPECT_EQ(storedSounds(), (std::vector<std::string>{"alarm", " ", "beep", " ", " ", " ", " ", " ", " "}));
+  EXPECT_FALSE(w.btnApply->isEnabled());
+  EXPECT_EQ(w.btnCloseCancel->text(), QStringLiteral("&Close"));
 
-  // "Save" fetches the selected file whatever the destination is called.
+  // The system refuses the list: the error is shown and the edit stays to be applied again.
+  QTest::keyClick(w.cbSounds[2], Qt::Key_Up);
+  system.sim->model().add_fault({IPC_SC_Speaker::ISpeaker::call_SetSpeakerSound, SF_ERROR_REPLY, 3});
+  DialogRunner::ClearScript();
+  DialogRunner::PushAnswer(QMessageBox::Ok);
+  QTest::mouseClick(w.btnApply, Qt::LeftButton);
+  system.sim->model().clear_faults();
+  ASSERT_EQ(DialogRunner::Asked().size(), 1);
+  EXPECT_TRUE(DialogRunner::Asked().first().startsWith(QStringLiteral("Error: "))) << DialogRunner::Asked().first().toStdString();
+  EXPECT_TRUE(w.btnApply->isEnabled());
+  EXPECT_EQ(storedSounds()[2], "beep");
+  QTest::mouseClick(w.btnApply, Qt::LeftButton);
+  EXPECT_EQ(storedSounds()[2], "alarm");
+
+  // "&Save" proposes the selected file's name and fetches that file whatever the destination is
+  // called.
+  w.lbFiles->setCurrentRow(1);
+  ASSERT_EQ(w.lbFiles->currentItem()->text(), QStringLiteral("beep.wav"));
   const QString destination = local.filePath(QStringLiteral("alarm.wav"));
   QFile::remove(destination);
-  EXPECT_TRUE(w.SaveTo(QStringLiteral("beep.wav"), destination));
+  QString proposed;
+  auto saveAs = [&](const QString& name) {
+    DialogRunner::PushScript([&, name](QDialog* d) {
+      auto* fd = qobject_cast<QFileDialog*>(d);
+      EXPECT_NE(fd, nullptr);
+      if (!fd) return int(QDialog::Rejected);
+      EXPECT_EQ(fd->acceptMode(), QFileDialog::AcceptSave);
+      EXPECT_EQ(fd->nameFilters(), QStringList{QStringLiteral("Wav files (*.wav)")});
+      proposed = QFileInfo(fd->selectedFiles().value(0)).fileName();
+      fd->setDirectory(local.path());
+      fd->selectFile(name);
+      d->accept();
+      return int(QDialog::Accepted);
+    });
+  };
+  saveAs(QStringLiteral("alarm.wav"));
+  QTest::mouseClick(w.btnSave, Qt::LeftButton);
+  EXPECT_EQ(proposed, QStringLiteral("beep.wav"));
   QFile saved(destination);
   ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
   EXPECT_EQ(saved.readAll(), QByteArray("BEEP"));
+  // A file that left the system meanwhile: "Transfer of %s failed: %s".
+  VelmSpeakerMusicDeleteFile(QStringLiteral("beep.wav"));
+  DialogRunner::ClearScript();
+  saveAs(QStringLiteral("x.wav"));
   DialogRunner::PushAnswer(QMessageBox::Ok);
-  EXPECT_FALSE(w.SaveTo(QStringLiteral("missing.wav"), local.filePath(QStringLiteral("x.wav"))));
+  QTest::mouseClick(w.btnSave, Qt::LeftButton);
   ASSERT_FALSE(DialogRunner::Asked().isEmpty());
-  EXPECT_TRUE(DialogRunner::Asked().last().startsWith(QStringLiteral("Error: Transfer of ")));
+  EXPECT_TRUE(DialogRunner::Asked().last().startsWith(QStringLiteral("Error: Transfer of ") + local.filePath(QStringLiteral("x.wav")) +
+                                                     QStringLiteral(" failed: ")))
+      << DialogRunner::Asked().last().toStdString();
+  EXPECT_FALSE(QFile::exists(local.filePath(QStringLiteral("x.wav"))));
+  uploadSound(local.path(), "beep.wav", "BEEP");
 
   // Delete takes the file off the system without asking; the lists follow.
-  w.lbFiles->setCurrentRow(0);
-  w.DeleteClick();
-  ASSERT_EQ(w.lbFiles->count(), 1);
-  EXPECT_EQ(w.lbFiles->item(0)->text(), QStringLiteral("beep.wav"));
-  EXPECT_EQ(w.cbSounds[0]->currentText(), QString());
-  EXPECT_EQ(w.cbSounds[2]->currentText(), QStringLiteral("beep.wav"));
+  QTest::mouseClick(w.btnCloseCancel, Qt::LeftButton);  // nothing changed: closes
+  TfrmSystemSounds again;
+  again.setAttribute(Qt::WA_DeleteOnClose, false);
+  again.show();
+  ASSERT_EQ(again.lbFiles->count(), 2);
+  again.lbFiles->setCurrentRow(0);
+  DialogRunner::ClearScript();
+  QTest::mouseClick(again.btnDelete, Qt::LeftButton);
+  EXPECT_TRUE(DialogRunner::Asked().isEmpty());
+  ASSERT_EQ(again.lbFiles->count(), 1);
+  EXPECT_EQ(again.lbFiles->item(0)->text(), QStringLiteral("beep.wav"));
+  EXPECT_EQ(again.lbFiles->currentRow(), 0);
+  EXPECT_EQ(again.cbSounds[0]->currentText(), QString());
+  EXPECT_EQ(again.cbSounds[2]->currentText(), QString());
   QStringList files;
   VelmSpeakerMusicGetFileList(files);
   EXPECT_EQ(files, QStringList{QStringLiteral("beep.wav")});
+}
+
+// An administrator who may only view the sounds sees " (Read Only)"; no file can be added or
+// deleted and no list chosen, and Apply never enables.
+TEST_F(PhoneServicesWindows, SystemSoundsReadOnlyAdministratorChangesNothing) {
+  QTemporaryDir local;
+  uploadSound(local.path(), "alarm.wav", "ALARM");
+  Sim_Login_Store& l = system.sim->login();
+  ASSERT_TRUE(l.set_profile(3, "Viewers", std::string(80, '2')));  // may view, not change
+  ASSERT_TRUE(l.add_admin("viewer", kWindowsPassword, 3));
+  disconnect_from_velm();
+  FreeGlobalClasses();
+  ASSERT_TRUE(CoreLogin(QStringLiteral("127.0.0.231"), QStringLiteral("viewer"), QLatin1String(kWindowsPassword)));
+  InitGlobalClasses();
+  LoadCentralLists();
+  const std::vector<std::string> before = storedSounds();
+  EXPECT_EQ(before, std::vector<std::string>(9, " "));  // nothing assigned yet: a single space each
+  TfrmSystemSounds w;
+  w.setAttribute(Qt::WA_DeleteOnClose, false);
+  w.show();
+  EXPECT_EQ(w.windowTitle(), QStringLiteral("System Sounds (Read Only)"));
+  ASSERT_EQ(w.lbFiles->count(), 1);
+  EXPECT_FALSE(w.btnAddFiles->isEnabled());
+  EXPECT_FALSE(w.btnDelete->isEnabled());
+  EXPECT_TRUE(w.btnSave->isEnabled());  // fetching a file changes nothing
+  for (QComboBox* cb : w.cbSounds) EXPECT_FALSE(cb->isEnabled());
+  w.lbFiles->setCurrentRow(0);
+  QTest::mouseClick(w.btnDelete, Qt::LeftButton);
+  QTest::mouseClick(w.btnAddFiles, Qt::LeftButton);
+  QTest::keyClick(w.cbSounds[0], Qt::Key_Down);
+  EXPECT_FALSE(w.btnApply->isEnabled());
+  QTest::mouseClick(w.btnApply, Qt::LeftButton);
+  EXPECT_TRUE(DialogRunner::Asked().isEmpty()) << DialogRunner::Asked().join(QLatin1Char('|')).toStdString();
+  QStringList files;
+  VelmSpeakerMusicGetFileList(files);
+  EXPECT_EQ(files, QStringList{QStringLiteral("alarm.wav")});
+  EXPECT_EQ(storedSounds(), before);
 }
 
 // "Add files..." uploads the chosen files into the loudspeaker file store with progress; Close
@@ -1362,6 +1478,8 @@ TEST_F(PhoneServicesWindows, LogSettingsFrameFillsTheExpansionUnitsSlot) {
   logs->OnChanged = [&] { ++changes; };
   logs->SetVelmNode_id(-1);  // the node it starts with: nothing read
   EXPECT_EQ(logs->List().Count(), 0);
+  ASSERT_TRUE(sim_seed_expansion_units(*system.sim, 1));
+  ASSERT_TRUE(WaitUntil([] { return KDB_VelmSlaves::GlobalVelmMaster()->slaves()->Count() == 1; }));
   logs->SetVelmNode_id(1);
   EXPECT_EQ(logs->VelmNode_id(), 1);
   EXPECT_EQ(logs->List().Count(), 4);
@@ -1372,6 +1490,104 @@ TEST_F(PhoneServicesWindows, LogSettingsFrameFillsTheExpansionUnitsSlot) {
   EXPECT_FALSE(logs->SettingsChanged());
   EXPECT_EQ(changes, raised);  // saving clears the mark quietly
   logs->OnChanged = nullptr;
+}
+
+// Closing the window from its title bar (or the Window menu) with unapplied changes asks first;
+// No keeps the window and its edit, Yes closes it without writing.
+TEST_F(PhoneServicesWindows, LogSettingsClosedWithChangesAsksFirst) {
+  auto* w = new TfrmLogSettings;
+  QPointer<TfrmLogSettings> alive(w);
+  w->show();
+  ASSERT_EQ(logRows(*w->frLogSett), (QStringList{"-call_control", "-sip", "-tdm", "-xrpc"}));
+  pressLogRow(*w->frLogSett, 2, 5);
+  ASSERT_TRUE(w->frLogSett->SettingsChanged());
+  DialogRunner::PushAnswer(QMessageBox::No);
+  EXPECT_FALSE(w->close());
+  ASSERT_EQ(DialogRunner::Asked().size(), 1);
+  EXPECT_TRUE(DialogRunner::Asked().first().contains(QStringLiteral("Discard Changes?")));
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  ASSERT_FALSE(alive.isNull());
+  EXPECT_TRUE(w->isVisible());
+  EXPECT_EQ(logRows(*w->frLogSett), (QStringList{"-call_control", "+sip", "-tdm", "-xrpc"}));
+  DialogRunner::PushAnswer(QMessageBox::Yes);
+  EXPECT_TRUE(w->close());
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(alive.isNull());
+  EXPECT_FALSE(simSwitch(*system.sim, "sip"));
+  // Without changes it closes without a question.
+  DialogRunner::ClearScript();
+  auto* unchanged = new TfrmLogSettings;
+  unchanged->show();
+  EXPECT_TRUE(unchanged->close());
+  EXPECT_TRUE(DialogRunner::Asked().isEmpty());
+}
+
+// A branch node's log groups are its own: the expansion units window's Support tab shows them in
+// the log-settings frame, and "&Synch to Velm" writes them to that node only. A node the system
+// does not have is served nothing and its save is refused.
+TEST_F(PhoneServicesWindows, LogSettingsOfABranchNodeAreItsOwn) {
+  sim_debug_set_switch(&system.sim->model(), "sip", "SIP stack traces", true);
+  ASSERT_TRUE(sim_seed_expansion_units(*system.sim, 2));
+  ASSERT_TRUE(WaitUntil([] { return KDB_VelmSlaves::GlobalVelmMaster()->slaves()->Count() == 2; }));
+  sim_debug_set_switch(&system.sim->model(), "tdm", "TDM board traces", true, 2);
+  // The program's start-up installs the reader of the units the system reaches.
+  InstallLibrarySystemControllerCalls();
+  const bool wasConnected = Globals().VelmConnected;
+  Globals().VelmConnected = true;
+  struct Restore {
+    bool connected;
+    ~Restore() {
+      Globals().VelmConnected = connected;
+      KDB_VelmSlaves::SetLiveUnitsReader(nullptr);
+    }
+  } restore{wasConnected};
+  TfrmGroupVelmWren units;
+  ASSERT_NE(units.frLogSett, nullptr);
+  auto* logs = dynamic_cast<TframeLogSett*>(units.frLogSett);
+  ASSERT_NE(logs, nullptr);
+  units.show();
+  units.pcVelmWrenSlaves->setCurrentIndex(4);
+  ASSERT_EQ(units.lbSelector[3]->count(), 2);
+  units.lbSelector[3]->setCurrentRow(1);
+  ASSERT_TRUE(units.pnTool[3]->isVisibleTo(&units));
+  EXPECT_EQ(logs->VelmNode_id(), 2);
+  EXPECT_EQ(logRows(*logs), (QStringList{"-call_control", "-sip", "+tdm", "-xrpc"}));
+  units.lbSelector[3]->setCurrentRow(0);
+  EXPECT_EQ(logs->VelmNode_id(), 1);
+  EXPECT_EQ(logRows(*logs), (QStringList{"-call_control", "-sip", "-tdm", "-xrpc"}));
+  pressLogRow(*logs, 4, 5);
+  ASSERT_TRUE(units.btnSynchVelm->isEnabled());
+  QTest::mouseClick(units.btnSynchVelm, Qt::LeftButton);
+  EXPECT_FALSE(logs->SettingsChanged());
+  bool on = false;
+  EXPECT_TRUE(sim_debug_switch_active(&system.sim->model(), "xrpc", &on, 1));
+  EXPECT_TRUE(on);
+  EXPECT_TRUE(sim_debug_switch_active(&system.sim->model(), "xrpc", &on, 2));
+  EXPECT_FALSE(on);
+  EXPECT_FALSE(simSwitch(*system.sim, "xrpc"));  // the system's own groups stay
+  EXPECT_TRUE(simSwitch(*system.sim, "sip"));
+  // The window of the system itself still shows the system's groups.
+  {
+    TfrmLogSettings own;
+    own.setAttribute(Qt::WA_DeleteOnClose, false);
+    EXPECT_EQ(logRows(*own.frLogSett), (QStringList{"-call_control", "+sip", "-tdm", "-xrpc"}));
+  }
+  units.hide();
+
+  // No node 99: nothing is listed, and writing its groups is refused and said.
+  QWidget host;
+  std::unique_ptr<TUnitLogSettingsFrame> frame(UnitLogSettingsFactory()(&host));
+  auto* none = dynamic_cast<TframeLogSett*>(frame.get());
+  ASSERT_NE(none, nullptr);
+  none->SetVelmNode_id(99);
+  EXPECT_EQ(none->List().Count(), 0);
+  none->DisableAll();
+  DialogRunner::ClearScript();
+  DialogRunner::PushAnswer(QMessageBox::Ok);
+  none->SaveLogSettings();
+  ASSERT_EQ(DialogRunner::Asked().size(), 1);
+  EXPECT_TRUE(DialogRunner::Asked().first().contains(QStringLiteral("did not accept"))) << DialogRunner::Asked().first().toStdString();
+  EXPECT_TRUE(none->SettingsChanged());
 }
 
 TEST_F(PhoneServicesWindows, LogSettingsPicture) {
@@ -1420,6 +1636,14 @@ const KDB_CallRouting::TDialPlanEntry* conferenceEntry(const KDB_CallRouting::TD
     if (e->FirstRouteType() == KDB_CallRouting::TRouteType::rtConference && e->name == name) return e;
   }
   return nullptr;
+}
+
+// Whether a glyph label shows that glyph.
+bool showsGlyph(const QLabel* label, TCommonGlyphKind kind) {
+  QImage glyph;
+  GetCommonGlyph(kind, glyph);
+  const QPixmap shown = label->pixmap();
+  return !shown.isNull() && shown.toImage().convertToFormat(QImage::Format_RGB32) == glyph.convertToFormat(QImage::Format_RGB32);
 }
 
 TEST_F(PhoneServicesWindows, ConferenceIsEditedAppliedAndReadBack) {
@@ -1489,6 +1713,7 @@ TEST_F(PhoneServicesWindows, VoiceMixerDuplicateBlocksApply) {
   EXPECT_FALSE(w.pcPhoneServices->tabIcon(w.pcPhoneServices->indexOf(w.tsVoiceMixer)).isNull());
   EXPECT_TRUE(w.pnlErrDescription->isVisibleTo(&w));
   EXPECT_EQ(w.lblErrDescription->text(), QStringLiteral("Duplicate Voice Mixer extension"));
+  EXPECT_TRUE(showsGlyph(w.imgErrDescription, cgkError));
   EXPECT_FALSE(w.Apply());
   // Nothing was stored.
   ConfServerSettingsModule().RefreshAll();
@@ -1636,6 +1861,191 @@ TEST_F(PhoneServicesWindows, VoiceMixerSlotsAreTypedIntoTheirExtensionAndDIDEdit
   w.hide();
 }
 
+// The main extension takes dialable symbols only: what the keys leave goes into the conference
+// entries' patterns.
+TEST_F(PhoneServicesWindows, ConferenceExtensionTakesDialableSymbolsOnly) {
+  storeConferenceServer(QStringLiteral("40"), QString(), {}, false);
+  QCoreApplication::processEvents();
+  TfrmPhoneServices w;
+  w.setAttribute(Qt::WA_DeleteOnClose, false);
+  w.show();
+  w.pcPhoneServices->setCurrentWidget(w.tsConference);
+  w.edMainExtension->setFocus();
+  w.edMainExtension->selectAll();
+  QTest::keyClicks(w.edMainExtension, QStringLiteral("1(2) 3-+4#*"));
+  EXPECT_EQ(w.edMainExtension->text(), QStringLiteral("1234#*"));
+  EXPECT_EQ(w.CurrentConfServ()->main_num->extension, QStringLiteral("1234#*"));
+  const KDB_CallRouting::TDialPlanEntry* conf = conferenceEntry(w.SuperDialPlan(), QStringLiteral("Conference"));
+  ASSERT_NE(conf, nullptr);
+  EXPECT_EQ(conf->Pattern(), QStringLiteral("1234#*XXXX"));
+  w.hide();
+}
+
+// The main number's conflict shows with its glyph: a home user's extension is an error that keeps
+// Apply off, another system's user's only a warning, and Apply stores.
+TEST_F(PhoneServicesWindows, ConferenceMainNumberConflictsShowTheirGlyph) {
+  Sim_DataManager& dm = system.sim->datamanager();
+  ASSERT_GE(central_test::other_admin(dm, Sim_DataManager::kAdd, Sim_DataManager::kUser, central_test::user_row("7302", "home7302")), 0);
+  {
+    Sim_DataManager::Row r = central_test::user_row("7301", "alien7301");
+    VelmUser v;
+    VelmUser_Construct(&v);
+    sim_xdr_decode(&xdr_VelmUser, r.value, &v);
+    v.HomeSystem = 2;  // another system's user
+    r.value = sim_xdr_encode(&xdr_VelmUser, &v);
+    VelmUser_Free(&v);
+    ASSERT_GE(central_test::other_admin(dm, Sim_DataManager::kAdd, Sim_DataManager::kUser, r), 0);
+  }
+  CentralLists().VelmUsers->Velm_GetUserList();
+  storeConferenceServer(QStringLiteral("40"), QString(), {}, false);
+  QCoreApplication::processEvents();
+  TfrmPhoneServices w;
+  w.setAttribute(Qt::WA_DeleteOnClose, false);
+  w.show();
+  fillServers(w);
+  w.pcPhoneServices->setCurrentWidget(w.tsConference);
+  EXPECT_FALSE(w.pnlConfError->isVisible());
+
+  w.edMainExtension->setText(QStringLiteral("7302"));
+  EXPECT_TRUE(w.pnlConfError->isVisible());
+  EXPECT_EQ(w.lblConfError->text(), QStringLiteral("One of the users already has the same Extension"));
+  EXPECT_TRUE(showsGlyph(w.imgConfError, cgkError));
+  EXPECT_FALSE(w.btnApply->isEnabled());
+
+  w.edMainExtension->setText(QStringLiteral("7301"));
+  EXPECT_TRUE(w.pnlConfError->isVisible());
+  EXPECT_EQ(w.lblConfError->text(), QStringLiteral("One of the users already has the same Extension"));
+  EXPECT_TRUE(showsGlyph(w.imgConfError, cgkWarning));
+  EXPECT_FALSE(w.pcPhoneServices->tabIcon(w.pcPhoneServices->indexOf(w.tsConference)).isNull());
+  EXPECT_TRUE(w.btnApply->isEnabled());
+  DialogRunner::PushAnswer(QMessageBox::Ok);  // no default auto attendant
+  ASSERT_TRUE(w.Apply()) << DialogRunner::Asked().join(QLatin1Char('|')).toStdString();
+  ConfServerSettingsModule().RefreshAll();
+  EXPECT_EQ(ConfServerSettingsModule().conf_servers()->servers->GetItem(0)->main_num->extension, QStringLiteral("7301"));
+
+  w.edMainExtension->setText(QStringLiteral("7399"));
+  EXPECT_FALSE(w.pnlConfError->isVisible());
+  EXPECT_TRUE(w.pcPhoneServices->tabIcon(w.pcPhoneServices->indexOf(w.tsConference)).isNull());
+  w.hide();
+}
+
+// Opens the template editor's pop-up at `at`, goes into the submenu `sub` and picks `pick` there;
+// returns the submenu's entries with their hints ("name: hint").
+QStringList PopUpSubmenuAndPick(QWidget* target, const QPoint& at, const QString& sub, const QString& pick, bool* hintsShown) {
+  QStringList offered;
+  QTimer pop;
+  pop.setSingleShot(true);
+  QObject::connect(&pop, &QTimer::timeout, [&] {
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_NE(menu, nullptr);
+    QMenu* submenu = nullptr;
+    for (QAction* a : menu->actions())
+      if (a->text() == sub) {
+        submenu = a->menu();
+        menu->setActiveAction(a);
+      }
+    ASSERT_NE(submenu, nullptr);
+    QTest::keyClick(menu, Qt::Key_Right);
+    ASSERT_EQ(QApplication::activePopupWidget(), submenu);
+    *hintsShown = submenu->toolTipsVisible();
+    for (QAction* a : submenu->actions()) {
+      offered << a->text() + QStringLiteral(": ") + a->toolTip();
+      if (a->text() == pick) submenu->setActiveAction(a);
+    }
+    QTest::keyClick(submenu, Qt::Key_Return);
+  });
+  pop.start(0);
+  QContextMenuEvent right(QContextMenuEvent::Mouse, at, target->mapToGlobal(at));
+  QCoreApplication::sendEvent(target, &right);
+  return offered;
+}
+
+// The template is expanded with its button; the editors' pop-up inserts a variable in place of
+// the selection, or at the clicked place, and undoes it.
+TEST_F(PhoneServicesWindows, TemplatePopUpInsertsVariablesAtTheClickAndUndoes) {
+  storeConferenceServer(QStringLiteral("40"), QString(), {}, false);
+  QCoreApplication::processEvents();
+  TfrmPhoneServices w;
+  w.setAttribute(Qt::WA_DeleteOnClose, false);
+  w.resize(620, 560);
+  w.show();
+  w.pcPhoneServices->setCurrentWidget(w.tsConference);
+  ASSERT_FALSE(w.pnlConferenceTabClient->isVisible());
+  QTest::mouseClick(w.sbExpandCollapse, Qt::LeftButton);
+  ASSERT_TRUE(w.pnlConferenceTabClient->isVisible());
+  EXPECT_TRUE(w.btnResetTemplate->isVisible());
+  // The body takes about two thirds of the memos' height.
+  const double share = double(w.mTemplate->height()) / (w.mTemplate->height() + w.mZidazerizoz->height());
+  EXPECT_GT(share, 0.6);
+  EXPECT_LT(share, 0.73);
+
+  w.mSubject->setText(QStringLiteral("Weekly"));
+  w.mSubject->selectAll();
+  const QPoint inside(w.mSubject->width() / 2, w.mSubject->height() / 2);
+  bool hints = false;
+  const QStringList variables = PopUpSubmenuAndPick(w.mSubject, inside, QStringLiteral("Insert Variable"), QStringLiteral("%ID%"), &hints);
+  EXPECT_TRUE(hints);
+  EXPECT_EQ(variables, (QStringList{"%Date%: Scheduled date", "%DID%: Number for external cllers", "%Duration%: Conference duration",
+                                    "%Extension%: Extension for internal callers", "%ID%: Conference access ID",
+                                    "%Subject%: Conference subject", "%Time%: Scheduled time", "%Timezone%: Scheduled timezone"}));
+  EXPECT_EQ(w.mSubject->text(), QStringLiteral("%ID%"));  // the selection replaced
+  EXPECT_EQ(w.CurrentConfServ()->InviteSubject, QStringLiteral("%ID%"));
+  PopUpAndPick(w.mSubject, inside, QStringLiteral("Undo"));
+  EXPECT_EQ(w.mSubject->text(), QStringLiteral("Weekly"));
+  EXPECT_FALSE(w.mSubject->hasSelectedText());
+
+  // Without a selection the click places the caret: at the left edge, before the text.
+  w.mSubject->setCursorPosition(6);
+  PopUpSubmenuAndPick(w.mSubject, QPoint(1, w.mSubject->height() / 2), QStringLiteral("Insert Variable"), QStringLiteral("%Date%"),
+                      &hints);
+  EXPECT_EQ(w.mSubject->text(), QStringLiteral("%Date%Weekly"));
+  EXPECT_TRUE(w.Changed());
+
+  QTest::mouseClick(w.sbExpandCollapse, Qt::LeftButton);
+  EXPECT_FALSE(w.pnlConferenceTabClient->isVisible());
+  EXPECT_FALSE(w.btnResetTemplate->isVisible());
+  w.hide();
+}
+
+// A special dial plan without room for the conference entries: the error is shown, the plan
+// stays as it was, and the edited number counts as a change.
+TEST_F(PhoneServicesWindows, ConferenceExtensionOnAFullSpecialDialPlanIsReported) {
+  {
+    auto& routing = KDB_CallRouting::CallRoutingModule();
+    std::unique_ptr<KDB_CallRouting::TDialPlan> plan(routing.Clone_special_dial_plan());
+    plan->RemovePlansByRoute(KDB_CallRouting::TRouteType::rtConference);
+    for (int n = 0; plan->Plans()->Count() < plan->Plans()->MaxSize(); ++n) {
+      KDB_CallRouting::TDialPlanEntry* e = plan->InsertEntry(plan->Plans()->Count());
+      ASSERT_NE(e, nullptr);
+      e->name = QStringLiteral("Filler %1").arg(n);
+      e->SetPattern(QStringLiteral("99%1").arg(n, 4, 10, QLatin1Char('0')));
+    }
+    TransactionDescription t = StartTransaction();
+    routing.QueueForUpdate(t, {plan.get()});
+    CommitTransaction();
+    routing.RefreshAll();
+  }
+  storeConferenceServer(QString(), QString(), {}, false);
+  QCoreApplication::processEvents();
+  TfrmPhoneServices w;
+  w.setAttribute(Qt::WA_DeleteOnClose, false);
+  w.show();
+  w.pcPhoneServices->setCurrentWidget(w.tsConference);
+  const int entries = w.SuperDialPlan().Plans()->Count();
+  ASSERT_EQ(entries, w.SuperDialPlan().Plans()->MaxSize());
+  DialogRunner::ClearScript();
+  w.edMainExtension->setFocus();
+  QTest::keyClick(w.edMainExtension, Qt::Key_5);
+  ASSERT_EQ(DialogRunner::Asked().size(), 1) << DialogRunner::Asked().join(QLatin1Char('|')).toStdString();
+  EXPECT_TRUE(DialogRunner::Asked()[0].endsWith(QLatin1String("The special dial plan is full")));
+  EXPECT_EQ(w.SuperDialPlan().Plans()->Count(), entries);
+  EXPECT_EQ(conferenceEntry(w.SuperDialPlan(), QStringLiteral("Conference")), nullptr);
+  EXPECT_EQ(w.CurrentConfServ()->main_num->extension, QStringLiteral("5"));
+  EXPECT_TRUE(w.Changed());
+  EXPECT_EQ(w.btnCloseCancel->text(), QStringLiteral("&Cancel"));
+  w.hide();
+}
+
 TEST_F(PhoneServicesWindows, ConferencePictures) {
   storeConferenceServer(QStringLiteral("750"), QString(), {{QStringLiteral("751"), QString()}, {QStringLiteral("751"), QString()}}, false);
   QCoreApplication::processEvents();
@@ -1744,6 +2154,188 @@ TEST_F(PhoneServicesWindows, ApplyLeavesAServiceDeletedMeanwhileDeleted) {
   EXPECT_LT(stored.GetServiceByPlanName(QStringLiteral("AA.One")), 0);
   ASSERT_GE(stored.GetServiceByPlanName(QStringLiteral("Reception")), 0);
   EXPECT_EQ(stored.SystemServices(stored.GetServiceByPlanName(QStringLiteral("Reception")))->Extension, QStringLiteral("100"));
+}
+
+// Another administrator's service change while this window has edits: the warning, then the
+// services and the settings are read again (their edits lost) while the conference edits stay.
+TEST_F(PhoneServicesWindows, AServiceChangeElsewhereReloadsTheServicesAndKeepsTheConferenceEdits) {
+  storeConferenceServer(QStringLiteral("40"), QString(), {}, false);
+  storeServices({{"Voice.Mail", stVM, "150"}});
+  QCoreApplication::processEvents();
+  TfrmPhoneServices w;
+  w.setAttribute(Qt::WA_DeleteOnClose, false);
+  QCoreApplication::processEvents();
+  w.pcPhoneServices->setCurrentWidget(w.tsConference);
+  typeInto(w.edMainExtension, QStringLiteral("12"));
+  w.pcPhoneServices->setCurrentWidget(w.tsServers);
+  typeInto(w.edVMExtension, QStringLiteral("151"));
+  ASSERT_TRUE(w.Changed());
+  ASSERT_TRUE(w.AutoAttendantRows().empty());
+  {
+    TVelmSystemServiceList other;
+    other.Velm_GetSystemServiceList();
+    auto* aa = new TVelmSystemService;
+    aa->ServiceType = stAA;
+    aa->PlanName = QStringLiteral("AA.Other");
+    aa->Extension = QStringLiteral("125");
+    aa->Enabled = true;
+    other.Add(aa);
+    other.Velm_SetSystemServiceList();
+  }
+  DialogRunner::ClearScript();
+  CentralLists().SystemServices->Velm_GetSystemServiceList();  // tells every window
+  ASSERT_TRUE(WaitUntil([&] { return w.AutoAttendantRows().size() == 1; }));
+  EXPECT_EQ(DialogRunner::Asked(),
+            QStringList{QStringLiteral("Warning: Changes in System Services detected. All unsaved changes in Phone Services "
+                                       "window will be lost!")});
+  EXPECT_EQ(w.edVMExtension->text(), QStringLiteral("150"));
+  EXPECT_EQ(w.edMainExtension->text(), QStringLiteral("12"));
+  EXPECT_TRUE(w.IsConfServerSettingsChanged());
+  EXPECT_TRUE(w.Changed());
+  EXPECT_EQ(w.btnCloseCancel->text(), QStringLiteral("&Cancel"));
+}
+
+// Without a call limit from the system the escalation spin shows the stored limit, and an Apply
+// of other edits stores it unchanged; with a limit the spin keeps to it.
+TEST_F(PhoneServicesWindows, AnUnknownCallLimitKeepsTheStoredOne) {
+  const std::int32_t type = system.sim->model().system_type.load();
+  system.sim->system_store().set_hardware_limit(type, "VmEscMaxSimultCalls", -1);
+  ASSERT_LT(TLimitChecker::GetInstance().GetVmEscMaxCallLimit(), 0);
+  {
+    std::unique_ptr<KDB_Settings::TVMEscalationSettings> e(KDB_Settings::SettingsModule().Clone_vmescalation());
+    e->max_simult_calls = 4;
+    TransactionDescription t = StartTransaction();
+    KDB_Settings::SettingsModule().QueueForUpdate(t, {e.get()});
+    CommitTransaction();
+    KDB_Settings::SettingsModule().RefreshAll();
+  }
+  TfrmPhoneServices w;
+  w.setAttribute(Qt::WA_DeleteOnClose, false);
+  EXPECT_EQ(w.edVMCallLimit->value(), 4);
+  fillServers(w);
+  typeInto(w.edParkExtension, QStringLiteral("16"));
+  DialogRunner::PushAnswer(QMessageBox::Ok);  // no default auto attendant
+  w.btnApply->click();
+  EXPECT_FALSE(w.Changed()) << DialogRunner::Asked().join(QLatin1Char('|')).toStdString();
+  KDB_Settings::SettingsModule().RefreshAll();
+  EXPECT_EQ(KDB_Settings::SettingsModule().vmescalation()->max_simult_calls, 4);
+  system.sim->system_store().set_hardware_limit(type, "VmEscMaxSimultCalls", 8);
+  w.LoadConfig();
+  EXPECT_EQ(w.edVMCallLimit->maximum(), 8);
+  EXPECT_EQ(w.edVMCallLimit->value(), 4);
+}
+
+// Del on an auto attendant that a schedule of the Auto Attendant Manager uses: after the question
+// the refusal, and the attendant stays.
+TEST_F(PhoneServicesWindows, AScheduledAutoAttendantIsNotDeleted) {
+  storeServices({{"Voice.Mail", stVM, "150"}, {"AA.Sched", stAA, "121"}});
+  const TVelmSystemService* aa = CentralLists().SystemServices->GetFirstServiceByType(stAA);
+  ASSERT_NE(aa, nullptr);
+  std::string name = "Office", rules = "(Version 2 )(Name \"Office\" )(DaysOfWeek 62 )(TimeFrame 8:0 17:30 )";
+  ScriptInfo info;
+  std::memset(static_cast<void*>(&info), 0, sizeof info);
+  info.ServiceId = Rec(aa->PlanID);
+  info.Script_Desc_ID = RecDB_ID{0, -1};
+  info.ScriptNo = 1;
+  info.Name = name.data();
+  info.GUISettings = rules.data();
+  ASSERT_GT(AddScript(info).dbID, 0);
+  QCoreApplication::processEvents();
+  TfrmPhoneServices w;
+  w.setAttribute(Qt::WA_DeleteOnClose, false);
+  w.show();
+  w.pcPhoneServices->setCurrentWidget(w.tsAutoAttendants);
+  ASSERT_EQ(w.AutoAttendantRows().size(), 1u);
+  VelmGrid::TVedavoGrid* g = w.pvgAutoAttendants;
+  grid_input::Click(g, kAAName, w.AutoAttendantRows()[0]);
+  DialogRunner::ClearScript();
+  DialogRunner::PushAnswer(QMessageBox::Yes);
+  grid_input::Key(g, Qt::Key_Delete);
+  EXPECT_EQ(DialogRunner::Asked(),
+            (QStringList{QStringLiteral("Confirm: Are you sure you want to delete the auto attendant \"AA.Sched\"?"),
+                         QStringLiteral("Error: Can not delete this auto attendant because it is scheduled in Auto Attendant Manager")}));
+  EXPECT_EQ(w.AutoAttendantRows().size(), 1u);
+  EXPECT_FALSE(w.Changed());
+  w.hide();
+}
+
+// Del on a paging group that a paging profile has as a member: the refusal names the profile and
+// nothing is asked or deleted.
+TEST_F(PhoneServicesWindows, APagingGroupOfAPagingProfileIsNotDeleted) {
+  TVelmPagingGroupList& groups = *CentralLists().PagingGroups;
+  groups.Velm_GetPagingGroupList();
+  {
+    TVelmPagingGroupList work;
+    groups.Clone(work);
+    bool inserted = false;
+    auto* hall = new TVelmPagingGroup(&work);
+    hall->GroupID = work.GetUniqFakeId();
+    hall->GroupNum = quint8(work.GetUniqGroupNum(inserted));
+    hall->SetGroupName(QStringLiteral("Hall"));
+    hall->SetInternalObjectState(iosNew);
+    work.Add(hall);
+    StartTransaction();
+    groups.MergeWithClone(work);
+    CommitTransaction();
+    groups.Velm_GetPagingGroupList();
+  }
+  DB_ID hall{0, -1};
+  for (int i = 0; i < groups.Count(); ++i)
+    if (groups.VelmPagingGroups(i)->GroupName() == QLatin1String("Hall")) hall = groups.VelmPagingGroups(i)->GroupID;
+  ASSERT_GE(hall.dbID, 0);
+  TVelmPagingProfileList& profiles = *CentralLists().VelmPagingProfiles;
+  profiles.Velm_GetPagingProfileList();
+  {
+    TVelmPagingProfileList work;
+    profiles.CloneTo(work);
+    auto* floor = new TVelmPagingProfile;
+    floor->SetProfileId(work.GetUniqFakeId());
+    floor->SetProfileName(QStringLiteral("Floor"));
+    floor->PGGroupLinks.Add({hall, true, true});
+    floor->SetInternalObjectState(iosNew);
+    work.Add(floor);
+    StartTransaction();
+    ASSERT_TRUE(profiles.MergeWithClone(work, nullptr));
+    CommitTransaction();
+    profiles.Velm_GetPagingProfileList();
+  }
+  QCoreApplication::processEvents();
+  TfrmPhoneServices w;
+  w.setAttribute(Qt::WA_DeleteOnClose, false);
+  w.show();
+  w.pcPhoneServices->setCurrentWidget(w.tsPagingGroups);
+  const auto& rows = w.PagingGroupRows();
+  const auto at = std::find_if(rows.begin(), rows.end(), [](const TVelmPagingGroup* g) { return g->GroupName() == QLatin1String("Hall"); });
+  ASSERT_NE(at, rows.end());
+  const std::size_t count = rows.size();
+  grid_input::Click(w.pvgPagingGroups, kPGName, *at);
+  if (w.pvgPagingGroups->EditorMode()) QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);  // a click on the current cell edits it
+  grid_input::Focus(w.pvgPagingGroups);
+  ASSERT_EQ(w.pvgPagingGroups->CurrentRowData(), *at);
+  ASSERT_TRUE(w.aDelete->isEnabled());
+  DialogRunner::ClearScript();
+  grid_input::Key(w.pvgPagingGroups, Qt::Key_Delete);
+  EXPECT_EQ(DialogRunner::Asked(),
+            QStringList{QStringLiteral("Error: Can not delete this paging group because it used by paging profile \"Floor\"")});
+  EXPECT_EQ(w.PagingGroupRows().size(), count);
+  EXPECT_FALSE(w.Changed());
+  w.hide();
+}
+
+// With 99 paging groups Ctrl+N on the paging grid gives the limit's warning and adds nothing.
+TEST_F(PhoneServicesWindows, TheHundredthPagingGroupIsRefused) {
+  TfrmPhoneServices w;
+  w.setAttribute(Qt::WA_DeleteOnClose, false);
+  w.show();
+  w.pcPhoneServices->setCurrentWidget(w.tsPagingGroups);
+  while (w.PagingGroupRows().size() < 99) w.aNew->trigger();
+  ASSERT_EQ(w.PagingGroupRows().size(), 99u);
+  DialogRunner::ClearScript();
+  grid_input::Focus(w.pvgPagingGroups);
+  grid_input::Key(w.pvgPagingGroups, Qt::Key_N, Qt::ControlModifier);
+  EXPECT_EQ(DialogRunner::Asked(), QStringList{QStringLiteral("Warning: You cannot have more than 99 Paging Groups")});
+  EXPECT_EQ(w.PagingGroupRows().size(), 99u);
+  w.hide();
 }
 
 }  // namespace

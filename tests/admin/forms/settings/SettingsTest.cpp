@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "common/AdminGlyphs.h"
+#include "common/DrawTools.h"
 #include "grid/ErrorList.h"
 #include "grid/VelmIPAddress.h"
 
@@ -33,6 +34,9 @@
 #include "uilib/sysmgmt/SYS_Exports.h"
 #undef SC_IsConsolePort
 #include <QElapsedTimer>
+#include <QFontMetrics>
+#include <tuple>
+#include "xrpc/XRPC_Free.h"
 #include <QTest>
 #include <QEnterEvent>
 #include <QTimeZone>
@@ -622,6 +626,22 @@ TEST_F(SBCWindow, ServicePortsComeFromTheSystem) {
   EXPECT_TRUE(PortRangeIsKosher(16000, 16500, VELM_SRV_ALG, conflict, {}));
 }
 
+// The system does not answer the servers' addresses (the controller's reply is an error, which the
+// library reports as a lost connection): the filling ends, the list stays empty and no range
+// conflicts with a service that could not be filled; nothing is shown more than once.
+TEST_F(SBCWindow, UnansweredServerAddressesLeaveTheServicesEmpty) {
+  ASSERT_TRUE(system.sim->configure("faults", "error:0x00030016=3"));  // GetVelmSrvAddresses
+  const int shown = SuppressedMessages().size();
+  TExternalConnections rows;
+  GetExternalConnections(rows);
+  EXPECT_TRUE(rows.empty());
+  QString conflict = QStringLiteral("untouched");
+  EXPECT_TRUE(PortRangeIsKosher(16000, 16500, VELM_SRV_ALG, conflict, {}));
+  EXPECT_EQ(conflict, QStringLiteral("untouched"));
+  EXPECT_LE(SuppressedMessages().size(), shown + 2) << SuppressedMessages().join(QLatin1Char('|')).toStdString();
+  ASSERT_TRUE(system.sim->configure("faults", ""));
+}
+
 // Addresses are edited with an address editor and an address that is none is refused with a
 // message; Apply stores an edit still open in the grid.
 TEST_F(SBCWindow, GridEditsAreCheckedAndAnOpenEditIsApplied) {
@@ -651,6 +671,31 @@ TEST_F(SBCWindow, GridEditsAreCheckedAndAnOpenEditIsApplied) {
   EXPECT_TRUE(stored_.contains(QStringLiteral("192.168.6.0"))) << stored_.join(QLatin1Char(' ')).toStdString();
 }
 
+// A prefix length typed into the "NML" cell outside 1..32 is refused with its message and not
+// stored; 24 is stored.
+TEST_F(SBCWindow, ATypedPrefixLengthOutsideItsRangeIsRefused) {
+  auto f = open();
+  settle(100);
+  TVedavoGrid* g = f->pvgAddresses;
+  auto type = [&](const char* text) {
+    const QRect cell = g->CellRect(1, g->HeaderRowCount());
+    QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, cell.center());
+    QTest::mouseDClick(g->viewport(), Qt::LeftButton, {}, cell.center());
+    QWidget* typed = QApplication::focusWidget() ? QApplication::focusWidget() : g;
+    QTest::keyClick(typed, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(typed, QLatin1String(text));
+    QTest::keyClick(typed, Qt::Key_Return);
+  };
+  const int shown = SuppressedMessages().size();
+  type("33");
+  EXPECT_EQ(SuppressedMessages().mid(shown), QStringList{QStringLiteral("Network Mask Length value must be within 1-32 range")});
+  EXPECT_EQ(f->Config().networks->GetItem(0)->nml, 0);
+  EXPECT_FALSE(f->IsModified());
+  type("24");
+  EXPECT_EQ(f->Config().networks->GetItem(0)->nml, 24);
+  EXPECT_EQ(SuppressedMessages().size(), shown + 1);
+}
+
 TEST_F(SBCWindow, ChangingAValueBackClearsTheModifiedState) {
   auto f = open();
   f->seRTPStartPort->setValue(21000);
@@ -665,16 +710,65 @@ TEST_F(SBCWindow, ChangingAValueBackClearsTheModifiedState) {
   EXPECT_FALSE(f->IsModified());
   f->pcALG->setCurrentWidget(f->tsRTPMapping);
   compareScreen(f.get(), QStringLiteral("sbc-rtp-mapping"));
-  // With two networks the cell above the diagonal is shaded.
+  // With two networks the cell above the diagonal is hatched over a 30 % shade of the window
+  // colour; the used cells are not. The heads are bold and centred on the button face.
   f->pcALG->setCurrentWidget(f->tsNetworks);
   f->aAdd->trigger();
   f->pcALG->setCurrentWidget(f->tsRTPMapping);
   ASSERT_GE(f->sgRTPMapping->ColCount(), 3);
   settle(50);
   const QImage shot = f->sgRTPMapping->viewport()->grab().toImage();
-  const QRect unused = f->sgRTPMapping->CellRect(2, 1), used = f->sgRTPMapping->CellRect(1, 2);
-  EXPECT_EQ(QColor(shot.pixel(unused.center() + QPoint(unused.width() / 3, 0))).rgb() & 0xFFFFFF, 0xC6C6C6u);
-  EXPECT_NE(QColor(shot.pixel(used.center() + QPoint(used.width() / 3, 0))).rgb() & 0xFFFFFF, 0xC6C6C6u);
+  const QRgb shade = ShadeColor(f->sgRTPMapping->palette().color(QPalette::Window), 30).rgb() & 0xFFFFFF;
+  // The shade and the darker hatch along the cell's middle line.
+  auto looks = [&](const QRect& cell) {
+    std::pair<int, int> n{0, 0};
+    for (int x = cell.left() + 2; x < cell.right() - 2; ++x) {
+      const QRgb c = shot.pixel(x, cell.center().y()) & 0xFFFFFF;
+      if (c == shade) ++n.first;
+      else if (qGray(c) < qGray(shade) - 20) ++n.second;
+    }
+    return n;
+  };
+  const auto unused = looks(f->sgRTPMapping->CellRect(2, 1));
+  EXPECT_GT(unused.first, 10);
+  EXPECT_GE(unused.second, 5);
+  EXPECT_EQ(looks(f->sgRTPMapping->CellRect(1, 2)).first, 0);
+  const QRect head = f->sgRTPMapping->CellRect(1, 0);
+  auto ink = [&](const QRect& r) {
+    int left = -1, right = -1, dark = 0;
+    for (int x = r.left(); x <= r.right(); ++x)
+      for (int y = r.top(); y <= r.bottom(); ++y)
+        if (qGray(shot.pixel(x, y)) < 100) {
+          if (left < 0) left = x;
+          right = x;
+          ++dark;
+        }
+    return std::tuple{left, right, dark};
+  };
+  const auto [left, right, dark] = ink(head.adjusted(1, 1, -1, -1));
+  ASSERT_GT(dark, 0);
+  EXPECT_LE(std::abs((left - head.left()) - (head.right() - right)), 3) << "centred";
+  EXPECT_EQ(shot.pixel(head.left() + 2, head.top() + 2) & 0xFFFFFF, QRgb(VelmGrid::clBtnFace & 0xFFFFFF));
+  QFont plain = f->sgRTPMapping->font(), bold = plain;
+  bold.setBold(true);
+  EXPECT_GE(right - left + 1, QFontMetrics(bold).horizontalAdvance(f->sgRTPMapping->Cells(1, 0)) - 3) << "bold";
+  EXPECT_GT(QFontMetrics(bold).horizontalAdvance(f->sgRTPMapping->Cells(1, 0)),
+            QFontMetrics(plain).horizontalAdvance(f->sgRTPMapping->Cells(1, 0)));
+  // In the networks grid a disabled cell without text is hatched the same way.
+  f->pcALG->setCurrentWidget(f->tsNetworks);
+  settle(50);
+  VelmGrid::TVedavoGrid* g = f->pvgAddresses;
+  ASSERT_FALSE(f->Config().networks->GetItem(0)->pmap_is_enabled);
+  const QImage grid = g->viewport()->grab().toImage();
+  const QRect publicIP = g->CellRect(g->Columns()->FindByTag(5)->VisibleIndex(), g->DataRowToGridRow(0));
+  int shaded = 0, hatched = 0;
+  for (int x = publicIP.left() + 2; x < publicIP.right() - 2; ++x) {
+    const QRgb c = grid.pixel(x, publicIP.center().y()) & 0xFFFFFF;
+    if (c == shade) ++shaded;
+    else if (qGray(c) < qGray(shade) - 20) ++hatched;
+  }
+  EXPECT_GT(shaded, 10);
+  EXPECT_GE(hatched, 5);
 }
 
 TEST_F(SBCWindow, TheModelsSessionLimitSetsThePortRange) {
@@ -882,6 +976,181 @@ TEST_F(BandwidthWindow, CancelAnsweredNoKeepsTheEditsAndARelogInReappliesTheRigh
   EXPECT_FALSE(f->isVisible());
 }
 
+// Stores the locations as edited by `edit` and reloads the module.
+void storeLocations(const std::function<void(TLocations&)>& edit) {
+  std::unique_ptr<TLocations> l(CallRoutingModule().Clone_locations());
+  edit(*l);
+  TransactionDescription t = StartTransaction();
+  CallRoutingModule().QueueForUpdate(t, {l.get()});
+  CommitTransaction();
+  CallRoutingModule().RefreshAll();
+}
+
+// The grid row showing `name` in its tree column; null when none does.
+VelmGrid::TRowData bandwidthRow(TVedavoGrid* g, const QString& name) {
+  for (int r = 0; r < g->DataRowCount(); ++r)
+    if (TUTCGenericWrapper::PvGridGetText(g, 0, r) == name) return g->GetRowData(r);
+  return nullptr;
+}
+
+QString bandwidthCell(TVedavoGrid* g, VelmGrid::TRowData row, int col) {
+  return TUTCGenericWrapper::PvGridGetText(g, col, g->FindDataRow(row));
+}
+
+// A click on the cell of the column tagged `tag`, then F2: whether an editor opened.
+bool bandwidthEditorOpens(TVedavoGrid* g, int tag, VelmGrid::TRowData row) {
+  grid_input::Click(g, tag, row);
+  grid_input::Key(g, Qt::Key_F2);
+  const bool open = g->EditorMode();
+  if (open) grid_input::Key(g, Qt::Key_Escape);
+  return open;
+}
+
+// A default location stored as WAN shows its total and reserved bandwidth, neither editable, and
+// no connection.
+TEST_F(BandwidthWindow, ADefaultLocationStoredAsWANShowsItsBandwidthsReadOnly) {
+  storeLocations([](TLocations& l) {
+    TLocation* d = l.DefaultLocation();
+    d->connection_type = TConnectionType::ctWAN;
+    d->bandwidth = 2000;
+    d->audio_bandwidth = 2000;
+    d->video_bandwidth = 600;
+  });
+  auto f = open();
+  TVedavoGrid* g = f->frameBandwidth->pvgBandwidth;
+  const VelmGrid::TRowData head = bandwidthRow(g, QStringLiteral("Head office"));
+  ASSERT_NE(head, nullptr);
+  EXPECT_EQ(bandwidthCell(g, head, 1), QString());
+  EXPECT_EQ(bandwidthCell(g, head, 2), QStringLiteral("2000"));
+  EXPECT_EQ(bandwidthCell(g, head, 3), QStringLiteral("1400"));
+  for (const int tag : {1, 3, 2}) EXPECT_FALSE(bandwidthEditorOpens(g, tag, head)) << tag;
+  EXPECT_FALSE(f->Modified());
+}
+
+// A LAN location shows empty bandwidth cells that cannot be edited; switched to WAN in its
+// "Connection" list it shows its stored values, and Apply stores the WAN connection.
+TEST_F(BandwidthWindow, ALANLocationSwitchedToWANShowsItsStoredBandwidths) {
+  storeLocations([](TLocations& l) {
+    TLocation* b = l.AddLocation(QStringLiteral("Branch"), QStringLiteral("Europe/Berlin"));
+    b->AddEmergencyPhone()->dialed_phone = QStringLiteral("112");
+    b->connection_type = TConnectionType::ctLAN;
+    b->bandwidth = 3000;
+    b->audio_bandwidth = 3000;
+    b->video_bandwidth = 1000;
+  });
+  auto f = open();
+  TVedavoGrid* g = f->frameBandwidth->pvgBandwidth;
+  const VelmGrid::TRowData branch = bandwidthRow(g, QStringLiteral("Branch"));
+  ASSERT_NE(branch, nullptr);
+  EXPECT_EQ(bandwidthCell(g, branch, 1), QStringLiteral("LAN"));
+  EXPECT_EQ(bandwidthCell(g, branch, 2), QString());
+  EXPECT_EQ(bandwidthCell(g, branch, 3), QString());
+  EXPECT_FALSE(bandwidthEditorOpens(g, 3, branch));
+  EXPECT_FALSE(bandwidthEditorOpens(g, 2, branch));
+  EXPECT_FALSE(f->Modified());
+  // "WAN" chosen in the cell's list.
+  grid_input::Click(g, 1, branch);
+  grid_input::Key(g, Qt::Key_F2);
+  QComboBox* list = grid_input::OpenControl<QComboBox>(g);
+  ASSERT_NE(list, nullptr);
+  EXPECT_EQ(list->currentText(), QStringLiteral("LAN"));
+  QTest::keyClick(list, Qt::Key_Down);
+  ASSERT_EQ(list->currentText(), QStringLiteral("WAN"));
+  QTest::keyClick(list, Qt::Key_Return);
+  QApplication::processEvents();
+  EXPECT_FALSE(g->EditorMode());
+  EXPECT_EQ(bandwidthCell(g, branch, 1), QStringLiteral("WAN"));
+  EXPECT_EQ(bandwidthCell(g, branch, 2), QStringLiteral("3000"));
+  EXPECT_EQ(bandwidthCell(g, branch, 3), QStringLiteral("2000"));
+  EXPECT_TRUE(f->Modified());
+  EXPECT_TRUE(bandwidthEditorOpens(g, 2, branch));
+  QTest::mouseClick(f->btOK, Qt::LeftButton);
+  EXPECT_FALSE(f->Modified());
+  CallRoutingModule().RefreshAll();
+  const TLocation* stored = nullptr;
+  TLocationList* all = GlobalLocations()->Locations();
+  for (int i = 0; i < all->Count(); ++i)
+    if (all->GetItem(i)->name == QStringLiteral("Branch")) stored = all->GetItem(i);
+  ASSERT_NE(stored, nullptr);
+  EXPECT_EQ(stored->connection_type, TConnectionType::ctWAN);
+  EXPECT_EQ(stored->bandwidth, 3000);
+  EXPECT_EQ(stored->video_bandwidth, 1000);
+}
+
+// The IP pipes as velmsim stores them: (count, id of the first, its name, total, video).
+std::tuple<std::uint32_t, int, std::string, int, int> storedPipes(Velmsim& sim) {
+  X_CallRouting_TIPPipeConfig rec;
+  std::memset(static_cast<void*>(&rec), 0, sizeof rec);
+  sim.config().read(CallRouting_config_module, inst_CallRouting_ip_pipes, &rec, xdr_X_CallRouting_TIPPipeConfig);
+  const auto& pipes = rec.val_.pipes.dynamic_array;
+  std::tuple<std::uint32_t, int, std::string, int, int> out{pipes.len, 0, "", 0, 0};
+  if (pipes.len > 0) {
+    const CallRouting_TIPPipe& p = pipes.val[0].val_;
+    out = {pipes.len, p.pipe_id.val_, p.name.val_ ? p.name.val_ : "", p.total_bandwidth.val_, p.video_bandwidth.val_};
+  }
+  XDR_Free(&rec, xdr_X_CallRouting_TIPPipeConfig);
+  return out;
+}
+
+// With no IP pipe stored the top panel shows 4096 and 4096; Apply stores the default pipe, id 1,
+// with the values typed.
+TEST_F(BandwidthWindow, WithoutAStoredPipeApplyStoresTheDefaultPipe) {
+  {
+    std::unique_ptr<TIPPipeConfig> c(CallRoutingModule().Clone_ip_pipes());
+    c->pipes->Clear();
+    TransactionDescription t = StartTransaction();
+    CallRoutingModule().QueueForUpdate(t, {c.get()});
+    CommitTransaction();
+    CallRoutingModule().RefreshAll();
+  }
+  ASSERT_EQ(std::get<0>(storedPipes(*system.sim)), 0u);
+  auto f = open();
+  QSpinBox* total = f->frameBandwidth->seTotalBandwidth;
+  QSpinBox* reserved = f->frameBandwidth->seReservedBandwidth;
+  EXPECT_EQ(total->value(), 4096);
+  EXPECT_EQ(reserved->value(), 4096);
+  EXPECT_FALSE(f->Modified());
+  reserved->setFocus();
+  reserved->selectAll();
+  QTest::keyClicks(reserved, QStringLiteral("3000"));
+  ASSERT_TRUE(f->Modified());
+  QTest::mouseClick(f->btOK, Qt::LeftButton);
+  EXPECT_FALSE(f->Modified());
+  EXPECT_EQ(storedPipes(*system.sim), std::make_tuple(1u, 1, std::string("Default pipe"), 4096, 1096));
+}
+
+// The roots and the top panel follow the rights to view locations and SIP servers.
+TEST_F(BandwidthWindow, RootsAndTopPanelFollowTheViewRights) {
+  auto f = open();
+  TVedavoGrid* g = f->frameBandwidth->pvgBandwidth;
+  TLoggedAdminProfile& profile = Globals().CurrLogUsrAdminProfile;
+  const AdminAccessType locations = profile.Access[38], sip = profile.Access[46];
+  const int locationCount = GlobalLocations()->Locations()->Count();
+  const int sipCount = GlobalITSP()->ITSP()->Count();
+  const struct {
+    AdminAccessType locations, sip;
+    bool locationsRoot, sipRoot;
+  } cases[] = {
+      {aatView, aatView, true, true},
+      {aatNo, aatView, false, true},
+      {aatView, aatNo, true, false},
+      {aatNo, aatNo, false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << int(c.locations) << "/" << int(c.sip));
+    profile.Access[38] = c.locations;
+    profile.Access[46] = c.sip;
+    NotifyAllFormsSend(VELM_ADMIN_RELOGIN, 0, 0);
+    EXPECT_EQ(bandwidthRow(g, QStringLiteral("Locations")) != nullptr, c.locationsRoot);
+    EXPECT_EQ(bandwidthRow(g, QStringLiteral("SIP Servers and ITSPs")) != nullptr, c.sipRoot);
+    EXPECT_EQ(g->DataRowCount(), (c.locationsRoot ? 1 + locationCount : 0) + (c.sipRoot ? 1 + sipCount : 0));
+    EXPECT_EQ(f->frameBandwidth->pnlTop->isVisibleTo(f.get()), c.sip != aatNo);
+  }
+  profile.Access[38] = locations;
+  profile.Access[46] = sip;
+  NotifyAllFormsSend(VELM_ADMIN_RELOGIN, 0, 0);
+}
+
 TEST_F(BandwidthWindow, AReservedBandwidthAboveTheTotalIsRefused) {
   auto f = open();
   Remote r(f.get());
@@ -939,10 +1208,10 @@ TEST(SIPandRTPRules, ChecksBeforeApplyTable) {
       {[](TSIPRTPValues& v) { v.UDPPort = 14000; }, ""},
       {[](TSIPRTPValues& v) { v.UDPPort = 20959; },
        "SIP communication port is in the range of RTP ports of Application Level Gateway."},
-      // Every SIP port in use, not only the primary one.
-      {[](TSIPRTPValues& v) { v.TLSPort = 13999; }, "SIP communication port is in the range of RTP ports."},
-      {[](TSIPRTPValues& v) { v.UDPPort2 = 20000; },
-       "SIP communication port is in the range of RTP ports of Application Level Gateway."},
+      // Only the primary UDP port meets the ranges: the other SIP ports pass.
+      {[](TSIPRTPValues& v) { v.TLSPort = 13999; }, ""},
+      {[](TSIPRTPValues& v) { v.TCPPort = 20100; }, ""},
+      {[](TSIPRTPValues& v) { v.UDPPort2 = 20000; }, ""},
       {[](TSIPRTPValues& v) { v.RegExpTime = 300; }, "SIP Registration Interval is not valid."},
       {[](TSIPRTPValues& v) { v.Charset = QStringLiteral("abc"); },
        "Charset for device password must be 4 or above characters length."},
@@ -1139,7 +1408,7 @@ TEST_F(SIPandRTPWindow, RefusedInputsShowTheirMessageAndSaveNothing) {
        "System RTP port range overlaps with RTP ports of Application Level Gateway."},
       {[](TfrmSIPandRTP& f) { f.edUDPPort->setText(QStringLiteral("16500")); },
        "SIP communication port is in the range of RTP ports."},
-      {[](TfrmSIPandRTP& f) { f.edTCPPort->setText(QStringLiteral("20100")); },
+      {[](TfrmSIPandRTP& f) { f.edUDPPort->setText(QStringLiteral("20100")); },
        "SIP communication port is in the range of RTP ports of Application Level Gateway."},
       {[](TfrmSIPandRTP& f) { f.cbRegexpTimes->setCurrentIndex(0); }, "SIP Registration Interval is not valid."},
       {[](TfrmSIPandRTP& f) {
@@ -1166,6 +1435,57 @@ TEST_F(SIPandRTPWindow, RefusedInputsShowTheirMessageAndSaveNothing) {
   auto f = open<TfrmSIPandRTP>("TfrmSIPandRTP");
   f->chbUDPPort2->setChecked(true);
   EXPECT_FALSE(f->btnApply->isEnabled());
+}
+
+// Only the primary UDP port is checked against the RTP and border-controller ranges: a TCP port
+// inside the border controller's range and a TLS port inside the RTP range, typed into their
+// edits, are stored by the Apply button.
+TEST_F(SIPandRTPWindow, TCPAndTLSPortsInsideTheUDPRangesAreStored) {
+  auto f = open<TfrmSIPandRTP>("TfrmSIPandRTP");
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(f.get()));
+  QApplication::setActiveWindow(f.get());
+  ASSERT_TRUE(f->chbTCPPort->isChecked());
+  ASSERT_TRUE(f->chbTLSPort->isChecked());
+  for (const auto& [edit, port] : {std::pair{f->edTCPPort, "20100"}, std::pair{f->edTLSPort, "16500"}}) {
+    edit->setFocus();
+    QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(edit, Qt::Key_Delete);
+    QTest::keyClicks(edit, QLatin1String(port));
+    EXPECT_EQ(edit->text(), QLatin1String(port));
+  }
+  ASSERT_TRUE(f->btnApply->isEnabled());
+  const int shown = SuppressedMessages().size();
+  QTest::mouseClick(f->btnApply, Qt::LeftButton);
+  EXPECT_EQ(SuppressedMessages().size(), shown) << SuppressedMessages().join(QLatin1Char('|')).toStdString();
+  EXPECT_FALSE(f->DataChanged());
+  SettingsModule().RefreshAll();
+  EXPECT_EQ(SettingsModule().sip()->TCP_Port, 20100);
+  EXPECT_EQ(SettingsModule().sip()->TLS_Port, 16500);
+}
+
+// "Character set" refuses a typed character that it holds already and keeps the order of the
+// others; a character typed over a selection holding it is taken.
+TEST_F(SIPandRTPWindow, TheCharacterSetRefusesATypedCharacterItHolds) {
+  auto f = open<TfrmSIPandRTP>("TfrmSIPandRTP");
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(f.get()));
+  QApplication::setActiveWindow(f.get());
+  QLineEdit* e = f->edPwdCharSet;
+  e->setFocus();
+  e->setText(QStringLiteral("0123456789"));
+  e->setCursorPosition(0);
+  QTest::keyClicks(e, QStringLiteral("5"));
+  EXPECT_EQ(e->text(), QStringLiteral("0123456789"));
+  EXPECT_FALSE(f->DataChanged());
+  e->setCursorPosition(e->text().size());
+  QTest::keyClicks(e, QStringLiteral("11a!a"));  // "!" is no character of a password
+  EXPECT_EQ(e->text(), QStringLiteral("0123456789a"));
+  EXPECT_TRUE(f->DataChanged());
+  EXPECT_FALSE(f->RebootRequired());
+  e->setSelection(1, 1);  // the "1"
+  QTest::keyClicks(e, QStringLiteral("1"));
+  EXPECT_EQ(e->text(), QStringLiteral("0123456789a"));
+  QTest::keyClick(e, Qt::Key_Backspace);  // control keys pass
+  EXPECT_EQ(e->text(), QStringLiteral("023456789a"));
 }
 
 // On a system that is no simulator a change that needs a restart asks for it; the system restarts
@@ -1635,6 +1955,134 @@ TEST_F(CodecProfilesWindow, AnExceptionsChoiceCellsOpenTheirListsByAClickAndByF2
   EXPECT_GE(probed, 2);  // both locations at least
 }
 
+// A profile edited in the window keeps the window modified when the locations change meanwhile:
+// the frame's own state does not clear it.
+TEST_F(CodecProfilesWindow, ALocationsChangeKeepsEditedProfiles) {
+  auto f = open();
+  QApplication::setActiveWindow(f.get());
+  f->lbCodecProfiles->setFocus();
+  qtvcl::DialogRunner::PushScript([](QDialog* d) {
+    auto* e = qobject_cast<TfrmCodecProfileEdit*>(d);
+    if (!e) return int(QDialog::Rejected);
+    e->edName->setText(QStringLiteral("Kept"));
+    e->lbAvailable->item(0)->setSelected(true);
+    e->AddSelected();
+    return e->Accept() ? int(QDialog::Accepted) : int(QDialog::Rejected);
+  });
+  QTest::keyClick(f->lbCodecProfiles, Qt::Key_Insert);
+  ASSERT_EQ(f->lbCodecProfiles->count(), 3);
+  ASSERT_TRUE(f->IsModified());
+  NotifyAllFormsSend(VELM_LOCATIONS_CHANGED, 0, 0);
+  EXPECT_TRUE(f->IsModified());
+  EXPECT_TRUE(f->btOK->isEnabled());
+  EXPECT_EQ(f->btCancel->text(), QStringLiteral("&Cancel"));
+  // Applied, the window is unchanged; a locations change leaves it so.
+  QTest::mouseClick(f->btOK, Qt::LeftButton);
+  EXPECT_FALSE(f->IsModified());
+  NotifyAllFormsSend(VELM_LOCATIONS_CHANGED, 0, 0);
+  EXPECT_FALSE(f->IsModified());
+  EXPECT_EQ(f->btCancel->text(), QStringLiteral("&Close"));
+  CallRoutingModule().RefreshAll();
+  EXPECT_NE(GlobalCodecProfiles()->GetProfileByName(QStringLiteral("Kept")), nullptr);
+}
+
+// With 64 profiles Ins shows the list's limit once and adds nothing.
+TEST_F(CodecProfilesWindow, TheSixtyFifthProfileIsRefused) {
+  {
+    std::unique_ptr<TCodecProfilesConfig> p(CallRoutingModule().Clone_codec_profiles());
+    while (p->Profiles()->Count() < 64) p->AddProfile()->name = QStringLiteral("P%1").arg(p->Profiles()->Count());
+    const TransactionDescription t = StartTransaction();
+    CallRoutingModule().QueueForUpdate(t, {p.get()});
+    CommitTransaction();
+    CallRoutingModule().RefreshAll();
+  }
+  auto f = open();
+  ASSERT_EQ(f->lbCodecProfiles->count(), 64);
+  QApplication::setActiveWindow(f.get());
+  f->lbCodecProfiles->setFocus();
+  const int shown = SuppressedMessages().size();
+  QTest::keyClick(f->lbCodecProfiles, Qt::Key_Insert);
+  ASSERT_EQ(SuppressedMessages().size(), shown + 1);
+  EXPECT_TRUE(SuppressedMessages().back().contains(QStringLiteral("(64)"))) << SuppressedMessages().back().toStdString();
+  EXPECT_EQ(qtvcl::DialogRunner::Asked().filter(QStringLiteral("Codec Profile Editor")).size(), 0);
+  EXPECT_EQ(f->lbCodecProfiles->count(), 64);
+  EXPECT_EQ(f->Profiles().Profiles()->Count(), 64);
+  EXPECT_FALSE(f->IsModified());
+}
+
+// "Add Exception" on the grid's pop-up adds up to 256 exceptions; the next one is refused with the
+// limit's message.
+TEST_F(CodecProfilesWindow, TheExceptionsStopAt256) {
+  {
+    std::unique_ptr<TLocationCodecs> c(CallRoutingModule().Clone_loc_codecs());
+    const std::int32_t head = GlobalLocations()->DefaultLocation()->location_id;
+    while (c->Exceptions()->Count() < 255) {
+      auto* e = static_cast<TSpecialCodec*>(TSpecialCodec_Base::CreateInstance(c.get()));
+      e->first_location = e->second_location = head;
+      e->codec_profile_id = -1;
+      c->Exceptions()->Add(e);
+    }
+    const TransactionDescription t = StartTransaction();
+    CallRoutingModule().QueueForUpdate(t, {c.get()});
+    CommitTransaction();
+    CallRoutingModule().RefreshAll();
+  }
+  auto f = open();
+  Remote r(f.get());
+  EXPECT_EQ(r.command("CodecsPage"), 0);
+  VelmGrid::TVedavoGrid* g = f->frmCodecs->pvgExceptions;
+  ASSERT_EQ(g->DataRowCount(), 255);
+  const QPoint at = g->viewport()->rect().center();
+  int shown = SuppressedMessages().size();
+  PopUpAndPick(g->viewport(), at, QStringLiteral("Add Exception"));
+  EXPECT_EQ(g->DataRowCount(), 256);
+  EXPECT_EQ(SuppressedMessages().size(), shown);
+  shown = SuppressedMessages().size();
+  PopUpAndPick(g->viewport(), at, QStringLiteral("Add Exception"));
+  EXPECT_EQ(g->DataRowCount(), 256);
+  EXPECT_EQ(SuppressedMessages().mid(shown), QStringList{QStringLiteral("You can not have more then 256 codec exceptions")});
+}
+
+// Two exceptions for the same ordered pair of locations both carry the duplicate error; the
+// reversed pair is no duplicate.
+TEST_F(CodecProfilesWindow, DuplicateExceptionsAreThoseOfTheSameOrderedPair) {
+  {
+    std::unique_ptr<TLocations> l(CallRoutingModule().Clone_locations());
+    l->AddLocation2(QStringLiteral("Branch"), QStringLiteral("America/New_York"), QString());
+    const TransactionDescription t = StartTransaction();
+    CallRoutingModule().QueueForUpdate(t, {l.get()});
+    CommitTransaction();
+    CallRoutingModule().RefreshAll();
+  }
+  auto f = open();
+  Remote r(f.get());
+  EXPECT_EQ(r.command("CodecsPage"), 0);
+  VelmGrid::TVedavoGrid* g = f->frmCodecs->pvgExceptions;
+  const QString head = GlobalLocations()->DefaultLocation()->name;
+  auto errorsOf = [&](int row) {
+    g->GoToDataCellAt(2, row, false);
+    QStringList e;
+    for (int i = 0; i < f->frmCodecs->lbErrors->Items().Count(); ++i) e << f->frmCodecs->lbErrors->Items().Strings(i);
+    return e;
+  };
+  const QString duplicate = QStringLiteral("Exception has duplicate with same locations");
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_EQ(r.command("New"), 0);
+    EXPECT_TRUE(r.tableSet("Location1", head));
+    EXPECT_TRUE(r.tableSet("Location2", QStringLiteral("Branch")));
+    EXPECT_TRUE(r.tableSet("CodecProfiles", QStringLiteral("Don't care")));
+  }
+  ASSERT_EQ(g->DataRowCount(), 2);
+  EXPECT_EQ(errorsOf(0), QStringList{duplicate});
+  EXPECT_EQ(errorsOf(1), QStringList{duplicate});
+  EXPECT_FALSE(f->btOK->isEnabled());
+  EXPECT_TRUE(r.tableSet("Location1", QStringLiteral("Branch")));
+  EXPECT_TRUE(r.tableSet("Location2", head));
+  EXPECT_EQ(errorsOf(0), QStringList{});
+  EXPECT_EQ(errorsOf(1), QStringList{});
+  EXPECT_TRUE(f->btOK->isEnabled());
+}
+
 TEST_F(CodecProfilesWindow, AnIncompleteExceptionBlocksApply) {
   auto f = open();
   Remote r(f.get());
@@ -1992,6 +2440,37 @@ TEST_F(SystemClockWindow, ATimeSetByHandDropsNTPEditsAndAnEarlierTimeAsksFirst) 
   EXPECT_EQ(qtvcl::DialogRunner::PendingAnswers(), 0);
   EXPECT_NEAR(double(system.sim->sysmgmt().clock_offset(-1) - offsetBefore), 3600.0, 120.0);
   EXPECT_EQ(GetNTPServerComaList(-1), QString());
+}
+
+// The system refuses the time: the window says so, reads the clock again and stays open; nothing
+// is set and no restart is asked for.
+TEST_F(SystemClockWindow, ARefusedTimeIsReportedAndTheClockReadAgain) {
+  login(false);
+  ShownMessageBoxes shown;
+  qtvcl::DialogRunner::ClearScript();
+  system.sim->sysmgmt().force_time_result(IPC_SC::TS_FAILED);
+  auto f = open();
+  TFrameSystemTime* t = f->FrameSystemTime;
+  const std::int64_t offsetBefore = system.sim->sysmgmt().clock_offset(-1);
+  const std::int64_t restartsBefore = restarts();
+  QTest::mouseClick(t->btSetLocalSystemTime, Qt::LeftButton);
+  ASSERT_TRUE(t->IsLocalTimeInEditMode());
+  const QDateTime ahead = t->CorrectedLocalTime().addSecs(3600);
+  t->dtLocalDate->setDate(ahead.date());
+  t->dtLocalTime->setTime(ahead.time());
+  ASSERT_TRUE(t->IsLocalTimeChanged());
+  qtvcl::DialogRunner::PushAnswer(QMessageBox::Yes);  // the restart question
+  qtvcl::DialogRunner::PushAnswer(QMessageBox::Ok);
+  QTest::mouseClick(f->bApply, Qt::LeftButton);
+  const QStringList asked = qtvcl::DialogRunner::Asked();
+  ASSERT_EQ(asked.size(), 2) << asked.join(QLatin1Char('|')).toStdString();
+  EXPECT_TRUE(asked[1].endsWith(QLatin1String("Could not set system time!"))) << asked[1].toStdString();
+  EXPECT_EQ(system.sim->sysmgmt().clock_offset(-1), offsetBefore);
+  EXPECT_EQ(restarts(), restartsBefore);
+  EXPECT_TRUE(f->isVisible());
+  EXPECT_FALSE(t->IsLocalTimeInEditMode());  // read again
+  EXPECT_FALSE(t->IsLocalTimeChanged());
+  system.sim->sysmgmt().force_time_result(-1);
 }
 
 // The wrapper's date and time fields: a date alone, a time alone or both, in the local formats.

@@ -46,6 +46,8 @@
 #include "core/StartupHooks.h"
 #include "sim/Sim_Config_Seed_Pstn.h"
 #include "sim/Sim_Fixture.h"
+#include "sim/Sim_Slaves.h"
+#include "GlobalVelmSlaves.h"
 #include "sim/Sim_System_Store.h"
 #include "../../../sim/SimTestSupport.h"
 #include "../../central/CentralTestSupport.h"
@@ -163,6 +165,56 @@ TEST_F(PSTNAdapters, NodesAreAddressedByTheirOwnCircuits) {
 }
 
 // The hardware the seeded system reports, and the circuits module's per-node PCM configurations.
+// A branch slave on the master's list that has no PSTN data yet (a unit just added) shows no
+// circuits or voice groups and needs no restart; the adapters do not fail over it.
+TEST_F(PSTNAdapters, ABranchSlaveWithoutPSTNDataAddsNothing) {
+  TPCMAdapter pcm;
+  TFXOAdapter fxo;
+  TBRIAdapter bri;
+  TFXSAdapter fxs;
+  std::array<TCommonPSTNAdapter*, 4> adapters{&pcm, &fxo, &bri, &fxs};
+  std::array<int, 4> circuits{}, groups{};
+  for (std::size_t i = 0; i < adapters.size(); ++i) {
+    adapters[i]->LoadConfigs();
+    circuits[i] = adapters[i]->circuit_count();
+    groups[i] = adapters[i] == &fxs ? 0 : adapters[i]->voice_group_count();
+  }
+  const int dataCircuits = pcm.GetEnabledDataCircuitCount();
+  const bool briVoice = bri.HasEnabledVoiceCircuits();
+  const bool briData = bri.HasEnabledDataCircuits();
+
+  ASSERT_TRUE(sim_seed_expansion_units(*system.sim, 2));  // units 1 (with PSTN data) and 2 (without)
+  ASSERT_TRUE(WaitUntil([] { return KDB_VelmSlaves::GlobalVelmMaster()->Slaves()->Count() == 2; }));
+  ASSERT_EQ(CircuitsModule().slave_pstn()->nodes()->Count(), 1);
+  for (std::size_t i = 0; i < adapters.size(); ++i) {
+    TCommonPSTNAdapter& a = *adapters[i];
+    SCOPED_TRACE(int(a.Kind()));
+    ASSERT_NO_THROW(a.LoadConfigs());
+    ASSERT_EQ(a.NodeCount(), 2);
+    EXPECT_FALSE(a.HasNode(a.GetNodeIdByIdx(1)));
+    EXPECT_NO_THROW(EXPECT_EQ(a.circuit_count(), circuits[i]));
+    EXPECT_NO_THROW(EXPECT_EQ(a.AllNodesCircuitCount(), circuits[i]));
+    if (&a != &fxs) {
+      EXPECT_NO_THROW(EXPECT_EQ(a.voice_group_count(), groups[i]));
+      EXPECT_NO_THROW(EXPECT_EQ(a.GetTotalVoiceGroup(), groups[i]));
+    }
+    if (circuits[i] > 0) {
+      int last = circuits[i] - 1;
+      EXPECT_NO_THROW(a.circuit(last));
+      EXPECT_NE(a.CalcNodeIdByCircuitIndex(last), a.GetNodeIdByIdx(1));
+    }
+    EXPECT_NO_THROW(EXPECT_FALSE(a.GetNeedRebootSystem()));
+    EXPECT_NO_THROW(a.RebootingChangesSystems([](int) {}));
+    EXPECT_NO_THROW(EXPECT_FALSE(a.IsProfileUsed(QStringLiteral("no such profile"))));
+  }
+  EXPECT_NO_THROW(EXPECT_EQ(pcm.GetEnabledDataCircuitCount(), dataCircuits));
+  EXPECT_NO_THROW(pcm.CheckErrors(nullptr));
+  EXPECT_NO_THROW(fxo.CheckErrors(nullptr));
+  EXPECT_NO_THROW(EXPECT_EQ(bri.HasEnabledVoiceCircuits(), briVoice));
+  EXPECT_NO_THROW(EXPECT_EQ(bri.HasEnabledDataCircuits(), briData));
+  EXPECT_NO_THROW(bri.RecalcInChannels());
+}
+
 TEST_F(PSTNAdapters, HardwareAndPerNodePCM) {
   EXPECT_EQ(PSTNInterfaceCountByType(kPSTN_PCM), 2);
   EXPECT_EQ(PSTNInterfaceCountByType(kPSTN_FXO), 8);
@@ -399,7 +451,7 @@ TEST_F(PSTNAdapters, PCMTableRowsOfTheCircuits) {
   row[tci_PCM_ENABLED] = QStringLiteral("yes");  // only "YES" enables
   ASSERT_TRUE(PCMProvisioning::SetFromStrings(*c, row, &profiles));
   EXPECT_EQ(c->ProtocolName, QStringLiteral("isdn_dms100"));
-  EXPECT_EQ(PCMProvisioning::ProtocolDisplay(*c), QStringLiteral("DMS100"));
+  EXPECT_EQ(PCMProvisioning::GetPrtDisplay(*c), QStringLiteral("DMS100"));
   {
     std::unique_ptr<TPCMCircuit> other(TPCMCircuit::CreateInstance(pcm.pcm_config(-1)));
     other->Assign(*c);
@@ -407,11 +459,14 @@ TEST_F(PSTNAdapters, PCMTableRowsOfTheCircuits) {
     other->voiceType = PCMVoiceType::PCM_TypeMFR2;
     EXPECT_EQ(&PCMProvisioning::ProtocolList(*other), &PSTNProtocols().MFR2);
     other->voiceType = PCMVoiceType::PCM_TypeIsdn;
-    PCMProvisioning::SetProtocolDisplay(*other, QStringLiteral("NI2"));
-    EXPECT_EQ(PCMProvisioning::ProtocolDisplay(*other), QStringLiteral("NI2"));
-    PCMProvisioning::SetProtocolDisplay(*other, QStringLiteral("Q.SIG"));  // not an ISDN protocol of T1
+    PCMProvisioning::SetPrtDisplay(*other, QStringLiteral("NI2"));
+    EXPECT_EQ(PCMProvisioning::GetPrtDisplay(*other), QStringLiteral("NI2"));
+    PCMProvisioning::SetPrtDisplay(*other, QStringLiteral("Q.SIG"));  // not an ISDN protocol of T1
     EXPECT_EQ(other->ProtocolName, QString());
-    EXPECT_EQ(PCMProvisioning::ProtocolDisplay(*other), QString());
+    EXPECT_EQ(PCMProvisioning::GetPrtDisplay(*other), QString());
+    other->voiceType = PCMVoiceType::PCM_TypeCas;
+    other->UpdateVoiceSignalingType();
+    EXPECT_EQ(other->voiceSignalingType, PCMVoiceSignalingTypeEnum::CAS);
   }
   EXPECT_FALSE(c->isEnabled);
   EXPECT_TRUE(pcm.pcm_config(-1)->NeedReboot);
@@ -440,21 +495,28 @@ TEST_F(PSTNAdapters, FXOGroupsAndTheirChecks) {
   TFXOAdapter fxo;
   fxo.LoadConfigs();
   TFXOConfiguration& c = *fxo.fxo_config(-1);
-  EXPECT_EQ(FXOGetVoiceGroupNumberByName(c, QStringLiteral("Analog lines")), 1);
-  EXPECT_EQ(FXOGetVoiceGroupNumberByName(c, QStringLiteral(" Analog lines")), 0);  // no trimming
-  EXPECT_EQ(FXOVoiceGroupNameByNum(c, 9), QStringLiteral("<invalid group>"));
-  EXPECT_EQ(FXOGetVoiceGroupNameByNumber(c, 9), QString());
-  EXPECT_EQ(FXOGetReservedIncChannelForGroup(c, 2), 2);  // inbound: all its ports
-  const auto fax = FXOGetActiveFaxGroupNames(c, true);
+  EXPECT_EQ(c.GetVoiceGroupNumberByName(QStringLiteral("Analog lines")), 1);
+  EXPECT_EQ(c.GetVoiceGroupNumberByName(QStringLiteral(" Analog lines")), 0);  // no trimming
+  EXPECT_EQ(c.VoiceGroupNameByNum(9), QStringLiteral("<invalid group>"));
+  EXPECT_EQ(c.GetVoiceGroupNameByNumber(9), QString());
+  EXPECT_EQ(c.VoiceGroupByNum(9), nullptr);
+  EXPECT_EQ(c.GetReservedIncChannelForGroup(2), 2);  // inbound: all its ports
+  EXPECT_TRUE(c.GroupIsUsed(2));
+  const auto fax = c.GetActiveInboundFaxGroupNames();
   ASSERT_EQ(fax.size(), 1);
   EXPECT_EQ(fax.first().first, QStringLiteral("Fax lines"));
   EXPECT_EQ(fax.first().second, 2);
-  EXPECT_EQ(FXOGroupNameForRoute(c, 2, true, false), QStringLiteral("Fax lines"));
-  EXPECT_THROW(FXOGroupNameForRoute(c, 2, false, true), KDB_CallRouting::EInvalidRoute);  // inbound: no target
+  EXPECT_EQ(c.GetActiveFaxGroupNames(false), fax);
+  EXPECT_EQ(FXOGetActiveFaxGroupNames(c, true), fax);  // the window-side name
+  EXPECT_EQ(c.GroupNameForRoute(2, true, false), QStringLiteral("Fax lines"));
+  EXPECT_THROW(c.GroupNameForRoute(2, false, true), KDB_CallRouting::EInvalidRoute);  // inbound: no target
+  EXPECT_TRUE(c.GroupKosherForRoute(*c.VoiceGroupByNum(2), true));
+  EXPECT_FALSE(c.GroupKosherForRoute(*c.VoiceGroupByNum(2), false));
 
+  // The group errors are the configuration's own kind.
   auto texts = [](const t_fxo_voice_group* g) {
     qtvcl::StringList l;
-    g->GetErrors(l);
+    g->GetErrors<TFXOUserError>(l);
     return l.Text().trimmed();
   };
   fxo.CheckErrors(nullptr);
@@ -470,8 +532,9 @@ TEST_F(PSTNAdapters, FXOGroupsAndTheirChecks) {
                                          "Sum of inbound circuits and outbound fax channels in group Analog lines is large "
                                          "than the total number of circuits in the group"));
   second->name = QStringLiteral("  ");
-  FXOCheckErrors(c, second, -1);  // only the changed group
+  c.CheckErrors(second);  // only the changed group
   EXPECT_EQ(texts(second), QStringLiteral("Name of the group #2 is blank."));
+  EXPECT_EQ(second->MaxOwnErrorLevel(), elError);
 
   // Reservations beyond the group's six ports, one check at a time.
   const struct {
@@ -489,6 +552,15 @@ TEST_F(PSTNAdapters, FXOGroupsAndTheirChecks) {
     FXOCheckErrors(c, first, -1);
     EXPECT_EQ(texts(first), QString::fromUtf8(k.text)) << k.inbound << "/" << k.fax;
   }
+
+  // Deleting a group frees its ports.
+  const int faxPorts = c.GetNumOfCircuitsForGroup(2, false);
+  ASSERT_GT(faxPorts, 0);
+  const int freePorts = c.GetNumOfCircuitsForGroup(-1, false);
+  c.DeleteVoiceGroup(*c.VoiceGroupByNum(2));
+  EXPECT_EQ(c.VoiceGroupIndexByGroupNum(2), -1);
+  EXPECT_EQ(c.GetNumOfCircuitsForGroup(2, false), 0);
+  EXPECT_EQ(c.GetNumOfCircuitsForGroup(-1, false), freePorts + faxPorts);
 }
 
 // ---- the protocol profiles dialog ----------------------------------------------------------
@@ -1185,4 +1257,14 @@ TEST_F(PSTNOnASingleTrunkModel, MoreThanTenTimeSlotsAreWarnedOf) {
     qtvcl::StringList circuitErrors;
     EXPECT_EQ(c.GetErrors<TPCMCircuitError>(circuitErrors), k.warned);
   }
+  // The circuit's own check gives the same warning, and a later check clears it.
+  useSlots(11);
+  c.isEnabled = true;
+  c.present = true;
+  c.ClearOwnErrors();
+  c.CheckErrors(nullptr);
+  EXPECT_EQ(warning(), text);
+  useSlots(10);
+  c.CheckErrors(nullptr);
+  EXPECT_EQ(warning(), QString());
 }

@@ -594,6 +594,16 @@ TEST(FXOCalibrationParams, StartNeedsAStepAndItsNumbers) {
     EXPECT_EQ(d.speNumToCall->isEnabled(), c.gain);
     EXPECT_EQ(d.speBreakTone->isEnabled(), c.echo);
   }
+  // Both numbers are phone numbers: other characters typed into them are refused.
+  d.chbGA->setChecked(true);
+  d.chbERA->setChecked(true);
+  for (QLineEdit* e : {static_cast<QLineEdit*>(d.speNumToCall), static_cast<QLineEdit*>(d.speBreakTone)}) {
+    e->clear();
+    QTest::keyClicks(e, QStringLiteral("12a#b3 (4)-x5"));
+    EXPECT_EQ(e->text(), QStringLiteral("12#3 (4)-5")) << e->objectName().toStdString();
+  }
+  d.chbGA->setChecked(false);
+  d.chbERA->setChecked(false);
   // Numbers are cut at 16 characters; the lines stay a range inside the ports.
   EXPECT_FALSE(r.set("NumberToCall", QStringLiteral("12345678901234567890")));  // not taken whole
   EXPECT_EQ(d.speNumToCall->text(), QStringLiteral("1234567890123456"));
@@ -1099,6 +1109,31 @@ QStringList PortsOffAndConflicts(TfrmAnalogInterfacesFXO& f, const std::vector<i
   return conflicts;
 }
 
+// Opens the popup of the grid's rows (over `at`) and clicks `action` in it; false when the popup
+// did not offer it enabled.
+bool FXOPopupClick(VelmGrid::TVedavoGrid* grid, QAction* action, QPoint at = QPoint(5, 5)) {
+  bool clicked = false;
+  QTimer::singleShot(0, [&] {
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    if (!menu) return;
+    if (!action->isEnabled()) {
+      menu->close();
+      return;
+    }
+    clicked = true;
+    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
+  });
+  QWidget* rows = grid->viewport();
+  QContextMenuEvent menu(QContextMenuEvent::Mouse, at, rows->mapToGlobal(at));
+  QApplication::sendEvent(rows, &menu);
+  QCoreApplication::processEvents();
+  return clicked;
+}
+
+void StoreFXOGroupNameElsewhere(const QString& name) {
+  dialplanroute::StorePSTNElsewhereAndNotify<TFXOAdapter>(1u << 2, [&](TFXOAdapter& other) { other.VoiceGroup(0)->name = name; });
+}
+
 // Table requests name their table in the request's name.
 struct FXORemote {
   explicit FXORemote(QWidget* w) : r(w) {}
@@ -1293,22 +1328,105 @@ TEST_F(DialPlanWindow, AnFXOLineCalibratedThroughTheWrappers) {
   EXPECT_EQ(x.get("Ports", "CalibrationSumm"), QStringLiteral("-1, -1, -1 / -31, -27, -24"));
   EXPECT_EQ(x.get("Ports", "RxGain"), QStringLiteral("6"));
   EXPECT_FALSE(f->IsSomethingChanged());  // committed with the run
+  // The committed run is what the window was loaded from: a change elsewhere finds nothing lost.
+  int shown = SuppressedMessages().size();
+  StoreFXOGroupNameElsewhere(QStringLiteral("After the run"));
+  EXPECT_EQ(SuppressedMessages().size(), shown);
+  EXPECT_EQ(f->FXOProvision().VoiceGroup(0)->name, QStringLiteral("After the run"));
 
+  // "Reset Calibration" from the ports' popup asks nothing and stores the reset alone: the window's
+  // other edit stays unsaved, for Apply with its checks.
+  auto port = [&](int i) { return f->FXOProvision().fxo_config(-1)->Circuits()->GetItem(i); };  // anew after each reload
   ASSERT_TRUE(x.find("Ports", "1"));
   EXPECT_TRUE(x.set("Ports", "TxGain", "5"));
   EXPECT_FALSE(f->CalibrateEnabled());  // unsaved edits
   ASSERT_TRUE(x.find("Ports", "2"));
-  const int shown = SuppressedMessages().size();
-  f->ResetCalibrationClick();
+  shown = SuppressedMessages().size();
+  ASSERT_TRUE(FXOPopupClick(f->pvgPortsGrid, f->miResetCalibration,
+                            grid_input::CellCenter(f->pvgPortsGrid, TfrmAnalogInterfacesFXO::pcNo, port(1))));
+  EXPECT_EQ(SuppressedMessages().size(), shown);
+  EXPECT_EQ(x.get("Ports", "LastCalibrated"), QStringLiteral("Not calibrated"));
+  EXPECT_EQ(port(0)->tx_gain, 5);
+  EXPECT_TRUE(f->IsSomethingChanged());
+  EXPECT_TRUE(f->bApply->isEnabled());
+  const KDB_Circuits::TFXOCircuitList& held = *KDB_Circuits::CircuitsModule().fxo()->Circuits();
+  EXPECT_EQ(FXOCalibration::CalibrDateText(*held.GetItem(1)), QStringLiteral("Not calibrated"));
+  EXPECT_NE(held.GetItem(0)->tx_gain, 5);
+  // Only the gain edit is unsaved: a change elsewhere names it, once, and reloads.
+  StoreFXOGroupNameElsewhere(QStringLiteral("After the reset"));
   ASSERT_EQ(SuppressedMessages().size(), shown + 1);
-  EXPECT_TRUE(SuppressedMessages().back().startsWith(QStringLiteral("Resetting the calibration also saves")));
+  EXPECT_EQ(SuppressedMessages().back(),
+            QStringLiteral("FXO Configuration has been updated by other Administrator.\r\nThe changes you made will be lost."));
+  EXPECT_NE(port(0)->tx_gain, 5);
   EXPECT_FALSE(f->IsSomethingChanged());
+  // A reset without other edits: afterwards a change elsewhere finds nothing lost.
+  ASSERT_TRUE(x.find("Ports", "3"));
+  ASSERT_TRUE(FXOPopupClick(f->pvgPortsGrid, f->miResetCalibration,
+                            grid_input::CellCenter(f->pvgPortsGrid, TfrmAnalogInterfacesFXO::pcNo, port(2))));
+  EXPECT_FALSE(f->IsSomethingChanged());
+  shown = SuppressedMessages().size();
+  StoreFXOGroupNameElsewhere(QStringLiteral("After the second reset"));
+  EXPECT_EQ(SuppressedMessages().size(), shown);
   relogin();
   TFXOAdapter fxo;
   fxo.LoadConfigs();
   EXPECT_EQ(FXOCalibration::CalibrDateText(*fxo.fxo_config(-1)->Circuits()->GetItem(1)), QStringLiteral("Not calibrated"));
   EXPECT_EQ(fxo.fxo_config(-1)->Circuits()->GetItem(1)->rx_gain, 6);
-  EXPECT_EQ(fxo.fxo_config(-1)->Circuits()->GetItem(0)->tx_gain, 5);  // saved with the reset
+  EXPECT_NE(fxo.fxo_config(-1)->Circuits()->GetItem(0)->tx_gain, 5);  // not stored with the reset
+  EXPECT_EQ(fxo.VoiceGroup(0)->name, QStringLiteral("After the second reset"));
+}
+
+// Another administrator stores the FXO configuration while the progress dialog follows a run: the
+// run goes on (its ports keep their calibrations), and when the results are accepted the change
+// is loaded and the results are stored on top of it.
+TEST_F(DialPlanWindow, AnOutsideFXOChangeWaitsForTheCalibrationDialogs) {
+  auto f = openFXO();
+  QCoreApplication::processEvents();  // what the login posted
+  FXORemote x(f.get());
+  ASSERT_TRUE(x.find("Ports", "2"));
+  ASSERT_TRUE(f->CalibrateEnabled());
+  bool started = false, runningAfter = false, accepted = false;
+  int rowsAfter = 0;
+  qtvcl::DialogRunner::PushScript([&](QDialog* w) {
+    StoreFXOGroupNameElsewhere(QStringLiteral("During the start"));  // held too
+    Remote d(w);
+    d.set("NumberToCall", QStringLiteral("5550100"));
+    d.set("NumberToBreak", QStringLiteral("9"));
+    started = d.command("Start") == 0;
+    return w->result();
+  });
+  qtvcl::DialogRunner::PushScript([&](QDialog* w) {
+    auto* dlg = qobject_cast<TdlgFXOCalibrationProgress*>(w);
+    StoreFXOGroupNameElsewhere(QStringLiteral("During the run"));
+    rowsAfter = dlg->RowCount();
+    runningAfter = dlg->AnyCalibrating();
+    dlg->Poll();  // the gain step done, the echo step begins
+    dlg->Poll();  // the echo step done
+    Remote d(w);
+    accepted = d.command("Accept") == 0;
+    return w->result();
+  });
+  const int shown = SuppressedMessages().size();
+  EXPECT_EQ(x.r.command("Calibration"), -1);
+  EXPECT_TRUE(started);
+  if (!accepted) {  // UI-test mode: the window keeps the run for the progress request
+    ASSERT_NE(f->UTCfxo_c, nullptr);
+    EXPECT_EQ(x.r.command("StartProgress"), -1);
+  }
+  EXPECT_EQ(rowsAfter, 1);
+  EXPECT_TRUE(runningAfter);
+  ASSERT_TRUE(accepted);
+  EXPECT_EQ(SuppressedMessages().size(), shown);  // nothing of this window was lost
+  EXPECT_EQ(f->FXOProvision().VoiceGroup(0)->name, QStringLiteral("During the run"));
+  ASSERT_TRUE(x.find("Ports", "2"));
+  EXPECT_EQ(x.get("Ports", "CalibrationSumm"), QStringLiteral("-1, -1, -1 / -31, -27, -24"));
+  EXPECT_FALSE(f->IsSomethingChanged());
+  relogin();
+  TFXOAdapter fxo;
+  fxo.LoadConfigs();
+  EXPECT_EQ(FXOCalibration::CalibrSummary(*fxo.fxo_config(-1)->Circuits()->GetItem(1)), QStringLiteral("-1, -1, -1 / -31, -27, -24"));
+  EXPECT_EQ(fxo.fxo_config(-1)->Circuits()->GetItem(1)->rx_gain, 6);
+  EXPECT_EQ(fxo.VoiceGroup(0)->name, QStringLiteral("During the run"));  // kept, not overwritten
 }
 
 // A run started from the ports grid's popup as a user starts it (three ports selected by a click
@@ -1448,6 +1566,21 @@ TEST_F(DialPlanWindow, FXOCalibrateIsOfferedOnlyForSavedPortsOfThisSystem) {
   EXPECT_FALSE(calibrateOffered());  // unsaved edits
   f->miCalibrate->trigger();  // a disabled entry starts nothing
   EXPECT_EQ(f->UTCfxo_c, nullptr);
+  EXPECT_TRUE(f->miResetCalibration->isEnabled());  // with unsaved edits too
+
+  // Without the right "Reset Calibration" is not offered, and the system keeps the calibration.
+  TLoggedAdminProfile& profile = Globals().CurrLogUsrAdminProfile;
+  const AdminAccessType before = profile.Access[34];
+  profile.Access[34] = aatView;
+  struct Restore {
+    TLoggedAdminProfile& p;
+    AdminAccessType was;
+    ~Restore() { p.Access[34] = was; }
+  } restore{profile, before};
+  NotifyAllFormsSend(VELM_ADMIN_RELOGIN, 0, 0);
+  ASSERT_TRUE(x.find("Ports", "2"));
+  EXPECT_FALSE(FXOPopupClick(f->pvgPortsGrid, f->miResetCalibration));
+  EXPECT_FALSE(f->miResetCalibration->isEnabled());
 }
 
 // Typed cells take their own editors: a group's name keeps only the name characters (31 at most),
@@ -1551,9 +1684,22 @@ TEST_F(DialPlanWindow, FXOGroupsByKeysInNumberOrderAndAGroupTheDialPlanUses) {
       for (int y = c.y() - 4; y <= c.y() + 4; ++y) colours.insert(shot.pixel(x, y));
     return int(colours.size());
   };
+  // The new group's "  Name" cell is current, for its name to be typed.
+  ASSERT_NE(g->CurrentColumn(), nullptr);
+  EXPECT_EQ(g->CurrentColumn()->Tag(), TfrmAnalogInterfacesFXO::gcName);
+  EXPECT_EQ(g->CurrentRowData(), added);
   grid_input::Click(g, TfrmAnalogInterfacesFXO::gcGroup, lines);
   EXPECT_GT(glyphColours(added), 1);
   EXPECT_EQ(glyphColours(fxo.fxo_config(-1)->voice_group->GetItem(1)), 1);
+  // "&Add Group" from the popup while the ports grid has the keyboard: the groups grid takes it.
+  grid_input::Focus(f->pvgPortsGrid);
+  qtvcl::DialogRunner::PushAnswer(QDialog::Accepted);
+  ASSERT_TRUE(FXOPopupClick(g, f->aAddGroup));
+  ASSERT_EQ(g->DataRowCount(), 5);
+  EXPECT_EQ(f->focusWidget(), g);  // the window's keyboard (the node chooser was the active window)
+  ASSERT_NE(g->CurrentColumn(), nullptr);
+  EXPECT_EQ(g->CurrentColumn()->Tag(), TfrmAnalogInterfacesFXO::gcName);
+  EXPECT_EQ(static_cast<t_fxo_voice_group*>(g->CurrentRowData())->group_no, 4);
 
   // Insert up to one group per interface; the next one is refused with the count.
   for (int tries = 0; tries < limit && g->DataRowCount() < limit; ++tries) {

@@ -29,6 +29,7 @@
 #include "core/Globals.h"
 #include "core/InitialWizardFrm.h"
 #include "core/SystemController.h"
+#include "core/velmsSelect.h"
 #include "core/MessageDlg.h"
 #include "core/InternMessages.h"
 #include "core/WindowRegistry.h"
@@ -42,9 +43,17 @@
 #include "../../../sim/SimTestSupport.h"
 #include "../../central/CentralTestSupport.h"
 #include "../../callrules/CallRuleWindowsSupport.h"
+#include "../devices/ShownMessageBoxes.h"
 
+#include <QClipboard>
+#include <QComboBox>
 #include <QDialog>
+#include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
+#include <QTabBar>
+#include <QTimer>
+#include <QTreeWidget>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
@@ -115,6 +124,87 @@ class PCMWindow : public ::testing::Test {
   }
   static bool buttonShown(VelmGrid::TSelectionDrawGrid* g, int col) {
     return g->HeaderButton(col) && !g->HeaderButton(col)->isHidden();
+  }
+  static void clickCell(VelmGrid::TSelectionDrawGrid* g, int col, int row, Qt::KeyboardModifiers mods = {}) {
+    QTest::mouseClick(g->viewport(), Qt::LeftButton, mods, g->CellRect(col, row).center());
+    QCoreApplication::processEvents();
+  }
+  static void clickTab(TfrmPCMInterfaces& f, QWidget* page) {
+    QTabBar* tabs = f.pcPCMPages->tabBar();
+    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(f.pcPCMPages->indexOf(page)).center());
+    QCoreApplication::processEvents();
+  }
+  static void activate(TfrmPCMInterfaces& f) {
+    QApplication::setActiveWindow(&f);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&f));
+  }
+  // The node tree's item: 0 this system, 1 the branch node.
+  static void chooseNode(TfrmPCMInterfaces& f, int child) {
+    QTreeWidget* tree = f.frameTVVelmSlaves->tvVelmSlaves;
+    ASSERT_TRUE(tree->isVisible());
+    ASSERT_EQ(tree->topLevelItemCount(), 1);
+    QTreeWidgetItem* item = tree->topLevelItem(0)->child(child);
+    ASSERT_NE(item, nullptr);
+    tree->scrollToItem(item);
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(item).center());
+    QCoreApplication::processEvents();
+  }
+  // The combo laid over a circuit cell by a click, moved by the arrow keys to `text` (each step
+  // is a choice, as it is for a user).
+  static void chooseInCell(TfrmPCMInterfaces& f, VelmGrid::TSelectionDrawGrid* g, int col, int row, const QString& text) {
+    for (int guard = 0; guard < 20 && f.Image().GetRow(row).at(f.ImageColumn(g, col)) != text; ++guard) {
+      clickCell(g, col, row);
+      ASSERT_TRUE(f.WizardCombo->isVisible());
+      const int target = f.WizardCombo->findText(text);
+      ASSERT_GE(target, 0) << text.toStdString();
+      QTest::keyClick(f.WizardCombo, f.WizardCombo->currentIndex() < target ? Qt::Key_Down : Qt::Key_Up);
+      QCoreApplication::processEvents();
+    }
+    ASSERT_EQ(f.Image().GetRow(row).at(f.ImageColumn(g, col)), text);
+  }
+  // A voice-group cell opened by a click and F2, the text typed over it and Enter.
+  static void typeIntoGroupCell(TfrmPCMInterfaces& f, int tag, PCMVoiceGroupRec* group, const QString& text) {
+    VelmGrid::TVedavoGrid* grid = f.pvgVoiceGroup;
+    grid_input::Click(grid, tag, group);
+    grid_input::Key(grid, Qt::Key_F2);
+    auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    ASSERT_NE(editor, nullptr) << "no editor on the cell of tag " << tag;
+    editor->selectAll();
+    if (text.isEmpty()) QTest::keyClick(editor, Qt::Key_Delete);
+    else QTest::keyClicks(editor, text);
+    QTest::keyClick(editor, Qt::Key_Return);
+    QCoreApplication::processEvents();
+  }
+  // A voice-group drop-down cell opened by a click and F2, the item reached with the arrow keys
+  // and Enter.
+  static void chooseInGroupCell(TfrmPCMInterfaces& f, int tag, PCMVoiceGroupRec* group, const QString& text) {
+    VelmGrid::TVedavoGrid* grid = f.pvgVoiceGroup;
+    grid_input::Click(grid, tag, group);
+    grid_input::Key(grid, Qt::Key_F2);
+    auto* combo = qobject_cast<QComboBox*>(QApplication::focusWidget());
+    ASSERT_NE(combo, nullptr) << "no list on the cell of tag " << tag;
+    const int target = combo->findText(text);
+    ASSERT_GE(target, 0) << text.toStdString();
+    while (combo->currentIndex() != target)
+      QTest::keyClick(combo, combo->currentIndex() < target ? Qt::Key_Down : Qt::Key_Up);
+    QTest::keyClick(combo, Qt::Key_Return);
+    QCoreApplication::processEvents();
+  }
+  // The voice-group grid's popup opened by a right click and `action` clicked in it.
+  static void popupAction(TfrmPCMInterfaces& f, QAction* action) {
+    QWidget* rows = f.pvgVoiceGroup->viewport();
+    bool clicked = false;
+    QTimer::singleShot(0, [&] {
+      auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+      if (!menu) return;
+      clicked = true;
+      QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
+    });
+    const QPoint at(5, 5);
+    QContextMenuEvent menu(QContextMenuEvent::Mouse, at, rows->mapToGlobal(at));
+    QApplication::sendEvent(rows, &menu);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(clicked) << "no popup";
   }
   // This system's circuit of group 1 (row 1) disabled leaves the group without circuits: Apply
   // stops with `applyError` and keeps the edit, and deleting the group is refused with
@@ -200,39 +290,38 @@ TEST_F(PCMWindowOnACondor, TheWindowIsRefusedAsAnUnknownSystemType) {
   }
 }
 
-// A circuit whose board the system reports absent loads as a row of the adapter's type with
-// PRESENT NO and nothing else: a click on its Enabled cell enables nothing, and Apply of another
-// edit leaves the absent circuit's stored settings alone.
-TEST_F(PCMWindow, AnAbsentCircuitIsAPresentNoRow) {
-  auto* absent = static_cast<PCMCircuitRec_Base*>(CircuitsModule().PCM()->Base_pcms->Items(1));
+// A circuit whose board the system reports absent loads as its own row (PRESENT "YES") with its
+// stored settings: a click on its Enabled cell changes it, the hardware flag stays as the system
+// reported it, and Apply stores the edit.
+TEST_F(PCMWindow, AnAbsentCircuitLoadsAsItsOwnRow) {
+  auto* absent = static_cast<PCMCircuitRec_Base*>(CircuitsModule().PCM()->Base_pcms->Items(0));
   absent->present = false;
-  const auto frame = absent->frameFormat;
+  ASSERT_TRUE(absent->isEnabled);
   auto f = open();
   QCoreApplication::processEvents();
-  const TTableRow& row = f->Image().GetRow(2);
+  const TTableRow& row = f->Image().GetRow(1);
   EXPECT_EQ(row.at(tci_PCM_TYPE), QStringLiteral("T1"));
-  EXPECT_EQ(row.at(tci_PCM_PRESENT), QStringLiteral("NO"));
-  // Only the type's fixed slots (M24 to M31 of a T1) follow from the type alone.
-  for (int c = tci_PCM_ENABLED; c < tci_DATA_MAP0; ++c) EXPECT_TRUE(row.at(c).isEmpty()) << "column " << c;
-  EXPECT_EQ(f->Image().GetRow(1).at(tci_PCM_PRESENT), QStringLiteral("YES"));
-  // The Enabled cell of the absent row, clicked.
+  EXPECT_EQ(row.at(tci_PCM_PRESENT), QStringLiteral("YES"));
+  EXPECT_EQ(row.at(tci_PCM_ENABLED), QStringLiteral("YES"));
+  EXPECT_EQ(f->CellText(f->sdgPCM, 2, 1), QStringLiteral("ESF"));
+  EXPECT_EQ(f->CellText(f->sdgVoice, 1, 1), QStringLiteral("ISDN"));
+  EXPECT_EQ(f->CellText(f->sdgVoice, 5, 1), QStringLiteral("1"));
+  EXPECT_EQ(f->ChannelCounts[0], 23);
+  // The Enabled cell of the absent circuit, clicked.
   VelmGrid::TSelectionDrawGrid* g = f->sdgPCM;
-  const QPoint at = g->CellRect(1, 2).center();
-  QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, at);
+  QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->CellRect(1, 1).center());
   QCoreApplication::processEvents();
-  EXPECT_TRUE(f->Image().GetRow(2).at(tci_PCM_ENABLED).isEmpty());
-  EXPECT_FALSE(absent->isEnabled);
-  // Another row's frame changed and applied: the absent circuit keeps its own.
-  selectRows(g, 2, {1});
-  f->CheckHeaderButtonState(g);
-  ASSERT_TRUE(buttonShown(g, 2));
-  f->DoHeaderClick(g, 2);
+  EXPECT_EQ(f->Image().GetRow(1).at(tci_PCM_ENABLED), QStringLiteral("NO"));
+  EXPECT_FALSE(f->Adapter().pcms(0)->isEnabled);
+  EXPECT_FALSE(f->Adapter().pcms(0)->present);  // never written from the row
   ASSERT_TRUE(f->ConfigurationChanged());
   QTest::mouseClick(f->bApply, Qt::LeftButton);
   EXPECT_FALSE(f->ConfigurationChanged());
-  auto* stored = static_cast<PCMCircuitRec_Base*>(CircuitsModule().PCM()->Base_pcms->Items(1));
-  EXPECT_EQ(stored->frameFormat, frame);
-  EXPECT_FALSE(stored->isEnabled);
+  f.reset();
+  relogin();
+  TPCMAdapter stored;
+  stored.LoadConfigs();
+  EXPECT_FALSE(stored.pcms(0)->isEnabled);
 }
 
 // Enabling a circuit by its Enabled cell: all selected rows, and the clicked one gets its node's
@@ -658,19 +747,43 @@ TEST_F(PCMWindow, DataServiceChecks) {
   EXPECT_TRUE(f->CheckData(true));
 }
 
-// E1 by the type buttons: every row turns E1 with new frame formats, the map has 32 slots and the
-// voice groups lose their attenuation column.
+// E1 by the type buttons, open once the node tree shows this system alone: every row turns E1
+// with new frame formats, the map has 32 slots and the voice groups lose their attenuation
+// column; T1 brings back what the rows had; Apply stores the node's type.
 TEST_F(PCMWindow, ChoosingE1TurnsEveryRow) {
   auto f = open();
-  f->rbE1->setChecked(true);
-  f->TypeClick(1);
+  QCoreApplication::processEvents();
+  activate(*f);
+  chooseNode(*f, 0);
+  ASSERT_TRUE(f->pnlType->isEnabled());
+  ASSERT_TRUE(f->rbT1->isChecked());
+  const QString frame = f->Image().GetRow(1).at(tci_PCM_FRAME);
+  QTest::mouseClick(f->rbE1, Qt::LeftButton);
+  QCoreApplication::processEvents();
+  ASSERT_TRUE(f->rbE1->isChecked());
   for (int row = 1; row < f->Image().RowCount(); ++row) EXPECT_EQ(f->Image().GetRow(row).at(tci_PCM_TYPE), QStringLiteral("E1"));
   EXPECT_EQ(f->Image().GetRow(1).at(tci_PCM_LINE), QStringLiteral("HDB3"));
+  EXPECT_EQ(f->CellText(f->sdgPCM, 2, 1), QStringLiteral("16 Frame CRC"));
   EXPECT_EQ(f->MapSlotCount(), 32);
   EXPECT_EQ(f->sdgMap->ColCount(), 33);
   EXPECT_EQ(f->CellText(f->sdgMap, 1, 0), QStringLiteral("0"));  // E1 slots count from 0
   EXPECT_FALSE(f->pvgVoiceGroup->Columns()->FindByTag(TfrmPCMInterfaces::vgAttenuation)->Visible());
   EXPECT_TRUE(f->ConfigurationChanged());
+  QTest::mouseClick(f->rbT1, Qt::LeftButton);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(f->CellText(f->sdgPCM, 2, 1), frame);
+  EXPECT_EQ(f->sdgMap->ColCount(), 25);
+  EXPECT_TRUE(f->pvgVoiceGroup->Columns()->FindByTag(TfrmPCMInterfaces::vgAttenuation)->Visible());
+  QTest::mouseClick(f->rbE1, Qt::LeftButton);
+  QCoreApplication::processEvents();
+  QTest::mouseClick(f->bApply, Qt::LeftButton);
+  EXPECT_FALSE(f->ConfigurationChanged());
+  f.reset();
+  relogin();
+  TPCMAdapter stored;
+  stored.LoadConfigs();
+  EXPECT_EQ(stored.pcm_config(-1)->circuitType, PCMCircuitTypeEnum::E1);
+  EXPECT_EQ(stored.pcms(0)->frameFormat, PCMFrameFormatEnum::FRAME16CRC);
 }
 
 // The map's slot columns share its width, again after the window is resized.
@@ -885,21 +998,374 @@ TEST_F(PCMWindow, AGroupTheDialPlanRoutesToIsKept) {
     ASSERT_TRUE(dialplanroute::StoreFirstSIPRouteAs(*d, [](TRoute& r) { r.Setpcm_grp(1); }));
   }
   auto f = open();
-  // Made inbound, the destination group is questioned at Apply; Yes stores it.
+  f->resize(1400, 600);
+  QCoreApplication::processEvents();
+  activate(*f);
+  clickTab(*f, f->tshVoice);
+  // Made inbound in its Direction cell, the destination group is questioned at Apply: No keeps
+  // the edit unapplied, Yes stores it.
   auto* g = static_cast<PCMVoiceGroupRec*>(f->pvgVoiceGroup->GetRowData(0));
-  f->pvgVoiceGroup->Mediator()->SetCellValue(f->pvgVoiceGroup, TfrmPCMInterfaces::vgDirection, g, QStringLiteral("Inbound"));
+  chooseInGroupCell(*f, TfrmPCMInterfaces::vgDirection, g, QStringLiteral("Inbound"));
+  ASSERT_EQ(g->direction, PSTNDirectionEnum::INBOUND);
   ASSERT_TRUE(f->bApply->isEnabled());
-  const int shown = SuppressedMessages().size();
-  QTest::mouseClick(f->bApply, Qt::LeftButton);
-  EXPECT_TRUE(SuppressedMessages().mid(shown).contains(
+  const QString question =
       QStringLiteral("Group \"%1\" is used in the dial plan as destination, but configured as inbound.\r\nDo you want to "
                      "continue and save the configuration?")
-          .arg(g->name)))
-      << SuppressedMessages().mid(shown).join(QLatin1Char('|')).toStdString();
+          .arg(g->name);
+  for (const QMessageBox::StandardButton answer : {QMessageBox::No, QMessageBox::Yes}) {
+    SCOPED_TRACE(answer == QMessageBox::No ? "No" : "Yes");
+    QStringList asked;
+    {
+      ShownMessageBoxes shown;
+      for (int i = 0; i < 4; ++i)
+        qtvcl::DialogRunner::PushScript([&](QDialog* d) {
+          auto* box = qobject_cast<QMessageBox*>(d);
+          if (!box) return int(QDialog::Accepted);
+          asked << box->text();
+          return int(box->text() == question ? answer : QMessageBox::Yes);
+        });
+      QTest::mouseClick(f->bApply, Qt::LeftButton);
+      qtvcl::DialogRunner::ClearScript();
+    }
+    EXPECT_TRUE(asked.contains(question)) << asked.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(f->ConfigurationChanged(), answer == QMessageBox::No);
+    if (answer == QMessageBox::No) {
+      TPCMAdapter stored;
+      stored.LoadConfigs();
+      EXPECT_NE(stored.pcm_config(-1)->voiceGroups->GetItem(0)->direction, PSTNDirectionEnum::INBOUND);
+    }
+  }
   EXPECT_FALSE(f->ConfigurationChanged());
   settle(20);  // the reload the commit posts
   expectGroupOneKept(*f, QStringLiteral("Group \"%1\" is used in the dial plan and cannot be left without circuits."),
                      QStringLiteral("Voice group can not be deleted because it is used in Dial Plan"));
+}
+
+// "PRI Settings" renaming the display of the profile a circuit uses: the circuit keeps that
+// profile, shown by its new display, in the window, after Apply and after a new login.
+TEST_F(PCMWindow, ARenamedProfileStaysTheCircuitsProfile) {
+  auto f = open();
+  QCoreApplication::processEvents();
+  activate(*f);
+  clickTab(*f, f->tshVoice);
+  ASSERT_TRUE(f->btnPRISettings->isVisible());
+  ASSERT_EQ(f->btnPRISettings->text(), QStringLiteral("&PRI Settings"));
+  const profilesettings::Profile copy = profilesettings::DuplicateFirst(f->btnPRISettings);
+  ASSERT_FALSE(copy.name.isEmpty());
+  chooseInCell(*f, f->sdgVoice, 6, 1, copy.display);
+  ASSERT_EQ(f->Adapter().pcms(0)->ProfileName, copy.name);
+  const QString typed = QStringLiteral("Renamed PRI profile");
+  bool renamed = false;
+  qtvcl::DialogRunner::PushScript([&](QDialog* d) {
+    auto* p = qobject_cast<TdlgIDSNProfiles*>(d);
+    if (!p) return int(QDialog::Rejected);
+    p->resize(900, 500);
+    VelmGrid::TVedavoGrid* g = p->pvgProtocols;
+    TKDBObject* profile = nullptr;
+    for (int r = 0; r < p->RowCount(); ++r)
+      if (!p->IsDefaultRow(r) && *TdlgIDSNProfiles::NameOf(p->RowProfile(r)) == copy.name) profile = p->RowProfile(r);
+    if (!profile) {
+      ADD_FAILURE() << "the circuit's profile is not listed";
+      return int(QDialog::Rejected);
+    }
+    grid_input::Click(g, 0, profile);
+    grid_input::Key(g, Qt::Key_F2);
+    QLineEdit* edit = g->EditorMode() ? g->InplaceEditor() : nullptr;
+    if (!edit || !edit->isVisible()) {
+      ADD_FAILURE() << "F2 opens no edit";
+      return int(QDialog::Rejected);
+    }
+    edit->selectAll();
+    QTest::keyClicks(edit, typed);
+    QTest::keyClick(edit, Qt::Key_Return);
+    QTest::mouseClick(p->BitBtn1, Qt::LeftButton);
+    renamed = p->result() == QDialog::Accepted;
+    return p->result();
+  });
+  QTest::mouseClick(f->btnPRISettings, Qt::LeftButton);
+  ASSERT_TRUE(renamed);
+  EXPECT_EQ(f->Image().GetRow(1).at(tci_VOICE_PROFILE), typed);
+  EXPECT_EQ(f->CellText(f->sdgVoice, 6, 1), typed);
+  EXPECT_EQ(f->Adapter().pcms(0)->ProfileName, copy.name);
+  ASSERT_TRUE(f->bApply->isEnabled());
+  QTest::mouseClick(f->bApply, Qt::LeftButton);
+  EXPECT_FALSE(f->ConfigurationChanged());
+  f.reset();
+  relogin();
+  TPCMAdapter stored;
+  stored.LoadConfigs();
+  EXPECT_EQ(stored.pcms(0)->ProfileName, copy.name);
+  auto again = open();
+  EXPECT_EQ(again->CellText(again->sdgVoice, 6, 1), typed);
+}
+
+// The circuit grids' rows are as high as the combo laid over their cells, less two grid lines.
+TEST_F(PCMWindow, TheCircuitRowsAreAsHighAsTheCombo) {
+  auto f = open();
+  QCoreApplication::processEvents();
+  const int combo = f->WizardCombo->sizeHint().height();
+  for (VelmGrid::TSelectionDrawGrid* g : {f->sdgPCM, f->sdgVoice, f->sdgData, f->sdgMap}) {
+    SCOPED_TRACE(g->objectName().toStdString());
+    EXPECT_EQ(g->DefaultRowHeight(), combo - 2 * g->GridLineWidth());
+    EXPECT_EQ(g->CellRect(1, 1).height(), combo - 2 * g->GridLineWidth());
+  }
+}
+
+// A header button clicked over a selection made with the mouse moves every selected row; the
+// edit is kept when the node tree then shows this system alone.
+TEST_F(PCMWindow, AHeaderButtonEditSurvivesTheNodeTree) {
+  auto f = open();
+  QCoreApplication::processEvents();
+  activate(*f);
+  VelmGrid::TSelectionDrawGrid* g = f->sdgPCM;
+  clickCell(g, 1, 2);  // the second circuit's Enabled cell
+  ASSERT_EQ(f->Image().GetRow(2).at(tci_PCM_ENABLED), QStringLiteral("YES"));
+  clickCell(g, 2, 1);
+  QTest::keyClick(g, Qt::Key_Down, Qt::ShiftModifier);
+  ASSERT_TRUE(g->Selected(2, 1) && g->Selected(2, 2));
+  ASSERT_TRUE(buttonShown(g, 2));
+  ASSERT_EQ(f->Image().GetRow(1).at(tci_PCM_FRAME), f->Image().GetRow(2).at(tci_PCM_FRAME));
+  const QString before = f->Image().GetRow(1).at(tci_PCM_FRAME);
+  QTest::mouseClick(g->HeaderButton(2), Qt::LeftButton);
+  QCoreApplication::processEvents();
+  const QString after = f->Image().GetRow(1).at(tci_PCM_FRAME);
+  EXPECT_NE(after, before);
+  EXPECT_EQ(f->Image().GetRow(2).at(tci_PCM_FRAME), after);
+  EXPECT_TRUE(f->ConfigurationChanged());
+  // A disabled row in the selection hides the button.
+  clickCell(g, 1, 2);
+  ASSERT_EQ(f->Image().GetRow(2).at(tci_PCM_ENABLED), QStringLiteral("NO"));
+  clickCell(g, 2, 1);
+  QTest::keyClick(g, Qt::Key_Down, Qt::ShiftModifier);
+  ASSERT_TRUE(g->Selected(2, 1) && g->Selected(2, 2));
+  EXPECT_FALSE(buttonShown(g, 2));
+  clickCell(g, 1, 2);  // enabled again
+  chooseNode(*f, 0);
+  ASSERT_EQ(f->Image().RowCount(), 3);  // this system's two circuits
+  EXPECT_TRUE(f->pnlType->isEnabled());
+  EXPECT_TRUE(f->rbT1->isChecked());
+  EXPECT_FALSE(f->rbE1->isChecked());
+  EXPECT_EQ(f->CellText(g, 2, 1), after);
+  EXPECT_EQ(f->Image().GetRow(2).at(tci_PCM_ENABLED), QStringLiteral("YES"));
+  EXPECT_TRUE(f->ConfigurationChanged());
+  // All nodes again: the branch's circuits come back, the type buttons close.
+  chooseNode(*f, 1);
+  ASSERT_EQ(f->Image().RowCount(), 3);
+  EXPECT_TRUE(f->rbE1->isChecked());
+  QTreeWidget* tree = f->frameTVVelmSlaves->tvVelmSlaves;
+  QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(tree->topLevelItem(0)).center());
+  QCoreApplication::processEvents();
+  ASSERT_EQ(f->Image().RowCount(), 5);
+  EXPECT_FALSE(f->pnlType->isEnabled());
+  EXPECT_EQ(f->CellText(g, 2, 1), after);
+  EXPECT_TRUE(f->ConfigurationChanged());
+}
+
+// The voice-group cells as a user edits them: the direction chosen from its list, counts typed
+// into the cells and kept within the group's time slots.
+TEST_F(PCMWindow, VoiceGroupCellsTypedAreKeptWithinTheTimeSlots) {
+  auto f = open();
+  f->resize(1400, 600);
+  QCoreApplication::processEvents();
+  activate(*f);
+  clickTab(*f, f->tshVoice);
+  auto* g = static_cast<PCMVoiceGroupRec*>(f->pvgVoiceGroup->GetRowData(0));
+  ASSERT_NE(g, nullptr);
+  ASSERT_EQ(f->GetCircuitCountForGroups(*g, QStringLiteral("VI")), 23);
+  chooseInGroupCell(*f, TfrmPCMInterfaces::vgDirection, g, QStringLiteral("Bidirectional"));
+  ASSERT_EQ(g->direction, PSTNDirectionEnum::BIDIRECTIONAL);
+  typeIntoGroupCell(*f, TfrmPCMInterfaces::vgOutFax, g, QStringLiteral("0"));
+  struct Case {
+    int tag;
+    const char* typed;
+    int inbound, fax;
+  } cases[] = {
+      {TfrmPCMInterfaces::vgInboundTS, "5", 5, 0},
+      {TfrmPCMInterfaces::vgInboundTS, "40", 23, 0},  // the total less the fax channels
+      {TfrmPCMInterfaces::vgInboundTS, "-3", 0, 0},
+      {TfrmPCMInterfaces::vgInboundTS, "4", 4, 0},
+      {TfrmPCMInterfaces::vgOutFax, "40", 4, 19},  // the total less the inbound slots
+      {TfrmPCMInterfaces::vgInboundTS, "10", 4, 19},
+      {TfrmPCMInterfaces::vgOutFax, "x", 4, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    typeIntoGroupCell(*f, c.tag, g, QLatin1String(c.typed));
+    EXPECT_EQ(g->reservedIncomingTimeSlots, c.inbound);
+    EXPECT_EQ(g->outboundFaxChannels, c.fax);
+  }
+  chooseInGroupCell(*f, TfrmPCMInterfaces::vgDirection, g, QStringLiteral("Inbound"));
+  EXPECT_EQ(g->reservedIncomingTimeSlots, 23);
+  EXPECT_EQ(g->outboundFaxChannels, 0);
+  // An Inbound group's count is not typed.
+  grid_input::Click(f->pvgVoiceGroup, TfrmPCMInterfaces::vgInboundTS, g);
+  grid_input::Key(f->pvgVoiceGroup, Qt::Key_F2);
+  EXPECT_FALSE(f->pvgVoiceGroup->EditorMode());
+  chooseInGroupCell(*f, TfrmPCMInterfaces::vgDirection, g, QStringLiteral("Outbound"));
+  EXPECT_EQ(g->reservedIncomingTimeSlots, 0);
+  EXPECT_TRUE(f->ConfigurationChanged());
+}
+
+// Keys on the map go into the selected slots: N, V and a blank, corrected by the rules; other
+// keys change nothing.
+TEST_F(PCMWindow, MapKeysPressedGoIntoTheSelectedSlots) {
+  auto f = open();
+  QCoreApplication::processEvents();
+  activate(*f);
+  chooseInCell(*f, f->sdgPCM, 4, 1, QStringLiteral("Voice (fractional)"));
+  ASSERT_TRUE(f->pcPCMPages->isTabVisible(f->pcPCMPages->indexOf(f->tshMap)));
+  clickTab(*f, f->tshMap);
+  VelmGrid::TSelectionDrawGrid* m = f->sdgMap;
+  m->setFocus();
+  clickCell(m, 1, 1);
+  for (int c = 1; c < 24; ++c) QTest::keyClick(m, Qt::Key_Right, Qt::ShiftModifier);
+  ASSERT_TRUE(m->Selected(1, 1) && m->Selected(24, 1));
+  ASSERT_FALSE(m->Selected(1, 2));
+  QTest::keyClick(m, 'n');
+  EXPECT_EQ(f->ChannelCounts[0], 0);
+  EXPECT_EQ(f->CellText(m, 5, 1), QString());
+  QTest::keyClick(m, 'v');
+  EXPECT_EQ(f->ChannelCounts[0], 23);
+  EXPECT_EQ(f->Image().GetRow(1).at(tci_DATA_MAP0 + 23), QStringLiteral("N"));  // the D channel stays
+  EXPECT_EQ(f->CellText(m, 5, 1), QStringLiteral("V"));
+  QTest::keyClick(m, 'x');
+  EXPECT_EQ(f->ChannelCounts[0], 23);
+  // A blank over two slots.
+  clickCell(m, 2, 1);
+  QTest::keyClick(m, Qt::Key_Right, Qt::ShiftModifier);
+  ASSERT_TRUE(m->Selected(3, 1));
+  ASSERT_FALSE(m->Selected(4, 1));
+  QTest::keyClick(m, ' ');
+  EXPECT_EQ(f->ChannelCounts[0], 21);
+  EXPECT_EQ(f->Image().GetRow(1).at(tci_DATA_MAP0 + 1), QStringLiteral("N"));
+  EXPECT_EQ(f->Image().GetRow(1).at(tci_DATA_MAP0), QStringLiteral("V"));
+  EXPECT_TRUE(f->ConfigurationChanged());
+}
+
+// Groups added from the grid's popup up to the system's number of PCM interfaces; the names
+// typed and pasted into their cells checked by Apply.
+TEST_F(PCMWindow, GroupsAddedFromThePopupAndTheirNamesCheckedByApply) {
+  auto f = open();
+  f->resize(1400, 600);
+  QCoreApplication::processEvents();
+  activate(*f);
+  clickTab(*f, f->tshVoice);
+  const int before = f->Adapter().voice_group_count();
+  qtvcl::DialogRunner::PushAnswer(QDialog::Accepted);  // the node picker: this system
+  popupAction(*f, f->aAddVG);
+  ASSERT_EQ(f->Adapter().voice_group_count(), before + 1);
+  EXPECT_TRUE(f->ConfigurationChanged());
+  qtvcl::DialogRunner::PushAnswer(QDialog::Accepted);
+  popupAction(*f, f->aAddVG);
+  EXPECT_EQ(f->Adapter().voice_group_count(), before + 1);
+  EXPECT_EQ(SuppressedMessages().back(), QStringLiteral("You cannot create more than 2 voice groups"));
+  PCMVoiceGroupRec* first = f->Adapter().pcm_config(-1)->voiceGroups->GetItem(0);
+  PCMVoiceGroupRec* added = f->Adapter().pcm_config(-1)->voiceGroups->GetItem(1);
+  typeIntoGroupCell(*f, TfrmPCMInterfaces::vgName, first, QStringLiteral("Trunk"));
+  ASSERT_EQ(first->name, QStringLiteral("Trunk"));
+  // The added group's name, typed, and Apply pressed.
+  auto applyWith = [&](const QString& name, const QString& error) {
+    SCOPED_TRACE(name.toStdString());
+    typeIntoGroupCell(*f, TfrmPCMInterfaces::vgName, added, name);
+    ASSERT_EQ(added->name, name);
+    clickTab(*f, f->tshUsage);
+    const int shown = SuppressedMessages().size();
+    QTest::mouseClick(f->bApply, Qt::LeftButton);
+    QCoreApplication::processEvents();
+    ASSERT_GT(SuppressedMessages().size(), shown);
+    EXPECT_EQ(SuppressedMessages().back(), error);
+    EXPECT_EQ(f->pcPCMPages->currentWidget(), f->tshVoice);
+    EXPECT_EQ(f->focusWidget(), f->pvgVoiceGroup);
+    EXPECT_TRUE(f->ConfigurationChanged());
+  };
+  applyWith(QStringLiteral("Trunk"), QStringLiteral("Duplicate Group name"));
+  applyWith(QString(), QStringLiteral("Group name is empty"));
+  // A pasted name loses the characters a name cannot hold.
+  QGuiApplication::clipboard()->setText(QStringLiteral("a b!c"));
+  grid_input::Click(f->pvgVoiceGroup, TfrmPCMInterfaces::vgName, added);
+  grid_input::Key(f->pvgVoiceGroup, Qt::Key_F2);
+  auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+  ASSERT_NE(editor, nullptr);
+  EXPECT_EQ(editor->objectName(), QStringLiteral("edGroupName"));
+  editor->selectAll();
+  QTest::keyClick(editor, Qt::Key_V, Qt::ControlModifier);
+  EXPECT_EQ(editor->text(), QStringLiteral("ab!c"));
+  EXPECT_TRUE(editor->isModified());
+  QTest::keyClick(editor, Qt::Key_Return);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(added->name, QStringLiteral("ab!c"));
+  QTest::mouseClick(f->bApply, Qt::LeftButton);
+  EXPECT_FALSE(f->ConfigurationChanged());
+  f.reset();
+  relogin();
+  TPCMAdapter stored;
+  stored.LoadConfigs();
+  ASSERT_EQ(stored.pcm_config(-1)->voiceGroups->Count(), 2);
+  EXPECT_EQ(stored.pcm_config(-1)->voiceGroups->GetItem(1)->name, QStringLiteral("ab!c"));
+}
+
+// The questions and the warning of Apply answered with the boxes shown: "No" to the outbound fax
+// question and Cancel to the tie-line warning each stop Apply and keep the edits; the warning's
+// Cancel shows the voice groups; Yes and OK store.
+TEST_F(PCMWindow, ApplysQuestionsRefusedKeepTheEdits) {
+  using namespace KDB_CallRouting;
+  dialplanroute::StoreDIDSink([](TRoute& r) { r.Setpcm_grp(1); });
+  auto f = open();
+  QCoreApplication::processEvents();
+  activate(*f);
+  const QString fax =
+      QStringLiteral("Some of Voice Groups do not allow outbound fax.\r\nDo you want to continue and save the configuration?");
+  const QString tieLine = QStringLiteral(
+      "All calls with unrecognized DID number are being routed to trunk group \"%1\". If you change the facility of this "
+      "group to PSTN, the dial plan settings (see \"Outside\" of the Dial Plan) will be cleared.")
+                              .arg(f->Adapter().pcm_config(-1)->voiceGroups->GetItem(0)->name);
+  // The first circuit's frame format through its header button.
+  const PCMFrameFormatEnum original = f->Adapter().pcms(0)->frameFormat;
+  VelmGrid::TSelectionDrawGrid* g = f->sdgPCM;
+  clickCell(g, 2, 1);
+  ASSERT_TRUE(buttonShown(g, 2));
+  QTest::mouseClick(g->HeaderButton(2), Qt::LeftButton);
+  ASSERT_NE(f->Adapter().pcms(0)->frameFormat, original);
+  const PCMFrameFormatEnum edited = f->Adapter().pcms(0)->frameFormat;
+  ASSERT_TRUE(f->ConfigurationChanged());
+  // Each Apply with the boxes answered: the texts asked, in order.
+  auto apply = [&](QMessageBox::StandardButton faxAnswer, QMessageBox::StandardButton tieAnswer) {
+    QStringList asked;
+    {
+      ShownMessageBoxes shown;
+      for (int i = 0; i < 4; ++i)
+        qtvcl::DialogRunner::PushScript([&](QDialog* d) {
+          auto* box = qobject_cast<QMessageBox*>(d);
+          if (!box) return int(QDialog::Accepted);
+          asked << box->text();
+          return int(box->text() == fax ? faxAnswer : box->text() == tieLine ? tieAnswer : QMessageBox::Ok);
+        });
+      QTest::mouseClick(f->bApply, Qt::LeftButton);
+      qtvcl::DialogRunner::ClearScript();
+    }
+    QCoreApplication::processEvents();
+    return asked;
+  };
+  EXPECT_EQ(apply(QMessageBox::No, QMessageBox::Ok), QStringList{fax});
+  EXPECT_TRUE(f->ConfigurationChanged());
+  EXPECT_EQ(f->pcPCMPages->currentWidget(), f->tshUsage);
+  clickTab(*f, f->tshUsage);
+  EXPECT_EQ(apply(QMessageBox::Yes, QMessageBox::Cancel), (QStringList{fax, tieLine}));
+  EXPECT_TRUE(f->ConfigurationChanged());
+  EXPECT_EQ(f->pcPCMPages->currentWidget(), f->tshVoice);
+  EXPECT_EQ(f->focusWidget(), f->pvgVoiceGroup);
+  EXPECT_EQ(GlobalOutside()->def_routing()->default_sink()->Get_type(), TRouteType::rtVoiceGroupPCM);
+  {
+    TPCMAdapter stored;
+    stored.LoadConfigs();
+    EXPECT_EQ(stored.pcms(0)->frameFormat, original);
+  }
+  EXPECT_EQ(apply(QMessageBox::Yes, QMessageBox::Ok), (QStringList{fax, tieLine}));
+  EXPECT_FALSE(f->ConfigurationChanged());
+  EXPECT_EQ(GlobalOutside()->def_routing()->default_sink()->Get_type(), TRouteType::rtDefaultAA);
+  TPCMAdapter stored;
+  stored.LoadConfigs();
+  EXPECT_EQ(stored.pcms(0)->frameFormat, edited);
 }
 
 // A model with the single-trunk interface but not full PCM (VelmLark): an enabled circuit with more

@@ -14,6 +14,7 @@
 #include "core/CentralLists.h"
 #include "core/DBMgrConnection.h"
 #include "core/Globals.h"
+#include "core/InternMessages.h"
 #include "core/MessageDlg.h"
 #include "core/ModelFeatures.h"
 #include "core/WindowRegistry.h"
@@ -29,6 +30,7 @@
 #include "../../../sim/SimTestSupport.h"
 #include "../../central/CentralTestSupport.h"
 #include "../../callrules/CallRuleWindowsSupport.h"
+#include "../devices/ShownMessageBoxes.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -37,6 +39,10 @@
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QTabBar>
+#include <QMenu>
+#include <QPushButton>
+#include <QContextMenuEvent>
+#include <QTimer>
 
 using namespace callrules_test;
 using namespace central_test;
@@ -659,6 +665,277 @@ TEST_F(SIPServersWindow, HeaderPolicyControls) {
   EXPECT_FALSE(f->cbNAT->isEnabled());
   EXPECT_FALSE(f->edUsername->isEnabled());
   EXPECT_TRUE(f->dpMain->DataChanged());
+
+  // The registration labels follow their controls, clicked as the user clicks them.
+  const std::vector<QLabel*> labels = {f->lblUsername, f->lblTimeout, f->lblAuthName, f->lblPassword,
+                                       f->lblAuthType, f->lblNAT,     f->lblNATEvery, f->lblNATSec};
+  for (QLabel* l : labels) EXPECT_FALSE(l->isEnabled()) << l->text().toStdString();
+  QTest::mouseClick(f->cbRegister, Qt::LeftButton, {}, QPoint(6, f->cbRegister->height() / 2));
+  ASSERT_TRUE(f->cbRegister->isChecked());
+  for (QLabel* l : labels) EXPECT_TRUE(l->isEnabled()) << l->text().toStdString();  // NAT is Auto
+  f->cbNAT->setCurrentIndex(0);  // Off
+  EXPECT_TRUE(f->lblNAT->isEnabled());
+  EXPECT_FALSE(f->lblNATEvery->isEnabled());
+  EXPECT_FALSE(f->lblNATSec->isEnabled());
+  EXPECT_FALSE(f->seNATInterval->isEnabled());
+  QTest::mouseClick(f->cbRegister, Qt::LeftButton, {}, QPoint(6, f->cbRegister->height() / 2));
+  ASSERT_FALSE(f->cbRegister->isChecked());
+  for (QLabel* l : labels) EXPECT_FALSE(l->isEnabled()) << l->text().toStdString();
+}
+
+// ---- commands from the popups and buttons, and dialogs over a reload ----------------------
+
+// Opens the popup of `grid` over its rows and clicks `action` in it; false when the popup did not
+// offer it enabled.
+bool PopupClick(VelmGrid::TVedavoGrid* grid, QAction* action) {
+  bool clicked = false;
+  QTimer::singleShot(0, [&] {
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    if (!menu) return;
+    if (!menu->actions().contains(action) || !action->isEnabled()) {
+      menu->close();
+      return;
+    }
+    clicked = true;
+    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
+  });
+  QWidget* rows = grid->viewport();
+  const QPoint at(5, 5);
+  QContextMenuEvent menu(QContextMenuEvent::Mouse, at, rows->mapToGlobal(at));
+  QApplication::sendEvent(rows, &menu);
+  QCoreApplication::processEvents();
+  return clicked;
+}
+
+// Stores the ITSP configuration as another administrator does, and the window hears of it.
+void StoreITSPElsewhere(const std::function<void(TITSPConfig&)>& edit) {
+  TCallRoutingModule& m = CallRoutingModule();
+  std::unique_ptr<TITSPConfig> c(m.Clone_itsp());
+  ASSERT_NE(c, nullptr);
+  edit(*c);
+  const TransactionDescription tx = StartTransaction();
+  m.QueueForUpdate(tx, {c.get()});
+  CommitTransaction();
+  NotifyAllFormsSend(2347, 0, 0);  // VELM_SIP_SERVERS_CHANGE
+  QCoreApplication::processEvents();
+}
+
+TSIPRealm* AddRealmTo(TITSPConfig& c, const char* name) {
+  int id = -1;
+  for (int i = 0; i < c.realms->Count(); ++i) id = std::max(id, int(c.realms->GetItem(i)->realm_id));
+  auto* r = new TSIPRealm(&c);
+  r->realm_id = id + 1;
+  r->name = QLatin1String(name);
+  r->user_name = QStringLiteral("user");
+  c.realms->Add(r);
+  return r;
+}
+
+void DeleteRealmFrom(TITSPConfig& c, const char* name) {
+  for (int i = 0; i < c.realms->Count(); ++i)
+    if (c.realms->GetItem(i)->name == QLatin1String(name)) {
+      c.realms->Delete(i);
+      return;
+    }
+}
+
+TSIPRealm* RealmNamed(const TITSPConfig& c, const char* name) {
+  for (int i = 0; i < c.realms->Count(); ++i)
+    if (c.realms->GetItem(i)->name == QLatin1String(name)) return c.realms->GetItem(i);
+  return nullptr;
+}
+
+// Entries made from the popups, servers moved by the U&p and &Down buttons and added from their
+// popup, a realm edited by a double click and refused and then taken by the dialog's OK button.
+TEST_F(SIPServersWindow, CommandsFromThePopupsButtonsAndTheRealmDialog) {
+  auto f = open();
+  f->tcMain->setCurrentIndex(TfrmSIPServers::tabITSP);
+  const int entries = f->Config().ITSP()->Count();
+  ASSERT_TRUE(PopupClick(f->pvgITSP, f->aAdd));
+  EXPECT_EQ(f->Config().ITSP()->Count(), entries + 1);
+  ASSERT_NE(f->CurrentEntry(), nullptr);
+  EXPECT_EQ(f->CurrentEntry()->name, QStringLiteral("NewITSP"));
+  EXPECT_TRUE(f->CurrentEntry()->IsNew);
+  ASSERT_TRUE(PopupClick(f->pvgITSP, f->aClone));
+  EXPECT_EQ(f->CurrentEntry()->name, QStringLiteral("CloneOfNewITSP"));
+  EXPECT_FALSE(f->CurrentEntry()->IsNew);
+
+  TITSP* e = f->CurrentEntry();
+  for (const char* address : {"first.example", "second.example"}) {
+    ASSERT_TRUE(PopupClick(f->pvgServers, f->aAddSIPServer));
+    e->servers->GetItem(e->servers->Count() - 1)->address = QLatin1String(address);
+  }
+  ASSERT_EQ(e->servers->Count(), 2);
+  EXPECT_EQ(e->servers->GetItem(0)->port, 5060);
+  EXPECT_EQ(f->pvgServers->DataRow(), 1);
+  EXPECT_FALSE(f->btnDown->isEnabled());  // the last server
+  QTest::mouseClick(f->btnUp, Qt::LeftButton);
+  EXPECT_EQ(e->servers->GetItem(0)->address, QStringLiteral("second.example"));
+  EXPECT_EQ(f->pvgServers->DataRow(), 0);
+  EXPECT_FALSE(f->btnUp->isEnabled());
+  QTest::mouseClick(f->btnDown, Qt::LeftButton);
+  EXPECT_EQ(e->servers->GetItem(0)->address, QStringLiteral("first.example"));
+  EXPECT_EQ(e->servers->GetItem(1)->address, QStringLiteral("second.example"));
+  EXPECT_EQ(f->pvgServers->DataRow(), 1);
+
+  f->tcMain->setCurrentIndex(TfrmSIPServers::tabRealms);
+  qtvcl::DialogRunner::PushScript([](QDialog* w) {
+    auto* d = qobject_cast<TfrmSIPServerEdit*>(w);
+    d->edName->setText(QStringLiteral("one.example"));
+    QTest::mouseClick(d->btOK, Qt::LeftButton);
+    return w->result();
+  });
+  ASSERT_TRUE(PopupClick(f->pvgRealms, f->aRealmAdd));
+  TSIPRealm* realm = RealmNamed(f->Config(), "one.example");
+  ASSERT_NE(realm, nullptr);
+  bool refused = false, stayed = false;
+  qtvcl::DialogRunner::PushScript([&](QDialog* w) {
+    auto* d = qobject_cast<TfrmSIPServerEdit*>(w);
+    EXPECT_EQ(d->edName->text(), QStringLiteral("one.example"));
+    d->edUserName->setText(QStringLiteral("acct"));
+    d->edPassword->setText(QStringLiteral("pw1"));
+    d->edConfirmPassword->setText(QStringLiteral("pw2"));
+    const int shown = SuppressedMessages().size();
+    QTest::mouseClick(d->btOK, Qt::LeftButton);
+    refused = SuppressedMessages().size() == shown + 1 &&
+              SuppressedMessages().back() == QLatin1String("Password is not equal to the Confirmed password");
+    stayed = d->isVisible();
+    d->edConfirmPassword->setText(QStringLiteral("pw1"));
+    QTest::mouseClick(d->btOK, Qt::LeftButton);
+    return w->result();
+  });
+  grid_input::Click(f->pvgRealms, 0, realm);
+  QTest::mouseDClick(f->pvgRealms->viewport(), Qt::LeftButton, {}, grid_input::CellCenter(f->pvgRealms, 0, realm));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(qtvcl::DialogRunner::PendingAnswers(), 0);
+  EXPECT_TRUE(refused);
+  EXPECT_TRUE(stayed);
+  realm = RealmNamed(f->Config(), "one.example");
+  ASSERT_NE(realm, nullptr);
+  EXPECT_EQ(realm->user_name, QStringLiteral("acct"));
+  EXPECT_EQ(realm->password, QStringLiteral("pw1"));
+  EXPECT_TRUE(f->dpMain->DataChanged());
+}
+
+// Another administrator's change reloads the window while the Realm dialog or a deletion question
+// is open: what is confirmed there goes to the realm, entry or server of the same identity in the
+// reloaded copy, never to one that the reload replaced or to whatever row is current afterwards.
+TEST_F(SIPServersWindow, DialogsActOnTheReloadedCopyAfterAChangeElsewhere) {
+  StoreITSPElsewhere([](TITSPConfig& c) {
+    for (const char* name : {"a.example", "b.example", "c.example"}) AddRealmTo(c, name);
+    TITSP* pair = c.CreateITSP(T_ITSP_SIP_Type::ist_ITSP);
+    pair->name = QStringLiteral("Pair");
+    for (const char* address : {"s1.example", "s2.example"}) pair->CreateServer()->address = QLatin1String(address);
+    TITSP* spare = c.CreateITSP(T_ITSP_SIP_Type::ist_ITSP);
+    spare->name = QStringLiteral("Spare");
+    spare->CreateServer()->address = QStringLiteral("spare.example");
+  });
+  ShownMessageBoxes boxes;  // the questions run their own loops, as the administrator sees them
+  auto f = open();
+  auto row = [&](const char* name) {
+    for (std::size_t i = 0; i < f->Rows().size(); ++i)
+      if (f->Rows()[i]->name == QLatin1String(name)) return f->Rows()[i];
+    return static_cast<TITSP*>(nullptr);
+  };
+
+  // The realm dialog: "a.example" goes and "d.example" comes elsewhere before OK.
+  f->tcMain->setCurrentIndex(TfrmSIPServers::tabRealms);
+  TSIPRealm* b = RealmNamed(f->Config(), "b.example");
+  ASSERT_NE(b, nullptr);
+  const int bId = b->realm_id;
+  qtvcl::DialogRunner::PushScript([](QDialog* w) {
+    StoreITSPElsewhere([](TITSPConfig& c) {
+      DeleteRealmFrom(c, "a.example");
+      AddRealmTo(c, "d.example");
+    });
+    auto* d = qobject_cast<TfrmSIPServerEdit*>(w);
+    d->edUserName->setText(QStringLiteral("edited"));
+    QTest::mouseClick(d->btOK, Qt::LeftButton);
+    return w->result();
+  });
+  grid_input::Click(f->pvgRealms, 0, b);
+  QTest::mouseDClick(f->pvgRealms->viewport(), Qt::LeftButton, {}, grid_input::CellCenter(f->pvgRealms, 0, b));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(qtvcl::DialogRunner::PendingAnswers(), 0);
+  EXPECT_EQ(RealmNamed(f->Config(), "a.example"), nullptr);
+  ASSERT_NE(RealmNamed(f->Config(), "d.example"), nullptr);
+  ASSERT_NE(RealmNamed(f->Config(), "b.example"), nullptr);
+  EXPECT_EQ(RealmNamed(f->Config(), "b.example")->realm_id, bId);
+  EXPECT_EQ(RealmNamed(f->Config(), "b.example")->user_name, QStringLiteral("edited"));
+
+  // Deleting a realm: the one before it goes elsewhere during the question, so its row moves.
+  TSIPRealm* c = RealmNamed(f->Config(), "c.example");
+  ASSERT_NE(c, nullptr);
+  grid_input::Click(f->pvgRealms, 0, c);
+  ASSERT_EQ(f->CurrentRealm(), c);
+  qtvcl::DialogRunner::PushScript([](QDialog*) {
+    StoreITSPElsewhere([](TITSPConfig& x) { DeleteRealmFrom(x, "b.example"); });
+    return int(QMessageBox::Yes);
+  });
+  ASSERT_TRUE(PopupClick(f->pvgRealms, f->aRealmDelete));
+  EXPECT_EQ(RealmNamed(f->Config(), "b.example"), nullptr);  // reloaded
+  EXPECT_EQ(RealmNamed(f->Config(), "c.example"), nullptr);  // deleted
+  EXPECT_NE(RealmNamed(f->Config(), "d.example"), nullptr);
+
+  // Adding a realm while another one is added elsewhere: the new one takes an id of its own.
+  qtvcl::DialogRunner::PushScript([](QDialog* w) {
+    StoreITSPElsewhere([](TITSPConfig& x) { AddRealmTo(x, "e.example"); });
+    auto* d = qobject_cast<TfrmSIPServerEdit*>(w);
+    d->edName->setText(QStringLiteral("f.example"));
+    QTest::mouseClick(d->btOK, Qt::LeftButton);
+    return w->result();
+  });
+  ASSERT_TRUE(PopupClick(f->pvgRealms, f->aRealmAdd));
+  ASSERT_NE(RealmNamed(f->Config(), "e.example"), nullptr);
+  ASSERT_NE(RealmNamed(f->Config(), "f.example"), nullptr);
+  EXPECT_NE(RealmNamed(f->Config(), "f.example")->realm_id, RealmNamed(f->Config(), "e.example")->realm_id);
+
+  // Deleting an entry while the provider is renamed and an entry added elsewhere.
+  f->tcMain->setCurrentIndex(TfrmSIPServers::tabITSP);
+  TITSP* spare = row("Spare");
+  ASSERT_NE(spare, nullptr);
+  const int spareId = spare->itsp_id;
+  grid_input::Click(f->pvgITSP, TfrmSIPServers::colName, spare);
+  ASSERT_EQ(f->CurrentEntry(), spare);
+  qtvcl::DialogRunner::PushScript([](QDialog*) {
+    StoreITSPElsewhere([](TITSPConfig& x) {
+      for (int i = 0; i < x.ITSP()->Count(); ++i)
+        if (x.ITSP()->GetItem(i)->name == QLatin1String("Telephone provider")) x.ITSP()->GetItem(i)->name = QStringLiteral("Main carrier");
+      TITSP* extra = x.CreateITSP(T_ITSP_SIP_Type::ist_ITSP);
+      extra->name = QStringLiteral("Extra");
+      extra->active = false;
+    });
+    return int(QMessageBox::Yes);
+  });
+  ASSERT_TRUE(PopupClick(f->pvgITSP, f->aDelete));
+  EXPECT_EQ(f->Config().ITSPById(spareId), nullptr);
+  EXPECT_EQ(f->DeletedIds(), std::vector<int>{spareId});
+  EXPECT_NE(byName(&f->Config(), QStringLiteral("Main carrier")), nullptr);
+  EXPECT_NE(byName(&f->Config(), QStringLiteral("Extra")), nullptr);
+
+  // Deleting a server while another one is put before it elsewhere: the chosen server goes.
+  TITSP* pair = row("Pair");
+  ASSERT_NE(pair, nullptr);
+  grid_input::Click(f->pvgITSP, TfrmSIPServers::colName, pair);
+  ASSERT_EQ(f->CurrentEntry(), pair);
+  grid_input::Click(f->pvgServers, 0, pair->servers->GetItem(1));
+  ASSERT_EQ(f->CurrentServer(), pair->servers->GetItem(1));
+  qtvcl::DialogRunner::PushScript([](QDialog*) {
+    StoreITSPElsewhere([](TITSPConfig& x) {
+      TITSP* p = byName(&x, QStringLiteral("Pair"));
+      p->servers->GetItem(0)->address = QStringLiteral("s0.example");
+      p->servers->GetItem(1)->address = QStringLiteral("s1.example");
+      p->CreateServer()->address = QStringLiteral("s2.example");
+    });
+    return int(QMessageBox::Yes);
+  });
+  ASSERT_TRUE(PopupClick(f->pvgServers, f->aDelServer));
+  pair = byName(&f->Config(), QStringLiteral("Pair"));
+  ASSERT_NE(pair, nullptr);
+  ASSERT_EQ(pair->servers->Count(), 2);
+  EXPECT_EQ(pair->servers->GetItem(0)->address, QStringLiteral("s0.example"));
+  EXPECT_EQ(pair->servers->GetItem(1)->address, QStringLiteral("s1.example"));
+  EXPECT_EQ(qtvcl::DialogRunner::PendingAnswers(), 0);
 }
 
 TEST(SIPServersNames, TheEntryNameKeepsItsCharacterSet) {
