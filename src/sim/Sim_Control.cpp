@@ -261,21 +261,26 @@ bool add_name(X509_NAME* n, const char* field, const char* value) {
                                     0) == 1;
 }
 
-// A host name: dot-separated labels of letters, digits and inner hyphens, a leading "*." allowed.
+// A host name: dot-separated labels of letters, digits and inner hyphens, a leading "*." allowed;
+// the last label is not of digits only (that is a malformed IPv4 address).
 bool dns_name(const std::string& name) {
   std::string rest = name.rfind("*.", 0) == 0 ? name.substr(2) : name;
   if (rest.empty() || rest.size() > 253) return false;
   std::size_t start = 0;
+  bool digits_only = false;
   while (start <= rest.size()) {
     std::size_t end = rest.find('.', start);
     if (end == std::string::npos) end = rest.size();
     const std::string label = rest.substr(start, end - start);
     if (label.empty() || label.size() > 63 || label.front() == '-' || label.back() == '-') return false;
-    for (char ch : label)
+    digits_only = true;
+    for (char ch : label) {
       if (!std::isalnum(static_cast<unsigned char>(ch)) && ch != '-') return false;
+      if (!std::isdigit(static_cast<unsigned char>(ch))) digits_only = false;
+    }
     start = end + 1;
   }
-  return true;
+  return !digits_only;
 }
 
 bool ip_address(const std::string& name) {
@@ -786,7 +791,7 @@ class SC_Speaker : public IPC_SC_Speaker::ISpeaker_servant {
   }
   void GetSpeakerSound(IPC_SC_Speaker::t_sound_list* r) override {
     if (stored("speaker_sounds", IPC_SC_Speaker::xdr_t_sound_list, r)) return;
-    for (IPC_SC_Speaker::t_name& n : r->items) n.name = XRPC_Strdup("");
+    for (IPC_SC_Speaker::t_name& n : r->items) n.name = XRPC_Strdup(" ");  // no sound assigned
   }
   void release() override { delete this; }
 };

@@ -14,23 +14,42 @@
 #include "IPC_SC.h"
 #include "sim/Sim_Model.h"
 #include "sim/Sim_Objects.h"
+#include "sim/Sim_Slaves.h"
 #include "xrpc/XRPC_Error.h"
 #include "xrpc/XRPC_Free.h"
 
 namespace {
+
+using Switches = std::map<std::string, std::pair<std::string, bool>>;
+
+// The groups every node's server software starts with.
+Switches default_switches() {
+  return {{"call_control", {"Call control traces", false}},
+          {"sip", {"SIP stack traces", false}},
+          {"tdm", {"TDM board traces", false}},
+          {"xrpc", {"Remote-call traces", false}}};
+}
 
 struct Target {
   bool on = false;
   std::uint32_t address = 0;
   std::uint16_t port = 0;
   bool monitor = false;
-  // The server's debug switches by name: {description, active}.
-  std::map<std::string, std::pair<std::string, bool>> switches{
-      {"call_control", {"Call control traces", false}},
-      {"sip", {"SIP stack traces", false}},
-      {"tdm", {"TDM board traces", false}},
-      {"xrpc", {"Remote-call traces", false}}};
+  // The debug switches by name, {description, active}, per node: the system's own (-1) and each
+  // expansion unit's, a unit's made when it is first served.
+  std::map<std::int32_t, Switches> nodes;
+  Switches& of(std::int32_t node) {
+    auto it = nodes.find(node);
+    if (it == nodes.end()) it = nodes.emplace(node, default_switches()).first;
+    return it->second;
+  }
 };
+
+// The system itself (-1, or 0 as its own id) as the key of its switches.
+std::int32_t node_key(std::int32_t node) { return node == 0 ? -1 : node; }
+
+// A node the system serves log groups for: itself, or a configured expansion unit it reaches.
+bool served_node(std::int32_t node) { return node == -1 || node == 0 || sim_expansion_unit_link_up(node); }
 
 std::mutex g_lock;
 std::map<const Sim_Model*, Target>& targets() {
@@ -71,10 +90,15 @@ class SC_Debugging : public IPC_SC::Debugging_servant {
     std::lock_guard<std::mutex> g(g_lock);
     return targets()[m].monitor;
   }
-  void GetDebugList(xrpc_int32_t, IPC_SC::t_debug_desc_list* r) override {
+  // A node that no node of the system is (or a unit it cannot reach) gets no list.
+  void GetDebugList(xrpc_int32_t node, IPC_SC::t_debug_desc_list* r) override {
     Sim_Model* m = model();
+    r->ok = false;
+    r->items.len = 0;
+    r->items.val = nullptr;
+    if (!served_node(node)) return;
     std::lock_guard<std::mutex> g(g_lock);
-    const auto& sw = targets()[m].switches;
+    const Switches& sw = targets()[m].of(node_key(node));
     r->ok = true;
     r->items.len = static_cast<xrpc_uint32_t>(sw.size());
     r->items.val = sim_alloc_array<IPC_SC::t_debug_desc_set>(sw.size());
@@ -86,11 +110,12 @@ class SC_Debugging : public IPC_SC::Debugging_servant {
       ++i;
     }
   }
-  // Every named switch must exist; nothing changes otherwise.
+  // The node must be served and every named switch must exist on it; nothing changes otherwise.
   bool SetDebugList(IPC_SC::t_debug_list* a) override {
     Sim_Model* m = model();
+    if (!a || !served_node(a->node_id)) return false;
     std::lock_guard<std::mutex> g(g_lock);
-    auto& sw = targets()[m].switches;
+    Switches& sw = targets()[m].of(node_key(a->node_id));
     for (xrpc_uint32_t i = 0; i < a->items.len; ++i)
       if (!a->items.val[i].name || !sw.count(a->items.val[i].name)) return false;
     for (xrpc_uint32_t i = 0; i < a->items.len; ++i) sw[a->items.val[i].name].second = a->items.val[i].active;
@@ -165,14 +190,15 @@ void sim_debug_clear(const Sim_Model* m) {
   targets().erase(m);
 }
 
-void sim_debug_set_switch(const Sim_Model* m, const std::string& name, const std::string& desc, bool active) {
+void sim_debug_set_switch(const Sim_Model* m, const std::string& name, const std::string& desc, bool active,
+                          std::int32_t node) {
   std::lock_guard<std::mutex> g(g_lock);
-  targets()[m].switches[name] = {desc, active};
+  targets()[m].of(node_key(node))[name] = {desc, active};
 }
 
-bool sim_debug_switch_active(const Sim_Model* m, const std::string& name, bool* active) {
+bool sim_debug_switch_active(const Sim_Model* m, const std::string& name, bool* active, std::int32_t node) {
   std::lock_guard<std::mutex> g(g_lock);
-  const auto& sw = targets()[m].switches;
+  const Switches& sw = targets()[m].of(node_key(node));
   auto it = sw.find(name);
   if (it == sw.end()) return false;
   if (active) *active = it->second.second;

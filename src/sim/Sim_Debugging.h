@@ -22,7 +22,8 @@ bool sim_debug_send(const Sim_Model* model, std::uint32_t id, std::int32_t app, 
 std::string sim_debug_datagram(std::uint32_t id, std::int32_t app, std::uint32_t seconds,
                                std::uint32_t micros, std::int32_t level, const std::string& text);
 void sim_debug_clear(const Sim_Model* model);
-// The internal log groups (debug switches): one added or replaced, and one's state (false when
-// the group is unknown).
-void sim_debug_set_switch(const Sim_Model* model, const std::string& name, const std::string& desc, bool active);
-bool sim_debug_switch_active(const Sim_Model* model, const std::string& name, bool* active);
+// The internal log groups (debug switches) of a node (-1 the system itself, else an expansion
+// unit's id): one added or replaced, and one's state (false when the group is unknown).
+void sim_debug_set_switch(const Sim_Model* model, const std::string& name, const std::string& desc, bool active,
+                          std::int32_t node = -1);
+bool sim_debug_switch_active(const Sim_Model* model, const std::string& name, bool* active, std::int32_t node = -1);

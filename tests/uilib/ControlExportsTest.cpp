@@ -242,6 +242,7 @@ TEST_F(Control, EveryServedExportAnswersAsTheSystemDoes) {
       {"SC_SetDebugList and SC_GetDebugList", [](Control&) {
          IPC_SC::t_debug_list set;
          IPC_SC::t_debug_list_Construct(&set);
+         set.node_id = -1;  // the system itself
          set.items.len = 1;
          set.items.val = static_cast<IPC_SC::t_debug_set*>(XRPC_Alloc(sizeof(IPC_SC::t_debug_set)));
          set.items.val[0].name = XRPC_Strdup("sip");

@@ -5,6 +5,7 @@
 // by F2.
 #include <gtest/gtest.h>
 
+#include <QScreen>
 #include <QAbstractButton>
 #include <QAbstractSpinBox>
 #include <QCheckBox>
@@ -937,9 +938,13 @@ TEST_P(ModalEntry, F1AndItsHelpButtonAskForItsTopicAndItsOwnCancelEndsIt) {
   const DialogRun run = runDialog(form_, GetParam(), Ending::OwnButton);
   form_->setGeometry(was);
   ASSERT_FALSE(run.dialogClass.isEmpty()) << GetParam() << " ran no dialog";
+  // The shutdown dialog is the one that stands centred on the screen.
+  const bool onScreen = run.dialogClass == QLatin1String("TdlgShutdown");
+  const QPoint expected = onScreen ? form_->screen()->availableGeometry().center() : centre;
   if (run.programDialog)
-    EXPECT_LE((run.shownAt.center() - centre).manhattanLength(), 8)
-        << run.dialogClass.toStdString() << " opens at " << run.shownAt.x() << "," << run.shownAt.y() << ", not centred on the main window";
+    EXPECT_LE((run.shownAt.center() - expected).manhattanLength(), 8)
+        << run.dialogClass.toStdString() << " opens at " << run.shownAt.x() << "," << run.shownAt.y() << ", not centred on "
+        << (onScreen ? "the screen" : "the main window");
   EXPECT_GT(run.expected, 0) << run.dialogClass.toStdString() << " has no help topic";
   EXPECT_FALSE(run.asked.isEmpty()) << run.dialogClass.toStdString() << ": F1 asked for nothing";
   EXPECT_TRUE(run.ended) << run.dialogClass.toStdString() << ": its own Cancel or Close did not end it";

@@ -15,6 +15,7 @@
 #undef SC_IsConsolePort
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -272,6 +273,10 @@ void TfrmLogSettings::CloseCancelClick() {
     return;
   }
   if (DiscardConfirmed()) frLogSett->LoadLogSettings();
+}
+
+void TfrmLogSettings::closeEvent(QCloseEvent* e) {
+  if (CloseAllowed(e, frLogSett->SettingsChanged())) QWidget::closeEvent(e);
 }
 
 bool TfrmLogSettings::event(QEvent* e) {

@@ -82,6 +82,8 @@ public:
 
 protected:
   bool event(QEvent* e) override;
+  // Closing with unapplied changes asks "Discard Changes?"; No keeps the window.
+  void closeEvent(QCloseEvent* e) override;
 
 private:
   void ApplyRights();

@@ -15,6 +15,7 @@
 
 #include <QCheckBox>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QImage>
@@ -23,6 +24,7 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QVBoxLayout>
 
 namespace shutdown_dlg {
@@ -146,6 +148,12 @@ void TdlgShutdown::NodeSelected() {
   gbShutdown->setEnabled(local);
   gbRestart->setEnabled(local);
   btnOK->setEnabled(local);
+}
+
+void TdlgShutdown::showEvent(QShowEvent* e) {
+  TVelmDialog::showEvent(e);
+  if (const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen())
+    move(screen->availableGeometry().center() - rect().center());
 }
 
 TdlgShutdown::TShutdownChoice TdlgShutdown::Choice() const {

@@ -50,6 +50,10 @@ public:
   QCheckBox *cbDiskMaintenance, *cbRepairDatabase;
   QPushButton *btnOK, *btnCancel, *btnHelp;
 
+protected:
+  // Opens in the middle of the screen.
+  void showEvent(QShowEvent* e) override;
+
 private:
   void NodeSelected();
   int FVelmNodeId = -1;

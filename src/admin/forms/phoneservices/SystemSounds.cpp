@@ -1,11 +1,15 @@
 #include "SystemSounds.h"
 
+#include "common/VelmAdminStr.h"
 #include "core/DllErrors.h"
 #include "core/FileIO.h"
+#include "core/Globals.h"
+#include "core/InternMessages.h"
 #include "core/MessageDlg.h"
 #include "core/VelmExceptions.h"
 #include "core/WindowRegistry.h"
 #include "qtvcl/DialogRunner.h"
+#include "qtvcl/MessageBus.h"
 #include "forms/features/VelmFileList.h"
 
 #define SC_IsConsolePort SC_IsConsolePort_OfTheLibrary
@@ -32,6 +36,8 @@
 #include <QVBoxLayout>
 
 namespace system_sounds {
+
+constexpr int kRightSystemSounds = 27;  // artSystemSounds
 
 // The nine names as the system keeps them, freed with the holder.
 struct TSoundListHolder {
@@ -143,6 +149,27 @@ TfrmSystemSounds::TfrmSystemSounds(QWidget* parent)
   resize(720, 460);
   HookStore();
   LoadLists();
+  ApplyRights();
+  qtvcl::MessageBus::RegisterWindow(this);
+}
+
+bool TfrmSystemSounds::CanModify() { return HasEditRight(system_sounds::kRightSystemSounds); }
+
+void TfrmSystemSounds::ApplyRights() {
+  const bool may = CanModify();
+  setWindowTitle(GetFormCaption(QStringLiteral("System Sounds"), may));
+  btnAddFiles->setEnabled(may && !FUploading);
+  btnDelete->setEnabled(may && !FUploading);
+  for (QComboBox* cb : cbSounds) cb->setEnabled(may);
+  SetChanged(FChanged);
+}
+
+bool TfrmSystemSounds::event(QEvent* e) {
+  if (e->type() == qtvcl::BusMessageEvent::EventType()) {
+    if (static_cast<qtvcl::BusMessageEvent*>(e)->Message().Msg == VELM_ADMIN_RELOGIN) ApplyRights();
+    return true;
+  }
+  return QWidget::event(e);
 }
 
 TfrmSystemSounds::~TfrmSystemSounds() = default;
@@ -181,7 +208,7 @@ void TfrmSystemSounds::HookStore() {
 }
 
 void TfrmSystemSounds::AddFilesClick() {
-  if (FUploading) return;
+  if (FUploading || !CanModify()) return;
   QFileDialog d(this, QStringLiteral("Syslog Sound"), QString(),
                 QStringLiteral("Wave files (*.wav);;Ftp files (*.ftp)"));
   d.setFileMode(QFileDialog::ExistingFiles);
@@ -190,7 +217,7 @@ void TfrmSystemSounds::AddFilesClick() {
 }
 
 void TfrmSystemSounds::UploadFiles(const QStringList& files) {
-  if (FUploading || files.isEmpty() || !QFileInfo::exists(files.first())) return;
+  if (FUploading || !CanModify() || files.isEmpty() || !QFileInfo::exists(files.first())) return;
   FUploading = true;
   FStopRequested = false;
   FStore->StopRequested = false;
@@ -199,8 +226,8 @@ void TfrmSystemSounds::UploadFiles(const QStringList& files) {
   FStore->AssignUploadQueue(files);
   FStore->StartUpload();
   FUploading = false;
-  btnAddFiles->setEnabled(true);
-  btnDelete->setEnabled(true);
+  btnAddFiles->setEnabled(CanModify());
+  btnDelete->setEnabled(CanModify());
   const bool changed = FChanged;
   LoadLists();
   if (changed) SetChanged(true);
@@ -212,7 +239,7 @@ void TfrmSystemSounds::UploadFiles(const QStringList& files) {
 
 void TfrmSystemSounds::SetChanged(bool value) {
   FChanged = value;
-  btnApply->setEnabled(FChanged);
+  btnApply->setEnabled(FChanged && CanModify());
   btnCloseCancel->setText(FChanged ? QStringLiteral("&Cancel") : QStringLiteral("&Close"));
 }
 
@@ -250,7 +277,7 @@ void TfrmSystemSounds::LoadLists() {
 }
 
 bool TfrmSystemSounds::Apply() {
-  if (!FChanged) return false;
+  if (!FChanged || !CanModify()) return false;
   SetChanged(false);
   system_sounds::TSoundListHolder sounds;
   for (int i = 0; i < SP_TOTAL; ++i) {
@@ -271,7 +298,7 @@ bool TfrmSystemSounds::Apply() {
 
 void TfrmSystemSounds::DeleteClick() {
   const int row = lbFiles->currentRow();
-  if (row < 0 || FUploading) return;
+  if (row < 0 || FUploading || !CanModify()) return;
   if (!FStore->DeleteFile(lbFiles->item(row)->text())) return;
   delete lbFiles->takeItem(row);
   if (lbFiles->count() > 0) lbFiles->setCurrentRow(std::min(row, lbFiles->count() - 1));
@@ -305,8 +332,13 @@ bool TfrmSystemSounds::SaveTo(const QString& fileName, const QString& localPath)
 void TfrmSystemSounds::SaveClick() {
   const QListWidgetItem* item = lbFiles->currentItem();
   if (!item) return;
-  const QString path =
-      QFileDialog::getSaveFileName(this, QString(), item->text(), QStringLiteral("Wav files (*.wav)"));
+  QFileDialog d(this, QString(), QString(), QStringLiteral("Wav files (*.wav)"));
+  d.setAcceptMode(QFileDialog::AcceptSave);
+  d.setFileMode(QFileDialog::AnyFile);
+  d.setDefaultSuffix(QStringLiteral("wav"));
+  d.selectFile(item->text());
+  if (qtvcl::DialogRunner::ExecModal(&d) != QDialog::Accepted) return;
+  const QString path = d.selectedFiles().value(0);
   if (!path.isEmpty()) SaveTo(item->text(), path);
 }
 

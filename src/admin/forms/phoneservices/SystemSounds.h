@@ -50,11 +50,16 @@ public:
   void UploadFiles(const QStringList& files);
   bool Uploading() const { return FUploading; }
   bool Changed() const { return FChanged; }
+  // Whether the administrator may change the sounds (the caption says " (Read Only)" otherwise).
+  static bool CanModify();
 
 protected:
+  bool event(QEvent* e) override;
   void closeEvent(QCloseEvent* e) override;
 
 private:
+  // The caption and every editing control by the administrator's right.
+  void ApplyRights();
   void SetChanged(bool value);
   void SaveClick();
   void AddFilesClick();

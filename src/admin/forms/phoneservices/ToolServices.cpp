@@ -1,11 +1,26 @@
 #include "ToolServices.h"
 
 #include "common/DebugOutput.h"
+#include "common/Tools.h"
 #include "common/VelmIni.h"
+#include "core/DllErrors.h"
 #include "core/VelmExceptions.h"
 #include "qtvcl/MessageBus.h"
 #include "uilib/files/FileExports.h"
 
+#include "IPC_FileArea_Types.h"
+
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/eventfd.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include <QCryptographicHash>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
@@ -150,15 +165,158 @@ bool IsAcrobatNeeded(const QString& documentPath) {
 }
 
 void CheckForAcrobat(const QString& documentPath, QObject* window, quint32 message) {
-  TDownloadAndStartResult result = dsr_OK;
-  if (IsAcrobatNeeded(documentPath)) {
-    // No installer is fetched and run: the administrator installs a reader from the system's
-    // own software sources.
-    ShowInfoDlg(QStringLiteral("There is no application associated with Portable Document Format files on your "
-                               "computer.\r\nPlease install a PDF reader with your system's software manager."));
-    result = dsr_Cancel;
+  if (!IsAcrobatNeeded(documentPath)) {
+    if (window) qtvcl::MessageBus::Post(window, message, qintptr(dsr_OK), 0);
+    return;
   }
-  if (window) qtvcl::MessageBus::Post(window, message, qintptr(result), 0);
+  if (VelmMessageDlg(QStringLiteral("There is no application associated with Portable Document Format files on your "
+                                    "computer.\r\nDo you want to install Adobe Acrobat Reader?"),
+                     mtConfirmation, mbYes | mbNo, 0) != mrYes) {
+    if (window) qtvcl::MessageBus::Post(window, message, qintptr(dsr_Cancel), 0);
+    return;
+  }
+  auto* thread = new TDownloadAndInstallAcrobatThread(window, message);
+  QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+  thread->start();
+}
+
+// ---- downloading and starting a file -------------------------------------------------------------
+
+const char* const kInstallerDigestSection = "PDF Reader";
+const char* const kInstallerDigestKey = "InstallerSHA256";
+
+namespace tool_services {
+
+bool TransferGoesOn(std::int32_t, void* data) { return !static_cast<TDownloadAndStartFileThread*>(data)->StopRequested(); }
+
+QByteArray FileDigest(const QString& path) {
+  QFile f(path);
+  if (!f.open(QIODevice::ReadOnly)) return {};
+  QCryptographicHash h(QCryptographicHash::Sha256);
+  if (!h.addData(&f)) return {};
+  return h.result().toHex();
+}
+
+// A descriptor that becomes readable when the process ends (-1 where the kernel offers none).
+int ProcessFd(pid_t pid) {
+#ifdef SYS_pidfd_open
+  return int(::syscall(SYS_pidfd_open, pid, 0));
+#else
+  (void)pid;
+  return -1;
+#endif
+}
+
+}  // namespace tool_services
+
+TDownloadAndStartFileThread::TDownloadAndStartFileThread(QObject* window, quint32 message, const QString& fileName,
+                                                         const QString& localPath)
+    : QThread(window), FWindow(window), FMessage(message), FFileName(fileName), FLocalPath(localPath) {
+  FStopEvent = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+  ExpectedDigest = SafeReadStringSetting(QLatin1String(kInstallerDigestSection), QLatin1String(kInstallerDigestKey)).trimmed();
+}
+
+TDownloadAndStartFileThread::~TDownloadAndStartFileThread() {
+  {
+    std::lock_guard<std::mutex> g(FWindowLock);
+    FWindow = nullptr;
+  }
+  RequestStop();
+  wait();
+  if (FStopEvent >= 0) ::close(FStopEvent);
+}
+
+void TDownloadAndStartFileThread::RequestStop() {
+  FStop = true;
+  if (FStopEvent >= 0) {
+    const std::uint64_t one = 1;
+    [[maybe_unused]] const ssize_t n = ::write(FStopEvent, &one, sizeof one);
+  }
+}
+
+void TDownloadAndStartFileThread::recv_file() {
+  TWorkerErrorFrame frame;
+  FM_RecvFile(FFileName.toUtf8().constData(), QFile::encodeName(FLocalPath).constData());
+  frame.Check();
+}
+
+void TDownloadAndStartFileThread::run() {
+  const TDownloadAndStartResult result = Execute();
+  std::lock_guard<std::mutex> g(FWindowLock);
+  if (FWindow) qtvcl::MessageBus::Post(FWindow, FMessage, qintptr(result), 0);
+}
+
+TDownloadAndStartResult TDownloadAndStartFileThread::Execute() {
+  TDownloadAndStartResult result = dsr_Error;
+  try {
+    QFile::remove(FLocalPath);
+    try {
+      recv_file();
+    } catch (...) {
+      result = dsr_DownloadError;
+    }
+    if (result == dsr_DownloadError) {
+      __DP(QStringLiteral("PDF reader"), 0, QStringLiteral("Unable to download %1").arg(FFileName));
+    } else if (StopRequested() || !QFileInfo::exists(FLocalPath)) {
+      result = StopRequested() ? dsr_Terminated : dsr_DownloadError;
+    } else {
+      result = StartAndWait();
+    }
+  } catch (...) {
+    result = dsr_Error;
+  }
+  // The downloaded file never stays behind.
+  QFile::remove(FLocalPath);
+  return result;
+}
+
+TDownloadAndStartResult TDownloadAndStartFileThread::StartAndWait() {
+  using namespace tool_services;
+  // Downloaded code runs only when it is the installer this workstation was told to trust.
+  const QByteArray digest = FileDigest(FLocalPath);
+  if (ExpectedDigest.isEmpty() || digest.isEmpty() || digest != ExpectedDigest.toLatin1().toLower()) {
+    __DP(QStringLiteral("PDF reader"), 0,
+         ExpectedDigest.isEmpty()
+             ? QStringLiteral("%1 was not started: no SHA-256 digest of a trusted installer is set ([%2] %3 of velmadmin.ini)")
+                   .arg(FFileName, QLatin1String(kInstallerDigestSection), QLatin1String(kInstallerDigestKey))
+             : QStringLiteral("%1 was not started: its SHA-256 digest %2 is not the trusted installer's").arg(FFileName,
+                                                                                                               QString::fromLatin1(digest)));
+    return dsr_StartError;
+  }
+  if (!QFile::setPermissions(FLocalPath, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner))
+    return dsr_StartError;
+  if (StopRequested()) return dsr_Terminated;
+  const QByteArray program = QFile::encodeName(FLocalPath);
+  char* argv[] = {const_cast<char*>(program.constData()), nullptr};
+  pid_t pid = -1;
+  if (::posix_spawn(&pid, program.constData(), nullptr, nullptr, argv, environ) != 0 || pid <= 0) return dsr_StartError;
+  const int processFd = ProcessFd(pid);
+  if (processFd >= 0) {
+    // Without limit, until the process ends or a stop is asked.
+    pollfd fds[2] = {{processFd, POLLIN, 0}, {FStopEvent, POLLIN, 0}};
+    int n;
+    do n = ::poll(fds, FStopEvent >= 0 ? 2 : 1, -1);
+    while (n < 0 && errno == EINTR);
+    ::close(processFd);
+    if (!(fds[0].revents & POLLIN)) return dsr_Terminated;  // the process goes on by itself
+  }
+  int status = 0;
+  pid_t done;
+  do done = ::waitpid(pid, &status, 0);
+  while (done < 0 && errno == EINTR);
+  return done == pid && WIFEXITED(status) ? dsr_OK : dsr_ProcessTerminated;
+}
+
+TDownloadAndInstallAcrobatThread::TDownloadAndInstallAcrobatThread(QObject* window, quint32 message)
+    : TDownloadAndStartFileThread(window, message, QStringLiteral("AcroReader.exe"),
+                                  GetVelmLocalAppTempFolder() + QStringLiteral("AcroReader.exe")) {}
+
+void TDownloadAndInstallAcrobatThread::recv_file() {
+  TWorkerErrorFrame frame;
+  const bool ok = FM_Recv_NoThrow(FileName().toUtf8().constData(), QFile::encodeName(LocalPath()).constData(), IO_UI_ACROREAD,
+                                  true, &tool_services::TransferGoesOn, this);
+  frame.Check();
+  if (!ok && !StopRequested()) throw EVelmError(QStringLiteral("Unable to download %1").arg(FileName()));
 }
 
 bool ShowDocument(const QString& documentPath) {

@@ -79,17 +79,53 @@ struct CertTexts {
   }
 };
 
-// An IPv4 address in dotted form or an IPv6 address: an IP alternative name.
+// An IPv4 address in dotted form or an IPv6 address without a zone: an IP alternative name.
 bool IsCertIPAddress(const QString& host) {
   static const QRegularExpression dotted(QStringLiteral("^\\d{1,3}(\\.\\d{1,3}){3}$"));
+  if (host.contains(QLatin1Char('%'))) return false;
   const QHostAddress a(host);
   if (a.protocol() == QAbstractSocket::IPv6Protocol) return host.contains(QLatin1Char(':'));
   return a.protocol() == QAbstractSocket::IPv4Protocol && dotted.match(host).hasMatch();
 }
 
+// Why a host address cannot be named in a certificate; empty when it can. An address is an IP
+// address as above or a host name: at most 253 characters of dot-separated labels, each 1 to 63
+// letters, digits and inner hyphens, the last not of digits only; the first label may be the
+// wildcard "*". The system applies the same rule.
+QString CertHostProblem(const QString& host) {
+  if (IsCertIPAddress(host)) return QString();
+  if (host.contains(QLatin1Char(':'))) {
+    if (host.contains(QLatin1Char('%')))
+      return QStringLiteral("an IPv6 address with a zone (such as %eth0) cannot be named in a certificate");
+    return QStringLiteral("it is not a valid IPv6 address");
+  }
+  QString name = host;
+  if (name.startsWith(QLatin1String("*."))) name = name.mid(2);
+  if (name.size() > 253) return QStringLiteral("a host name has at most 253 characters");
+  const QStringList labels = name.split(QLatin1Char('.'));
+  for (const QString& label : labels) {
+    if (label.isEmpty()) return QStringLiteral("a host name has no empty labels (two dots in a row, or a dot at either end)");
+    if (label == QLatin1String("*")) return QStringLiteral("only the first label may be the wildcard \"*\"");
+    if (label.size() > 63) return QStringLiteral("a label of a host name has at most 63 characters");
+    for (const QChar c : label)
+      if (!(c.unicode() < 128 && (c.isLetterOrNumber() || c == QLatin1Char('-'))))
+        return QStringLiteral("a host name holds only letters, digits and hyphens between its dots");
+    if (label.startsWith(QLatin1Char('-')) || label.endsWith(QLatin1Char('-')))
+      return QStringLiteral("a label of a host name cannot begin or end with a hyphen");
+  }
+  static const QRegularExpression digits(QStringLiteral("^\\d+$"));
+  if (digits.match(labels.last()).hasMatch())
+    return QStringLiteral("it is not a valid IPv4 address, and a host name cannot end in a label of digits only");
+  return QString();
+}
+
+// Characters as a certificate counts them (code points, not UTF-16 units).
+qsizetype CertLength(const QString& value) { return value.toUcs4().size(); }
+
 // What is wrong with the customer information before it goes to the system; empty when nothing.
 QString CertContentProblem(const TCertCustomerInfo& info) {
-  const QString code = info.CountryCode.trimmed();
+  // The first two characters are sent; they must be letters.
+  const QString code = info.CountryCode.trimmed().left(2);
   if (!code.isEmpty() && (code.size() != 2 || !code[0].isLetter() || !code[1].isLetter() || code[0].unicode() > 127 ||
                           code[1].unicode() > 127))
     return QStringLiteral("Country Code must be two letters (ISO 3166), such as \"DE\".");
@@ -104,13 +140,12 @@ QString CertContentProblem(const TCertCustomerInfo& info) {
                 {"Organization Unit", info.OrganizationUnit, 64},
                 {"Host Address", info.Hosts.value(0), 64}};
   for (const auto& f : fields)
-    if (f.value.size() > f.most)
+    if (CertLength(f.value) > f.most)
       return QStringLiteral("%1 is too long: a certificate allows at most %2 characters.").arg(QLatin1String(f.field)).arg(f.most);
-  for (const QString& h : info.Hosts) {
-    QString err;
-    if (!IsCertIPAddress(h) && !IsValidDomainName(h, err, ipMandatory))
-      return QStringLiteral("\"%1\" is neither an IP address nor a valid host name.").arg(h);
-  }
+  for (int i = 0; i < info.Hosts.size(); ++i)
+    if (const QString why = CertHostProblem(info.Hosts[i]); !why.isEmpty())
+      return QStringLiteral("%1 \"%2\" cannot be used: %3.")
+          .arg(i == 0 ? QStringLiteral("Host Address") : QStringLiteral("Alternative Host Address"), info.Hosts[i], why);
   return QString();
 }
 
@@ -370,7 +405,9 @@ void TdlgCertCustomerInfo::LoadFrom(const TCertCustomerInfo& info) {
 TCertCustomerInfo TdlgCertCustomerInfo::Info() const {
   TCertCustomerInfo i;
   i.CountryCode = cbCountryCode->currentText();
-  i.StateProvince = cbStates->isVisible() ? cbStates->currentText() : edState->text();
+  // The US-state list stands in for the edit while the country is "US" (also once the dialog
+  // has closed and nothing is visible).
+  i.StateProvince = !cbStates->isHidden() ? cbStates->currentText() : edState->text();
   i.Locality = edLocality->text();
   i.Organization = edOrganization->text();
   i.OrganizationUnit = edOrganizationUnit->text();
@@ -456,7 +493,16 @@ bool TdlgCertCustomerInfo::ActionClick() {
       out.write(text.toLatin1());
     }
   } catch (const EVelmDllException& e) {
-    ShowDLLException(e);
+    if (!IsCertError(e)) {
+      ShowDLLException(e);
+      return false;
+    }
+    // The system refused what the checks above let through: said as what it refused.
+    ShowErrorDlg(FType == cdtGenerate
+                     ? QStringLiteral("Velm refused to generate the certificate: it did not accept the subject fields or "
+                                      "the host addresses.")
+                     : QStringLiteral("Velm refused to make the certificate request: it did not accept the subject fields "
+                                      "or the host addresses."));
     return false;
   }
   FDone = true;
@@ -498,13 +544,14 @@ TfrmCertManagement::TfrmCertManagement(QWidget* parent) : TVelmDialog(parent) {
   lvTrusted->setColumnCount(1);
   lvTrusted->setHeaderLabels({QStringLiteral("Certificate name")});
   lvTrusted->setRootIsDecorated(false);
-  auto* addItem = new QAction(QStringLiteral("Add..."), lvTrusted);
-  auto* showItem = new QAction(QStringLiteral("Show"), lvTrusted);
-  auto* removeItem = new QAction(QStringLiteral("Remove"), lvTrusted);
-  connect(addItem, &QAction::triggered, aAddTrusted, &QAction::trigger);
-  connect(showItem, &QAction::triggered, aShowTrusted, &QAction::trigger);
-  connect(removeItem, &QAction::triggered, aRemoveTrusted, &QAction::trigger);
-  lvTrusted->addActions({addItem, showItem, removeItem});
+  // The pop-up's entries follow the toolbar actions' enabled states.
+  for (auto [action, text] : {std::pair{aAddTrusted, "Add..."}, std::pair{aShowTrusted, "Show"}, std::pair{aRemoveTrusted, "Remove"}}) {
+    auto* item = new QAction(QLatin1String(text), lvTrusted);
+    item->setEnabled(action->isEnabled());
+    connect(item, &QAction::triggered, action, &QAction::trigger);
+    connect(action, &QAction::enabledChanged, item, &QAction::setEnabled);
+    lvTrusted->addAction(item);
+  }
   lvTrusted->setContextMenuPolicy(Qt::ActionsContextMenu);
   tv->addWidget(lvTrusted, 1);
   pcCertificates->addTab(tsTrusted, QStringLiteral("Trusted certificates"));
@@ -516,6 +563,7 @@ TfrmCertManagement::TfrmCertManagement(QWidget* parent) : TVelmDialog(parent) {
   hv->addWidget(chbCNValidation);
   lblCNWarning = new QLabel(QStringLiteral("<a href=\"w\">Only enable CN validation when a valid Trusted Certificate is installed on Velm </a>"),
                             tsHTTPS);
+  lblCNWarning->setObjectName(QStringLiteral("lblCNWarning"));
   hv->addWidget(lblCNWarning);
   hv->addStretch(1);
   pcCertificates->addTab(tsHTTPS, QStringLiteral("HTTPS Server Settings"));
@@ -567,12 +615,15 @@ TfrmCertManagement::TfrmCertManagement(QWidget* parent) : TVelmDialog(parent) {
   connect(aGenerateRequest, &QAction::triggered, this, [this] { RunCustomerDialog(cdtRequest); });
   connect(aShowTrusted, &QAction::triggered, this, &TfrmCertManagement::ShowTrusted);
   connect(aRemoveTrusted, &QAction::triggered, this, &TfrmCertManagement::RemoveTrusted);
-  connect(lvTrusted, &QTreeWidget::itemDoubleClicked, this, &TfrmCertManagement::ShowTrusted);
+  connect(lvTrusted, &QTreeWidget::itemDoubleClicked, this, [this] {
+    if (aShowTrusted->isEnabled()) ShowTrusted();
+  });
   connect(lvTrusted, &QTreeWidget::currentItemChanged, this, &TfrmCertManagement::UpdateActions);
   connect(pcCertificates, &QTabWidget::currentChanged, this, &TfrmCertManagement::UpdateActions);
   connect(chbCNValidation, &QCheckBox::clicked, this, &TfrmCertManagement::CNValidationClick);
-  connect(lblCNWarning, &QLabel::linkActivated, this,
-          [] { ShowWarningDlg(QStringLiteral("Only enable CN validation when a valid Trusted Certificate is installed on Velm")); });
+  connect(lblCNWarning, &QLabel::linkActivated, this, [this] {
+    Box(QStringLiteral("Only enable CN validation when a valid Trusted Certificate is installed on Velm"), mtWarning, mbOK);
+  });
   connect(btnClose, &QPushButton::clicked, this, &QDialog::accept);
   ChooseFile = [this](bool save, const QString& filter, const QString& proposed) {
     QFileDialog d(this, windowTitle(), save ? proposed : QString(), filter);

@@ -48,6 +48,7 @@
 #include "grid/VedavoGrid.h"
 #include "grid/VelmIPAddress.h"
 #include "kdb/modules/CallRouting.h"
+#include "kdb/modules/GlobalVelmSlaves.h"
 #include "sim/Sim_System_Store.h"
 #include "sim/Sim_Control.h"
 #include "sim/Sim_Login.h"
@@ -81,6 +82,10 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QTreeWidget>
+#include <QHostAddress>
+#include "core/VelmExceptions.h"
+#include <cstring>
+#include <string>
 #include <QTest>
 #include <QCompleter>
 #include <QAbstractItemView>
@@ -830,7 +835,8 @@ TEST_F(SystemSettingsWindow, RefusedInputsShowTheirMessageAndSaveNothing) {
        "RTP IP must be on the same network as the main IP"},
       {[](TfrmSystemSettings& f) { f.ipedInternalIP->SetText(QStringLiteral("10.1.2.200")); },
        "Internal IP can not be in the same subnet as the main IP address"},
-      {[](TfrmSystemSettings& f) { f.ipedExternalIP->SetText(QStringLiteral("0.0.0.0")); }, "Invalid Main IP Address"},
+      // On a system 0.0.0.0 is left to the address rules.
+      {[](TfrmSystemSettings& f) { f.ipedExternalIP->SetText(QStringLiteral("0.0.0.0")); }, "Error in Main IP Address: "},
       {[](TfrmSystemSettings& f) {
          f.frameCDRSettings->chbEnabled->setChecked(true);
          f.frameCDRSettings->edAddress->clear();
@@ -1072,6 +1078,136 @@ TEST_F(SystemSettingsWindow, OnlyTheAdministratorAccountEditsTheAddresses) {
     SettingsModule().RefreshAll();
     EXPECT_EQ(SettingsModule().company_addr()->CompanyName, QStringLiteral("Installer Works"));
   }
+}
+
+// On a simulator 0.0.0.0 is refused for the internal, main and RTP addresses and the gateway, on
+// their page with the editor focused; on a system a gateway of 0.0.0.0 is none and passes.
+TEST_F(SystemSettingsWindow, ZeroAddressesAreRefusedOnASimulatorOnly) {
+  {
+    SimulatorMode mode(*system.sim, true);
+    const struct {
+      VelmGrid::TCustomVelmIPAddress* TfrmSystemSettings::*field;
+      const char* message;
+    } cases[] = {{&TfrmSystemSettings::ipedInternalIP, "Invalid Internal IP Address"},
+                 {&TfrmSystemSettings::ipedExternalIP, "Invalid Main IP Address"},
+                 {&TfrmSystemSettings::ipedExternalIP_RTP, "Invalid RTP IP Address"},
+                 {&TfrmSystemSettings::ipedExternalDefGateway, "Invalid Default Gateway"}};
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.message);
+      auto f = open();
+      f->activateWindow();
+      QApplication::setActiveWindow(f.get());
+      VelmGrid::TCustomVelmIPAddress* edit = (*f).*c.field;
+      if (!edit->isEnabled()) continue;  // the RTP address only where the model has one
+      f->PageSettings->setCurrentWidget(f->tshCompany);
+      edit->SetText(QStringLiteral("0.0.0.0"));
+      f->edCity->setText(QStringLiteral("Changed City"));
+      const int shown = SuppressedMessages().size();
+      EXPECT_EQ(Remote(f.get()).command("Apply"), 0);
+      EXPECT_FALSE(f->LastSaveSucceeded());
+      ASSERT_EQ(SuppressedMessages().size(), shown + 1);
+      EXPECT_EQ(SuppressedMessages().back(), QLatin1String(c.message));
+      EXPECT_EQ(f->PageSettings->currentWidget(), f->tshAddresses);
+      EXPECT_TRUE(edit->hasFocus() || edit->isAncestorOf(QApplication::focusWidget()));
+    }
+  }
+  SimulatorMode real(*system.sim, false);
+  auto f = open();
+  f->ipedExternalDefGateway->SetText(QStringLiteral("0.0.0.0"));
+  qtvcl::DialogRunner::ClearScript();
+  qtvcl::DialogRunner::PushAnswer(QMessageBox::Cancel);  // the restart the new address needs
+  const int shown = SuppressedMessages().size();
+  EXPECT_EQ(Remote(f.get()).command("Apply"), 0);
+  EXPECT_EQ(SuppressedMessages().size(), shown) << SuppressedMessages().join(QLatin1Char('|')).toStdString();
+  EXPECT_EQ(f->RebootReasonText(), QStringLiteral("external IP")) << "every check passed";
+}
+
+// An entry reached on several addresses has a row as many rows high, its addresses wrapped one
+// under the other in their cell; the other cells stay on one line, vertically centred.
+TEST_F(SystemSettingsWindow, ThePortsGridWrapsTheAddressesOfAnEntry) {
+  IPC_SC::t_velm_srv_address_list l;
+  IPC_SC::t_velm_srv_address_list_Construct(&l);
+  t_ip_address one[1]{}, three[3]{};
+  one[0].version = 4;
+  one[0].ip4 = ip4("127.0.0.220");
+  const char* rtp[3] = {"192.168.100.101", "192.168.100.102", "192.168.100.103"};
+  for (int i = 0; i < 3; ++i) {
+    three[i].version = 4;
+    three[i].ip4 = ip4(rtp[i]);
+  }
+  for (int i = 0; i < IPC_SC::VELM_SRV_TOTAL; ++i) {
+    l.srv_addresses[i].addr.len = i == IPC_SC::VELM_SRV_RTP ? 3 : 1;
+    l.srv_addresses[i].addr.val = i == IPC_SC::VELM_SRV_RTP ? three : one;
+  }
+  system.sim->control().set_record("srv_addresses", IPC_SC::xdr_t_velm_srv_address_list, l);
+  auto f = open();
+  f->PageSettings->setCurrentWidget(f->tshAddresses);
+  QApplication::processEvents();
+  VelmGrid::TStringGrid* g = f->dgExtPorts;
+  int rtpRow = -1, sipRow = -1;
+  for (int row = 1; row < g->RowCount(); ++row) {
+    if (g->Cells(0, row) == QLatin1String("RTP")) rtpRow = row;
+    if (g->Cells(0, row) == QLatin1String("SIP") && sipRow < 0) sipRow = row;
+  }
+  ASSERT_GT(rtpRow, 0);
+  ASSERT_GT(sipRow, 0);
+  EXPECT_EQ(g->Cells(2, rtpRow), QStringLiteral("192.168.100.101, 192.168.100.102, 192.168.100.103"));
+  EXPECT_EQ(g->RowHeights(rtpRow), 3 * g->DefaultRowHeight());
+  const QImage shot = g->viewport()->grab().toImage();
+  // The lines of text in a cell: runs of pixel rows holding dark pixels.
+  auto lines = [&](int col, int row, int* middle) {
+    const QRect r = g->CellRect(col, row).intersected(shot.rect());
+    int count = 0, first = -1, last = -1;
+    bool inLine = false;
+    for (int y = r.top(); y <= r.bottom(); ++y) {
+      bool ink = false;
+      for (int x = r.left(); x <= r.right() && !ink; ++x) ink = qGray(shot.pixel(x, y)) < 110;
+      if (ink && !inLine) ++count;
+      if (ink) {
+        if (first < 0) first = y;
+        last = y;
+      }
+      inLine = ink;
+    }
+    if (middle) *middle = (first + last) / 2 - r.center().y();
+    return count;
+  };
+  int offset = 0;
+  EXPECT_EQ(lines(2, rtpRow, &offset), 3) << "one address a line";
+  EXPECT_LE(std::abs(offset), 3) << "vertically centred";
+  EXPECT_EQ(lines(0, rtpRow, &offset), 1);
+  EXPECT_LE(std::abs(offset), 3);
+  EXPECT_EQ(lines(2, sipRow, nullptr), 1);
+}
+
+// Entering the "Security" cell drops its list down; a choice from the list ends the edit at once
+// and the port follows it.
+TEST_F(SystemSettingsWindow, TheSecurityListDropsDownAndAChoiceEndsTheEdit) {
+  auto f = open();
+  f->PageSettings->setCurrentWidget(f->tshLDAP);
+  VelmGrid::TVedavoGrid* g = f->pvgServers;
+  f->aAddServer->trigger();
+  ASSERT_EQ(g->DataRowCount(), 1);
+  auto* cb = f->findChild<QComboBox*>(QStringLiteral("cbSecurity"));
+  ASSERT_NE(cb, nullptr);
+  grid_input::Click(g, 2, g->GetRowData(0));  // "Security"
+  grid_input::Key(g, Qt::Key_F2);
+  ASSERT_TRUE(g->EditorMode());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return cb->view()->isVisible(); }, 3000)) << "the list drops down";
+  QTest::keyClick(cb->view(), Qt::Key_Down);
+  QTest::keyClick(cb->view(), Qt::Key_Return);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !g->EditorMode(); }, 3000)) << "the choice ends the edit";
+  EXPECT_FALSE(cb->isVisible());
+  EXPECT_EQ(TUTCGenericWrapper::PvGridGetText(g, 3, 0), QStringLiteral("SSL/TLS"));
+  EXPECT_EQ(TUTCGenericWrapper::PvGridGetText(g, 2, 0), QStringLiteral("636"));
+  EXPECT_TRUE(f->IsSomethingChanged());
+  // Entering again shows the list with the stored choice.
+  grid_input::Key(g, Qt::Key_F2);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return cb->view()->isVisible(); }, 3000));
+  EXPECT_EQ(cb->currentText(), QStringLiteral("SSL/TLS"));
+  QTest::keyClick(cb->view(), Qt::Key_Escape);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !cb->view()->isVisible(); }, 3000));
+  EXPECT_EQ(TUTCGenericWrapper::PvGridGetText(g, 3, 0), QStringLiteral("SSL/TLS"));
 }
 
 TEST_F(SystemSettingsWindow, AReadOnlyAdministratorChangesNothing) {
@@ -2926,10 +3062,16 @@ TEST_F(SettingsSystem, ARequestWithBadFieldsSaysWhatIsWrong) {
     QString value;
     const char* message;
   } cases[] = {
-      {"host", QStringLiteral("bad host name!"), "\"bad host name!\" is neither an IP address nor a valid host name."},
-      {"alt", QStringLiteral("pbx..example.com"), "\"pbx..example.com\" is neither an IP address nor a valid host name."},
+      {"host", QStringLiteral("bad host name!"),
+       "Host Address \"bad host name!\" cannot be used: a host name holds only letters, digits and hyphens between its dots."},
+      {"alt", QStringLiteral("pbx..example.com"),
+       "Alternative Host Address \"pbx..example.com\" cannot be used: a host name has no empty labels (two dots in a row, "
+       "or a dot at either end)."},
       {"org", QString(65, QLatin1Char('o')), "Organization Name is too long: a certificate allows at most 64 characters."},
       {"unit", QString(65, QChar(0x436)), "Organization Unit is too long: a certificate allows at most 64 characters."},
+      // Counted in characters: 65 outside the basic plane (130 UTF-16 units) are one too many.
+      {"unit", QString::fromUcs4(std::u32string(65, U'\U0001F600').data(), 65),
+       "Organization Unit is too long: a certificate allows at most 64 characters."},
       {"country", QStringLiteral("D1"), "Country Code must be two letters (ISO 3166), such as \"DE\"."},
   };
   for (const Case& c : cases) {
@@ -2949,6 +3091,237 @@ TEST_F(SettingsSystem, ARequestWithBadFieldsSaysWhatIsWrong) {
     EXPECT_TRUE(SuppressedMessages().mid(shown).contains(QLatin1String(c.message)))
         << c.field << ": " << SuppressedMessages().mid(shown).join(QLatin1Char('|')).toStdString();
   }
+}
+
+// The window and the system agree on what a host address may be: a host name the window lets
+// through the system takes, and one the window refuses is refused with its reason before anything
+// is sent (never the bare "Certificate Error").
+TEST_F(SettingsSystem, HostAddressesFollowTheSystemsRule) {
+  TfrmCertManagement f;
+  CertFiles files(f);
+  const QString label63(63, QLatin1Char('a')), label64(64, QLatin1Char('a'));
+  // 253 and 254 characters in labels of at most 63.
+  const QString name253 = QString(63, QLatin1Char('a')) + QLatin1Char('.') + QString(63, QLatin1Char('b')) + QLatin1Char('.') +
+                          QString(63, QLatin1Char('c')) + QLatin1Char('.') + QString(61, QLatin1Char('d'));
+  const QString name254 = name253 + QLatin1Char('d');
+  ASSERT_EQ(name253.size(), 253);
+  const struct {
+    QString host;
+    bool taken;
+    const char* why;  // the reason named when refused
+  } cases[] = {
+      {QStringLiteral("a_b.example.com"), false, "a host name holds only letters, digits and hyphens between its dots"},
+      {QStringLiteral("fe80::1%eth0"), false, "an IPv6 address with a zone (such as %eth0) cannot be named in a certificate"},
+      {label64 + QStringLiteral(".example.com"), false, "a label of a host name has at most 63 characters"},
+      {label63 + QStringLiteral(".example.com"), true, ""},
+      {QStringLiteral("*.example.com"), true, ""},
+      {QStringLiteral("www.*.example.com"), false, "only the first label may be the wildcard \"*\""},
+      {QStringLiteral("pbx.3com"), true, ""},
+      {QStringLiteral("10.1.2.300"), false, "it is not a valid IPv4 address, and a host name cannot end in a label of digits only"},
+      {QStringLiteral("example.com."), false, "a host name has no empty labels"},
+      {QStringLiteral("-pbx.example.com"), false, "a label of a host name cannot begin or end with a hyphen"},
+      {QStringLiteral("2001:db8::1"), true, ""},
+      {QStringLiteral("2001:db8::1::2"), false, "it is not a valid IPv6 address"},
+      {name253, true, ""},
+      {name254, false, "a host name has at most 253 characters"},
+  };
+  // What the system answers for the address itself, named the way the window names it.
+  auto systemTakes = [](const QString& host) {
+    const bool ip = host.contains(QLatin1Char(':')) || QHostAddress(host).protocol() == QAbstractSocket::IPv4Protocol;
+    QByteArray main("velm.example.com"), alt = host.toUtf8(), empty("");
+    IPC_SC::t_certificate_host hosts[2]{};
+    hosts[0].identifier = IPC_SC::HOST_DNS;
+    hosts[0].name = main.data();
+    hosts[1].identifier = ip ? IPC_SC::HOST_IP : IPC_SC::HOST_DNS;
+    hosts[1].name = alt.data();
+    IPC_SC::t_certificate_req_content c{};
+    std::memcpy(c.Country_Code, "DE", 2);
+    c.State_Province = c.Locality = c.Organization = c.Organization_Unit = empty.data();
+    c.Hosts.len = 2;
+    c.Hosts.val = hosts;
+    IPC_SC::t_cert_req req;
+    IPC_SC::t_cert_req_Construct(&req);
+    bool taken = false;
+    try {
+      CERT_GetCertificateRequest(&req, &c);
+      taken = req.request && *req.request;
+    } catch (const EVelmDllException&) {
+    }
+    IPC_SC::t_cert_req_Free(&req);
+    return taken;
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    const QString csr = files.Path("host") + QString::number(++n) + QStringLiteral(".csr");
+    const int shown = SuppressedMessages().size();
+    const bool saved = files.Request(csr, [&c](TdlgCertCustomerInfo* d) {
+      d->cbHostAddress->setEditText(QStringLiteral("velm.example.com"));
+      TypeAltHost(d, c.host);
+    });
+    const QString said = SuppressedMessages().mid(shown).join(QLatin1Char('|'));
+    EXPECT_EQ(saved, c.taken) << c.host.toStdString() << ": " << said.toStdString();
+    EXPECT_EQ(systemTakes(c.host), c.taken) << c.host.toStdString();
+    EXPECT_FALSE(said.contains(QStringLiteral("Certificate Error"))) << c.host.toStdString() << ": " << said.toStdString();
+    if (!c.taken) {
+      EXPECT_TRUE(said.contains(QStringLiteral("Alternative Host Address \"") + c.host + QStringLiteral("\" cannot be used: ") +
+                                QLatin1String(c.why)))
+          << c.host.toStdString() << ": " << said.toStdString();
+    } else {
+      const auto [code, text] = RunTool(QStringLiteral("openssl"), {QStringLiteral("req"), QStringLiteral("-in"), csr, QStringLiteral("-noout"),
+                                                                    QStringLiteral("-text")});
+      EXPECT_EQ(code, 0) << text.toStdString();
+      const QString named = c.host.contains(QLatin1Char(':')) ? QStringLiteral("IP Address:2001:DB8:0:0:0:0:0:1") : QStringLiteral("DNS:") + c.host;
+      EXPECT_TRUE(text.contains(named)) << c.host.toStdString() << "\n" << text.toStdString();
+    }
+  }
+  // A wildcard as the host address itself names the certificate.
+  const QString csr = files.Path("wildcard.csr");
+  ASSERT_TRUE(files.Request(csr, [](TdlgCertCustomerInfo* d) { d->cbHostAddress->setEditText(QStringLiteral("*.example.com")); }));
+  const auto [code, text] = RunTool(QStringLiteral("openssl"), {QStringLiteral("req"), QStringLiteral("-in"), csr, QStringLiteral("-noout"),
+                                                                QStringLiteral("-subject")});
+  EXPECT_TRUE(text.contains(QStringLiteral("CN = *.example.com")) || text.contains(QStringLiteral("CN=*.example.com"))) << text.toStdString();
+}
+
+// Limits are counted in characters: 64 characters outside the basic plane fit where 64 are allowed.
+// The first two characters of the country code are sent.
+TEST_F(SettingsSystem, SubjectFieldsAreCountedInCharactersAndTheCountryCodeCut) {
+  TfrmCertManagement f;
+  CertFiles files(f);
+  const QString unit = QString::fromUcs4(std::u32string(64, U'\U0001F600').data(), 64);
+  ASSERT_EQ(unit.size(), 128);
+  const QString csr = files.Path("wide.csr");
+  ASSERT_TRUE(files.Request(csr, [&unit](TdlgCertCustomerInfo* d) {
+    d->cbCountryCode->setEditText(QString());
+    QTest::keyClicks(d->cbCountryCode, QStringLiteral("deu"));
+    EXPECT_EQ(d->cbCountryCode->currentText(), QStringLiteral("DEU"));
+    d->edOrganizationUnit->clear();
+    const std::u32string points = unit.toStdU32String();
+    for (char32_t p : points) QTest::sendKeyEvent(QTest::Click, d->edOrganizationUnit, Qt::Key_unknown, QString::fromUcs4(&p, 1), Qt::NoModifier);
+    EXPECT_EQ(d->edOrganizationUnit->text(), unit);
+    d->cbHostAddress->setEditText(QStringLiteral("velm.example.com"));
+  })) << SuppressedMessages().join(QLatin1Char('|')).toStdString();
+  const auto [code, text] = RunTool(QStringLiteral("openssl"), {QStringLiteral("req"), QStringLiteral("-in"), csr, QStringLiteral("-noout"), QStringLiteral("-text"),
+                                                                QStringLiteral("-nameopt"), QStringLiteral("oneline,-esc_msb")});
+  EXPECT_EQ(code, 0) << text.toStdString();
+  EXPECT_TRUE(text.contains(QStringLiteral("C = DE,"))) << text.toStdString();
+  EXPECT_TRUE(text.contains(QStringLiteral("OU = ") + unit)) << text.toStdString();
+}
+
+// With the country code "US" the state is picked from the list, and the state the request carries
+// is the one the next dialog starts from; any other code brings the free text back.
+TEST_F(SettingsSystem, TheUSStateSentIsTheStateKept) {
+  TfrmCertManagement f;
+  CertFiles files(f);
+  QString sent;
+  const QString first = files.Path("us1.csr");
+  ASSERT_TRUE(files.Request(first, [&sent](TdlgCertCustomerInfo* d) {
+    d->cbCountryCode->setEditText(QString());
+    QTest::keyClicks(d->cbCountryCode, QStringLiteral("de"));
+    EXPECT_FALSE(d->edState->isHidden());
+    EXPECT_TRUE(d->cbStates->isHidden());
+    d->edState->clear();
+    QTest::keyClicks(d->edState, QStringLiteral("Bayern"));
+    d->cbCountryCode->setEditText(QString());
+    QTest::keyClicks(d->cbCountryCode, QStringLiteral("us"));
+    EXPECT_TRUE(d->edState->isHidden());
+    EXPECT_FALSE(d->cbStates->isHidden());
+    EXPECT_EQ(d->cbStates->count(), 50);
+    sent = d->cbStates->currentText();  // preselected, left as it is
+    d->cbHostAddress->setEditText(QStringLiteral("velm.example.com"));
+  }));
+  ASSERT_FALSE(sent.isEmpty());
+  auto subject = [](const QString& csr) {
+    return RunTool(QStringLiteral("openssl"), {QStringLiteral("req"), QStringLiteral("-in"), csr, QStringLiteral("-noout"), QStringLiteral("-subject"),
+                                               QStringLiteral("-nameopt"), QStringLiteral("oneline")})
+        .second;
+  };
+  EXPECT_TRUE(subject(first).contains(QStringLiteral("ST = ") + sent)) << subject(first).toStdString();
+  EXPECT_EQ(f.CustomerInfo().StateProvince, sent);
+  // The next dialog shows that state; one chosen with the keys goes the same way.
+  QString shown, chosen;
+  const QString second = files.Path("us2.csr");
+  ASSERT_TRUE(files.Request(second, [&](TdlgCertCustomerInfo* d) {
+    EXPECT_EQ(d->cbCountryCode->currentText(), QStringLiteral("US"));
+    EXPECT_FALSE(d->cbStates->isHidden());
+    shown = d->cbStates->currentText();
+    d->cbStates->setFocus();
+    const Qt::Key key = d->cbStates->currentIndex() >= 2 ? Qt::Key_Up : Qt::Key_Down;
+    QTest::keyClick(d->cbStates, key);
+    QTest::keyClick(d->cbStates, key);
+    chosen = d->cbStates->currentText();
+  }));
+  EXPECT_EQ(shown, sent);
+  EXPECT_NE(chosen, sent);
+  EXPECT_TRUE(subject(second).contains(QStringLiteral("ST = ") + chosen)) << subject(second).toStdString();
+  EXPECT_EQ(f.CustomerInfo().StateProvince, chosen);
+  // Another country: the free text again, holding the state last chosen.
+  const QString third = files.Path("us3.csr");
+  ASSERT_TRUE(files.Request(third, [&](TdlgCertCustomerInfo* d) {
+    d->cbCountryCode->setEditText(QString());
+    QTest::keyClicks(d->cbCountryCode, QStringLiteral("de"));
+    EXPECT_FALSE(d->edState->isHidden());
+    EXPECT_TRUE(d->cbStates->isHidden());
+    EXPECT_EQ(d->edState->text(), chosen);
+  }));
+}
+
+// The trusted list's pop-up offers its entries only when they can act: without the right none,
+// without a selection only "Add...". A double click shows an entry only when "Show" may.
+TEST_F(SettingsSystem, TheTrustedPopUpFollowsRightsAndSelection) {
+  QTemporaryDir dir;
+  const QString trusted = dir.path() + QStringLiteral("/trusted.crt");
+  ASSERT_EQ(RunTool(QStringLiteral("openssl"), {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"), QStringLiteral("rsa:2048"),
+                                              QStringLiteral("-nodes"), QStringLiteral("-days"), QStringLiteral("2"), QStringLiteral("-subj"),
+                                              QStringLiteral("/CN=Trusted Peer"), QStringLiteral("-keyout"), dir.path() + QStringLiteral("/t.key"),
+                                              QStringLiteral("-out"), trusted})
+                .first,
+            0);
+  auto popUp = [](TfrmCertManagement& f) {
+    return PopUpAndPick(f.lvTrusted->viewport(), QPoint(5, 5), QString());
+  };
+  {
+    TfrmCertManagement f;
+    f.ChooseFile = [&trusted](bool, const QString&, const QString&) { return trusted; };
+    f.show();
+    f.pcCertificates->setCurrentWidget(f.tsTrusted);
+    f.lvTrusted->setCurrentItem(nullptr);
+    EXPECT_EQ(popUp(f), (QStringList{QStringLiteral("Add..."), QStringLiteral("Show (off)"), QStringLiteral("Remove (off)")}));
+    PopUpAndPick(f.lvTrusted->viewport(), QPoint(5, 5), QStringLiteral("Add..."));
+    ASSERT_GE(f.lvTrusted->topLevelItemCount(), 1);
+    f.lvTrusted->setCurrentItem(f.lvTrusted->topLevelItem(0));
+    EXPECT_EQ(popUp(f), (QStringList{QStringLiteral("Add..."), QStringLiteral("Show"), QStringLiteral("Remove")}));
+  }
+  Sim_Login_Store& l = system.sim->login();
+  ASSERT_TRUE(l.set_profile(3, "Viewers", std::string(80, '2')));  // may view, not change
+  ASSERT_TRUE(l.add_admin("viewer", kSysPassword, 3));
+  disconnect_from_velm();
+  FreeGlobalClasses();
+  ASSERT_TRUE(CoreLogin(QStringLiteral("127.0.0.220"), QStringLiteral("viewer"), QLatin1String(kSysPassword)));
+  InitGlobalClasses();
+  LoadCentralLists();
+  TKDBModulesList::Get().RefreshAll(true);
+  TfrmCertManagement f;
+  f.show();
+  f.pcCertificates->setCurrentWidget(f.tsTrusted);
+  ASSERT_GE(f.lvTrusted->topLevelItemCount(), 1);
+  f.lvTrusted->setCurrentItem(f.lvTrusted->topLevelItem(0));
+  EXPECT_EQ(popUp(f), (QStringList{QStringLiteral("Add... (off)"), QStringLiteral("Show (off)"), QStringLiteral("Remove (off)")}));
+  const QRect r = f.lvTrusted->visualItemRect(f.lvTrusted->topLevelItem(0));
+  QTest::mouseDClick(f.lvTrusted->viewport(), Qt::LeftButton, {}, r.center());
+  EXPECT_EQ(f.TrustedInfoWindow(), nullptr);
+}
+
+// The warning behind the CN link carries the window's caption.
+TEST_F(SettingsSystem, TheCNWarningCarriesTheWindowsCaption) {
+  TfrmCertManagement f;
+  f.show();
+  f.pcCertificates->setCurrentWidget(f.tsHTTPS);
+  ASSERT_TRUE(f.lblCNWarning->isVisible());
+  const int shown = SuppressedMessages().size();
+  QTest::mouseClick(f.lblCNWarning, Qt::LeftButton, {}, QPoint(8, f.lblCNWarning->height() / 2));
+  ASSERT_EQ(SuppressedMessages().size(), shown + 1);
+  EXPECT_EQ(SuppressedMessages().back(), QStringLiteral("Only enable CN validation when a valid Trusted Certificate is installed on Velm"));
+  EXPECT_EQ(SuppressedMessageCaptions().back(), QStringLiteral("Security Certificate Management"));
 }
 
 // Certificates and chains are installed where openssl verify accepts them and refused with what
@@ -3642,6 +4015,19 @@ TEST_F(LocationsWindow, IPRangeKeysAddEditAndDelete) {
   ASSERT_EQ(loc->ip_ranges()->Count(), 1);
   EXPECT_EQ(loc->ip_ranges()->GetItem(0)->AsString(), QStringLiteral("10.60.1.0/24"));
   EXPECT_EQ(g->Cells(0, 0), QStringLiteral("10.60.1.0/24"));
+  // The keypad's Enter edits too.
+  caption.clear();
+  qtvcl::DialogRunner::PushScript([&](QDialog* d) {
+    auto* e = qobject_cast<TdlgIPRangeEdit*>(d);
+    if (!e) return int(QDialog::Rejected);
+    caption = e->windowTitle();
+    e->SetRange({ip4("10.60.2.1"), ip4("10.60.2.9"), -1});
+    return e->Accept() ? int(QDialog::Accepted) : int(QDialog::Rejected);
+  });
+  grid_input::Focus(g);
+  grid_input::Key(g, Qt::Key_Enter, Qt::KeypadModifier);
+  EXPECT_EQ(caption, QStringLiteral("Edit IP Range"));
+  EXPECT_EQ(g->Cells(0, 0), QStringLiteral("10.60.2.1 - 10.60.2.9"));
   const int messages = SuppressedMessages().size();
   grid_input::Focus(g);  // the keyboard back on the grid after the dialog
   grid_input::Key(g, Qt::Key_Delete);
@@ -3910,6 +4296,216 @@ TEST_F(LocationsWindow, TheRightSideKeepsItsShareAndItsWidth) {
   EXPECT_GE(right->width(), right->minimumWidth());
   EXPECT_GE(right->minimumWidth(), 300);
   EXPECT_GT(f->pvgLocations->width(), 520) << "the splitter moved";
+}
+
+// Another administrator stores the locations: the system's notice of the change, as the program
+// hands it to its windows.
+void StoreLocationsElsewhere(const std::function<void(KDB_CallRouting::TLocations&)>& edit) {
+  {
+    std::unique_ptr<KDB_CallRouting::TLocations> l(KDB_CallRouting::CallRoutingModule().Clone_locations());
+    edit(*l);
+    TransactionDescription t = StartTransaction();
+    KDB_CallRouting::CallRoutingModule().QueueForUpdate(t, {l.get()});
+    CommitTransaction();
+    KDB_CallRouting::CallRoutingModule().RefreshAll();
+  }
+  TAdminUINotification n;
+  std::memset(static_cast<void*>(&n), 0, sizeof n);
+  DBDataKind kinds[] = {dbdk_Locations};
+  n.change_Events.List.len = 1;
+  n.change_Events.List.val = kinds;
+  const TExternalChangeDescr changes = GetExternalChangeTypeSet(&n);
+  NotifyAllFormsSend(VELM_EXT_CHANGE_NOTIFICATION, reinterpret_cast<qintptr>(&n), reinterpret_cast<qintptr>(&changes));
+}
+
+const QString kLocationsUpdatedElsewhere =
+    QStringLiteral("Locations have been updated by other Administrator.\r\nThe changes you made will be lost.");
+
+// Another administrator's store reloads the window; the notice that edits are lost comes only
+// when there were edits.
+TEST_F(LocationsWindow, AnotherAdministratorsStoreReloadsAndTellsOfLostEdits) {
+  auto f = open();
+  ASSERT_FALSE(f->Modified());
+  int shown = SuppressedMessages().size();
+  StoreLocationsElsewhere([](KDB_CallRouting::TLocations& l) { l.DefaultLocation()->ANI = QStringLiteral("5550111"); });
+  EXPECT_EQ(SuppressedMessages().size(), shown) << SuppressedMessages().mid(shown).join(QLatin1Char('|')).toStdString();
+  EXPECT_EQ(f->Edited().DefaultLocation()->ANI, QStringLiteral("5550111"));
+  const int rows = f->pvgLocations->DataRowCount();
+  grid_input::Focus(f->pvgLocations);
+  grid_input::Key(f->pvgLocations, Qt::Key_Insert);
+  ASSERT_EQ(f->pvgLocations->DataRowCount(), rows + 1);
+  ASSERT_TRUE(f->Modified());
+  shown = SuppressedMessages().size();
+  StoreLocationsElsewhere([](KDB_CallRouting::TLocations& l) { l.DefaultLocation()->ANI = QStringLiteral("5550112"); });
+  EXPECT_EQ(SuppressedMessages().mid(shown), QStringList{kLocationsUpdatedElsewhere});
+  EXPECT_EQ(f->pvgLocations->DataRowCount(), rows);
+  EXPECT_EQ(f->Edited().DefaultLocation()->ANI, QStringLiteral("5550112"));
+  EXPECT_FALSE(f->Modified());
+}
+
+// A store elsewhere that arrives while one of the window's dialogs is open (an IP range edited or
+// added, a time zone chosen) reloads the window once the dialog is done: what the dialog's OK
+// wrote is dropped with the other edits, and nothing is written into the list the reload replaced.
+TEST_F(LocationsWindow, AStoreElsewhereWhileADialogIsOpenReloadsAfterIt) {
+  const QString storedRange = KDB_CallRouting::GlobalLocations()->DefaultLocation()->ip_ranges()->GetItem(0)->AsString();
+  const QString storedZone = KDB_CallRouting::GlobalLocations()->DefaultLocation()->timezone;
+  enum Kind { EditRange, NewRange, TimeZone };
+  const struct {
+    Kind kind;
+    const char* ani;
+  } cases[] = {{EditRange, "5550121"}, {NewRange, "5550122"}, {TimeZone, "5550123"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.ani);
+    auto f = open();
+    ASSERT_EQ(f->CurrentLocation(), f->Edited().DefaultLocation());
+    const QString ani = QLatin1String(c.ani);
+    bool stored = false;
+    qtvcl::DialogRunner::ClearScript();
+    qtvcl::DialogRunner::PushScript([&](QDialog* d) {
+      StoreLocationsElsewhere([&](KDB_CallRouting::TLocations& l) { l.DefaultLocation()->ANI = ani; });
+      stored = true;
+      if (auto* e = qobject_cast<TdlgIPRangeEdit*>(d)) {
+        e->SetRange({ip4("10.70.0.1"), ip4("10.70.0.9"), -1});
+        return e->Accept() ? int(QDialog::Accepted) : int(QDialog::Rejected);
+      }
+      if (auto* z = qobject_cast<TdlgTimeZones*>(d)) {
+        Remote r(z);
+        r.set("Country", QStringLiteral("Germany"));
+        r.set("TimeZone", QStringLiteral("Europe/Berlin"));
+        return z->SelectedZone() ? int(QDialog::Accepted) : int(QDialog::Rejected);
+      }
+      return int(QDialog::Rejected);
+    });
+    const int shown = SuppressedMessages().size();
+    if (c.kind == EditRange) PressOnRanges(*f, Qt::Key_Return);
+    if (c.kind == NewRange) PressOnRanges(*f, Qt::Key_Insert);
+    if (c.kind == TimeZone) {
+      // The time zone cell's button, shown on the current cell.
+      grid_input::Click(f->pvgLocations, 1, static_cast<VelmGrid::TRowData>(f->Edited().DefaultLocation()));
+      QPushButton* button = nullptr;
+      for (QPushButton* b : f->findChildren<QPushButton*>())
+        if (b->text() == QLatin1String("...") && b->isVisible()) button = b;
+      ASSERT_NE(button, nullptr);
+      QTest::mouseClick(button, Qt::LeftButton);
+    }
+    QCoreApplication::processEvents();  // the reload that waited for the dialog
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(SuppressedMessages().mid(shown), QStringList{kLocationsUpdatedElsewhere});
+    const KDB_CallRouting::TLocation* d = f->Edited().DefaultLocation();
+    EXPECT_EQ(d->ANI, ani);
+    ASSERT_EQ(d->ip_ranges()->Count(), 1);
+    EXPECT_EQ(d->ip_ranges()->GetItem(0)->AsString(), storedRange);
+    EXPECT_EQ(f->sgIPRanges->Cells(0, 0), storedRange);
+    EXPECT_EQ(d->timezone, storedZone);
+    EXPECT_FALSE(f->NeedToReboot());
+    EXPECT_FALSE(f->Modified());
+  }
+}
+
+// New on the locations grid at the hardware limit: the capacity text, nothing added.
+TEST_F(LocationsWindow, InsAtTheHardwareLimitTellsOfTheCapacity) {
+  auto f = open();
+  VelmGrid::TVedavoGrid* g = f->pvgLocations;
+  const int rows = g->DataRowCount();
+  system.sim->system_store().set_hardware_limit(system.sim->model().system_type.load(), "DM_LocationsLimit", rows);
+  const int shown = SuppressedMessages().size();
+  grid_input::Focus(g);
+  grid_input::Key(g, Qt::Key_Insert);
+  EXPECT_EQ(SuppressedMessages().mid(shown),
+            QStringList{QStringLiteral("The current number of locations reaches the hardware capacities of your system.\r\n"
+                                       "To add new location you have to make this system a part of a cluster.")});
+  EXPECT_EQ(g->DataRowCount(), rows);
+  EXPECT_FALSE(f->Modified());
+  system.sim->system_store().set_hardware_limit(system.sim->model().system_type.load(), "DM_LocationsLimit", rows + 1);
+  grid_input::Key(g, Qt::Key_Insert);
+  EXPECT_EQ(g->DataRowCount(), rows + 1);
+}
+
+// A location where a branch system stands stays, with the number of such systems.
+TEST_F(LocationsWindow, ALocationOfBranchSystemsCannotBeDeleted) {
+  std::int32_t remote = 0;
+  {
+    std::unique_ptr<KDB_CallRouting::TLocations> l(KDB_CallRouting::CallRoutingModule().Clone_locations());
+    remote = l->AddLocation2(QStringLiteral("Remote"), QStringLiteral("America/New_York"), QString())->location_id;
+    TransactionDescription t = StartTransaction();
+    KDB_CallRouting::CallRoutingModule().QueueForUpdate(t, {l.get()});
+    CommitTransaction();
+    KDB_CallRouting::CallRoutingModule().RefreshAll();
+  }
+  {
+    using namespace KDB_VelmSlaves;
+    std::unique_ptr<TVelmMaster> m(VelmSlavesModule().Clone_master());
+    TVelmSlave* s = m->AddSlave();
+    s->name = QStringLiteral("Branch West");
+    s->location_id = remote;
+    TransactionDescription t = StartTransaction();
+    VelmSlavesModule().QueueForUpdate(t, {m.get()});
+    CommitTransaction();
+    VelmSlavesModule().RefreshAll();
+  }
+  ASSERT_EQ(KDB_VelmSlaves::GlobalVelmMaster()->IsLocationInUse(remote), 1);
+  auto f = open();
+  VelmGrid::TVedavoGrid* g = f->pvgLocations;
+  auto data = static_cast<VelmGrid::TRowData>(f->Edited().GetLocationByName(QStringLiteral("Remote")));
+  ASSERT_NE(data, nullptr);
+  grid_input::Click(g, 0, data);
+  ASSERT_EQ(g->CurrentRowData(), data);
+  const int rows = g->DataRowCount();
+  const int shown = SuppressedMessages().size();
+  grid_input::Key(g, Qt::Key_Delete);
+  EXPECT_EQ(SuppressedMessages().mid(shown),
+            QStringList{QStringLiteral("Location cannot be deleted because it is used by VelmWren 1 systems!")});
+  EXPECT_EQ(g->DataRowCount(), rows);
+  EXPECT_FALSE(f->Modified());
+}
+
+// Locations whose emergency numbers all have an internal first route are named in the Apply
+// warning, each after a line break and a tab, separated by commas; Apply goes on and stores them.
+TEST_F(LocationsWindow, ApplyNamesTheLocationsWithoutAnExternalEmergencyRoute) {
+  auto f = open();
+  Remote r(f.get());
+  VelmGrid::TVedavoGrid* g = f->pvgLocations;
+  for (const char* name : {"East", "West"}) {
+    grid_input::Focus(g);
+    grid_input::Key(g, Qt::Key_Insert);
+    TUTCRequest q = Remote::make(utc_table_set, "Location", "LocationName", name);
+    r.wrapper->SetParams(&q);
+    ASSERT_TRUE(r.wrapper->UTCTableSet());
+    grid_input::Focus(f->pvgEmergency);
+    grid_input::Key(f->pvgEmergency, Qt::Key_Insert);
+    TUTCGenericWrapper::PvGridSetText(f->pvgEmergency, 1, 0, QStringLiteral("911"));
+    TUTCGenericWrapper::PvGridSetText(f->pvgEmergency, 3, 0, QStringLiteral("911"));
+  }
+  ASSERT_TRUE(f->btnApply->isEnabled()) << f->lbErrors->Items().Count();
+  const int shown = SuppressedMessages().size();
+  QTest::mouseClick(f->btnApply, Qt::LeftButton);
+  EXPECT_EQ(SuppressedMessages().mid(shown),
+            QStringList{QStringLiteral("No external route defined for emergency calls for location(s):\n\r\n\r\tEast,\n\r\tWest")});
+  EXPECT_FALSE(f->Modified());
+  KDB_CallRouting::CallRoutingModule().RefreshAll();
+  EXPECT_NE(KDB_CallRouting::GlobalLocations()->GetLocationByName(QStringLiteral("East")), nullptr);
+  EXPECT_NE(KDB_CallRouting::GlobalLocations()->GetLocationByName(QStringLiteral("West")), nullptr);
+}
+
+// A click on a location's cell selects its whole row.
+TEST_F(LocationsWindow, AClickSelectsTheLocationsWholeRow) {
+  auto f = open();
+  f->NewLocation();
+  VelmGrid::TVedavoGrid* g = f->pvgLocations;
+  EXPECT_EQ(g->SelectionType(), VelmGrid::TSelectionType::stOneRow);
+  auto first = static_cast<VelmGrid::TRowData>(f->Edited().DefaultLocation());
+  grid_input::Click(g, 2, first);  // "Caller ID"
+  ASSERT_EQ(g->CurrentRowData(), first);
+  for (int col = 0; col < g->ColumnsCount(); ++col) EXPECT_TRUE(g->Selected(col, 0)) << col;
+  EXPECT_FALSE(g->Selected(0, 1));
+  // Drawn so: the row's first cell in the selection's colour, like its current cell.
+  settle(50);
+  const QImage shot = g->viewport()->grab().toImage();
+  const QRect name = g->CellRect(0, g->DataRowToGridRow(0)), caller = g->CellRect(2, g->DataRowToGridRow(0));
+  const QRect other = g->CellRect(0, g->DataRowToGridRow(1));
+  auto background = [&](const QRect& c) { return shot.pixel(c.right() - 3, c.top() + 3); };
+  EXPECT_EQ(background(name), background(caller));
+  EXPECT_NE(background(name), background(other));
 }
 
 // A change stored meanwhile reaches the open window: it shows the stored locations again.
