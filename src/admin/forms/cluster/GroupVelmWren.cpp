@@ -63,6 +63,22 @@ namespace {
 constexpr int kRightVelmWrenSlaves = 49;
 enum : int { tagSlaveId = 0, tagSlaveName = 1, tagSlaveLocation = 2, tagSlaveTimeout = 3, tagSlaveStatus = 4 };
 
+// Keeps the row that was current when a mouse button went down on a list, so that a click on
+// the item already current can be told from one that made it current.
+class TRowAtPress : public QObject {
+public:
+  explicit TRowAtPress(QListWidget* list) : QObject(list), FList(list) { list->viewport()->installEventFilter(this); }
+  int Row() const { return FRow; }
+  bool eventFilter(QObject*, QEvent* e) override {
+    if (e->type() == QEvent::MouseButtonPress || e->type() == QEvent::MouseButtonDblClick) FRow = FList->currentRow();
+    return false;
+  }
+
+private:
+  QListWidget* FList;
+  int FRow = -1;
+};
+
 QString LocationName(int id) {
   KDB_CallRouting::TLocations* l = KDB_CallRouting::GlobalLocations();
   return l ? l->GetNameByIntId(id) : QString();
@@ -213,6 +229,12 @@ TfrmGroupVelmWren::TfrmGroupVelmWren(QWidget* parent) : QWidget(parent) {
     h->addWidget(pnTool[t], 1);
     connect(lbSelector[t], &QListWidget::currentRowChanged, this, [this, t](int row) {
       if (row >= 0) SelectUnit(t + 1, row);
+    });
+    // A click on the unit already chosen reads that unit again.
+    auto* pressed = new TRowAtPress(lbSelector[t]);
+    connect(lbSelector[t], &QListWidget::itemClicked, this, [this, t, pressed](QListWidgetItem* item) {
+      const int row = lbSelector[t]->row(item);
+      if (row >= 0 && row == pressed->Row()) SelectUnit(t + 1, row);
     });
     pcVelmWrenSlaves->addTab(page, QLatin1String(tabs[t]));
   }

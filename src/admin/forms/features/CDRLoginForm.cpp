@@ -305,7 +305,7 @@ bool TfrmCDRLoginData::TestConnection(QString* message) {
                           : QStringLiteral("Could not connect to the CDR database.\r\n%1").arg(error);
   if (message) *message = text;
   if (ok)
-    ShowInfoDlg(text);
+    VelmMessageDlg(this, windowTitle(), text, mtInformation, mbOK, 0);
   else
     ShowErrorDlg(text);
   return ok;

@@ -56,11 +56,13 @@ void TCSTAAccountsEditor::Remove(int index) {
   if (Account(index)) FCopy->account->Delete(index);
 }
 
-void TCSTAAccountsEditor::SetDetails(int index, const QString& password, bool automaticRecording, bool onDemand,
-                                     bool onDemand3rdParty) {
+void TCSTAAccountsEditor::SetDetails(int index, const QString& password, const QString& profileName, bool unrestricted,
+                                     bool automaticRecording, bool onDemand, bool onDemand3rdParty) {
   KDB_Settings::TCSTAAccount* a = Account(index);
   if (!a) return;
   a->password = password.left(256);
+  a->call_restriction_profile_name = profileName.left(64);
+  a->unrestricted_access = unrestricted;
   a->automatic_call_recording = automaticRecording;
   a->on_demand_recording = onDemand;
   a->on_demand_3rd_party = onDemand3rdParty;

@@ -33,8 +33,9 @@ public:
   int Add(const QString& name);
   bool Rename(int index, const QString& name);
   void Remove(int index);
-  // The editable details; the stored access flag is left as it is.
-  void SetDetails(int index, const QString& password, bool automaticRecording, bool onDemand, bool onDemand3rdParty);
+  // The account's details as the window's controls hold them.
+  void SetDetails(int index, const QString& password, const QString& profileName, bool unrestricted,
+                  bool automaticRecording, bool onDemand, bool onDemand3rdParty);
 
   // Stores the copy in one transaction; false (the error shown) when the system refused it.
   bool Apply();

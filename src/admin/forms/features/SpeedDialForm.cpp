@@ -49,6 +49,8 @@ TfrmSpeedDial::TfrmSpeedDial(QWidget* parent) : QWidget(parent) {
   sgSpeedDial->OnSetEditTextK = [this](QObject*, int col, int row, QString& value) { SetEditText(col, row, value); };
   sgSpeedDial->installEventFilter(this);
   sgSpeedDial->viewport()->installEventFilter(this);
+  // Delete and Insert are the window's keys, whichever of its controls has the focus.
+  qApp->installEventFilter(this);
 
   aAdd = new QAction(QStringLiteral("&Add"), this);
   aAdd->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_N));
@@ -294,14 +296,13 @@ void TfrmSpeedDial::closeEvent(QCloseEvent* e) {
 }
 
 bool TfrmSpeedDial::eventFilter(QObject* o, QEvent* e) {
-  if (o == sgSpeedDial && e->type() == QEvent::KeyPress && !CellEditing()) {
+  if (e->type() == QEvent::KeyPress && o->isWidgetType() && !CellEditing()) {
+    auto* w = static_cast<QWidget*>(o);
     auto* k = static_cast<QKeyEvent*>(e);
-    if (k->modifiers() == Qt::NoModifier && k->key() == Qt::Key_Delete) {
-      aDelete->trigger();
-      return true;
-    }
-    if (k->modifiers() == Qt::NoModifier && k->key() == Qt::Key_Insert) {
-      aAdd->trigger();
+    if ((w == this || isAncestorOf(w)) && k->modifiers() == Qt::NoModifier &&
+        (k->key() == Qt::Key_Delete || k->key() == Qt::Key_Insert)) {
+      UpdateControls();  // the actions follow the rows selected now
+      (k->key() == Qt::Key_Delete ? aDelete : aAdd)->trigger();
       return true;
     }
   }

@@ -181,7 +181,7 @@ void TfrmSystemServices::UpdateAccountInfoPanel() {
   const KDB_Settings::TCSTAAccount* a = FEditor.Account(i);
   edPassword->setText(a ? a->password : QString());
   edProfileName->setText(a ? a->call_restriction_profile_name : QString());
-  cbUnrestricted->setChecked(a && a->unrestricted_access);
+  cbUnrestricted->setChecked(true);  // the accounts edited here have unrestricted access
   cbAutoRecording->setChecked(a && a->automatic_call_recording);
   cbOnDemand->setChecked(a && a->on_demand_recording);
   cbOnDemand3rd->setChecked(a && a->on_demand_3rd_party);
@@ -202,8 +202,8 @@ void TfrmSystemServices::EnDisableControls() {
 
 void TfrmSystemServices::SomethingChanging() {
   if (FSilent > 0) return;
-  FEditor.SetDetails(CurrentIndex(), edPassword->text(), cbAutoRecording->isChecked(), cbOnDemand->isChecked(),
-                     cbOnDemand3rd->isChecked());
+  FEditor.SetDetails(CurrentIndex(), edPassword->text(), edProfileName->text(), cbUnrestricted->isChecked(),
+                     cbAutoRecording->isChecked(), cbOnDemand->isChecked(), cbOnDemand3rd->isChecked());
   EnDisableControls();
 }
 

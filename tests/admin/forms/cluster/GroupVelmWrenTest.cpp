@@ -53,8 +53,10 @@
 #include "sim/Sim_Slaves.h"
 #include "ServedAfterLogout.h"
 #include "grid/VedavoGrid.h"
+#include "common/DrawTools.h"
 #include "grid/SmallDialogs.h"
 #include "../../../support/GridInput.h"
+#include "../../../support/PopUpMenu.h"
 #include "kdb/modules/CallRouting.h"
 #include "qtvcl/StringList.h"
 #include "sim/Sim_Fixture.h"
@@ -312,6 +314,29 @@ TEST_F(ExpansionUnits, ChangedLocationsEndTheEditAndAReconnectionReloads) {
   EXPECT_EQ(w.btnCloseCancel->text(), QStringLiteral("&Close"));
 }
 
+// A full list: "Add VelmWren" from the grid's pop-up shows the overflow message and adds nothing.
+TEST_F(ExpansionUnits, AFullListRefusesAnotherUnitWithItsMessage) {
+  TfrmGroupVelmWren w;
+  w.resize(820, 420);
+  w.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+  VelmGrid::TVedavoGrid* g = w.pvgGroup;
+  const int full = w.Master().slaves()->MaxSize();
+  ASSERT_GT(full, 0);
+  while (w.Master().slaves()->Count() < full) {
+    const int before = w.Master().slaves()->Count();
+    w.aAddVelmWren->trigger();
+    ASSERT_EQ(w.Master().slaves()->Count(), before + 1);
+  }
+  const qsizetype shown = SuppressedMessages().size();
+  EXPECT_EQ(PopUpAndPick(g->viewport(), QPoint(20, 20), QStringLiteral("Add VelmWren")),
+            QStringList({QStringLiteral("Add VelmWren"), QStringLiteral("Delete")}));
+  EXPECT_EQ(SuppressedMessages().mid(shown),
+            QStringList{QStringLiteral("One system cannot have more than %1 VelmWren slaves.").arg(full)});
+  EXPECT_EQ(w.Master().slaves()->Count(), full);
+  EXPECT_EQ(g->DataRowCount(), full);
+}
+
 // The window comes back where and as large as it was left; its Help button asks the main window
 // for help.
 TEST_F(ExpansionUnits, TheWindowKeepsItsPlacementAndAsksForHelp) {
@@ -445,26 +470,65 @@ TEST_F(ExpansionUnits, DevicesAreAssignedToUnitsAndStored) {
   auto* lobby = static_cast<TResidentDevice*>(w.pvgDevices->GetRowData(0));
   EXPECT_EQ(lobby->UniqueId(), QStringLiteral("lobby"));
   EXPECT_FALSE(w.btnApply->isEnabled());
-  m->SetCellValue(w.pvgDevices, 1, lobby, true);
+  // "Assign" ticked with a click: the device goes to the chosen unit.
+  w.resize(760, 420);
+  grid_input::Click(w.pvgDevices, 1, lobby);
   EXPECT_EQ(lobby->VelmWrenId(), 1);
+  EXPECT_TRUE(m->GetCellValue(w.pvgDevices, 1, lobby, VelmGrid::TGetCellValuePurpose::gvForDisplay).toBool());
   EXPECT_EQ(m->GetCellValue(w.pvgDevices, 3, lobby, VelmGrid::TGetCellValuePurpose::gvForDisplay).toString(),
             GlobalVelmMaster()->SlaveNameWithLocation(1));
   EXPECT_TRUE(w.btnApply->isEnabled());
   EXPECT_EQ(w.btnClose->text(), QStringLiteral("&Cancel"));
 
-  // The survivability list of unit 1 holds its device.
+  // The survivability list of unit 1 holds its device; "Enabled" ticked with a click.
   w.psDevices->setCurrentIndex(1);
   ASSERT_EQ(w.pvgSurvivability->DataRowCount(), 1);
-  w.pvgSurvivability->Mediator()->SetCellValue(w.pvgSurvivability, 1, lobby, true);
+  ASSERT_FALSE(lobby->Record().VelmWren_Survivability);
+  grid_input::Click(w.pvgSurvivability, 1, lobby);
+  EXPECT_TRUE(lobby->Record().VelmWren_Survivability);
 
-  // For unit 2 the device is another unit's: shaded, not editable, not changed.
-  w.lbVelmSlaves->setCurrentRow(1);
-  VelmGrid::TEditType t = VelmGrid::TEditType::etCheckBox;
-  m->SetCellEditType(w.pvgDevices, 1, lobby, t);
-  EXPECT_EQ(t, VelmGrid::TEditType::etNone);
-  m->SetCellValue(w.pvgDevices, 1, lobby, false);
-  EXPECT_EQ(lobby->VelmWrenId(), 1);
+  // For unit 2 (a click on it in the selector) the device is another unit's: shaded, a click on
+  // "Assign" changes nothing; the other device stays on the grid's own colour.
+  w.psDevices->setCurrentIndex(0);
+  QTest::mouseClick(w.lbVelmSlaves->viewport(), Qt::LeftButton, {},
+                    w.lbVelmSlaves->visualItemRect(w.lbVelmSlaves->item(1)).center());
+  ASSERT_EQ(w.DevBucketList().VelmSlave(), w.MasterConf().slaves()->GetItem(1));
   EXPECT_EQ(w.pvgSurvivability->DataRowCount(), 0);
+  {
+    TResidentDevice* none = nullptr;  // the device of no unit
+    for (int r = 0; r < w.pvgDevices->DataRowCount(); ++r)
+      if (static_cast<TResidentDevice*>(w.pvgDevices->GetRowData(r)) != lobby)
+        none = static_cast<TResidentDevice*>(w.pvgDevices->GetRowData(r));
+    ASSERT_NE(none, nullptr);
+    ASSERT_EQ(none->UniqueId(), QStringLiteral("hall"));
+    grid_input::Click(w.pvgDevices, 2, none);  // the current cell away from the lobby's row
+    const QImage shot = w.pvgDevices->viewport()->grab().toImage();
+    // The background of a "Velm name" cell, just inside its top edge.
+    const auto fill = [&](TResidentDevice* d) {
+      const QPoint c = grid_input::CellCenter(w.pvgDevices, 3, d);
+      return shot.pixelColor(c.x(), c.y() - w.pvgDevices->DefaultRowHeight() / 2 + 3).rgb();
+    };
+    const QRgb shaded = ShadeColor(QColor::fromRgb(VelmGrid::clWindow), 25).rgb();
+    EXPECT_EQ(fill(lobby), shaded);
+    EXPECT_NE(fill(none), shaded);
+  }
+  grid_input::Click(w.pvgDevices, 1, lobby);
+  EXPECT_EQ(lobby->VelmWrenId(), 1);
+  EXPECT_FALSE(w.pvgDevices->EditorMode());
+
+  // A refused merge is shown; the window keeps its edits and "Apply".
+  {
+    ASSERT_TRUE(w.btnApply->isEnabled());
+    ASSERT_TRUE(system->sim->configure("dm_fail", "-5"));
+    const qsizetype shown = SuppressedMessages().size();
+    QTest::mouseClick(w.btnApply, Qt::LeftButton);
+    ASSERT_TRUE(system->sim->configure("dm_fail", "0"));
+    EXPECT_EQ(SuppressedMessages().size(), shown + 1);
+    EXPECT_TRUE(w.Changed());
+    EXPECT_TRUE(w.btnApply->isEnabled());
+    EXPECT_EQ(w.btnClose->text(), QStringLiteral("&Cancel"));
+    EXPECT_EQ(lobby->VelmWrenId(), 1);
+  }
 
   // The test wrapper finds a device and reads its unit.
   RegisterClusterWrappers();
@@ -505,7 +569,7 @@ TEST_F(ExpansionUnits, DevicesAreAssignedToUnitsAndStored) {
     if (static_cast<TResidentDevice*>(w.pvgDevices->GetRowData(r))->UniqueId() == QStringLiteral("hall"))
       hall = static_cast<TResidentDevice*>(w.pvgDevices->GetRowData(r));
   ASSERT_NE(hall, nullptr);
-  m->SetCellValue(w.pvgDevices, 1, hall, true);
+  grid_input::Click(w.pvgDevices, 1, hall);
   ASSERT_TRUE(w.Changed());
   const qsizetype shown = SuppressedMessages().size();
   qtvcl::MessageBus::Send(&w, VELM_VELMWRENSLAVES_CHANGE);
@@ -689,6 +753,37 @@ TEST(ExpansionUnitLinks, StatusesHardwareAndUnitTools) {
   w.lbSelector[0]->setCurrentRow(1);
   EXPECT_FALSE(w.pnTool[0]->isVisibleTo(&w));
   EXPECT_EQ(w.lblNotConnected[0]->text(), QStringLiteral("Cannot communicate with the system Branch 2."));
+
+  // A click on the unit already chosen reads it again: its link comes up (the tick alone keeps
+  // the reason shown), the click on its item shows its tool; down again, the click shows why.
+  {
+    w.resize(820, 420);
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    QListWidget* units = w.lbSelector[0];
+    const auto clickUnit = [units](int row) {
+      QTest::mouseClick(units->viewport(), Qt::LeftButton, {}, units->visualItemRect(units->item(row)).center());
+    };
+    ASSERT_TRUE(sim_set_expansion_unit_link(*system->sim, 2, 0));
+    qtvcl::MessageBus::Send(&w, VELM_MONITOR_TIMER, 0, 0);
+    ASSERT_EQ(units->currentRow(), 1);
+    EXPECT_FALSE(w.pnTool[0]->isVisibleTo(&w));
+    clickUnit(1);
+    EXPECT_TRUE(w.pnTool[0]->isVisibleTo(&w));
+    EXPECT_FALSE(w.lblNotConnected[0]->isVisibleTo(&w));
+    ASSERT_TRUE(sim_set_expansion_unit_link(*system->sim, 2, 1));
+    qtvcl::MessageBus::Send(&w, VELM_MONITOR_TIMER, 0, 0);
+    EXPECT_TRUE(w.pnTool[0]->isVisibleTo(&w));
+    clickUnit(1);
+    EXPECT_FALSE(w.pnTool[0]->isVisibleTo(&w));
+    EXPECT_EQ(w.lblNotConnected[0]->text(), QStringLiteral("Cannot communicate with the system Branch 2."));
+    // A click on another unit chooses it (once).
+    clickUnit(0);
+    EXPECT_EQ(units->currentRow(), 0);
+    EXPECT_TRUE(w.pnTool[0]->isVisibleTo(&w));
+    clickUnit(1);
+    EXPECT_FALSE(w.pnTool[0]->isVisibleTo(&w));
+  }
 
   // Another administrator's local settings reach the copy; a name edited here stays.
   w.pvgGroup->Mediator()->SetCellValue(w.pvgGroup, 1, w.Master().SlaveById(3), QStringLiteral("Renamed"));

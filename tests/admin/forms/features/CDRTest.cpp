@@ -7,6 +7,7 @@
 #include "core/ServerRecords.h"
 
 #include <QApplication>
+#include <algorithm>
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
@@ -30,6 +31,7 @@
 #include "core/DBMgrConnection.h"
 #include "core/Globals.h"
 #include "core/MessageDlg.h"
+#include "core/ConnectionLost.h"
 #include "core/WindowRegistry.h"
 #include "kdb/modules/GlobalSettings.h"
 #include "sim/Sim_Fixture.h"
@@ -234,6 +236,7 @@ TEST_F(CDRSettings, TheWindowTestsStoresAndSealsTheConnection) {
   w.edConnPassword->setText(r.password);
   EXPECT_TRUE(w.TestConnection(&message)) << message.toStdString();
   EXPECT_EQ(SuppressedMessages().last(), QStringLiteral("Connected successfully"));
+  EXPECT_EQ(SuppressedMessageCaptions().last(), QStringLiteral("CDR Settings"));
 
   // A port out of range marks the connection tab and blocks the test and Apply.
   w.edPort->setText(QStringLiteral("65536"));
@@ -308,9 +311,10 @@ protected:
   // The router's service ids of SIP and of the CDR port on this system.
   static constexpr int kSip = 11;
   static constexpr int kCdr = 15;
-  // One interface with the CDR service dropped and SIP allowed.
-  static void Seed() {
-    SWR::t_svcprt_svc svcs[2] = {{kSip, SWR::SVCPRT_STATE_ALLOW}, {kCdr, SWR::SVCPRT_STATE_DROP}};
+  // One interface with the CDR service dropped (or allowed) and SIP allowed.
+  static void Seed(bool cdrAllowed = false) {
+    SWR::t_svcprt_svc svcs[2] = {{kSip, SWR::SVCPRT_STATE_ALLOW},
+                                 {kCdr, cdrAllowed ? SWR::SVCPRT_STATE_ALLOW : SWR::SVCPRT_STATE_DROP}};
     SWR::t_svcprt_subnet subnet{const_cast<char*>("192.168.1.0/24")};
     SWR::t_svcprt_net net{const_cast<char*>("lan"), {1, &subnet}};
     SWR::t_svcprt_int_list in{const_cast<char*>("eth0"), const_cast<char*>(""), const_cast<char*>("lan"),
@@ -333,6 +337,27 @@ protected:
     return out;
   }
 };
+
+// The service table cannot be read: the error is shown and access reads as closed. (The library
+// drops the connection on the reply error; its restore dialog is not this test's.)
+TEST_F(CDRServiceProtection, AnUnreadableServiceTableIsShownAndAccessReadsClosed) {
+  Seed(true);
+  SetIgnoreLostConnection(true);
+  struct Restore {
+    ~Restore() { SetIgnoreLostConnection(false); }
+  } restore;
+  ASSERT_TRUE(system.sim->configure("faults", "error:0x010100dc=3"));  // Get_Svc_Prt_Table
+  const int shown = SuppressedMessages().size();
+  TfrmCDRLoginData w;
+  ASSERT_TRUE(system.sim->configure("faults", ""));
+  ASSERT_GT(SuppressedMessages().size(), shown);
+  const QStringList boxes = SuppressedMessages().mid(shown);
+  EXPECT_TRUE(std::any_of(boxes.begin(), boxes.end(), [](const QString& m) {
+    return m.startsWith(QStringLiteral("Error occured while reading interface info\r\nErorr:\"")) && m.endsWith(QLatin1Char('"'));
+  })) << boxes.join(QLatin1Char('|')).toStdString();
+  EXPECT_FALSE(w.EnableAccess());
+  EXPECT_FALSE(w.cbEnableAccess->isChecked());
+}
 
 TEST_F(CDRServiceProtection, AccessOpensAndClosesTheCDRPort) {
   Seed();

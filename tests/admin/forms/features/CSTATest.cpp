@@ -1,5 +1,5 @@
 // The CSTA accounts editor against velmsim (127.0.0.241): the seeded account, the limits on count
-// and names, details that leave the access flag alone, and the copy stored in one transaction.
+// and names, details that make the account unrestricted, and the copy stored in one transaction.
 #include <gtest/gtest.h>
 
 #include "core/ServerRecords.h"
@@ -68,9 +68,9 @@ TEST_F(CSTAAccounts, AccountsAreAddedRenamedAndStored) {
   // Renaming to its own name is a duplicate as well; a new name passes.
   EXPECT_FALSE(ed.Rename(0, QStringLiteral("crm-connector")));
   EXPECT_TRUE(ed.Rename(0, QStringLiteral("crm")));
-  // A password edit keeps the stored access flag.
-  ed.SetDetails(0, QStringLiteral("s3cret"), true, false, true);
-  EXPECT_FALSE(ed.Account(0)->unrestricted_access);
+  // The details as the window holds them: the profile name kept, access unrestricted.
+  ed.SetDetails(0, QStringLiteral("s3cret"), QStringLiteral("Default"), true, true, false, true);
+  EXPECT_TRUE(ed.Account(0)->unrestricted_access);
   EXPECT_TRUE(ed.Changed());
   ASSERT_TRUE(ed.Apply());
   // Read back what the system holds now.
@@ -83,7 +83,7 @@ TEST_F(CSTAAccounts, AccountsAreAddedRenamedAndStored) {
   const KDB_Settings::TCSTAAccount* a = stored->account->GetItem(0);
   EXPECT_EQ(a->name, QStringLiteral("crm"));
   EXPECT_EQ(a->password, QStringLiteral("s3cret"));
-  EXPECT_FALSE(a->unrestricted_access);
+  EXPECT_TRUE(a->unrestricted_access);
   EXPECT_TRUE(a->automatic_call_recording);
   EXPECT_FALSE(a->on_demand_recording);
   EXPECT_TRUE(a->on_demand_3rd_party);
@@ -99,7 +99,7 @@ TEST_F(CSTAAccounts, TheThirtyThirdAccountIsRefusedAndDeletingWorks) {
   EXPECT_EQ(ed.Count(), 31);
   EXPECT_EQ(ed.Account(0)->name, QStringLiteral("acct1"));
   EXPECT_EQ(ed.Account(31), nullptr);
-  ed.SetDetails(40, QStringLiteral("x"), true, true, true);  // no account: nothing happens
+  ed.SetDetails(40, QStringLiteral("x"), QString(), true, true, true, true);  // no account: nothing happens
   ASSERT_TRUE(ed.Apply());
   KDB_Settings::SettingsModule().RefreshAll();
   EXPECT_EQ(KDB_Settings::SettingsModule().csta_accounts()->account->Count(), 31);
@@ -157,8 +157,17 @@ TEST_F(CSTAAccounts, TheWindowAddsEditsAndStoresAccounts) {
   EXPECT_EQ(SuppressedMessageCaptions().last(), w.windowTitle());
   ASSERT_EQ(w.pvgLogins->DataRowCount(), 2);
   EXPECT_EQ(w.CurrentIndex(), 1);
-  w.edPassword->setText(QStringLiteral("pw1"));
-  emit w.edPassword->textEdited(QStringLiteral("pw1"));
+  // Every account shows unrestricted access, checked and disabled, the seeded one included.
+  EXPECT_TRUE(w.cbUnrestricted->isChecked());
+  EXPECT_FALSE(w.cbUnrestricted->isEnabled());
+  w.show();
+  QApplication::setActiveWindow(&w);
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+  w.edPassword->setFocus();
+  QTest::keyClicks(w.edPassword, QStringLiteral("pw1"));
+  EXPECT_EQ(w.Editor().Account(1)->password, QStringLiteral("pw1"));
+  EXPECT_TRUE(w.Editor().Account(1)->unrestricted_access);  // any edit stores it
+  EXPECT_FALSE(w.Editor().Account(0)->unrestricted_access);   // an account not edited keeps its own
   w.cbAutoRecording->click();
   EXPECT_EQ(w.btnCancel->text(), QStringLiteral("&Cancel"));
   screenpicture::Settle(100);
@@ -170,7 +179,9 @@ TEST_F(CSTAAccounts, TheWindowAddsEditsAndStoresAccounts) {
   EXPECT_EQ(stored->account->GetItem(1)->name, QStringLiteral("recorder"));
   EXPECT_EQ(stored->account->GetItem(1)->password, QStringLiteral("pw1"));
   EXPECT_TRUE(stored->account->GetItem(1)->automatic_call_recording);
-  EXPECT_FALSE(stored->account->GetItem(1)->unrestricted_access);
+  EXPECT_TRUE(stored->account->GetItem(1)->unrestricted_access);
+  EXPECT_FALSE(stored->account->GetItem(0)->unrestricted_access);
+  EXPECT_EQ(stored->account->GetItem(0)->call_restriction_profile_name, QStringLiteral("Default"));
   // Delete the first account through the wrapper; the selection moves to the remaining one.
   ASSERT_TRUE(q("", QStringLiteral("Account Name"), QStringLiteral("crm-connector"))->UTCTableFind());
   EXPECT_EQ(q("Delete")->UTCCommand(), 0);
@@ -184,6 +195,43 @@ TEST_F(CSTAAccounts, TheWindowAddsEditsAndStoresAccounts) {
   EXPECT_EQ(SuppressedMessages().last(), QStringLiteral("The changes you made will be lost.\r\nContinue?"));
   EXPECT_EQ(SuppressedMessageCaptions().last(), w.windowTitle());
   EXPECT_EQ(w.pvgLogins->DataRowCount(), 2);
+}
+
+// The system refuses the commit: the error is shown, "&Apply" stays enabled and the typed
+// password stays in the copy for the next try.
+TEST_F(CSTAAccounts, ARefusedApplyKeepsTheEdit) {
+  Globals().CurrLogUsrAdminProfile.Access.fill(aatYes);
+  // As the program does: a committed transaction reloads the modules it changed.
+  KDB_Settings::RegisterSettingsModule();
+  SetCommitRefresh([] { TKDBModulesList::Get().RefreshChanged(); });
+  struct Unhook {
+    ~Unhook() { SetCommitRefresh(nullptr); }
+  } unhook;
+  TfrmSystemServices w;
+  w.resize(560, 340);
+  w.show();
+  QApplication::setActiveWindow(&w);
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+  ASSERT_EQ(w.CurrentIndex(), 0);
+  w.edPassword->setFocus();
+  w.edPassword->selectAll();
+  QTest::keyClicks(w.edPassword, QStringLiteral("New-pw-2"));
+  ASSERT_TRUE(w.btnApply->isEnabled());
+  ASSERT_TRUE(system.sim->configure("config_fail_after", "0"));
+  const int shown = SuppressedMessages().size();
+  QTest::mouseClick(w.btnApply, Qt::LeftButton);
+  ASSERT_TRUE(system.sim->configure("config_fail_after", "-1"));
+  EXPECT_EQ(SuppressedMessages().size(), shown + 1);
+  EXPECT_TRUE(w.btnApply->isEnabled());
+  EXPECT_EQ(w.btnCancel->text(), QStringLiteral("&Cancel"));
+  EXPECT_EQ(w.Editor().Account(0)->password, QStringLiteral("New-pw-2"));
+  KDB_Settings::SettingsModule().RefreshAll();
+  EXPECT_NE(KDB_Settings::SettingsModule().csta_accounts()->account->GetItem(0)->password, QStringLiteral("New-pw-2"));
+  QTest::mouseClick(w.btnApply, Qt::LeftButton);
+  EXPECT_FALSE(w.btnApply->isEnabled());
+  KDB_Settings::SettingsModule().RefreshAll();
+  EXPECT_EQ(KDB_Settings::SettingsModule().csta_accounts()->account->GetItem(0)->password, QStringLiteral("New-pw-2"));
+  EXPECT_TRUE(KDB_Settings::SettingsModule().csta_accounts()->account->GetItem(0)->unrestricted_access);
 }
 
 TEST_F(CSTAAccounts, WithoutTheRightEverythingIsDisabled) {

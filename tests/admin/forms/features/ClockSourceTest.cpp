@@ -236,4 +236,29 @@ TEST_F(ClockSource, TheGridIsEditedByMouseAndKeys) {
   EXPECT_EQ(bri->circuit->GetItem(2)->clock->priority, 12);
 }
 
+// The system refuses the circuits' commit: the error is shown, the window keeps the edit and its
+// changed state, "&Apply" stays enabled and the system keeps what it held.
+TEST_F(ClockSource, ARefusedApplyKeepsTheEdit) {
+  TfrmClockSource w;
+  w.resize(480, 360);
+  w.show();
+  VelmGrid::TVedavoGrid* g = w.pvgClock;
+  const VelmGrid::TRowData bri3 = VelmGrid::TVedavoGridMediator::IntToRowData((int(ckBRI) << 16) | 2, -1);
+  ASSERT_FALSE(KDB_Circuits::CircuitsModule().bri()->circuit->GetItem(2)->clock->enabled);
+  grid_input::Click(g, 2, bri3);
+  ASSERT_TRUE(w.BRI()->circuit->GetItem(2)->clock->enabled);
+  ASSERT_TRUE(w.dpBottom->btApply()->isEnabled());
+  ASSERT_TRUE(system.sim->configure("config_fail_after", "0"));
+  const int shown = SuppressedMessages().size();
+  QTest::mouseClick(w.dpBottom->btApply(), Qt::LeftButton);
+  ASSERT_TRUE(system.sim->configure("config_fail_after", "-1"));
+  EXPECT_EQ(SuppressedMessages().size(), shown + 1);
+  EXPECT_TRUE(w.Changed());
+  EXPECT_TRUE(w.BRI()->circuit->GetItem(2)->clock->enabled);
+  EXPECT_TRUE(w.dpBottom->btApply()->isEnabled());
+  EXPECT_EQ(w.dpBottom->btClose()->text(), QStringLiteral("&Cancel"));
+  KDB_Circuits::CircuitsModule().RefreshAll();
+  EXPECT_FALSE(KDB_Circuits::CircuitsModule().bri()->circuit->GetItem(2)->clock->enabled);
+}
+
 }  // namespace

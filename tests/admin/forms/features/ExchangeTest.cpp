@@ -10,6 +10,15 @@
 #include "core/ServerRecords.h"
 
 #include <QCheckBox>
+#include <QCursor>
+#include <QDir>
+#include <QFileInfo>
+#include <QGuiApplication>
+
+#include <elf.h>
+
+#include <cstring>
+#include <functional>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -22,6 +31,7 @@
 #include "ExchangeForms.h"
 #include "ScreenPicture.h"
 #include "common/VelmIni.h"
+#include "common/VelmVersionNote.h"
 #include "core/Globals.h"
 #include "core/InternMessages.h"
 #include "core/MessageDlg.h"
@@ -84,8 +94,56 @@ struct TestConnector : IExchangeConnector {
   void Start() override { calls << QStringLiteral("Start"); Fails("Start"); serviceStatus = 4; }
   void Stop() override { calls << QStringLiteral("Stop"); Fails("Stop"); serviceStatus = 7; }
   void Save() override { calls << QStringLiteral("Save"); Fails("Save"); }
-  void UpgradeBinary(const QString& path) override { calls << QStringLiteral("Upgrade ") + path; }
+  void UpgradeBinary(const QString& path) override {
+    calls << QStringLiteral("Upgrade ") + path;
+    if (onUpgrade) onUpgrade();
+    Fails("Upgrade");
+  }
+  std::function<void()> onUpgrade;
 };
+
+// A program file carrying only a version note with that file version, as the build writes one.
+bool WriteVersionedFile(const QString& path, const QByteArray& fileVersion) {
+  const QByteArray names = QByteArray("\0.shstrtab\0" VELM_VERSION_NOTE_SECTION "\0", int(sizeof(".shstrtab") + sizeof(VELM_VERSION_NOTE_SECTION) + 1));
+  QByteArray desc = QByteArray("FileVersion", 12) + fileVersion + QByteArray(1, '\0');
+  const std::uint32_t descsz = std::uint32_t(desc.size());
+  desc.append(QByteArray(int((4 - desc.size() % 4) % 4), '\0'));
+  QByteArray note;
+  const std::uint32_t head[3] = {std::uint32_t(sizeof(VELM_VERSION_NOTE_NAME)), descsz, VELM_VERSION_NOTE_TYPE};
+  note.append(reinterpret_cast<const char*>(head), sizeof head);
+  note.append(QByteArray(VELM_VERSION_NOTE_NAME "\0\0\0", 8));
+  note.append(desc);
+  Elf64_Ehdr eh{};
+  std::memcpy(eh.e_ident, ELFMAG, SELFMAG);
+  eh.e_ident[EI_CLASS] = ELFCLASS64;
+  eh.e_ident[EI_DATA] = ELFDATA2LSB;
+  eh.e_ident[EI_VERSION] = EV_CURRENT;
+  eh.e_type = ET_DYN;
+  eh.e_machine = EM_X86_64;
+  eh.e_version = EV_CURRENT;
+  eh.e_ehsize = sizeof eh;
+  eh.e_shentsize = sizeof(Elf64_Shdr);
+  eh.e_shnum = 3;
+  eh.e_shstrndx = 1;
+  const quint64 namesAt = sizeof eh, noteAt = namesAt + quint64(names.size());
+  eh.e_shoff = noteAt + quint64(note.size());
+  Elf64_Shdr sh[3]{};
+  sh[1].sh_type = SHT_STRTAB;
+  sh[1].sh_name = 1;
+  sh[1].sh_offset = namesAt;
+  sh[1].sh_size = quint64(names.size());
+  sh[2].sh_type = SHT_NOTE;
+  sh[2].sh_name = 1 + sizeof(".shstrtab");
+  sh[2].sh_offset = noteAt;
+  sh[2].sh_size = quint64(note.size());
+  QFile f(path);
+  if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
+  f.write(reinterpret_cast<const char*>(&eh), sizeof eh);
+  f.write(names);
+  f.write(note);
+  f.write(reinterpret_cast<const char*>(sh), sizeof sh);
+  return f.error() == QFileDevice::NoError;
+}
 
 TestConnector* g_connector = nullptr;
 
@@ -261,6 +319,68 @@ TEST_F(Exchange, TheCommunicatorWatchesStartsStopsAndLogsInAgain) {
   // A missing upgrade binary is named.
   w.UpgradeClick();
   EXPECT_EQ(SuppressedMessages().last(), QStringLiteral("File \"%1\" does not exist!").arg(TftmExchangeCommunicator::UpgradeBinaryPath()));
+}
+
+// "Upgrade" follows the version of the binary beside the program: enabled only for a newer one
+// (its commas read as points); a click shows "Updating..." under the hourglass while the connector
+// takes the binary, and a failure is shown with its text.
+TEST_F(Exchange, UpgradeOffersOnlyANewerBinaryAndShowsAFailure) {
+  g_connector->objectState = 2;
+  const QString path = TftmExchangeCommunicator::UpgradeBinaryPath();
+  ASSERT_FALSE(QFileInfo::exists(path));
+  ASSERT_TRUE(QDir().mkpath(QFileInfo(path).path()));
+  struct Remove {
+    QString path;
+    ~Remove() {
+      QFile::remove(path);
+      QDir().rmdir(QFileInfo(path).path());
+    }
+  } remove{path};
+  ASSERT_EQ(g_connector->version, QStringLiteral("2.1.0"));
+  ASSERT_TRUE(WriteVersionedFile(path, "2,1,0"));
+  {
+    TftmExchangeCommunicator w;
+    w.show();
+    EXPECT_FALSE(w.btnUpgrade->isEnabled());  // the same version
+  }
+  ASSERT_TRUE(WriteVersionedFile(path, " 2,1,1"));
+  TftmExchangeCommunicator w;
+  w.show();
+  ASSERT_TRUE(w.btnUpgrade->isEnabled());
+  QString shown;
+  bool hourglass = false;
+  g_connector->onUpgrade = [&] {
+    shown = w.nStatus->toPlainText();
+    hourglass = QGuiApplication::overrideCursor() && QGuiApplication::overrideCursor()->shape() == Qt::WaitCursor;
+  };
+  QTest::mouseClick(w.btnUpgrade, Qt::LeftButton);
+  EXPECT_EQ(g_connector->calls.last(), QStringLiteral("Upgrade ") + path);
+  EXPECT_EQ(shown, QStringLiteral("Updating..."));
+  EXPECT_TRUE(hourglass);
+  EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+  EXPECT_EQ(w.nStatus->toPlainText(), QStringLiteral("Service Status  : Stopped"));  // all data shown again
+  g_connector->failing = QStringLiteral("Upgrade");
+  QTest::mouseClick(w.btnUpgrade, Qt::LeftButton);
+  EXPECT_EQ(SuppressedMessages().last(), QStringLiteral("Upgrade failed. Access is denied"));
+  EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+  EXPECT_TRUE(w.isVisible());
+  g_connector->onUpgrade = nullptr;
+}
+
+// The connector cannot be read: the communicator window and the parameters dialog say so.
+TEST_F(Exchange, UnreadableConnectorDataIsShown) {
+  g_connector->failReads = true;
+  {
+    TftmExchangeCommunicator w;
+    w.show();
+    EXPECT_EQ(SuppressedMessages().last(), QStringLiteral("Fail to read data from MS Exchange Communicator"));
+    EXPECT_TRUE(w.isVisible());
+  }
+  const int before = SuppressedMessages().size();
+  TdlgExchangeParams d;
+  d.show();
+  EXPECT_EQ(SuppressedMessages().mid(before), QStringList{QStringLiteral("Unable to load parameters")});
+  EXPECT_TRUE(d.isVisible());
 }
 
 TEST_F(Exchange, TheParametersAreLoadedSavedAndThePortStored) {

@@ -7,6 +7,8 @@
 
 #include <QApplication>
 
+#include <functional>
+
 #include "SpeedDialDef.h"
 #include "SpeedDialForm.h"
 #include "PopUpMenu.h"
@@ -24,6 +26,7 @@
 #include "grid/kstrgrid.h"
 #include "core/CentralLists.h"
 #include "core/MessageDlg.h"
+#include "core/ConnectionLost.h"
 #include "sim/Sim_Fixture.h"
 #include "../../../sim/SimTestSupport.h"
 #include "../../central/CentralTestSupport.h"
@@ -302,6 +305,103 @@ TEST_F(SpeedDials, AddAndDeleteTakeTheNameBeingTyped) {
   EXPECT_EQ(g->Cells(1, 0), QStringLiteral("Alice"));
   EXPECT_EQ(g->Cells(1, 1), QStringLiteral("Bob"));
   EXPECT_EQ(g->Cells(1, 2), QString());
+}
+
+// Delete and Insert act from any control of the window, not only the grid, and leave an open
+// cell editor to edit its text.
+TEST_F(SpeedDials, DeleteAndInsertAreTheWindowsKeysOutsideACellEditor) {
+  seed({QStringLiteral("Alice"), QStringLiteral("Bob"), QStringLiteral("Carol")});
+  Globals().CurrLogUsrAdminProfile.Access.fill(aatYes);
+  TfrmSpeedDial w;
+  w.resize(560, 360);
+  showActive(w);
+  VelmGrid::TVelmStringGrid* g = w.sgSpeedDial;
+  // The grid has the focus: Delete removes the selected row (the question answers Yes).
+  QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->CellRect(1, 1).center());
+  ASSERT_TRUE(g->hasFocus());
+  QTest::keyClick(g, Qt::Key_Delete);
+  EXPECT_EQ(lastMessage(), QStringLiteral("Record(s) will be deleted!\r\nAre you sure?"));
+  ASSERT_EQ(g->RowCount(), 2);
+  EXPECT_EQ(g->Cells(1, 1), QStringLiteral("Carol"));
+  EXPECT_TRUE(w.IsModified());
+  // The focus on "&Down": Delete still removes the selected row, Insert appends one.
+  QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->CellRect(1, 0).center());
+  QApplication::processEvents();
+  w.btImport->setFocus();
+  ASSERT_TRUE(w.btImport->hasFocus());
+  QTest::keyClick(w.btImport, Qt::Key_Delete);
+  ASSERT_EQ(g->RowCount(), 1);
+  EXPECT_EQ(g->Cells(1, 0), QStringLiteral("Carol"));
+  QTest::keyClick(w.btImport, Qt::Key_Insert);
+  ASSERT_EQ(g->RowCount(), 2);
+  EXPECT_EQ(g->Cells(1, 1), QString());
+  // With a modifier the keys are not the window's.
+  QTest::keyClick(w.btImport, Qt::Key_Insert, Qt::ShiftModifier);
+  EXPECT_EQ(g->RowCount(), 2);
+  // An open cell editor keeps both keys: Delete removes a character, Insert adds no row.
+  QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->CellRect(1, 0).center());
+  QTest::keyClick(g, Qt::Key_F2);
+  QWidget* editor = g->InplaceEditor();
+  ASSERT_TRUE(editor && editor->isVisible());
+  QTest::keyClick(editor, Qt::Key_Home);
+  QTest::keyClick(editor, Qt::Key_Delete);
+  QTest::keyClick(editor, Qt::Key_Insert);
+  EXPECT_EQ(g->RowCount(), 2);
+  QTest::keyClick(editor, Qt::Key_Return);
+  EXPECT_EQ(w.SpeedDialList().Records(0)->Name, QStringLiteral("arol"));
+  EXPECT_EQ(g->RowCount(), 2);
+}
+
+// A list the window cannot read shows why and leaves the grid empty. (The library drops the
+// connection on the reply error; its restore dialog is not this test's.)
+TEST_F(SpeedDials, AFailedReadShowsItsMessage) {
+  seed({QStringLiteral("Alice"), QStringLiteral("Bob")});
+  Globals().CurrLogUsrAdminProfile.Access.fill(aatYes);
+  ASSERT_TRUE(system.sim->configure("faults", "error:0x010b0026=3"));  // GetSpeedDialList
+  SetIgnoreLostConnection(true);
+  struct Restore {
+    ~Restore() { SetIgnoreLostConnection(false); }
+  } restore;
+  TfrmSpeedDial w;
+  ASSERT_TRUE(system.sim->configure("faults", ""));
+  EXPECT_TRUE(lastMessage().startsWith(QStringLiteral("Could not read Speed Dial list from DB\r\nError: \"")))
+      << lastMessage().toStdString();
+  EXPECT_TRUE(lastMessage().endsWith(QLatin1Char('"')));
+  EXPECT_EQ(w.sgSpeedDial->RowCount(), 0);
+}
+
+// A failed save or delete each shows its own message; the window keeps its edits and Apply.
+TEST_F(SpeedDials, AFailedSaveOrDeleteShowsItsOwnMessage) {
+  seed({QStringLiteral("Alice"), QStringLiteral("Bob")});
+  Globals().CurrLogUsrAdminProfile.Access.fill(aatYes);
+  const struct {
+    const char* what;
+    std::function<void(TfrmSpeedDial&)> edit;
+    const char* message;
+  } cases[] = {
+      {"save", [](TfrmSpeedDial& w) { typeInto(w, 1, 0, QStringLiteral("Alicia")); }, "Could not save record \"Alicia\""},
+      {"delete",
+       [](TfrmSpeedDial& w) {
+         VelmGrid::TVelmStringGrid* g = w.sgSpeedDial;
+         QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->CellRect(1, 1).center());
+         QTest::keyClick(g, Qt::Key_Delete);
+       },
+       "Could not delete record \"Bob\""},
+  };
+  for (const auto& c : cases) {
+    TfrmSpeedDial w;
+    w.resize(560, 360);
+    showActive(w);
+    c.edit(w);
+    ASSERT_TRUE(w.IsModified()) << c.what;
+    ASSERT_TRUE(system.sim->configure("dm_fail", "-5"));
+    QTest::mouseClick(w.btnApply, Qt::LeftButton);
+    system.sim->configure("dm_fail", "0");
+    EXPECT_EQ(lastMessage(), QLatin1String(c.message)) << c.what;
+    EXPECT_TRUE(w.IsModified()) << c.what;
+    EXPECT_TRUE(w.btnApply->isEnabled()) << c.what;
+    EXPECT_EQ(names(server()), QStringList({"Alice", "Bob"})) << c.what;
+  }
 }
 
 TEST_F(SpeedDials, TheWindowRefusesTheEntryAfterTheLimitAndIsReadOnlyWithoutTheRight) {

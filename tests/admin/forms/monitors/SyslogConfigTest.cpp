@@ -941,6 +941,58 @@ TEST_F(SyslogConfigSim, ArchiveChecksSpaceAndPasswordsStoresAndShowsTheServiceSt
                          QStringLiteral("ArchiveConfig"));
 }
 
+// The main window's ticks: the service status is read on the first and then on every tenth.
+TEST_F(SyslogConfigSim, ArchiveStatusIsReadOnTheFirstTickAndEveryTenthAfter) {
+  TfrmArchiveConfig w(nullptr, true, 7);
+  w.resize(640, 460);
+  w.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+  system->sim->queries().set_archive_status(true, 0x0A000063, 8443, 1700000000);
+  const auto tick = [] {
+    NotifyAllForms(VELM_MONITOR_TIMER, 0, 0);
+    QCoreApplication::sendPostedEvents();
+  };
+  tick();  // 1st
+  EXPECT_EQ(w.edDAStatus->text(), QStringLiteral("Connected"));
+  EXPECT_EQ(w.edDAServer->text(), QStringLiteral("10.0.0.99"));
+  system->sim->queries().set_archive_status(false, 0x0A000064, 8443, 1700000100);
+  for (int i = 2; i <= 10; ++i) {
+    tick();
+    ASSERT_EQ(w.edDAStatus->text(), QStringLiteral("Connected")) << "tick " << i;
+    ASSERT_EQ(w.edDAServer->text(), QStringLiteral("10.0.0.99")) << "tick " << i;
+  }
+  tick();  // 11th
+  EXPECT_EQ(w.edDAStatus->text(), QStringLiteral("Disconnected"));
+  EXPECT_EQ(w.edDAServer->text(), QStringLiteral("10.0.0.100"));
+}
+
+// A refused commit is shown; the window keeps the edit, stays changed and "&Apply" stays enabled.
+TEST_F(SyslogConfigSim, ArchiveApplyRefusedKeepsTheEdit) {
+  TfrmArchiveConfig w(nullptr, true, 7);
+  w.resize(640, 460);
+  w.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+  const int before = KDB_Settings::SettingsModule().archive()->objects->GetItem(4)->limit;
+  const int typed = before == 120 ? 121 : 120;
+  typeArchiveSpace(w, 2, QString::number(typed));
+  ASSERT_EQ(w.Copy().objects->GetItem(4)->limit, typed);
+  ASSERT_TRUE(w.btnSave->isEnabled());
+  ASSERT_TRUE(system->sim->configure("config_fail_after", "0"));
+  const int shown = SuppressedMessages().size();
+  QTest::mouseClick(w.btnSave, Qt::LeftButton);
+  ASSERT_TRUE(system->sim->configure("config_fail_after", "-1"));
+  EXPECT_EQ(SuppressedMessages().size(), shown + 1);
+  EXPECT_EQ(w.Copy().objects->GetItem(4)->limit, typed);
+  EXPECT_TRUE(w.IsArchiveChanged());
+  EXPECT_TRUE(w.btnSave->isEnabled());
+  EXPECT_EQ(w.btnCloseCancel->text(), QStringLiteral("&Cancel"));
+  EXPECT_EQ(KDB_Settings::SettingsModule().archive()->objects->GetItem(4)->limit, before);
+  // The next Apply goes through.
+  QTest::mouseClick(w.btnSave, Qt::LeftButton);
+  EXPECT_EQ(KDB_Settings::SettingsModule().archive()->objects->GetItem(4)->limit, typed);
+  EXPECT_FALSE(w.btnSave->isEnabled());
+}
+
 // After a login as another administrator the cells follow the new right both ways.
 TEST_F(SyslogConfigSim, ArchiveEditorsFollowTheRightAfterANewLogin) {
   TfrmArchiveConfig w(nullptr, true, 7);

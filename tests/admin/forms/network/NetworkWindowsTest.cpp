@@ -20,6 +20,7 @@
 #include <QKeyEvent>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QClipboard>
 #include <QSpinBox>
 #include <QMouseEvent>
 #include <QCheckBox>
@@ -3277,6 +3278,41 @@ TEST_F(NetworkWindows, VPNConfigurationSentReadBackAndShownActive) {
     TfrmVPNLog log;
     EXPECT_TRUE(log.mLog->toPlainText().contains(QStringLiteral("IKE peer branch")));
     EXPECT_FALSE(log.aCopy->isEnabled());
+    EXPECT_FALSE(log.btCopy->isEnabled());
+    // A selection (Ctrl+A in the log) enables "&Copy"; a click copies it to the clipboard.
+    log.show();
+    QApplication::setActiveWindow(&log);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&log));
+    log.mLog->setFocus();
+    QTest::keyClick(log.mLog, Qt::Key_A, Qt::ControlModifier);
+    EXPECT_TRUE(log.btCopy->isEnabled());
+    EXPECT_TRUE(log.aCopy->isEnabled());
+    QApplication::clipboard()->clear();
+    QTest::mouseClick(log.btCopy, Qt::LeftButton);
+    EXPECT_TRUE(QApplication::clipboard()->text().contains(QStringLiteral("IKE peer branch")));
+    // The log's pop-up: Refresh, Copy and Clear; Copy copies, Clear empties the log.
+    const auto popUpPick = [&log](const QString& pick) {
+      QStringList offered;
+      const QPoint at(10, 10);
+      QContextMenuEvent right(QContextMenuEvent::Mouse, at, log.mLog->viewport()->mapToGlobal(at));
+      QCoreApplication::sendEvent(log.mLog->viewport(), &right);
+      auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+      if (!menu) return offered;
+      for (QAction* a : menu->actions()) {
+        offered << a->text() + (a->isEnabled() ? "" : " (off)");
+        if (a->text() == pick) menu->setActiveAction(a);
+      }
+      QTest::keyClick(menu, Qt::Key_Return);
+      return offered;
+    };
+    QApplication::clipboard()->clear();
+    EXPECT_EQ(popUpPick(QStringLiteral("Copy")),
+              QStringList({QStringLiteral("Refresh"), QStringLiteral("Copy"), QStringLiteral("Clear")}));
+    EXPECT_TRUE(QApplication::clipboard()->text().contains(QStringLiteral("IKE peer branch")));
+    EXPECT_EQ(popUpPick(QStringLiteral("Clear")),
+              QStringList({QStringLiteral("Refresh"), QStringLiteral("Copy"), QStringLiteral("Clear")}));
+    EXPECT_TRUE(log.mLog->toPlainText().isEmpty());
+    EXPECT_FALSE(log.btCopy->isEnabled());
     log.ClearLog();
     EXPECT_TRUE(log.mLog->toPlainText().isEmpty());
   }
