@@ -54,6 +54,8 @@
 #include <QTextEdit>
 #include <QVBoxLayout>
 
+#include <limits>
+
 namespace phs_form {
 
 constexpr int kRightPhoneServices = 69;  // artPhoneServices
@@ -779,7 +781,7 @@ void TfrmPhoneServices::ShowVoiceDIDs() {
   edVMDID->setVisible(on);
 }
 
-void TfrmPhoneServices::LoadConfig() {
+void TfrmPhoneServices::LoadConfig(TReloadConfig what) {
   FLoadConfigs = true;
   // The grids' rows stand for objects the reload frees: both grids start afresh.
   FAARows.clear();
@@ -832,9 +834,11 @@ void TfrmPhoneServices::LoadConfig() {
     edParkExtension->setMaxLength(ParkExtensionLength());
     edVMOnZero->setText(FRoutingMisc->vm_on_zero_ext);
     edVMCallerID->setText(FVMEscalation->caller_ID);
-    edVMCallLimit->setRange(0, std::max(0, TLimitChecker::GetInstance().GetVmEscMaxCallLimit()));
+    // Without a limit from the system the spin has none either: a stored value shows as it is.
+    const int callLimit = TLimitChecker::GetInstance().GetVmEscMaxCallLimit();
+    edVMCallLimit->setRange(0, callLimit < 0 ? std::numeric_limits<int>::max() : callLimit);
     edVMCallLimit->setValue(FVMEscalation->max_simult_calls);
-    ReloadConfServer();
+    if (what != rcSystemServices) ReloadConfServer();
   } catch (const EVelmDllException& e) {
     ShowDLLException(e);
   }
@@ -845,6 +849,7 @@ void TfrmPhoneServices::LoadConfig() {
   if (FSuperDialPlan) CheckPagingConflicts();
   if (FSuperDialPlan && FPickupSettings) {
     ShowPickupErrors();
+    // The services' edits are gone; kept conference edits still count (SetChanged compares them).
     SetChanged(false);
   }
 }
@@ -967,7 +972,7 @@ void TfrmPhoneServices::ParkModeClick(bool enhanced) {
     for (QAbstractButton* b : rgPark->buttons()) b->setChecked(false);
     FPickupSettings->call_park_range = KDB_Settings::TCallParkRange(phone_services::cprEnhanced);
     edParkExtension->setMaxLength(ParkExtensionLength());
-    PickupChanged();
+    ShowPickupErrors();  // the slot range stays as it was
     SetChanged(true);
     return;
   }
@@ -1177,7 +1182,7 @@ void TfrmPhoneServices::ReloadAfterOutsideChange() {
   if (FChanged)
     ShowWarningDlg(QStringLiteral("Changes in System Services detected. All unsaved changes in Phone Services "
                                   "window will be lost!"));
-  LoadConfig();
+  LoadConfig(rcSystemServices);
 }
 
 bool TfrmPhoneServices::DoApply() {

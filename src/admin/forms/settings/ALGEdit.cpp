@@ -2,6 +2,7 @@
 
 #include "ALGConfig.h"
 #include "ExtPorts.h"
+#include "common/DrawTools.h"
 #include "common/IPDomainUtils.h"
 #include "common/Tools.h"
 #include "common/VelmAdminStr.h"
@@ -30,6 +31,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
@@ -56,6 +58,20 @@ QPushButton* AlgButton(QWidget* parent, const char* name, const QString& text) {
 
 QString NetworkHeader(const RTP_SBC_Network* n) {
   return QStringLiteral("%1/%2").arg(NumIpAddrToString(n->networkIPAddress)).arg(n->nml);
+}
+
+// A cell that is not used: a 30 % shade of the window colour with a diagonal hatch over it.
+QColor AlgUnusedShade(const QWidget* grid) { return ShadeColor(grid->palette().color(QPalette::Window), 30); }
+
+void AlgDrawUnusedCell(QPainter* p, const QWidget* grid, const QRect& rect) {
+  if (!p) return;
+  const QColor shade = AlgUnusedShade(grid);
+  p->save();
+  p->setClipRect(rect);
+  p->fillRect(rect, shade);
+  p->setPen(shade.darker(125));
+  for (int x = rect.left() - rect.height(); x < rect.right(); x += 6) p->drawLine(x, rect.bottom(), x + rect.height(), rect.top());
+  p->restore();
 }
 
 // A dotted address, else false.
@@ -114,6 +130,7 @@ public:
         break;
       case algNml: {
         int nml = 0;
+        if (text.trimmed() == QString::number(n->nml)) return;  // left unchanged (the default network's 0)
         if (!ParseNml(text, nml)) {
           ShowErrorDlg(QLatin1String(kNmlRangeMessage));
           return;
@@ -182,11 +199,20 @@ public:
     if (editor == FAddress && FAddress->Text() != GetCellValue(grid, colTag, row, TGetCellValuePurpose::gvForEdit).toString())
       SetCellValue(grid, colTag, row, FAddress->Text());
   }
-  void SetDataCellDrawAttributes(TVedavoGrid*, int colTag, TRowData row, TVedavoGridCellDrawState, TFont& font,
+  void SetDataCellDrawAttributes(TVedavoGrid* grid, int colTag, TRowData row, TVedavoGridCellDrawState, TFont& font,
                                  TBrush& brush, TCellDrawAttributes&) override {
     auto* n = static_cast<RTP_SBC_Network*>(row);
     if (colTag == algRtpEnd && n->pmap_is_enabled) font.Color = 0xFF6D6D6D;  // inactive caption text
-    else if (Disabled(n, colTag)) brush.Color = 0xFFC6C6C6;  // a 30 % shade of the window colour
+    else if (Disabled(n, colTag)) brush.Color = AlgUnusedShade(grid).rgb();
+  }
+  // A disabled cell without text is hatched over its shade.
+  void CustomDrawDataCell(TVedavoGrid* grid, int colTag, TRowData row, TVedavoGridCellDrawState, QRect&) override {
+    auto* n = static_cast<RTP_SBC_Network*>(row);
+    if (!Disabled(n, colTag) || (colTag == algRtpEnd && n->pmap_is_enabled)) return;
+    const int col = grid->Columns()->FindByTag(colTag) ? grid->Columns()->FindByTag(colTag)->VisibleIndex() : -1;
+    const int dataRow = grid->FindDataRow(row);
+    if (col < 0 || dataRow < 0) return;
+    AlgDrawUnusedCell(grid->Canvas(), grid, grid->CellRect(col, grid->DataRowToGridRow(dataRow)));
   }
 
 private:
@@ -283,10 +309,21 @@ TfrmALGEdit::TfrmALGEdit(QWidget* parent)
   sgRTPMapping->SetDefaultColWidth(110);
   sgRTPMapping->viewport()->installEventFilter(this);
   sgRTPMapping->OnDrawCell = [this](QObject*, int col, int row, const QRect& rect, TGridDrawState) {
-    // Cells above the diagonal are not used: shaded over what the grid drew, text and all.
-    if (col > 0 && row > 0 && !IsUsedMappingCell(col, row) && sgRTPMapping->Canvas()) {
-      sgRTPMapping->SetCanvasBrushColor(0xFFC6C6C6);
-      sgRTPMapping->Canvas()->fillRect(rect, QColor::fromRgb(0xFFC6C6C6));
+    QPainter* p = sgRTPMapping->Canvas();
+    if (!p) return;
+    if (col == 0 || row == 0) {
+      // The networks' heads: bold and centred on the button face.
+      p->save();
+      p->fillRect(rect, QColor::fromRgb(clBtnFace));
+      QFont bold = sgRTPMapping->font();
+      bold.setBold(true);
+      p->setFont(bold);
+      p->setPen(QColor::fromRgb(clWindowText));
+      p->drawText(rect.adjusted(2, 0, -2, 0), Qt::AlignCenter | Qt::TextSingleLine, sgRTPMapping->Cells(col, row));
+      p->restore();
+    } else if (!IsUsedMappingCell(col, row)) {
+      // Above the diagonal: not used, hatched over what the grid drew, text and all.
+      AlgDrawUnusedCell(p, sgRTPMapping, rect);
     }
   };
   mv->addWidget(sgRTPMapping, 1);

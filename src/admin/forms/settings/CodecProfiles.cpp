@@ -12,6 +12,7 @@
 #include "core/WindowRegistry.h"
 #include "grid/ErrorList.h"
 #include "grid/VedavoGrid.h"
+#include "kdb/KDBUtils.h"
 #include "qtvcl/DialogRunner.h"
 #include "qtvcl/MessageBus.h"
 #include "qtvcl/StringList.h"
@@ -731,6 +732,8 @@ void TfrmCodecProfiles::UpdateButtons() {
 }
 
 void TfrmCodecProfiles::SetIsModified(bool modified) {
+  // The frame reports its own state only: edited profiles keep the window modified.
+  modified = modified || FProfilesModified;
   btOK->setEnabled(modified && FCanModify && !frmCodecs->HasErrors());
   if (modified != FIsModified) btCancel->setText(modified ? QStringLiteral("&Cancel") : QStringLiteral("&Close"));
   FIsModified = modified;
@@ -738,9 +741,17 @@ void TfrmCodecProfiles::SetIsModified(bool modified) {
 
 void TfrmCodecProfiles::NewProfile() {
   if (!FCanModify) return;
-  TCodecProfile* p = FProfiles->AddProfile();
+  TCodecProfile* p = nullptr;
+  try {
+    p = FProfiles->AddProfile();
+  } catch (const EKDBError& e) {
+    // The list is full: its own message, nothing added.
+    ShowErrorDlg(e.Message());
+    return;
+  }
   if (!p) return;
   if (EditCodecProfile(this, FProfiles.get(), p)) {
+    FProfilesModified = true;
     SetIsModified(true);
   } else {
     FProfiles->Profiles()->Delete(FProfiles->Profiles()->IndexOf(p));
@@ -753,6 +764,7 @@ void TfrmCodecProfiles::EditProfile() {
   TCodecProfile* p = Selected();
   if (!FCanModify || !p || p->read_only) return;
   if (!EditCodecProfile(this, FProfiles.get(), p)) return;
+  FProfilesModified = true;
   SetIsModified(true);
   frmCodecs->CodecProfilesChanged();
   RefillProfiles();
@@ -778,6 +790,7 @@ void TfrmCodecProfiles::DeleteProfile() {
   }
   if (ShowQuestionDlg(QStringLiteral("Are you sure you want to delete the %1?").arg(QStringLiteral("Profile"))) != mrYes) return;
   FProfiles->Profiles()->Delete(lbCodecProfiles->currentRow());
+  FProfilesModified = true;
   SetIsModified(true);
   frmCodecs->CodecProfilesChanged();
   RefillProfiles();
@@ -797,6 +810,7 @@ bool TfrmCodecProfiles::Apply() {
     SetIsModified(true);
     return false;
   }
+  FProfilesModified = false;
   SetIsModified(false);
   return true;
 }
@@ -808,6 +822,7 @@ void TfrmCodecProfiles::CancelClick() {
   }
   if (!DiscardConfirmed()) return;
   if (const TCodecProfilesConfig* stored = GlobalCodecProfiles()) FProfiles->Assign(*stored);
+  FProfilesModified = false;
   RefillProfiles();
   frmCodecs->Load(FProfiles.get());
   SetIsModified(false);

@@ -124,6 +124,7 @@ protected:
   bool event(QEvent* e) override;
 
 private:
+  // The window's state: modified while the frame or the profiles (`FProfilesModified`) are.
   void SetIsModified(bool modified);
   void UpdateButtons();
   // The codec right: the profiles tab, the frame and the caption; again on a new login.
@@ -131,5 +132,6 @@ private:
   KDB_CallRouting::TCodecProfile* Selected() const;
   std::unique_ptr<KDB_CallRouting::TCodecProfilesConfig> FProfiles;
   bool FIsModified = false;
+  bool FProfilesModified = false;  // a profile was added, edited or deleted since the load
   bool FCanModify = true;
 };

@@ -105,6 +105,14 @@ QString LocFilter(const QString& text, const QString& allowed, int max) {
 
 bool SameIDs(const DB_ID& a, const DB_ID& b) { return a.dbID == b.dbID && a.boxID == b.boxID; }
 
+// What a message asked for while a dialog of the window was open.
+enum : unsigned {
+  kPendingReload = 1,   // reload keeping the selection
+  kPendingNotice = 2,   // another administrator stored the locations: tell, when modified
+  kPendingLoad = 4,     // reconnected: load again
+  kPendingRelogin = 8,  // logged in anew: the rights again
+};
+
 TIPRangeValue LocRangeValue(const TIPRange& r) { return {quint32(r.first), quint32(r.last), r.nml}; }
 
 void LocConfigureColumns(TVedavoGrid* g, std::initializer_list<std::tuple<int, const char*, int>> columns) {
@@ -330,6 +338,23 @@ private:
 
 // ---- the window ------------------------------------------------------------------------------------
 
+// Held while code of the window runs a dialog and then uses the locations it took before: a reload
+// asked for meanwhile would free them, so it waits until the last such code is done and its
+// callers (a grid's cell editor among them) have returned.
+class TLocModalGuard {
+public:
+  explicit TLocModalGuard(TfrmLocations* form) : F(form) { ++F->FModalDepth; }
+  ~TLocModalGuard() {
+    if (--F->FModalDepth == 0 && F->FPendingReloads != 0)
+      QMetaObject::invokeMethod(F, [f = F] { f->RunPendingReloads(); }, Qt::QueuedConnection);
+  }
+  TLocModalGuard(const TLocModalGuard&) = delete;
+  TLocModalGuard& operator=(const TLocModalGuard&) = delete;
+
+private:
+  TfrmLocations* F;
+};
+
 TfrmLocations::TfrmLocations(QWidget* parent)
     : QWidget(parent),
       FTimeZones(std::make_unique<TVelmTimeZoneList>()),
@@ -341,6 +366,7 @@ TfrmLocations::TfrmLocations(QWidget* parent)
   auto* split = new QSplitter(this);
   pvgLocations = new TVedavoGrid(split);
   pvgLocations->setObjectName(QStringLiteral("pvgLocations"));
+  pvgLocations->SetSelectionType(VelmGrid::TSelectionType::stOneRow);  // the whole row of the location
   LocConfigureColumns(pvgLocations, {{TLocationsMediator::colName, "Location Name", 140},
                                      {TLocationsMediator::colTimeZone, "Time Zone", 150},
                                      {TLocationsMediator::colANI, "Caller ID", 100},
@@ -441,6 +467,7 @@ TfrmLocations::TfrmLocations(QWidget* parent)
   aDeleteLocation = action(pvgLocations, "aDeleteLocation", "Delete   Del", QKeySequence(Qt::Key_Delete));
   aNewIPRange = action(sgIPRanges, "aNewIPRange", "New      Ins", QKeySequence(Qt::Key_Insert));
   aEditIPRange = action(sgIPRanges, "aEditIPRange", "Edit       Enter", QKeySequence(Qt::Key_Return));
+  aEditIPRange->setShortcuts({QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)});  // either Enter key
   aDeleteIPRange = action(sgIPRanges, "aDeleteIPRange", "Delete   Del", QKeySequence(Qt::Key_Delete));
   aNewPhone = action(pvgEmergency, "aNewPhone", "New Phone", QKeySequence(Qt::Key_Insert));
   aDeletePhone = action(pvgEmergency, "aDeletePhone", "Delete Phone", QKeySequence(Qt::Key_Delete));
@@ -529,6 +556,8 @@ void TfrmLocations::Reload(bool keepSelection) {
   FinishCellEdits();
   EditedLocations.reset(CallRoutingModule().Clone_locations());
   EnsureDefault();
+  FLoadedLocations.reset(TLocations::CreateInstance(nullptr));
+  FLoadedLocations->Assign(*EditedLocations);
   NeedToRebootFlag = false;
   CheckAllErrors();
   pvgLocations->UpdateRowCount();
@@ -543,6 +572,10 @@ void TfrmLocations::Reload(bool keepSelection) {
 bool TfrmLocations::Modified() const {
   const TLocations* stored = GlobalLocations();
   return EditedLocations && (!stored || !stored->Equals(*EditedLocations));
+}
+
+bool TfrmLocations::EditedSinceLoad() const {
+  return EditedLocations && (!FLoadedLocations || !FLoadedLocations->Equals(*EditedLocations));
 }
 
 void TfrmLocations::CheckAllErrors() {
@@ -612,6 +645,7 @@ bool TfrmLocations::EditTimeZoneForLocation(QWidget* caller, TLocation* location
 void TfrmLocations::EditTimeZone() {
   TLocation* l = CurrentLocation();
   if (!l || !FCanEdit) return;
+  const TLocModalGuard guard(this);
   if (EditTimeZoneForLocation(this, l, FTimeZones->TimeZonesById(l->timezone), FTimeZones.get(), FCountries.get())) {
     CheckAllErrors();
     RefreshRight();
@@ -650,6 +684,7 @@ void TfrmLocations::NewLocation() {
 void TfrmLocations::DeleteLocation() {
   TLocation* l = CurrentLocation();
   if (!l || l->is_default || !FCanEdit) return;
+  const TLocModalGuard guard(this);
   const DB_ID id = l->LocationID();
   if (KDB_VelmSlaves::TVelmMaster* m = KDB_VelmSlaves::GlobalVelmMaster(); m && m->IsLocationInUse(l->location_id) > 0) {
     ShowWarningDlg(QStringLiteral("Location cannot be deleted because it is used by VelmWren %1 systems!").arg(m->IsLocationInUse(l->location_id)));
@@ -704,6 +739,7 @@ void TfrmLocations::DeleteLocation() {
 void TfrmLocations::NewIPRange() {
   TLocation* l = CurrentLocation();
   if (!l || !FCanEdit) return;
+  const TLocModalGuard guard(this);
   TdlgIPRangeEdit d(this);
   d.SetNew(true);
   d.RangeHasDuplicates = [this](const TIPRangeValue& range, bool isNew) { return RangeHasDuplicates(range, isNew); };
@@ -741,6 +777,7 @@ void TfrmLocations::EditIPRange() {
   const int row = sgIPRanges->Row();
   if (!l || !FCanEdit || row < 0 || row >= l->ip_ranges()->Count()) return;
   TIPRange* r = l->ip_ranges()->GetItem(row);
+  const TLocModalGuard guard(this);
   TdlgIPRangeEdit d(this);
   d.SetRange(LocRangeValue(*r));
   d.RangeHasDuplicates = [this](const TIPRangeValue& range, bool isNew) { return RangeHasDuplicates(range, isNew); };
@@ -826,6 +863,8 @@ void TfrmLocations::DeleteRoute() {
 }
 
 bool TfrmLocations::Apply() {
+  // The questions below are about these edits: a reload waits until they are stored.
+  const TLocModalGuard guard(this);
   FinishCellEdits();
   CheckAllErrors();
   UpdateActions();
@@ -883,18 +922,41 @@ void TfrmLocations::closeEvent(QCloseEvent* e) {
   QWidget::closeEvent(e);
 }
 
+void TfrmLocations::RunPendingReloads() {
+  if (FModalDepth > 0 || FPendingReloads == 0) return;
+  const unsigned pending = FPendingReloads;
+  FPendingReloads = 0;
+  if (pending & kPendingRelogin) {
+    FCanEdit = HasEditRight(kLocationsRight);
+    setWindowTitle(GetFormCaption(QStringLiteral("Locations"), FCanEdit));
+  }
+  if ((pending & kPendingNotice) && EditedSinceLoad())
+    ShowInfoDlg(QStringLiteral("Locations have been updated by other Administrator.\r\nThe changes you made will be lost."));
+  if (pending & kPendingLoad)
+    Load();
+  else
+    Reload(true);
+}
+
 bool TfrmLocations::event(QEvent* e) {
   if (e->type() != qtvcl::BusMessageEvent::EventType()) return QWidget::event(e);
   const std::uint32_t msg = static_cast<qtvcl::BusMessageEvent*>(e)->Message().Msg;
-  if (msg == VELM_LOCATIONS_CHANGED) Reload(true);
+  unsigned reload = 0;
+  if (msg == VELM_LOCATIONS_CHANGED) reload |= kPendingReload;
   if (msg == VELM_EXT_CHANGE_NOTIFICATION) {
     const auto* n = reinterpret_cast<const TAdminUINotification*>(static_cast<qtvcl::BusMessageEvent*>(e)->Message().WParam);
-    if (n && (GetExternalChangeTypeSet(n).KDBChanges & (1u << 8)) != 0) {  // dbdk_Locations
-      // Another administrator stored the locations: the edits here cannot be kept.
-      if (Modified())
-        ShowInfoDlg(QStringLiteral("Locations have been updated by other Administrator.\r\nThe changes you made will be lost."));
-      Reload(true);
-    }
+    // Another administrator stored the locations: the edits here cannot be kept.
+    if (n && (GetExternalChangeTypeSet(n).KDBChanges & (1u << 8)) != 0) reload |= kPendingNotice;  // dbdk_Locations
+  }
+  if (msg == VELM_ADMIN_DISPATH_RECONNECT) reload |= kPendingLoad;
+  if (msg == VELM_ADMIN_RELOGIN) {
+    FinishCellEdits();
+    reload |= kPendingRelogin;
+  }
+  if (reload != 0) {
+    FPendingReloads |= reload;
+    if (FModalDepth == 0) RunPendingReloads();
+    return true;
   }
   // The users' and services' numbers take part in the checks; voice groups in the route choices.
   if (msg == VELM_SYSTEM_SERVICE_CHANGE || msg == VELM_USER_LIST_UPDATED) {
@@ -911,12 +973,6 @@ bool TfrmLocations::event(QEvent* e) {
     }
     CheckAllErrors();
     RefreshRight();
-  }
-  if (msg == VELM_ADMIN_DISPATH_RECONNECT) Load();
-  if (msg == VELM_ADMIN_RELOGIN) {
-    FCanEdit = HasEditRight(kLocationsRight);
-    setWindowTitle(GetFormCaption(QStringLiteral("Locations"), FCanEdit));
-    Reload(true);
   }
   return true;
 }

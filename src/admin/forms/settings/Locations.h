@@ -85,16 +85,25 @@ protected:
   bool event(QEvent* e) override;
 
 private:
+  friend class TLocModalGuard;
   void EnsureDefault();
+  // The reloads that messages asked for while one of the window's dialogs was open, run once it
+  // closed: the objects the dialog's code holds stay until then.
+  void RunPendingReloads();
   // The current location's ranges in their grid, the current row kept where it can be.
   void ShowIPRanges();
   // Stores the cell edits still open in the grids.
   void FinishCellEdits();
+  // Edited since the last reload (the module may hold another administrator's store by now).
+  bool EditedSinceLoad() const;
   std::unique_ptr<KDB_CallRouting::TLocations> EditedLocations;
+  std::unique_ptr<KDB_CallRouting::TLocations> FLoadedLocations;  // as the last reload left them
   std::unique_ptr<TVelmTimeZoneList> FTimeZones;
   std::unique_ptr<TVelmCountryList> FCountries;
   std::unique_ptr<TLocationsMediator> FLocMediator;
   std::unique_ptr<TEmergRoutingMediator> FEmergMediator;
   bool NeedToRebootFlag = false;
   bool FCanEdit = true;
+  int FModalDepth = 0;       // dialogs of the window open now
+  unsigned FPendingReloads = 0;
 };

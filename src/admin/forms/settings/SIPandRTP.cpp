@@ -33,6 +33,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QKeyEvent>
 #include <QRegularExpressionValidator>
 #include <QSpinBox>
 #include <QTabWidget>
@@ -71,6 +72,23 @@ T* SipNamed(T* w, const char* name) {
 int SipPortOf(const QCheckBox* box, const QLineEdit* edit) {
   return box->isChecked() ? edit->text().toInt() : 0;
 }
+
+// A typed character that the edit holds already (outside the selection it replaces) is refused.
+class TSipUniqueCharsFilter : public QObject {
+public:
+  explicit TSipUniqueCharsFilter(QLineEdit* edit) : QObject(edit), FEdit(edit) { edit->installEventFilter(this); }
+  bool eventFilter(QObject* watched, QEvent* e) override {
+    if (watched != FEdit || e->type() != QEvent::KeyPress) return false;
+    const QString typed = static_cast<QKeyEvent*>(e)->text();
+    if (typed.size() != 1 || typed[0].unicode() < 32) return false;  // control characters pass
+    QString kept = FEdit->text();
+    if (FEdit->hasSelectedText()) kept.remove(FEdit->selectionStart(), FEdit->selectedText().size());
+    return kept.contains(typed[0]);
+  }
+
+private:
+  QLineEdit* FEdit;
+};
 
 }  // namespace
 
@@ -209,6 +227,7 @@ TfrmSIPandRTP::TfrmSIPandRTP(QWidget* parent) : QWidget(parent) {
   edPwdCharSet->setToolTip(QStringLiteral("Characters that may be used in newly generated passwords"));
   edPwdCharSet->setValidator(new QRegularExpressionValidator(
       QRegularExpression(QStringLiteral("[#$%&0-9@A-Z^_a-z]*")), edPwdCharSet));
+  new TSipUniqueCharsFilter(edPwdCharSet);
   sf->addRow(QStringLiteral("Character set"), edPwdCharSet);
   chkUnmanagedDev = SipNamed(new QCheckBox(QStringLiteral("Authenticate Unmanaged &Devices"), tshSIP), "chkUnmanagedDev");
   cbManagedDev = SipNamed(new QCheckBox(QStringLiteral("Authenticate Mana&ged Devices"), tshSIP), "cbManagedDev");
@@ -277,14 +296,7 @@ TfrmSIPandRTP::TfrmSIPandRTP(QWidget* parent) : QWidget(parent) {
   for (QCheckBox* c : {chbExtInDisplay, chkUnmanagedDev, cbManagedDev})
     connect(c, &QCheckBox::toggled, this, [this] { Changed(false); });
   connect(sePwdLength, &QSpinBox::valueChanged, this, [this] { Changed(false); });
-  connect(edPwdCharSet, &QLineEdit::textEdited, this, [this] {
-    // A character the text holds already is not taken again.
-    QString t;
-    for (QChar c : edPwdCharSet->text())
-      if (!t.contains(c)) t += c;
-    if (t != edPwdCharSet->text()) edPwdCharSet->setText(t);
-    Changed(false);
-  });
+  connect(edPwdCharSet, &QLineEdit::textEdited, this, [this] { Changed(false); });
   // Changes that need a restart.
   for (QComboBox* c : {cbRegexpTimes, cbMinRegInterval, cbSipSesExpTimer, cbMinSesExpTimer, cbSipTimerT1, cbSipTimerT2,
                        cbMaxRetTO, cbSensitivity})

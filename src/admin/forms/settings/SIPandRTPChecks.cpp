@@ -25,14 +25,10 @@ QString CheckSIPandRTP(const TSIPRTPValues& v, int sbcStart, int sbcStop) {
   const int rtpFirst = v.RTPStart, rtpLast = v.RTPStart + kRTPPortCount - 1;
   if (!(rtpLast < sbcStart || sbcStop < rtpFirst))
     return QStringLiteral("System RTP port range overlaps with RTP ports of Application Level Gateway.");
-  const int ports[] = {v.UDPPort, v.UDPPort2, v.TCPPort, v.TLSPort};
-  for (int i = 0; i < 4; ++i) {
-    const int port = ports[i];
-    if (i > 0 && port == 0) continue;  // an optional port that is off
-    if (port >= rtpFirst && port <= rtpLast) return QStringLiteral("SIP communication port is in the range of RTP ports.");
-    if (port >= sbcStart && port <= sbcStop)
-      return QStringLiteral("SIP communication port is in the range of RTP ports of Application Level Gateway.");
-  }
+  // Only the primary UDP port is checked against the two UDP ranges.
+  if (v.UDPPort >= rtpFirst && v.UDPPort <= rtpLast) return QStringLiteral("SIP communication port is in the range of RTP ports.");
+  if (v.UDPPort >= sbcStart && v.UDPPort <= sbcStop)
+    return QStringLiteral("SIP communication port is in the range of RTP ports of Application Level Gateway.");
   if (v.RegExpTime < v.MinRegInterval) return QStringLiteral("SIP Registration Interval is not valid.");
   if (v.Charset.size() < 4) return QStringLiteral("Charset for device password must be 4 or above characters length.");
   if (v.SessionExp < v.MinSessionExp) return QStringLiteral("SIP Session Expires Timer is not valid.");

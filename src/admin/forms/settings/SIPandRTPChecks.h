@@ -36,6 +36,6 @@ struct TSIPRTPValues {
   QString Charset;
 };
 
-// The first refusal, empty when none. Every SIP port in use is checked against the RTP range and
-// the border controller's range.
+// The first refusal, empty when none. Only the primary UDP port is checked against the RTP range
+// and the border controller's range.
 QString CheckSIPandRTP(const TSIPRTPValues& v, int sbcStart, int sbcStop);

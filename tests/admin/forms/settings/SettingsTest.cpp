@@ -691,9 +691,16 @@ TEST_F(SBCWindow, ATypedPrefixLengthOutsideItsRangeIsRefused) {
   EXPECT_EQ(SuppressedMessages().mid(shown), QStringList{QStringLiteral("Network Mask Length value must be within 1-32 range")});
   EXPECT_EQ(f->Config().networks->GetItem(0)->nml, 0);
   EXPECT_FALSE(f->IsModified());
+  EXPECT_FALSE(f->pvgAddresses->EditorMode());
+  // The cell opened and left as it is says nothing.
+  grid_input::Focus(g);
+  QTest::keyClick(g, Qt::Key_F2);
+  ASSERT_TRUE(g->EditorMode());
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+  EXPECT_EQ(SuppressedMessages().size(), shown + 1);
   type("24");
   EXPECT_EQ(f->Config().networks->GetItem(0)->nml, 24);
-  EXPECT_EQ(SuppressedMessages().size(), shown + 1);
+  EXPECT_EQ(SuppressedMessages().size(), shown + 1) << SuppressedMessages().mid(shown).join(QLatin1Char('|')).toStdString();
 }
 
 TEST_F(SBCWindow, ChangingAValueBackClearsTheModifiedState) {
