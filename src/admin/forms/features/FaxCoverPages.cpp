@@ -32,6 +32,7 @@
 #include "grid/VedavoGrid.h"
 #include "kdb/modules/GlobalSettings.h"
 #include "qtvcl/DialogRunner.h"
+#include "qtvcl/MdiFrame.h"
 #include "qtvcl/MessageBus.h"
 
 using KDB_Settings::TFaxCoverLogoType;
@@ -547,5 +548,6 @@ void TfrmFaxCoverPage::PreviewFile(TVelmFileInfo* entry, bool modifyTab) {
   FPreviews.erase(std::remove_if(FPreviews.begin(), FPreviews.end(), [](const QPointer<TfrmFaxCoverPreview>& p) { return p.isNull(); }),
                   FPreviews.end());
   FPreviews.push_back(preview);
+  qtvcl::MdiFrame::AddChild(preview, false);  // a new child of the main window's frame each time
   preview->ShowAndRun(job, modifyTab);
 }

@@ -27,6 +27,7 @@
 
 #include <cmath>
 
+#include "common/FormUtils.h"
 #include "common/VelmIni.h"
 #include "core/MessageDlg.h"
 #include "grid/DisplayControls.h"
@@ -223,7 +224,7 @@ void TfrmFaxCoverPreview::ShowAndRun(const TFaxCoverPreviewJob& job, bool modify
   FOptions.ReadFromIni(ini, QLatin1String(faxcoverpreview::kSection));
   const int scale = cbZoom->findText(ini.ReadString(QLatin1String(faxcoverpreview::kSection), QStringLiteral("Scale"), QString()));
   SetScaleMode(TScaleMode(scale < 0 ? sm50 : scale));
-  show();
+  ShowMDI(this);
   StartPreviewProducer();
   FSomethingChanged = false;
   EnDisableControls();

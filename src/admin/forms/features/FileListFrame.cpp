@@ -253,6 +253,8 @@ TframeFileList::TframeFileList(QWidget* parent) : QWidget(parent) {
     addAction(*d.action);
   }
   actUpdate->setVisible(false);
+  // Ctrl+Enter on either Enter key.
+  actModify->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter)});
   ToolBar = new QToolBar(this);
   ToolBar->setToolButtonStyle(Qt::ToolButtonTextOnly);
   ToolBar->addActions({actAdd, actModify, actDelete});

@@ -255,8 +255,12 @@ TMusicOnHoldForm::TMusicOnHoldForm(QWidget* parent, std::unique_ptr<IMusicFileAr
     if (rows.isEmpty()) return;
     QFileDialog d(this, rows.size() == 1 ? QString() : QStringLiteral("Destination directory"),
                   rows.size() == 1 ? rows[0]->text(0) : QString(), QStringLiteral("Audio files (*.wav)"));
-    if (rows.size() == 1) d.setAcceptMode(QFileDialog::AcceptSave);
-    else d.setFileMode(QFileDialog::Directory);
+    if (rows.size() == 1) {
+      d.setAcceptMode(QFileDialog::AcceptSave);
+      d.setOption(QFileDialog::DontConfirmOverwrite);  // DownloadSelected asks its own question
+    } else {
+      d.setFileMode(QFileDialog::Directory);
+    }
     if (qtvcl::DialogRunner::ExecModal(&d) != QDialog::Accepted || d.selectedFiles().isEmpty()) return;
     DownloadSelected(d.selectedFiles().first());
   });

@@ -33,7 +33,9 @@
 #include "ODTypes.h"
 #include "common/Tools.h"
 #include "core/CentralServices.h"
+#include "core/DllErrors.h"
 #include "core/MessageDlg.h"
+#include "core/VelmExceptions.h"
 
 using namespace KDB_Occ;
 
@@ -557,9 +559,20 @@ void TODCampaignPages::SetScripts(const QStringList& system, const QStringList& 
 void TODCampaignPages::FillLanguages() {
   ++FSilent;
   const QVariant kept = cbLanguage->currentData();
+  QList<std::pair<QString, QVariant>> before;
+  for (int i = 0; i < cbLanguage->count(); ++i) before.append({cbLanguage->itemText(i), cbLanguage->itemData(i)});
+  const auto restore = [&] {
+    // A list that could not be read leaves the one shown before.
+    cbLanguage->clear();
+    for (const auto& [text, data] : before) cbLanguage->addItem(text, data);
+  };
   try {
     FillComboLanguages(*cbLanguage, true, false);
+  } catch (const EVelmDllException& e) {
+    restore();
+    ShowDLLException(e);
   } catch (const std::exception& e) {
+    restore();
     ShowError(QString::fromUtf8(e.what()));
   }
   cbLanguage->setCurrentIndex(kept.isValid() ? cbLanguage->findData(kept) : -1);
@@ -833,9 +846,14 @@ void TODCampaignPages::RemoveCustomFieldFromSchemas(int fieldId) {
       if (rules->GetItem(k)->field_id == fieldId) rules->Delete(k);
   }
   for (int i = 0; i < FCampaign->_exports->Count(); ++i) {
-    TExportOutputColumnList* columns = FCampaign->_exports->GetItem(i)->columns;
+    TExportConversion* schema = FCampaign->_exports->GetItem(i);
+    TExportOutputColumnList* columns = schema->columns;
     for (int k = columns->Count() - 1; k >= 0; --k)
       if (columns->GetItem(k)->_type == EExportColumnType::expctp_customfield && columns->GetItem(k)->id == fieldId) columns->Delete(k);
+    // A filter on the field goes too: its id may be given to the next new field.
+    if (TExportCustomFieldCondList* filters = schema->condition ? schema->condition->cf : nullptr)
+      for (int k = filters->Count() - 1; k >= 0; --k)
+        if (filters->GetItem(k)->field_id == fieldId) filters->Delete(k);
   }
 }
 
@@ -1024,19 +1042,27 @@ void TODCampaignPages::EnDisableControls() {
   dtpSilentStart->setEnabled(silence);
   dtpSilentEnd->setEnabled(silence);
   lblSilentTo->setEnabled(silence);
+  // An option row's caption follows its control.
+  const auto enableRow = [](QWidget* field, bool on) {
+    field->setEnabled(on);
+    QWidget* box = field->parentWidget();
+    if (auto* form = qobject_cast<QFormLayout*>(box ? box->layout() : nullptr))
+      if (QWidget* caption = form->labelForField(field)) caption->setEnabled(on);
+  };
   const bool exportOn = ed && current && FCampaign->_exports->Count() > 0;
   chbAutoExport->setEnabled(exportOn);
   for (QWidget* w : {static_cast<QWidget*>(cbAutoExpFormat), static_cast<QWidget*>(cbAutoExpScheme),
                      static_cast<QWidget*>(cbAutoExpProtocol), static_cast<QWidget*>(edAutoExpURL)})
-    w->setEnabled(exportOn && chbAutoExport->isChecked());
+    enableRow(w, exportOn && chbAutoExport->isChecked());
   const bool importOn = ed && current && FCampaign->imports->Count() > 0;
   chbAutoImport->setEnabled(importOn);
   const bool importOptions = importOn && chbAutoImport->isChecked();
   for (QWidget* w : {static_cast<QWidget*>(cbAutoImportFormat), static_cast<QWidget*>(cbAutoImportSchema),
                      static_cast<QWidget*>(cbAutoImportProtocol), static_cast<QWidget*>(edAutoImportURL),
                      static_cast<QWidget*>(cbAutoImportPeriod), static_cast<QWidget*>(edAutoImportFilePattern),
-                     static_cast<QWidget*>(edAutoImportSkipExt), static_cast<QWidget*>(cbAutoImportAfterUploadAction),
-                     static_cast<QWidget*>(chbAutoImportWriteReceipt)})
-    w->setEnabled(importOptions);
+                     static_cast<QWidget*>(edAutoImportSkipExt), static_cast<QWidget*>(cbAutoImportAfterUploadAction)})
+    enableRow(w, importOptions);
+  // The receipt row's caption is its check box, which follows the section's check box.
+  chbAutoImportWriteReceipt->setEnabled(importOptions);
   edAutoImportReceiptFile->setEnabled(importOptions && chbAutoImportWriteReceipt->isChecked());
 }

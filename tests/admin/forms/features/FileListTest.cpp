@@ -13,27 +13,36 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QContextMenuEvent>
 #include <QPlainTextEdit>
 #include <QProcess>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include "FaxCoverInterface.h"
 #include "FaxCoverPages.h"
 #include "FaxCoverPreview.h"
 #include "FileListFrame.h"
+#include "GridInput.h"
 #include "ScreenPicture.h"
 #include "VelmFileList.h"
 #include "core/FileIO.h"
 #include "core/DBMgrConnection.h"
 #include "core/Globals.h"
+#include "core/MainForm.h"
 #include "core/VelmExceptions.h"
 #include "core/MessageDlg.h"
 #include "core/WindowRegistry.h"
 #include "grid/VedavoGrid.h"
 #include "kdb/modules/GlobalSettings.h"
 #include "qtvcl/DialogRunner.h"
+#include "qtvcl/MdiFrame.h"
 #include "qtvcl/MessageBus.h"
 #include "sim/Sim_Fixture.h"
 #include "utc/UTCWrapper.h"
@@ -420,6 +429,85 @@ TEST_F(FileList, CommandRulesDeleteAndExport) {
   EXPECT_EQ(ReadFile(one), QByteArray("n"));
 }
 
+// Answers the next file dialog by choosing `names` in `folder` (one name, or several quoted).
+void ChooseFiles(const QString& folder, const QString& names) {
+  qtvcl::DialogRunner::PushScript([folder, names](QDialog* d) {
+    auto* fd = qobject_cast<QFileDialog*>(d);
+    EXPECT_NE(fd, nullptr);
+    if (!fd) return int(QDialog::Rejected);
+    fd->setDirectory(folder);
+    fd->selectFile(names);
+    d->accept();
+    return int(QDialog::Accepted);
+  });
+}
+
+// A key pressed on the grid as the user presses it: its window in front and the grid focused.
+void KeyOnGrid(VelmGrid::TVedavoGrid* g, int key, Qt::KeyboardModifiers mods = {}) {
+  grid_input::Focus(g);
+  grid_input::Key(g, key, mods);
+}
+
+// Opens the grid's pop-up with the right button's menu event over its first row and picks the
+// entry `pick`; returns the entries offered (visible ones), each marked " (off)" when disabled.
+QStringList PopUpOnGrid(TframeFileList& frame, const QString& pick) {
+  VelmGrid::TVedavoGrid* g = frame.FilesGrid;
+  grid_input::Focus(g);
+  const QPoint at = g->CellRect(0, g->DataRowToGridRow(0)).center();
+  QContextMenuEvent right(QContextMenuEvent::Mouse, at, g->viewport()->mapToGlobal(at));
+  QCoreApplication::sendEvent(g->viewport(), &right);
+  auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+  if (!menu) return {QStringLiteral("<no pop-up>")};
+  QStringList offered;
+  for (QAction* a : menu->actions()) {
+    if (a->isSeparator() || !a->isVisible()) continue;
+    offered << a->text() + (a->isEnabled() ? "" : " (off)");
+    if (a->text() == pick) menu->setActiveAction(a);
+  }
+  QTest::keyClick(menu, pick.isEmpty() ? Qt::Key_Escape : Qt::Key_Return);
+  QApplication::processEvents();
+  return offered;
+}
+
+// The frame's shortcuts pressed on its grid and its pop-up opened over the grid run the commands:
+// Ins adds what the open dialog chose, F5 duplicates, Del deletes after its question, and the
+// pop-up's "Duplicate" duplicates too.
+TEST_F(FileList, TheFramesKeysAndPopUpRunItsCommands) {
+  FrameFixture f;
+  f.frame.AddFiles({WriteFile(dir, QStringLiteral("a.html"), "a")});
+  f.frame.SaveData();
+  f.frame.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&f.frame));
+  QTemporaryDir from;
+  WriteFile(from, QStringLiteral("x.html"), "x");
+  ChooseFiles(from.path(), QStringLiteral("x.html"));
+  KeyOnGrid(f.frame.FilesGrid, Qt::Key_Insert);
+  ASSERT_NE(f.frame.FindVelmFile(QStringLiteral("x.html")), nullptr) << "Ins adds";
+  EXPECT_EQ(f.frame.GetSelection().size(), 1u);
+
+  f.Select({QStringLiteral("a.html")});
+  QString proposed;
+  AnswerFileName(QStringLiteral("Copy A"), &proposed);
+  KeyOnGrid(f.frame.FilesGrid, Qt::Key_F5);
+  EXPECT_EQ(proposed, QStringLiteral("Copy of a.html"));
+  EXPECT_NE(f.frame.FindVelmFile(QStringLiteral("Copy A.html")), nullptr) << "F5 duplicates";
+
+  f.Select({QStringLiteral("x.html")});
+  const int asked = SuppressedMessages().size();
+  KeyOnGrid(f.frame.FilesGrid, Qt::Key_Delete);
+  ASSERT_GT(SuppressedMessages().size(), asked);
+  EXPECT_EQ(SuppressedMessages().last(), QStringLiteral("Are you sure to delete the selected file(s)?"));
+  EXPECT_EQ(f.frame.FindVelmFile(QStringLiteral("x.html")), nullptr) << "a new entry deleted goes";
+
+  // The pop-up over the grid: its entries in order, the hidden "Update" left out.
+  f.Select({QStringLiteral("a.html")});
+  AnswerFileName(QStringLiteral("Copy B"));
+  EXPECT_EQ(PopUpOnGrid(f.frame, QStringLiteral("Duplicate")),
+            (QStringList{"&Add", "&Modify...", "&Delete", "Rename", "Pre&view... (off)", "&Export... (off)", "Duplicate"}));
+  EXPECT_NE(f.frame.FindVelmFile(QStringLiteral("Copy B.html")), nullptr) << "the pop-up's Duplicate";
+  EXPECT_EQ(f.frame.PopupMenu->actions().at(f.frame.PopupMenu->actions().size() - 3)->toolTip(), QStringLiteral("Duplicate file"));
+}
+
 TEST_F(FileList, TheFileNameDialogDropsForbiddenCharacters) {
   TdlgInputFileName d;
   d.edFilename->setText(QStringLiteral("Copy of cover.html"));
@@ -721,6 +809,117 @@ TEST_F(FileList, FaxCoverRightsAndAMissingRenderer) {
     EXPECT_EQ(p->mCode->toPlainText(), QStringLiteral("<p>t</p>"));
   }
   SetFaxCoverFactory([] { return std::make_unique<TFaxCoverRenderer>(); });
+}
+
+// Clicks a link label as the user does: on its text.
+void ClickLink(QLabel* link) {
+  QTest::mouseClick(link, Qt::LeftButton, {}, QPoint(4, link->height() / 2));
+  QApplication::processEvents();
+}
+
+// The window as the main window's "Fax Co&ver Pages" opens it: a child of the frame. The logo's
+// links run their dialogs, typed address text is stored by "&Apply", and the templates' keys
+// work on the grid: Ctrl+P previews and Ctrl+Enter (either Enter key) opens the HTML code, each
+// in a new child of the frame; Ctrl+S exports.
+TEST_F(FileList, FaxCoverPagesFromTheMainWindowWithTheirLinksAndKeys) {
+  const QString png = dir.filePath(QStringLiteral("brand.png"));
+  ASSERT_TRUE(Picture(80, 40, Qt::blue).save(png));
+  TMainForm main;
+  main.resize(1000, 760);
+  main.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+  QAction* open = main.Action(QStringLiteral("aFaxCoverPages"));
+  ASSERT_NE(open, nullptr);
+  EXPECT_EQ(open->text(), QStringLiteral("Fax Co&ver Pages"));
+  open->trigger();
+  auto* w = qobject_cast<TfrmFaxCoverPage*>(qtvcl::MdiFrame::Find("TfrmFaxCoverPage"));
+  ASSERT_NE(w, nullptr);
+  auto* sub = qobject_cast<QMdiSubWindow*>(w->parentWidget());
+  ASSERT_NE(sub, nullptr);
+  EXPECT_EQ(sub->mdiArea(), qtvcl::MdiFrame::Frame());
+
+  // Resources: the address typed, the logo opened, saved elsewhere and cleared with its links.
+  const KDB_Settings::TFaxCoverLogoType storedLogo = StoredFaxCover()->logo_type;
+  QTest::mouseClick(w->pcMain->tabBar(), Qt::LeftButton, {}, w->pcMain->tabBar()->tabRect(1).center());
+  ASSERT_EQ(w->pcMain->currentIndex(), 1);
+  EXPECT_FALSE(w->lblClear->isEnabled());
+  EXPECT_FALSE(w->lblSaveAs->isEnabled());
+  w->CompanyAddressMemo->setFocus();
+  QTest::keyClick(w->CompanyAddressMemo, Qt::Key_A, Qt::ControlModifier);  // over what is stored
+  QTest::keyClicks(w->CompanyAddressMemo, QStringLiteral("9 Elm St"));
+  EXPECT_TRUE(w->btnApply->isEnabled());
+  EXPECT_EQ(w->btnCloseCancel->text(), QStringLiteral("&Cancel"));
+  ChooseFiles(dir.path(), QStringLiteral("brand.png"));
+  ClickLink(w->lblOpen);
+  EXPECT_EQ(w->LogoPicture().size(), QSize(80, 40));
+  ASSERT_TRUE(w->lblSaveAs->isEnabled());
+  QString proposed;
+  const QString saved = dir.filePath(QStringLiteral("saved.png"));
+  qtvcl::DialogRunner::PushScript([&](QDialog* d) {
+    auto* fd = qobject_cast<QFileDialog*>(d);
+    if (!fd) return int(QDialog::Rejected);
+    proposed = QFileInfo(fd->selectedFiles().value(0)).fileName();
+    fd->selectFile(saved);
+    d->accept();
+    return int(QDialog::Accepted);
+  });
+  ClickLink(w->lblSaveAs);
+  EXPECT_EQ(proposed, QStringLiteral("Logo.png"));
+  EXPECT_EQ(QImage(saved).size(), QSize(80, 40));
+  ClickLink(w->lblClear);
+  EXPECT_EQ(w->LogoPicture().size(), QSize(220, 120)) << "the no-logo picture";
+  EXPECT_FALSE(w->lblClear->isEnabled());
+  QTest::mouseClick(w->btnApply, Qt::LeftButton);
+  EXPECT_FALSE(w->btnApply->isEnabled());
+  EXPECT_EQ(StoredFaxCover()->company_addr, QStringLiteral("9 Elm St"));
+  // A logo opened and cleared again leaves the stored logo setting as it was; no file went up.
+  EXPECT_EQ(StoredFaxCover()->logo_type, storedLogo);
+  EXPECT_TRUE(Listed(kAreaFaxCovImages).filter(QLatin1String(kVelmLogoPrefix)).isEmpty());
+
+  // Templates: Ins adds, then the keys of the grid.
+  QTest::mouseClick(w->pcMain->tabBar(), Qt::LeftButton, {}, w->pcMain->tabBar()->tabRect(0).center());
+  VelmGrid::TVedavoGrid* g = w->TemplatesFrame->FilesGrid;
+  WriteFile(dir, QStringLiteral("mine.html"), "<p>[%SenderName%]</p>");
+  ChooseFiles(dir.path(), QStringLiteral("mine.html"));
+  KeyOnGrid(g, Qt::Key_Insert);
+  ASSERT_NE(w->TemplatesFrame->FindVelmFile(QStringLiteral("mine.html")), nullptr);
+  QTest::mouseClick(w->btnApply, Qt::LeftButton);
+  ASSERT_EQ(Listed(kAreaFaxCovTemplates), (QStringList{"mine.html"}));
+  TVelmFileInfo* mine = w->TemplatesFrame->FindVelmFile(QStringLiteral("mine.html"));
+  ASSERT_NE(mine, nullptr);
+  grid_input::Click(g, 0, mine);
+  ASSERT_EQ(w->TemplatesFrame->GetSelection(), std::vector<TVelmFileInfo*>{mine});
+  KeyOnGrid(g, Qt::Key_P, Qt::ControlModifier);
+  ASSERT_EQ(w->Previews().size(), 1u) << "Ctrl+P";
+  TfrmFaxCoverPreview* preview = w->Previews().front();
+  EXPECT_EQ(preview->pcMain->currentWidget(), preview->tsPreview);
+  auto* previewSub = qobject_cast<QMdiSubWindow*>(preview->parentWidget());
+  ASSERT_NE(previewSub, nullptr) << "the preview is a child of the main window's frame";
+  EXPECT_EQ(previewSub->mdiArea(), qtvcl::MdiFrame::Frame());
+  EXPECT_TRUE(preview->WaitForPreview());
+  KeyOnGrid(g, Qt::Key_Enter, Qt::ControlModifier | Qt::KeypadModifier);
+  ASSERT_EQ(w->Previews().size(), 2u) << "Ctrl+keypad Enter";
+  TfrmFaxCoverPreview* code = w->Previews().back();
+  EXPECT_EQ(code->pcMain->currentWidget(), code->tsCode);
+  EXPECT_NE(code->parentWidget(), preview->parentWidget()) << "a new child for every preview";
+  EXPECT_NE(qobject_cast<QMdiSubWindow*>(code->parentWidget()), nullptr);
+  code->WaitForPreview();
+  KeyOnGrid(g, Qt::Key_Return, Qt::ControlModifier);
+  ASSERT_EQ(w->Previews().size(), 3u) << "Ctrl+Return";
+  const QString exported = dir.filePath(QStringLiteral("exported.html"));
+  qtvcl::DialogRunner::PushScript([&](QDialog* d) {
+    auto* fd = qobject_cast<QFileDialog*>(d);
+    if (!fd) return int(QDialog::Rejected);
+    fd->selectFile(exported);
+    d->accept();
+    return int(QDialog::Accepted);
+  });
+  KeyOnGrid(g, Qt::Key_S, Qt::ControlModifier);
+  EXPECT_EQ(ReadFile(exported), QByteArray("<p>[%SenderName%]</p>")) << "Ctrl+S";
+  for (TfrmFaxCoverPreview* p : w->Previews()) p->WaitForPreview();
+  w->close();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(qtvcl::MdiFrame::Children().isEmpty()) << "the previews close with the window";
 }
 
 }  // namespace

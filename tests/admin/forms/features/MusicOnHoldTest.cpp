@@ -32,6 +32,8 @@
 #include "qtvcl/DialogRunner.h"
 #include <QLabel>
 #include <QMenu>
+#include <QMessageBox>
+#include <QTimer>
 #include <QMimeData>
 #include <QPointer>
 #include <QTest>
@@ -404,6 +406,60 @@ TEST_F(MusicStorage, TheStorageLimitTurnsTheSpaceRedAndBlocksApply) {
   EXPECT_FALSE(w.btnApply->isEnabled());
 }
 
+
+// "Download file(s)..." with one row: the save dialog's own OK onto a file that exists asks once,
+// with the window's question under "Download"; the dialog itself does not ask first.
+TEST_F(MusicStorage, DownloadingOneFileOverAnotherAsksOnce) {
+  Globals().CurrLogUsrAdminProfile.Access.fill(aatYes);
+  KDB_Settings::SettingsModule().RefreshAll();
+  const QString good = Make("hold.wav", 0.5);
+  TMusicOnHoldForm w;
+  w.resize(720, 440);
+  w.show();
+  w.AddFiles({good});
+  ASSERT_TRUE(w.Apply());
+  QTreeWidgetItem* row = nullptr;
+  for (int i = 0; i < w.lvMusicStorage->topLevelItemCount(); ++i)
+    if (w.lvMusicStorage->topLevelItem(i)->text(0) == QStringLiteral("hold.wav")) row = w.lvMusicStorage->topLevelItem(i);
+  ASSERT_NE(row, nullptr);
+  w.lvMusicStorage->clearSelection();
+  row->setSelected(true);
+  ASSERT_TRUE(w.btnDownload->isEnabled());
+  QTemporaryDir to;
+  const QString target = to.filePath(QStringLiteral("hold.wav"));
+  QFile stale(target);
+  ASSERT_TRUE(stale.open(QIODevice::WriteOnly));
+  stale.write("old");
+  stale.close();
+  // Any box the file dialog opens by itself is recorded and answered Yes.
+  QStringList dialogAsked;
+  QTimer watch;
+  watch.setInterval(0);
+  QObject::connect(&watch, &QTimer::timeout, [&dialogAsked] {
+    if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+      dialogAsked << box->text();
+      if (QAbstractButton* yes = box->button(QMessageBox::Yes)) yes->click();
+      else box->accept();
+    }
+  });
+  qtvcl::DialogRunner::PushScript([&](QDialog* d) {
+    auto* fd = qobject_cast<QFileDialog*>(d);
+    if (!fd) return int(QDialog::Rejected);
+    EXPECT_EQ(fd->acceptMode(), QFileDialog::AcceptSave);
+    fd->selectFile(target);
+    watch.start();
+    static_cast<QDialog*>(fd)->accept();  // the dialog's own OK
+    watch.stop();
+    return fd->result();
+  });
+  const qsizetype before = SuppressedMessages().size();
+  QTest::mouseClick(w.btnDownload, Qt::LeftButton);
+  EXPECT_TRUE(dialogAsked.isEmpty()) << dialogAsked.join(QLatin1Char('|')).toStdString();
+  ASSERT_EQ(SuppressedMessages().size(), before + 1);
+  EXPECT_EQ(SuppressedMessages().last(), QStringLiteral("File %1 already exists.\nDo you want to overwrite?").arg(target));
+  EXPECT_EQ(SuppressedMessageCaptions().last(), QStringLiteral("Download"));
+  EXPECT_EQ(QFileInfo(target).size(), QFileInfo(good).size()) << "answered Yes: overwritten";
+}
 
 // The next file dialog chooses `path`.
 void ChooseFile(const QString& path) {

@@ -14,9 +14,13 @@
 #include <QTimer>
 #include <QTest>
 #include <QComboBox>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTimeEdit>
@@ -534,6 +538,115 @@ TEST_F(PagesFixture, LabelsFollowTheirCheckBoxes) {
   EXPECT_FALSE(pages.lblSilentTo->isEnabled());
   EXPECT_FALSE(pages.lblGoDownTo->isEnabled());
   EXPECT_FALSE(pages.lblRecords->isEnabled());
+}
+
+// The caption of an option row of an auto section (the form row's label of the control).
+QWidget* RowCaption(QWidget* field) {
+  auto* form = qobject_cast<QFormLayout*>(field->parentWidget()->layout());
+  return form ? form->labelForField(field) : nullptr;
+}
+
+// The auto export and auto import sections: each option row's caption enables with its control,
+// following the section's check box as the user clicks it.
+TEST_F(PagesFixture, AutoSectionCaptionsFollowTheirCheckBoxes) {
+  import("In");
+  exportSchema("Out");
+  campaign.autoExportProcFinish->enabled = false;
+  campaign.autoImport->enabled = false;
+  pages.resize(620, 1400);
+  pages.SetCampaign(&campaign, &list, true);  // single instance: the auto-import section shows
+  pages.show();
+  pages.Tabs->setCurrentWidget(pages.pageContacts);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&pages));
+  const struct {
+    QCheckBox* check;
+    std::vector<std::pair<QWidget*, const char*>> rows;
+  } sections[] = {
+      {pages.chbAutoExport,
+       {{pages.cbAutoExpFormat, "Output format"}, {pages.cbAutoExpScheme, "Export schema"},
+        {pages.cbAutoExpProtocol, "Protocol"}, {pages.edAutoExpURL, "URL to output directory"}}},
+      {pages.chbAutoImport,
+       {{pages.cbAutoImportFormat, "Input format"}, {pages.cbAutoImportSchema, "Import schema"},
+        {pages.cbAutoImportProtocol, "Protocol"}, {pages.edAutoImportURL, "URL to input directory"},
+        {pages.cbAutoImportPeriod, "Check every"}, {pages.edAutoImportFilePattern, "File pattern"},
+        {pages.edAutoImportSkipExt, "Skip files with extension"}, {pages.cbAutoImportAfterUploadAction, "After uploading"}}},
+  };
+  const auto expectRows = [](const auto& section, bool on, const char* when) {
+    for (const auto& [field, caption] : section.rows) {
+      auto* label = qobject_cast<QLabel*>(RowCaption(field));
+      ASSERT_NE(label, nullptr) << caption;
+      EXPECT_EQ(label->text(), QLatin1String(caption));
+      EXPECT_EQ(field->isEnabled(), on) << caption << " " << when;
+      EXPECT_EQ(label->isEnabled(), on) << caption << " (caption) " << when;
+    }
+  };
+  for (const auto& section : sections) {
+    SCOPED_TRACE(section.check->text().toStdString());
+    ASSERT_TRUE(section.check->isEnabled());
+    ASSERT_FALSE(section.check->isChecked());
+    expectRows(section, false, "unchecked");
+    for (QWidget* p = section.check->parentWidget(); p; p = p->parentWidget())
+      if (auto* area = qobject_cast<QScrollArea*>(p)) area->ensureWidgetVisible(section.check);
+    QTest::mouseClick(section.check, Qt::LeftButton, {}, QPoint(6, section.check->height() / 2));
+    ASSERT_TRUE(section.check->isChecked());
+    expectRows(section, true, "checked");
+    QTest::mouseClick(section.check, Qt::LeftButton, {}, QPoint(6, section.check->height() / 2));
+    ASSERT_FALSE(section.check->isChecked());
+    expectRows(section, false, "unchecked again");
+  }
+  // Read only: every caption off whatever the check boxes say.
+  campaign.autoExportProcFinish->enabled = true;
+  pages.SetCampaign(&campaign, &list, true);
+  pages.SetEditable(false);
+  expectRows(sections[0], false, "read only");
+}
+
+// "Delete" of a custom field from the grid's pop-up also drops the export schemas' filters on that
+// field: the id goes to the next new field, which the old filter must not reach.
+TEST_F(PagesFixture, DeletingACustomFieldDropsTheExportFiltersOnIt) {
+  field(1, "Region", odvft::VFT_STRING, "");
+  field(2, "Age", odvft::VFT_STRING, "");
+  lastId = 2;
+  const auto filtered = [this](const char* name, int id, const char* pattern) {
+    TExportConversion* schema = exportSchema(name);
+    auto* c = new TExportCustomFieldCond(schema->condition);
+    c->field_id = id;
+    c->pattern = QLatin1String(pattern);
+    schema->condition->cf->Add(c);
+    return schema;
+  };
+  TExportConversion* byAge = filtered("By age", 2, "4");
+  TExportConversion* byRegion = filtered("By region", 1, "north");
+  pages.resize(760, 900);
+  pages.SetCampaign(&campaign, &list, false);
+  pages.show();
+  pages.Tabs->setCurrentWidget(pages.pageContacts);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&pages));
+  VelmGrid::TVedavoGrid* grid = pages.pvgCustomFields;
+  const QPoint at = grid_input::CellCenter(grid, 0, list.cf->GetItem(1));
+  grid_input::Click(grid, 0, list.cf->GetItem(1));
+  ASSERT_EQ(grid->CurrentRowData(), list.cf->GetItem(1));
+  PopUpAndPick(grid->viewport(), at, QStringLiteral("Delete"));
+  ASSERT_EQ(list.cf->Count(), 1);
+  EXPECT_EQ(byAge->condition->cf->Count(), 0);
+  ASSERT_EQ(byRegion->condition->cf->Count(), 1) << "the other field's filter stays";
+  EXPECT_EQ(byRegion->condition->cf->GetItem(0)->pattern, QStringLiteral("north"));
+
+  // The freed id given to the next new field: the schema's dialog shows no filter on it.
+  lastId = 1;
+  QTest::mouseClick(pages.btnAddCustomField, Qt::LeftButton);
+  ASSERT_EQ(list.cf->Count(), 2);
+  ASSERT_EQ(list.cf->GetItem(1)->id, 2);
+  QTest::keyClick(pages.edCFName, Qt::Key_Return);
+  QString shown;
+  qtvcl::DialogRunner::PushScript([&shown](QDialog* d) {
+    shown = qobject_cast<TdlgODExportScheme*>(d)->cbCustomField->currentText();
+    return int(mrCancel);
+  });
+  QTest::mouseDClick(pages.pvgExportSchemas->viewport(), Qt::LeftButton, {},
+                     grid_input::CellCenter(pages.pvgExportSchemas, 1, byAge));
+  qtvcl::DialogRunner::ClearScript();
+  EXPECT_EQ(shown, QStringLiteral("<do not filter>"));
 }
 
 TEST_F(PagesFixture, Pictures) {

@@ -16,6 +16,11 @@
 #include "ODCommonProps.h"
 #include "ODCampaignPages.h"
 #include "ODDialerForm.h"
+#include "ODImportScheme.h"
+#if VELM_WITH_AUTOATTENDANT
+#include "AAWindows.h"
+#endif
+#include "CoreLogin.h"
 #include "GridInput.h"
 #include "PopUpMenu.h"
 #include "ScreenPicture.h"
@@ -39,6 +44,7 @@
 #include <QMainWindow>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QScrollArea>
 #include <QScrollBar>
 #include "qtvcl/MdiFrame.h"
 #include <QPointer>
@@ -48,6 +54,9 @@
 #include "common/DrawTools.h"
 #include "core/Globals.h"
 #include "core/InternMessages.h"
+#include "core/MessageDlg.h"
+#include "core/WindowRegistry.h"
+#include "qtvcl/DialogRunner.h"
 #include "qtvcl/MessageBus.h"
 #include "core/SystemServices.h"
 #include "core/VelmUsers.h"
@@ -1114,6 +1123,216 @@ TEST_F(Campaigns, NewScriptsAreOfferedWhenTheChoiceOpensAfterTheNotice) {
   qtvcl::MessageBus::Send(&w, 2381);  // VELM_AA_SCRIPTS_CHANGE
   open();
   EXPECT_GE(scripts->findText(QStringLiteral("greeting2")), 0);
+}
+
+// Another administrator's change of the system services while the window has unsaved changes:
+// the program's own change notice brings the warning and the edit is discarded. A reload notice
+// (lParam 1) changes nothing; a change notice of this program's own store (lParam 0) warns too.
+TEST_F(Campaigns, AnotherAdministratorsServiceChangeWarnsAndDiscardsTheEdits) {
+  TVelmSystemService* s = ed.AddCampaign();
+  ASSERT_NE(s, nullptr);
+  Valid(ed, s, QStringLiteral("Harvest"));
+  ASSERT_TRUE(ed.Apply());
+  TfrmOutboundDialer w;
+  w.resize(960, 640);
+  w.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+  const int row = RowOf(w, QStringLiteral("Harvest"));
+  ASSERT_GE(row, 0);
+  w.SelectCampaign(row);
+  const QString warning =
+      QStringLiteral("Changes in System Services detected. All unsaved changes in Outbound Campaigns window will be lost!");
+  const auto edit = [&w] {
+    TypeIntoCampaignCell(w, kTagCallerId, QStringLiteral("4085550142"));
+    ASSERT_TRUE(w.Modified());
+  };
+  const auto warnings = [&warning] { return SuppressedMessages().count(warning); };
+
+  edit();
+  const qsizetype before = warnings();
+  Sim_DataManager::Row service;
+  {
+    TVelmSystemService op;
+    op.ServiceType = stPageServer;
+    op.PlanName = QStringLiteral("Night paging");
+    op.Extension = QStringLiteral("601");
+    op.PlanID = NullDB_ID;
+    SystemService r;
+    op.InitStructure(r);
+    service.key1 = "Night paging";
+    service.key2 = "601";
+    service.value = sim_xdr_encode(&xdr_SystemService, &r);
+    TVelmSystemService::FreeStructure(r);
+  }
+  ASSERT_GT(other_admin(system.sim->datamanager(), Sim_DataManager::kAdd, Sim_DataManager::kSystemService, service), 0);
+  ASSERT_TRUE(WaitUntil([&w] { return !w.Modified(); }, 10000)) << "the change notice never reached the window";
+  EXPECT_EQ(warnings(), before + 1);
+  ASSERT_GE(RowOf(w, QStringLiteral("Harvest")), 0);
+  EXPECT_NE(w.ServiceAt(RowOf(w, QStringLiteral("Harvest")))->CallerId, QStringLiteral("4085550142")) << "the edit is discarded";
+
+  edit();
+  NotifyAllForms(VELM_SYSTEM_SERVICE_CHANGE, 0, 1);  // the global list was only reloaded
+  QCoreApplication::sendPostedEvents();
+  QApplication::processEvents();
+  EXPECT_TRUE(w.Modified());
+  EXPECT_EQ(warnings(), before + 1);
+  NotifyAllForms(VELM_SYSTEM_SERVICE_CHANGE, 0, 0);
+  QCoreApplication::sendPostedEvents();
+  QApplication::processEvents();
+  EXPECT_FALSE(w.Modified());
+  EXPECT_EQ(warnings(), before + 2);
+}
+
+// "Reload script list" reads the system's scripts again, keeping the choice; "Scripts..." opens
+// the auto-attendant scripts window as a child of the main window's frame.
+TEST_F(Campaigns, TheScriptButtonsReloadTheListAndOpenTheScriptsWindow) {
+#if VELM_WITH_AUTOATTENDANT
+  RegisterAutoAttendantWindows();  // what the program's start-up does for the area it links
+#else
+  GTEST_SKIP() << "the auto-attendant area is not built";
+#endif
+  QMainWindow main;
+  auto* area = new QMdiArea;
+  main.setCentralWidget(area);
+  main.resize(1200, 800);
+  main.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+  qtvcl::MdiFrame::SetFrame(area);
+  struct Unset {
+    ~Unset() { qtvcl::MdiFrame::SetFrame(nullptr); }
+  } unset;
+  ASSERT_TRUE(system.sim->files().create_dir(17, 6, "greeting"));
+  auto* w = new TfrmOutboundDialer;
+  ASSERT_NE(qtvcl::MdiFrame::AddChild(w), nullptr);
+  QApplication::processEvents();
+  ASSERT_GE(AddCampaignKeepingItsType(*w), 0);
+  QComboBox* scripts = w->Pages->cbAnsweredScript;
+  const int welcome = scripts->findText(QStringLiteral("greeting"));
+  ASSERT_GE(welcome, 0);
+  scripts->setCurrentIndex(welcome);
+  emit scripts->activated(welcome);
+  ASSERT_EQ(scripts->findText(QStringLiteral("promo")), -1);
+  ASSERT_TRUE(system.sim->files().create_dir(17, 5, "promo"));  // a user script made since
+  QTest::mouseClick(w->Pages->btnRefreshVelmFiles, Qt::LeftButton);
+  const int promo = scripts->findText(QStringLiteral("promo"));
+  ASSERT_GE(promo, 0) << "Reload script list";
+  EXPECT_EQ(scripts->itemData(promo).toInt(), 5) << "a user script";
+  EXPECT_EQ(scripts->currentText(), QStringLiteral("greeting")) << "the choice kept";
+  EXPECT_EQ(w->Pages->btnRefreshVelmFiles->toolTip(), QStringLiteral("Reload script list"));
+
+  EXPECT_EQ(w->Pages->btnScripts->text(), QStringLiteral("Scripts..."));
+  QTest::mouseClick(w->Pages->btnScripts, Qt::LeftButton);
+  QApplication::processEvents();
+  QWidget* manager = qtvcl::MdiFrame::Find("TfrmProjectMgr");
+  ASSERT_NE(manager, nullptr);
+  auto* sub = qobject_cast<QMdiSubWindow*>(manager->parentWidget());
+  ASSERT_NE(sub, nullptr);
+  EXPECT_EQ(sub->mdiArea(), area);
+  // Pressed again, the open window comes to the front; no second one.
+  QTest::mouseClick(w->Pages->btnScripts, Qt::LeftButton);
+  QApplication::processEvents();
+  int managers = 0;
+  for (QWidget* c : qtvcl::MdiFrame::Children()) managers += c->inherits("TfrmProjectMgr") ? 1 : 0;
+  EXPECT_EQ(managers, 1);
+  EXPECT_EQ(area->activeSubWindow(), sub);
+  for (QMdiSubWindow* c : area->subWindowList()) c->close();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+constexpr std::uint32_t kLanguageInstalled = 2335;  // VELM_LANGUAGE_INSTALLED
+
+// An installed language pack refills the language choice and keeps the chosen language; a list
+// the library cannot read leaves the list and the choice as they were.
+TEST_F(Campaigns, AnInstalledLanguageRefillsTheChoiceKeepingTheLanguage) {
+  TVelmSystemService* s = ed.AddCampaign();
+  ASSERT_NE(s, nullptr);
+  Valid(ed, s, QStringLiteral("Lingua"));
+  ASSERT_TRUE(ed.Apply());
+  TfrmOutboundDialer w;
+  w.resize(960, 640);
+  w.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+  w.SelectCampaign(RowOf(w, QStringLiteral("Lingua")));
+  QComboBox* languages = w.Pages->cbLanguage;
+  const int german = languages->findData(2);
+  ASSERT_GE(german, 0);
+  languages->setFocus();
+  while (languages->currentIndex() != german) QTest::keyClick(languages, languages->currentIndex() < german ? Qt::Key_Down : Qt::Key_Up);
+  ASSERT_EQ(languages->currentData().toInt(), 2);
+  ASSERT_TRUE(w.Modified());
+  system.sim->queries().add_tts_language(3, "fr-FR", "French");
+  NotifyAllForms(kLanguageInstalled, 0, 0);
+  QCoreApplication::sendPostedEvents();
+  QApplication::processEvents();
+  EXPECT_GE(languages->findData(3), 0) << "the new language is offered";
+  EXPECT_EQ(languages->currentData().toInt(), 2);
+  EXPECT_EQ(languages->findData(1000), languages->count() - 1) << "SYSTEM LANGUAGE last";
+
+  const int count = languages->count();
+  const qsizetype before = SuppressedMessages().size();
+  ASSERT_TRUE(system.sim->configure("faults", "error:0x0001000c=3"));  // GetLanguageList
+  NotifyAllForms(kLanguageInstalled, 0, 0);
+  QCoreApplication::sendPostedEvents();
+  QApplication::processEvents();
+  ASSERT_TRUE(system.sim->configure("faults", ""));
+  // The failed call broke the connection: its own handling reports that, the window adds no box.
+  EXPECT_EQ(SuppressedMessages().size(), before);
+  EXPECT_EQ(languages->count(), count) << "the list as it was";
+  EXPECT_EQ(languages->currentData().toInt(), 2);
+  EXPECT_EQ(w.Editor().CampaignOf(w.GetCurSystemService())->callProcessing->onAnswered->language, 2);
+  DiscardConfirmed();
+}
+
+// A read-only window opens an import schema by its row's double click as a read-only dialog:
+// its title says so, OK is off and nothing is written back.
+TEST_F(Campaigns, AReadOnlyWindowShowsTheSchemaReadOnly) {
+  TVelmSystemService* s = ed.AddCampaign();
+  ASSERT_NE(s, nullptr);
+  Valid(ed, s, QStringLiteral("Viewable"));
+  KDB_Occ::TCampaign* c = ed.CampaignOf(s);
+  auto* schema = new KDB_Occ::TImportConversion(c);
+  schema->name = QStringLiteral("Leads");
+  schema->mincnrlen = 1;
+  schema->maxcnrlen = 32;
+  schema->coltype = KDB_Occ::EColumnMatchType::cmt_occ_name;
+  c->imports->Add(schema);
+  c->defaultImportSchemaName = QStringLiteral("Leads");
+  ASSERT_TRUE(ed.Apply());
+  Globals().CurrLogUsrAdminProfile.Access[77] = aatView;
+  struct Restore {
+    ~Restore() { Globals().CurrLogUsrAdminProfile.Access[77] = aatYes; }
+  } restore;
+  TfrmOutboundDialer w;
+  w.resize(960, 900);
+  w.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+  EXPECT_EQ(w.windowTitle(), QStringLiteral("Outbound Dialer (Read Only)"));
+  w.SelectCampaign(RowOf(w, QStringLiteral("Viewable")));
+  w.Pages->Tabs->setCurrentWidget(w.Pages->pageContacts);
+  QApplication::processEvents();
+  VelmGrid::TVedavoGrid* grid = w.Pages->pvgImportSchemas;
+  ASSERT_EQ(grid->DataRowCount(), 1);
+  for (QWidget* p = grid->parentWidget(); p; p = p->parentWidget())
+    if (auto* scroll = qobject_cast<QScrollArea*>(p)) scroll->ensureWidgetVisible(grid);
+  QApplication::processEvents();
+  QString title;
+  bool okEnabled = true;
+  qtvcl::DialogRunner::PushScript([&](QDialog* d) {
+    auto* dlg = qobject_cast<TdlgODImportScheme*>(d);
+    if (!dlg) return int(mrCancel);
+    title = dlg->windowTitle();
+    okEnabled = dlg->btnOK->isEnabled();
+    dlg->edName->setText(QStringLiteral("Changed"));
+    return int(mrOk);
+  });
+  grid_input::Focus(grid);
+  QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, grid_input::CellCenter(grid, 1, grid->GetRowData(0)));
+  QApplication::processEvents();
+  qtvcl::DialogRunner::ClearScript();
+  EXPECT_EQ(title, QStringLiteral("Leads - Import Schema - Read Only"));
+  EXPECT_FALSE(okEnabled);
+  EXPECT_FALSE(w.Modified());
+  EXPECT_EQ(w.Editor().CampaignOf(w.GetCurSystemService())->imports->GetItem(0)->name, QStringLiteral("Leads"));
 }
 
 // Escape and the close box of the common properties drop typed names only after the discard
