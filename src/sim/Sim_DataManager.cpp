@@ -18,6 +18,7 @@
 #include "sim/Sim_Login_Upcalls.h"
 #include "sim/Sim_Model.h"
 #include "sim/Sim_Sqlite.h"
+#include "sim/Sim_SysMgmt.h"
 #include "sim/Sim_System_Store.h"
 #include "sim/Sim_Objects.h"
 #include "xrpc/XRPC_Error.h"
@@ -1148,7 +1149,8 @@ class DataManager_Admin : public Sim_DataManager_Records {
   DBError RegisterAdminUI(IPC_DBMgr::TRegisterAdminUI* r) override { return login_->RegisterAdminUI(r); }
   void ChangeNetAdminPassword(PwdChange* c, PwdChangeResp* r) override { login_->ChangeNetAdminPassword(c, r); }
 
-  xrpc_uint32_t GetTimeStamp() override { return xrpc_uint32_t(std::time(nullptr)); }
+  // The system's own clock.
+  xrpc_uint32_t GetTimeStamp() override { return xrpc_uint32_t(sim_system_clock_now()); }
 
   // The system's simple external address configuration, kept in the system store
   // ("simple_ip"); until one is set, the system's own address on a /8.

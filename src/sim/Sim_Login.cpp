@@ -16,6 +16,7 @@
 #include "sim/Sim_Config_Store.h"
 #include "sim/Sim_Model.h"
 #include "sim/Sim_Objects.h"
+#include "sim/Sim_SysMgmt.h"
 #include "xrpc/XRPC_Error.h"
 #include "xrpc/XRPC_Server.h"
 
@@ -509,7 +510,7 @@ class Admin_Servant : public IPC_DBMgr::Admin_servant {
   void Ping() override { (void)store(); }
   xrpc_uint32_t GetTimeStamp() override {
     (void)store();
-    return static_cast<xrpc_uint32_t>(std::time(nullptr));
+    return static_cast<xrpc_uint32_t>(sim_system_clock_now());  // the system's own clock
   }
   void GetErrorMessage(IPC_DBMgr::ErrorMessage* m) override {
     (void)store();

@@ -2,6 +2,7 @@
 #include "sim/Sim_Slaves.h"
 
 #include <chrono>
+#include <ctime>
 #include <cstring>
 
 #include "esl/ESL_String.h"
@@ -233,6 +234,13 @@ class System_Management_Servant : public IPC_SC::System_Management_servant {
 };
 
 }  // namespace
+
+std::int64_t sim_system_clock_now() {
+  const std::int64_t now = std::int64_t(std::time(nullptr));
+  Sim_Model* m = sim_current_model();
+  Sim_SysMgmt* s = m ? registry().find(m) : nullptr;
+  return s ? now + s->clock_offset(-1) : now;
+}
 
 Sim_SysMgmt::Sim_SysMgmt(const std::string& path, Sim_Model* model)
     : model_(model), objects_(std::make_unique<Sim_Objects>(path, "sysmgmt_objects")) {

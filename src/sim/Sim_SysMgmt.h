@@ -52,5 +52,9 @@ class Sim_SysMgmt {
   std::atomic<std::int32_t> forced_time_result_{-1};
 };
 
+// The calling system's clock in Unix seconds: the host's clock plus the system's offset (the
+// host's clock alone when no system management serves the call).
+std::int64_t sim_system_clock_now();
+
 // The system-management servant of the calling system's store.
 XRPC_Interface* sim_make_system_management(XRPC_Server_Context* context);

@@ -72,6 +72,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QAbstractItemView>
+#include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
@@ -81,6 +83,7 @@
 #include <QStyle>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <cstring>
@@ -137,6 +140,20 @@ VelmGrid::TCustomVelmIPAddress* SysIP(QWidget* parent, const char* name) {
 class SysNoInterval : public TIP4IntervalGroup {
 public:
   bool HasIntersection(const TIP4Interval&, TIP4IntervalIndexEntry*&) override { return false; }
+};
+
+// A list that drops down when its in-cell editor comes up on a cell.
+class SysDropDownOnEnter : public QObject {
+public:
+  using QObject::QObject;
+  bool eventFilter(QObject* o, QEvent* e) override {
+    if (e->type() == QEvent::Show)
+      if (auto* cb = qobject_cast<QComboBox*>(o))
+        QTimer::singleShot(0, cb, [cb] {
+          if (cb->isVisible() && !cb->view()->isVisible()) cb->showPopup();
+        });
+    return false;
+  }
 };
 
 struct SysCursor {
@@ -537,6 +554,16 @@ TfrmSystemSettings::TfrmSystemSettings(QWidget* owner, bool keepPlacement)
   }
   dgExtPorts->OnGetEditText = [this](QObject*, int col, int row, QString& value) { value = dgExtPorts->Cells(col, row); };
   dgExtPorts->OnSelectCell = [](QObject*, int, int, bool& can) { can = false; };
+  // The addresses of an entry with several are wrapped over its taller row, vertically centred.
+  dgExtPorts->OnDrawCell = [this](QObject*, int col, int row, const QRect& rect, VelmGrid::TGridDrawState) {
+    if (col != 2 || row < 1 || row > int(FExtPortAddressCounts.size()) || FExtPortAddressCounts[std::size_t(row - 1)] <= 1)
+      return;
+    QPainter* p = dgExtPorts->Canvas();
+    if (!p) return;
+    p->fillRect(rect, QColor::fromRgb(dgExtPorts->CanvasBrushColor()));
+    p->setPen(QColor::fromRgb(dgExtPorts->CanvasFontColor()));
+    p->drawText(rect.adjusted(2, 0, -2, 0), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap, dgExtPorts->Cells(col, row));
+  };
   pl->addWidget(dgExtPorts, 1);
   av->addWidget(ports, 1);
   PageSettings->addTab(tshAddresses, QStringLiteral("IP Addresses"));
@@ -711,6 +738,13 @@ TfrmSystemSettings::TfrmSystemSettings(QWidget* owner, bool keepPlacement)
   auto* security = SysNamed(new QComboBox(pvgServers), "cbSecurity");
   security->addItems(kLDAPSecurityProtocols);
   security->hide();
+  // Entering the cell drops the list down; a choice ends the edit at once.
+  security->installEventFilter(new SysDropDownOnEnter(security));
+  connect(security, &QComboBox::activated, this, [this] {
+    if (!pvgServers->EditorMode()) return;
+    pvgServers->SetSaveEditChanges(true);
+    pvgServers->HideEditor();
+  });
   FLDAPMediator->SecurityCombo = security;
   FLDAPMediator->OnChanged = [this] { OnLDAPChanged(); };
   pvgServers->SetOptionOn(VelmGrid::pvgEditing, true);
@@ -1338,6 +1372,7 @@ void TfrmSystemSettings::ReloadPorts() {
   dgExtPorts->SetRowCount(std::max(2, int(list.size()) + 1));
   for (int c = 0; c < 4; ++c) dgExtPorts->SetCells(c, 1, QString());
   const int h = dgExtPorts->DefaultRowHeight();
+  FExtPortAddressCounts.clear();
   for (std::size_t i = 0; i < list.size(); ++i) {
     const int row = int(i) + 1;
     const TExternalConnection& c = list[i];
@@ -1346,6 +1381,7 @@ void TfrmSystemSettings::ReloadPorts() {
     dgExtPorts->SetCells(2, row, c.Addresses);
     dgExtPorts->SetCells(3, row, c.Ports);
     dgExtPorts->SetRowHeights(row, h * std::max(1, int(c.NumOfIP)));
+    FExtPortAddressCounts.push_back(int(c.NumOfIP));
   }
 }
 
@@ -1380,11 +1416,11 @@ bool TfrmSystemSettings::CheckIPs() {
     const char* name;
     bool zeroAllowed;
   } fields[] = {
-      // A real system needs real addresses; a gateway of 0.0.0.0 means none.
-      {ipedInternalIP, tshAddresses, "Internal IP Address", simulator},
-      {ipedExternalIP, tshAddresses, "Main IP Address", simulator},
-      {ipedExternalIP_RTP, tshAddresses, "RTP IP Address", simulator},
-      {ipedExternalDefGateway, tshAddresses, "Default Gateway", true},
+      // 0.0.0.0 is refused only on a simulator; on a system the address rules judge these.
+      {ipedInternalIP, tshAddresses, "Internal IP Address", !simulator},
+      {ipedExternalIP, tshAddresses, "Main IP Address", !simulator},
+      {ipedExternalIP_RTP, tshAddresses, "RTP IP Address", !simulator},
+      {ipedExternalDefGateway, tshAddresses, "Default Gateway", !simulator},
       {ipedPrimaryDNS, tshServers, "Primary DNS", true},
       {ipedSecondaryDNS, tshServers, "Secondary DNS", true},
       {ipedTertiaryDNS, tshServers, "Tetriary DNS", true},

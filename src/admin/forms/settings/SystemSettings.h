@@ -263,6 +263,7 @@ private:
   std::unique_ptr<TTTSMediator> FTTSMediator;
   std::unique_ptr<KDB_Settings::TWebSettings> WebSettings;
   QString FVelmProxyUser, FVelmProxyPassword, FUIProxyUser, FUIProxyPassword;
+  std::vector<int> FExtPortAddressCounts;  // the addresses of each row of the ports grid
 };
 
 // The first page of the initial configuration wizard: the same window, not an MDI child,

@@ -12,6 +12,7 @@
 #include "core/Globals.h"
 #include "core/InternMessages.h"
 #include "core/MessageDlg.h"
+#include "core/ModelFeatures.h"
 #include "core/PollManagement.h"
 #include "core/VelmConnection.h"
 #include "core/VelmExceptions.h"
@@ -23,10 +24,12 @@
 #include <QApplication>
 #include <QDateTime>
 #include <QFormLayout>
+#include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMdiSubWindow>
 #include <QPainter>
 #include <QPushButton>
 #include <QTimer>
@@ -459,7 +462,8 @@ public:
     // Mouse events reach the grid's viewport, keys the grid itself.
     auto* g = qobject_cast<TCustomDrawGrid*>(o);
     if (!g && o) g = qobject_cast<TCustomDrawGrid*>(o->parent());
-    if (!g || g->property("tag").toInt() < 1 || g->property("tag").toInt() > 4) return false;
+    // A disabled grid (FXO sockets) opens nothing.
+    if (!g || !g->isEnabled() || g->property("tag").toInt() < 1 || g->property("tag").toInt() > 4) return false;
     const bool dbl = e->type() == QEvent::MouseButtonDblClick;
     const bool key = e->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(e)->modifiers() == Qt::NoModifier &&
                      (static_cast<QKeyEvent*>(e)->key() == Qt::Key_Return || static_cast<QKeyEvent*>(e)->key() == Qt::Key_Space);
@@ -572,9 +576,11 @@ public:
 }  // namespace
 
 std::unique_ptr<TCircuitStatusMediator> TCircuitStatusMediator::CreateMediator(QWidget* owner, int systemType, int systemMode) {
-  if (systemType == 9 && systemMode == 4) systemType = 1;
+  // A VelmFinch in system mode 4 is drawn as a Heron panel; the view keeps the connected type for
+  // the VelmFinch rules of that panel (no audio or main FXS, slots and sockets of node 1).
+  const int layout = systemType == 9 && systemMode == 4 ? 1 : systemType;
   std::unique_ptr<TCircuitStatusMediator> m;
-  switch (systemType) {
+  switch (layout) {
     case 1: m = std::make_unique<TCircuitStatusMediatorHeron>(owner, systemType); break;
     case 2: m = std::make_unique<TCircuitStatusMediatorWren>(owner, systemType); break;
     case 3:
@@ -669,10 +675,11 @@ bool TfrmCircuitStatusVelmHeron::BuildViews() {
       if (!m) break;
       m->LoadBoardInformation(j, FStates.get(), members);
       FViews->layout()->addWidget(m->Frame());
+      m->Frame()->show();  // counted in the window's size now, not when the layout shows it later
       FNodeMediators.push_back(std::move(m));
     }
     if (members == 1 && GetSystemType() == 7) lblFixed->setFixedWidth(267);
-    adjustSize();
+    FitToViews();
   } catch (const std::exception&) {
     FNodeMediators.clear();
     QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
@@ -681,7 +688,28 @@ bool TfrmCircuitStatusVelmHeron::BuildViews() {
   return true;
 }
 
+void TfrmCircuitStatusVelmHeron::FitToViews() {
+  setMinimumSize(0, 0);
+  setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+  setFixedSize(sizeHint());
+  auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget());
+  if (!sub) return;
+  sub->setMinimumSize(0, 0);
+  sub->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+  sub->setFixedSize(sub->sizeHint());
+  if (!FPlaced) {
+    // The position is restored (or the window centred) with the size it has now.
+    FPlaced = true;
+    ReadFormPlacement(this, true);
+  }
+}
+
 bool TfrmCircuitStatusVelmHeron::event(QEvent* e) {
+  if (e->type() == QEvent::ParentChange)
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget()))
+      // Inside the main window's frame: a fixed border with only the minimize and close boxes.
+      sub->setWindowFlags(Qt::SubWindow | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                          Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
   if (e->type() == QEvent::Show && FNodeMediators.empty()) BuildViews();
   if (e->type() != qtvcl::BusMessageEvent::EventType()) return QWidget::event(e);
   const qtvcl::BusMessage& m = static_cast<qtvcl::BusMessageEvent*>(e)->Message();
@@ -744,11 +772,12 @@ const QStringList& TDMTexts() {
                                 QStringLiteral("Looped Back")};
   return t;
 }
-QString CircuitLocalTime(quint32 unixSeconds) {
-  // On this computer's clock: the system's clock difference (days) taken off.
-  const QDateTime t = UnixToLocalTime(unixSeconds).addMSecs(-qint64(VelmTimeDifference() * 86400000.0));
-  return QLocale().toString(t, QLocale::ShortFormat);
+// A time stamp of the system on this computer's clock: the system's clock difference (days) taken
+// off.
+QDateTime CircuitCorrectedTime(quint32 unixSeconds) {
+  return UnixToLocalTime(unixSeconds).addMSecs(-qint64(VelmTimeDifference() * 86400000.0));
 }
+QString CircuitLocalTime(quint32 unixSeconds) { return QLocale().toString(CircuitCorrectedTime(unixSeconds), QLocale::ShortFormat); }
 KDB_Circuits::TPCMConfiguration* PCMConfigOfNode(int node) {
   if (!TSingleton::InstanceCreated<KDB_Circuits::TCircuitsModule>()) return nullptr;
   return KDB_Circuits::CircuitsModule().pcm_config(node);
@@ -766,7 +795,6 @@ TfrmViewPCMDetails::TfrmViewPCMDetails(int socket, const TCircuitsStateManager& 
   lblBPV = AddValue(QStringLiteral("BPV errors"), "lblBPV");
   lblFrameErrors = AddValue(QStringLiteral("Frame errors"), "lblFrameErrors");
   lblCRC = AddValue(QStringLiteral("CRC errors"), "lblCRC");
-  lblCleared = AddValue(QStringLiteral("Counter last cleared"), "lblCleared");
   grpISDN = new QWidget(FBody);
   auto* isdn = new QFormLayout(grpISDN);
   isdn->addRow(new QLabel(QStringLiteral("ISDN Status"), grpISDN));
@@ -780,6 +808,7 @@ TfrmViewPCMDetails::TfrmViewPCMDetails(int socket, const TCircuitsStateManager& 
   lblOwnErrors = value(grpISDN, isdn, QStringLiteral("ISDN messages with cause codes indicating errors"), "lblOwnErrors");
   lblSwitchErrors = value(grpISDN, isdn, QStringLiteral("Messages with cause codes indicating errors"), "lblSwitchErrors");
   lblDlDown = value(grpISDN, isdn, QStringLiteral("Data link down"), "lblDlDown");
+  lblCleared = value(grpISDN, isdn, QStringLiteral("Counter last cleared"), "lblCleared");
   lblElapsed = value(grpISDN, isdn, QStringLiteral("Elapsed"), "lblElapsed");
   form->addRow(grpISDN);
   grpDataLink = new QWidget(FBody);
@@ -884,16 +913,15 @@ void TfrmViewPCMDetails::RefreshElapsed() {
     lblElapsed->setText(QStringLiteral("N/A"));
     return;
   }
-  // The reset time as "Counter last cleared" shows it: in this computer's time.
-  const qint64 now = QDateTime::currentSecsSinceEpoch();
-  lblElapsed->setText(CircuitElapsedText(now - (qint64(pcm->resetStatisticsTime) + qint64(VelmTimeDifference()))));
+  // From the reset time as "Counter last cleared" shows it, on this computer's clock.
+  lblElapsed->setText(CircuitElapsedText(CircuitCorrectedTime(pcm->resetStatisticsTime).secsTo(QDateTime::currentDateTime())));
 }
 
 void TfrmViewPCMDetails::ClearClick() {
   if (ShowQuestionDlg(QStringLiteral("To reset PCM statistics?")) != mrYes) return;
-  // The statistics of this circuit only: the others keep their counters.
+  // The statistics of every PCM interface.
   try {
-    PSTNResetPCMStatistics(Socket());
+    PSTNResetAllPCMStatistics();
   } catch (const EVelmDllException& e) {
     ShowDLLException(e);
     return;
@@ -981,7 +1009,7 @@ void TfrmViewFXSDetailsWren::Refresh() {
   }
   lblStatus->setText(r->status ? QStringLiteral("Registered") : QStringLiteral("Not Registered"));
   if (r->status) {
-    lblExpires->setText(CircuitLocalTime(r->ExpireAt));
+    lblExpires->setText(QLocale().toString(UnixToLocalTime(r->ExpireAt), QLocale::ShortFormat));
     lblContact->setText(QString::fromLatin1(r->Contact, int(strnlen(r->Contact, sizeof r->Contact))));
   }
 }
@@ -1033,7 +1061,19 @@ TfrmCircutStatusLegend::TfrmCircutStatusLegend(bool withAudio, QWidget* parent) 
   setWindowFlag(Qt::Window);
   setAttribute(Qt::WA_DeleteOnClose);
   auto* v = new QVBoxLayout(this);
+  // The samples' panel under its "Legend" caption bar, which spans the panel's width.
+  auto* frame = new QFrame(this);
+  frame->setFrameShape(QFrame::StyledPanel);
+  FPanel = frame;
+  FPanel->setObjectName(QStringLiteral("pnlLegend"));
+  auto* panel = new QVBoxLayout(FPanel);
+  panel->setContentsMargins(0, 0, 0, 4);
+  FCaption = new QLabel(QStringLiteral("Legend"), FPanel);
+  FCaption->setObjectName(QStringLiteral("lblLegend"));
+  FCaption->setStyleSheet(QStringLiteral("background: #808080; color: white; padding: 2px;"));
+  panel->addWidget(FCaption);
   auto* groups = new QHBoxLayout;
+  groups->setContentsMargins(4, 0, 4, 0);
   groups->addLayout(LegendGroup(this, "FXS/ FXO", FxsFxoSamples(), true, 12, &FFailures, nullptr));
   if (withAudio)
     groups->addLayout(LegendGroup(this, "Audio", {{"black", "Not connected"}, {"lime", "Connected"}}, true, 12, nullptr, nullptr));
@@ -1042,7 +1082,8 @@ TfrmCircutStatusLegend::TfrmCircutStatusLegend(bool withAudio, QWidget* parent) 
                                 12, nullptr, nullptr));
   groups->addLayout(LegendGroup(this, "PCM", PcmSamples(), true, 12, &FFailures, &FLoopedBack));
   groups->addLayout(LegendGroup(this, "BRI", BriSamples(), true, 12, &FFailures, nullptr));
-  v->addLayout(groups);
+  panel->addLayout(groups);
+  v->addWidget(FPanel);
   auto* buttons = new QHBoxLayout;
   auto* close = new QPushButton(QStringLiteral("Close"), this);
   auto* help = new QPushButton(QStringLiteral("Help"), this);
@@ -1058,6 +1099,14 @@ TfrmCircutStatusLegend::TfrmCircutStatusLegend(bool withAudio, QWidget* parent) 
   setFixedSize(sizeHint());
 }
 
+bool TfrmCircutStatusLegend::event(QEvent* e) {
+  // In the main window's frame the sub-window keeps the legend's fixed size.
+  auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget());
+  if (sub && e->type() == QEvent::ParentChange) sub->setWindowFlags(sub->windowFlags() | Qt::MSWindowsFixedSizeDialogHint);
+  if (sub && e->type() == QEvent::Show) sub->setFixedSize(sub->sizeHint());
+  return QWidget::event(e);
+}
+
 void TfrmCircutStatusLegend::Tick() {
   FGlow = !FGlow;
   if (FLoopedBack) FLoopedBack->setStyleSheet(SampleStyle(12, FGlow ? QStringLiteral("black") : QStringLiteral("#FF8000")));
@@ -1070,7 +1119,6 @@ void RegisterCircuitStatusForms() {
   done = true;
   TWindowRegistry::Register(QStringLiteral("TfrmCircuitStatusVelmHeron"), [](QWidget*) { return new TfrmCircuitStatusVelmHeron; });
   TWindowRegistry::Register(QStringLiteral("TfrmCircutStatusLegend"), [](QWidget*) {
-    const int type = GetSystemType();
-    return new TfrmCircutStatusLegend(type == 1 || type == 6 || type == 7);
+    return new TfrmCircutStatusLegend(ThisModelHas35Jack());
   });
 }

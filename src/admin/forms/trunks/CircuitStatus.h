@@ -166,9 +166,13 @@ protected:
   bool event(QEvent* e) override;
 
 private:
+  // The window (and its sub-window in the main window's frame) takes the size its views need and
+  // keeps it.
+  void FitToViews();
   std::unique_ptr<TCircuitsStateManager> FStates;
   std::vector<std::unique_ptr<TCircuitStatusMediator>> FNodeMediators;
   QWidget* FViews;
+  bool FPlaced = false;
 };
 
 // The detail windows, one per socket and kind; the socket is the 0-based logical interface.
@@ -250,9 +254,16 @@ public:
   bool Glow() const { return FGlow; }
   void Tick();
   QLabel* LoopedBack() const { return FLoopedBack; }
+  QLabel* Caption() const { return FCaption; }
+  QWidget* Panel() const { return FPanel; }
+
+protected:
+  bool event(QEvent* e) override;
 
 private:
   QTimer* FTimer;
+  QWidget* FPanel;
+  QLabel* FCaption;
   bool FGlow = false;
   QLabel* FLoopedBack = nullptr;
   std::vector<QLabel*> FFailures;

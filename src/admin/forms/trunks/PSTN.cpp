@@ -34,7 +34,7 @@ std::int32_t PSTNPanelToLog(TPSTNKind kind, std::int32_t node, std::int32_t slot
   return PSTN_PanelToLog(t_pstn_type(kind), node, slot, panel);
 }
 
-void PSTNResetPCMStatistics(std::int32_t circuit) { SL_ResetPCMStatisticsForCircuit(std::int16_t(circuit)); }
+void PSTNResetAllPCMStatistics() { SL_ResetAllPCMStatistics(); }
 
 std::int32_t PSTNLogToNode(TPSTNKind kind, std::int32_t index) { return PSTN_LogToNode(t_pstn_type(kind), index); }
 

@@ -33,12 +33,12 @@ TPSTNPanelAddress PSTNLogToPanel(TPSTNKind kind, std::int32_t index);
 // The library reloads its cached hardware description.
 void PSTNRefresh();
 // Straight from the library: the slot count, a slot's module (global slot over every node), the
-// logical interface of a panel socket (-1 when it has none), and the reset of one PCM
+// logical interface of a panel socket (-1 when it has none), and the reset of every PCM
 // interface's statistics.
 std::int32_t PSTNSlotCount();
 std::int32_t PSTNLibModuleType(std::int32_t globalSlot);
 std::int32_t PSTNPanelToLog(TPSTNKind kind, std::int32_t node, std::int32_t slot, std::int32_t panel);
-void PSTNResetPCMStatistics(std::int32_t circuit);
+void PSTNResetAllPCMStatistics();
 // The library's node number of a logical interface.
 std::int32_t PSTNLogToNode(TPSTNKind kind, std::int32_t index);
 // The board type code of a logical interface.

@@ -7,7 +7,10 @@
 
 #include "core/ServerRecords.h"
 
+#include "AdapterPSTN.h"
 #include "CircuitStatus.h"
+#include "DialPlanRouteSupport.h"
+#include "PSTN.h"
 #include "PSTNConfigContainer.h"
 #include "core/CentralLists.h"
 #include "core/DBMgrConnection.h"
@@ -29,7 +32,14 @@
 #include <QMouseEvent>
 #include <QLabel>
 #include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QPointer>
+#include <QRegularExpression>
+#include "core/GlobalConversions.h"
+#include "core/InternMessages.h"
 #include "qtvcl/MdiFrame.h"
+#include "uilib/sysmgmt/SYS_Exports.h"
 
 #include <algorithm>
 #include <cstring>
@@ -56,6 +66,7 @@ TEST(CircuitStatusViews, OneViewPerModel) {
     EXPECT_TRUE(m->Frame()->objectName().startsWith(QLatin1String(c.frame))) << c.type << "/" << c.mode;
     EXPECT_EQ(QLatin1String(m->Frame()->metaObject()->className()), QLatin1String("T") + QLatin1String(c.frame)) << c.type;
     EXPECT_EQ(m->Frame()->FMediator, m.get()) << c.type;
+    EXPECT_EQ(m->SystemType(), c.type) << "the view keeps the connected type";
     EXPECT_EQ(m->EthernetGrid() != nullptr, c.type != 2) << c.type;
   }
   EXPECT_EQ(TCircuitStatusMediator::CreateMediator(&owner, 8, 0), nullptr);  // VelmOwl: none
@@ -271,16 +282,35 @@ TEST_F(CircuitStatusWindow, PCMDetailsFollowTheReportedStates) {
   pcm->Refresh();
   EXPECT_EQ(pcm->lblTDM->text(), QStringLiteral("LOS"));
   EXPECT_EQ(pcm->lblCRC->text(), QStringLiteral("7"));
-  const int shown = SuppressedMessages().size();
-  pcm->ClearClick();  // this circuit's counters only
+  // "&Clear" resets the statistics of every PCM interface. Without a connection the reset cannot
+  // be sent: the library's error ends it and the counters stay.
+  ASSERT_TRUE(pcm->btnClear->isVisible());
+  const std::uint64_t resets = system.sim->model().calls(0x01010129u);  // ResetAllPCMStatistics
+  disconnect_from_velm();
+  int shown = SuppressedMessages().size();
+  QTest::mouseClick(pcm->btnClear, Qt::LeftButton);
+  // A lost connection is the connection's own report, no box of the window's.
+  ASSERT_EQ(SuppressedMessages().size(), shown + 1) << SuppressedMessages().join(QLatin1Char('|')).toStdString();
+  EXPECT_EQ(SuppressedMessages().back(), QStringLiteral("To reset PCM statistics?"));
+  EXPECT_EQ(system.sim->model().calls(0x01010129u), resets);
+  EXPECT_EQ(pcm->lblCRC->text(), QStringLiteral("7"));
+  ASSERT_TRUE(login_and_load(QStringLiteral("127.0.0.211"), QLatin1String(kCsPassword)));
+  shown = SuppressedMessages().size();
+  QTest::mouseClick(pcm->btnClear, Qt::LeftButton);
   ASSERT_EQ(SuppressedMessages().size(), shown + 1);
   EXPECT_EQ(SuppressedMessages().back(), QStringLiteral("To reset PCM statistics?"));
-  EXPECT_EQ(pcm->lblCRC->text(), QStringLiteral("0"));
+  // The reset is sent without an answer: the next poll shows it.
+  EXPECT_TRUE(QTest::qWaitFor([&] {
+    TCircuitsStateManager::Poll();
+    pcm->Refresh();
+    return pcm->lblCRC->text() == QLatin1String("0");
+  }, 5000)) << pcm->lblCRC->text().toStdString();
+  EXPECT_EQ(system.sim->model().calls(0x01010129u), resets + 1);
   EXPECT_EQ(pcm->lblSlips->text(), QStringLiteral("0"));
   EXPECT_EQ(pcm->lblDlDown->text(), QStringLiteral("0 times"));
   auto* other = qobject_cast<TfrmViewPCMDetails*>(ShowPCMSocketDetailsForm(1, states));
   ASSERT_NE(other, nullptr);
-  EXPECT_EQ(other->lblCRC->text(), QStringLiteral("9"));
+  EXPECT_EQ(other->lblCRC->text(), QStringLiteral("0")) << "the other circuit is reset too";
 }
 
 // The interface information window as the network windows register it: one per interface name.
@@ -386,6 +416,10 @@ TEST_F(CircuitStatusWindow, TheLegendOpensOnce) {
     ASSERT_EQ(open.size(), 1u);
     EXPECT_EQ(open.front()->isWindow(), !framed);
     if (framed) EXPECT_TRUE(qtvcl::MdiFrame::Children().contains(open.front()));
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(open.front()->parentWidget())) {
+      EXPECT_EQ(sub->minimumSize(), sub->maximumSize()) << "the legend's size is fixed in the frame too";
+      EXPECT_GE(sub->height(), open.front()->height());
+    }
     open.front()->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     if (framed) area.closeAllSubWindows();
@@ -435,6 +469,358 @@ TEST_F(CircuitStatusWindow, PicturesOfTheOtherModels) {
     view->InvalidateMonitorControls();
     compareScreen(&owner, QLatin1String(c.picture));
   }
+}
+
+// A VelmFinch in system mode 4 gets the Heron panel without audio and main FXS; on every node it
+// shows the system's own slots and the sockets of node 1, where a Heron node reads its own.
+TEST_F(CircuitStatusWindow, AFinchInModeFourFollowsItsOwnPanelRules) {
+  TCircuitsStateManager states;
+  TCircuitsStateManager::Poll();
+  QWidget owner;
+  auto heron = TCircuitStatusMediator::CreateMediator(&owner, 1, 0);
+  auto finch = TCircuitStatusMediator::CreateMediator(&owner, 9, 4);
+  heron->LoadBoardInformation(1, &states, 1);
+  finch->LoadBoardInformation(1, &states, 1);
+  auto captionShown = [](TCircuitStatusMediator& v, const char* text) {
+    for (QLabel* l : v.Frame()->findChildren<QLabel*>())
+      if (l->text() == QLatin1String(text)) return !l->isHidden();
+    return false;
+  };
+  EXPECT_FALSE(heron->AudioIndicator()->isHidden());
+  EXPECT_FALSE(heron->MainFxsGrid()->isHidden());
+  EXPECT_TRUE(captionShown(*heron, "Audio"));
+  EXPECT_TRUE(finch->AudioIndicator()->isHidden());
+  EXPECT_TRUE(finch->MainFxsGrid()->isHidden());
+  EXPECT_FALSE(captionShown(*finch, "Audio"));
+  EXPECT_FALSE(captionShown(*finch, "FXS"));
+  // The second node: the Heron reads global slots 4 to 7 (empty here), the Finch its own slots.
+  auto heron2 = TCircuitStatusMediator::CreateMediator(&owner, 1, 0);
+  auto finch2 = TCircuitStatusMediator::CreateMediator(&owner, 9, 4);
+  heron2->LoadBoardInformation(2, &states, 2);
+  finch2->LoadBoardInformation(2, &states, 2);
+  ASSERT_EQ(finch->Board(2), PSTN_BRI_ST_HERON);
+  EXPECT_EQ(finch2->Board(2), PSTN_BRI_ST_HERON);
+  EXPECT_EQ(heron2->Board(2), PSTN_NONE);
+  // Its BRI sockets are node 1's: a double click on the first opens BRI circuit 1.
+  finch2->Frame()->setGeometry(0, 0, 900, 140);
+  owner.resize(900, 140);
+  owner.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&owner));
+  VelmGrid::TCustomDrawGrid* g = finch2->OptBoardGrid(2);
+  const QPoint first = g->CellRect(0, 0).center();
+  QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, first);
+  QTest::mouseDClick(g->viewport(), Qt::LeftButton, {}, first);
+  TfrmViewBRIDetails* bri = nullptr;
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (auto* d = qobject_cast<TfrmViewBRIDetails*>(w); d && d->Socket() == 0) bri = d;
+  ASSERT_NE(bri, nullptr);
+  EXPECT_EQ(bri->windowTitle(), QStringLiteral("BRI Circuit 1"));
+}
+
+// Double click, Enter and Space without modifiers on an option slot open its socket's details
+// when the socket reports a state; a socket without one, a modified key and the disabled FXO
+// grid open nothing.
+TEST_F(CircuitStatusWindow, SlotSocketsOpenTheirDetailsFromTheMouseAndTheKeys) {
+  TCircuitsStateManager states;
+  TCircuitsStateManager::Poll();
+  ASSERT_NE(states.GetBRILayer1Status(0), 0);
+  ASSERT_NE(states.GetBRILayer1Status(1), 0);
+  ASSERT_EQ(states.GetBRILayer1Status(2), 0);
+  QWidget owner;
+  auto view = TCircuitStatusMediator::CreateMediator(&owner, 1, 0);
+  view->LoadBoardInformation(1, &states, 1);
+  view->Frame()->setGeometry(0, 0, 900, 140);
+  owner.resize(900, 140);
+  owner.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&owner));
+  ASSERT_EQ(view->Board(1), PSTN_FXO_HERON);
+  ASSERT_EQ(view->Board(2), PSTN_BRI_ST_HERON);
+  auto details = [](int socket) -> TfrmViewBRIDetails* {
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* d = qobject_cast<TfrmViewBRIDetails*>(w); d && d->isVisible() && d->Socket() == socket) return d;
+    return nullptr;
+  };
+  auto opened = [&] {
+    QList<int> sockets;
+    for (int n = 0; n < 4; ++n)
+      if (details(n)) sockets << n;
+    return sockets;
+  };
+  VelmGrid::TCustomDrawGrid* bri = view->OptBoardGrid(2);
+  auto select = [&](int col) {
+    QTest::mouseClick(bri->viewport(), Qt::LeftButton, {}, bri->CellRect(col, 0).center());
+    bri->setFocus();
+    ASSERT_EQ(bri->Col(), col);
+  };
+  QTest::mouseClick(bri->viewport(), Qt::LeftButton, {}, bri->CellRect(0, 0).center());
+  QTest::mouseDClick(bri->viewport(), Qt::LeftButton, {}, bri->CellRect(0, 0).center());
+  EXPECT_EQ(opened(), (QList<int>{0}));
+  select(1);
+  QTest::keyClick(bri, Qt::Key_Space, Qt::ShiftModifier);
+  EXPECT_EQ(opened(), (QList<int>{0})) << "a modified key";
+  QTest::keyClick(bri, Qt::Key_Return);
+  EXPECT_EQ(opened(), (QList<int>{0, 1}));
+  details(0)->close();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  ASSERT_EQ(opened(), (QList<int>{1}));
+  select(0);
+  QTest::keyClick(bri, Qt::Key_Space);
+  EXPECT_EQ(opened(), (QList<int>{0, 1}));
+  select(2);
+  QTest::keyClick(bri, Qt::Key_Return);
+  QTest::mouseDClick(bri->viewport(), Qt::LeftButton, {}, bri->CellRect(2, 0).center());
+  EXPECT_EQ(opened(), (QList<int>{0, 1})) << "no state: no details";
+  VelmGrid::TCustomDrawGrid* fxo = view->OptBoardGrid(1);
+  ASSERT_FALSE(fxo->isEnabled());
+  const QPoint inside = fxo->CellRect(0, 0).center();
+  QMouseEvent dbl(QEvent::MouseButtonDblClick, QPointF(inside), QPointF(fxo->viewport()->mapToGlobal(inside)),
+                  Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(fxo->viewport(), &dbl);  // reaches the grid although it is disabled
+  EXPECT_EQ(opened(), (QList<int>{0, 1})) << "FXO sockets open nothing";
+}
+
+// A view whose model must report another slot count keeps its slots; one that matches reads them.
+TEST_F(CircuitStatusWindow, ASlotCountOfAnotherModelLeavesTheSlots) {
+  TCircuitsStateManager states;
+  TCircuitsStateManager::Poll();
+  ASSERT_EQ(PSTNSlotCount(), 4);
+  QWidget owner;
+  auto kite = TCircuitStatusMediator::CreateMediator(&owner, 7, 0);
+  kite->SetBoard(1, PSTN_QFXO_LARK);
+  kite->LoadBoardInformation(&states);
+  EXPECT_EQ(kite->Board(1), PSTN_QFXO_LARK);
+  auto wren = TCircuitStatusMediator::CreateMediator(&owner, 2, 0);
+  wren->LoadBoardInformation(&states);
+  EXPECT_EQ(wren->Board(1), PSTN_FXO_HERON);
+  EXPECT_EQ(wren->Board(2), PSTN_BRI_ST_HERON);
+}
+
+// Opened as the main window opens it, "Circuit Status" is as large as its views and its buttons,
+// and keeps that size: no sizing and no maximize box.
+TEST_F(CircuitStatusWindow, TheWindowFitsItsViewsAndCannotBeResized) {
+  QMdiArea area;
+  area.resize(1400, 900);
+  area.show();
+  qtvcl::MdiFrame::SetFrame(&area);
+  struct Unset {
+    QMdiArea& a;
+    ~Unset() {
+      a.closeAllSubWindows();
+      QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+      qtvcl::MdiFrame::SetFrame(nullptr);
+    }
+  } unset{area};
+  auto* w = qobject_cast<TfrmCircuitStatusVelmHeron*>(TWindowRegistry::Invoke(QStringLiteral("TfrmCircuitStatusVelmHeron"), nullptr));
+  ASSERT_NE(w, nullptr);
+  auto* sub = qobject_cast<QMdiSubWindow*>(w->parentWidget());
+  ASSERT_NE(sub, nullptr);
+  QApplication::processEvents();
+  ASSERT_EQ(w->Views().size(), 1u);
+  QWidget* frame = w->Views().front()->Frame();
+  ASSERT_TRUE(frame->isVisible());
+  EXPECT_GE(frame->height(), frame->minimumSizeHint().height()) << "the view is not squashed";
+  EXPECT_GE(frame->width(), frame->minimumSizeHint().width());
+  const QRect views = QRect(frame->mapTo(w, QPoint(0, 0)), frame->size());
+  EXPECT_LE(views.right(), w->width());
+  EXPECT_GT(w->btnClose->mapTo(w, QPoint(0, 0)).y(), views.bottom()) << "the buttons sit below the views";
+  EXPECT_LE(w->btnClose->mapTo(w, QPoint(0, w->btnClose->height())).y(), w->height());
+  EXPECT_EQ(sub->widget(), w);
+  EXPECT_GE(sub->height(), w->height());
+  EXPECT_EQ(sub->minimumSize(), sub->maximumSize()) << "a fixed border";
+  EXPECT_TRUE(sub->windowFlags() & Qt::WindowMinimizeButtonHint);
+  EXPECT_FALSE(sub->windowFlags() & Qt::WindowMaximizeButtonHint);
+  const QSize size = sub->size();
+  sub->resize(size + QSize(200, 150));
+  EXPECT_EQ(sub->size(), size);
+  sub->showSystemMenu();
+  QStringList offered;
+  for (QAction* a : sub->systemMenu()->actions())
+    if (a->isVisible() && a->isEnabled()) offered << a->text();
+  sub->systemMenu()->hide();
+  EXPECT_FALSE(offered.contains(QStringLiteral("&Size"))) << offered.join(QLatin1Char(' ')).toStdString();
+  EXPECT_FALSE(offered.contains(QStringLiteral("Ma&ximize"))) << offered.join(QLatin1Char(' ')).toStdString();
+  EXPECT_TRUE(offered.contains(QStringLiteral("Mi&nimize"))) << offered.join(QLatin1Char(' ')).toStdString();
+}
+
+// With the system's clock a day ahead, "Counter last cleared" and "Elapsed" show the reset on this
+// computer's clock and agree; the FXS expiry is the time stamp in local time.
+TEST_F(CircuitStatusWindow, TheClockDifferenceMovesTheResetTimeOnly) {
+  IPC_SC::t_set_system_time ahead{};
+  ahead.node_id = -1;
+  ahead.offset.seconds = 86400;
+  ASSERT_EQ(SYS_Set_system_time(&ahead), IPC_SC::TS_OK);
+  struct Back {
+    IPC_SC::t_set_system_time t;
+    ~Back() {
+      t.offset.seconds = -86400;
+      SYS_Set_system_time(&t);
+      ResetTimeDifference();
+    }
+  } back{ahead};
+  ResetTimeDifference();  // as a login reads it
+  ASSERT_NEAR(VelmTimeDifference(), 1.0, 0.001);
+  const std::uint32_t systemNow = std::uint32_t(std::time(nullptr) + 86400);
+  PcmStateRecord pcm;
+  std::memset(static_cast<void*>(&pcm), 0, sizeof pcm);
+  pcm.pcmNo = 0;
+  pcm.pcmStatus = LS_OK;
+  pcm.resetStatisticsTime = systemNow - 26 * 3600;  // 26 hours ago on the system's clock
+  IsdnStateRecord isdn;
+  std::memset(static_cast<void*>(&isdn), 0, sizeof isdn);
+  isdn.pcmNo = 0;
+  FxsRegistryStatesRecord fxs;
+  std::memset(static_cast<void*>(&fxs), 0, sizeof fxs);
+  fxs.interfaceNo = 0;
+  fxs.status = true;
+  fxs.ExpireAt = 1893456000u;  // 2030-01-01 00:00 UTC
+  std::strcpy(fxs.Contact, "sip:7001@10.1.2.3");
+  PstnStatesToUi s;
+  std::memset(static_cast<void*>(&s), 0, sizeof s);
+  s.clusterPstnStates.pcmStates = {1, &pcm};
+  s.clusterPstnStates.isdnStates = {1, &isdn};
+  s.clusterPstnStates.fxsRegistryStates = {1, &fxs};
+  system.sim->system_store().set_record("pstn_states", xdr_PstnStatesToUi, &s);
+  TCircuitsStateManager states;
+  TCircuitsStateManager::Poll();
+  auto* d = qobject_cast<TfrmViewPCMDetails*>(ShowPCMSocketDetailsForm(0, states));
+  ASSERT_NE(d, nullptr);
+  EXPECT_TRUE(QRegularExpression(QStringLiteral("^1 days 2 h 0 m [0-2] s$")).match(d->lblElapsed->text()).hasMatch())
+      << d->lblElapsed->text().toStdString();
+  const QDateTime cleared = QDateTime::currentDateTime().addSecs(-26 * 3600);
+  EXPECT_TRUE(d->lblCleared->text() == QLocale().toString(cleared, QLocale::ShortFormat) ||
+              d->lblCleared->text() == QLocale().toString(cleared.addSecs(-60), QLocale::ShortFormat))
+      << d->lblCleared->text().toStdString();
+  // The monitor tick refreshes it the same way.
+  qtvcl::MessageBus::Send(d, VELM_MONITOR_TIMER, 0, 0);
+  EXPECT_TRUE(d->lblElapsed->text().startsWith(QStringLiteral("1 days 2 h 0 m "))) << d->lblElapsed->text().toStdString();
+  auto* f = qobject_cast<TfrmViewFXSDetailsWren*>(ShowFXSSocketDetailsForm(0, states));
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(f->lblStatus->text(), QStringLiteral("Registered"));
+  EXPECT_EQ(f->lblExpires->text(), QLocale().toString(UnixToLocalTime(fxs.ExpireAt), QLocale::ShortFormat));
+  EXPECT_EQ(f->lblContact->text(), QStringLiteral("sip:7001@10.1.2.3"));
+}
+
+// "Counter last cleared" belongs to the ISDN group: a circuit without an ISDN state shows neither.
+TEST_F(CircuitStatusWindow, TheClearedTimeIsPartOfTheISDNGroup) {
+  report(LS_OK, 5);
+  TCircuitsStateManager states;
+  TCircuitsStateManager::Poll();
+  auto* with = qobject_cast<TfrmViewPCMDetails*>(ShowPCMSocketDetailsForm(0, states));
+  auto* without = qobject_cast<TfrmViewPCMDetails*>(ShowPCMSocketDetailsForm(1, states));
+  ASSERT_TRUE(with && without);
+  EXPECT_TRUE(with->grpISDN->isAncestorOf(with->lblCleared));
+  EXPECT_TRUE(with->lblCleared->isVisible());
+  EXPECT_TRUE(without->grpISDN->isHidden());
+  EXPECT_FALSE(without->lblCleared->isVisible());
+  EXPECT_EQ(without->height(), 483 - without->grpISDN->sizeHint().height() - without->grpDataLink->sizeHint().height());
+}
+
+// The frame format stored by another administrator reaches an open PCM window through the
+// configuration-change message: CRC errors are not counted with D4/SF on T1 nor with FRAME2 or
+// FRAME16 on E1.
+TEST_F(CircuitStatusWindow, CRCErrorsFollowTheStoredFrameFormat) {
+  report(LS_OK, 5);
+  TCircuitsStateManager states;
+  TCircuitsStateManager::Poll();
+  auto* d = qobject_cast<TfrmViewPCMDetails*>(ShowPCMSocketDetailsForm(0, states));
+  ASSERT_NE(d, nullptr);
+  ASSERT_EQ(d->lblCRC->text(), QStringLiteral("5"));
+  using KDB_Circuits::PCMCircuitTypeEnum;
+  using KDB_Circuits::PCMFrameFormatEnum;
+  const struct {
+    PCMCircuitTypeEnum type;
+    PCMFrameFormatEnum frame;
+    const char* crc;
+  } cases[] = {{PCMCircuitTypeEnum::T1, PCMFrameFormatEnum::D4_SF, "N/A"},
+               {PCMCircuitTypeEnum::T1, PCMFrameFormatEnum::ESF, "5"},
+               {PCMCircuitTypeEnum::E1, PCMFrameFormatEnum::FRAME2, "N/A"},
+               {PCMCircuitTypeEnum::E1, PCMFrameFormatEnum::FRAME16CRC, "5"},
+               {PCMCircuitTypeEnum::E1, PCMFrameFormatEnum::FRAME16, "N/A"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(int(c.frame));
+    dialplanroute::StorePSTNElsewhere<TPCMAdapter>([&](TPCMAdapter& other) {
+      other.pcm_config(-1)->circuitType = c.type;
+      other.pcms(0)->frameFormat = c.frame;
+    });
+    // The circuits module reloads and tells the windows.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return d->lblCRC->text() == QLatin1String(c.crc); }, 10000))
+        << d->lblCRC->text().toStdString();
+  }
+}
+
+// After a reconnection a detail window polls at once and closes when its socket no longer
+// reports a state; one whose socket still does stays.
+TEST_F(CircuitStatusWindow, DetailWindowsOfVanishedSocketsCloseOnReconnection) {
+  report(LS_OK, 5);
+  TCircuitsStateManager states;
+  TCircuitsStateManager::Poll();
+  QPointer<TCircuitDetailsWindow> pcm(ShowPCMSocketDetailsForm(0, states));
+  QPointer<TCircuitDetailsWindow> bri(ShowBRISocketDetailsForm(0, states));
+  ASSERT_TRUE(pcm && bri);
+  // Meanwhile the system stops reporting PCM circuit 1; BRI circuit 1 is still active.
+  PstnStatesToUi s;
+  std::memset(static_cast<void*>(&s), 0, sizeof s);
+  BriStateRecord r;
+  std::memset(static_cast<void*>(&r), 0, sizeof r);
+  r.briNo = 0;
+  r.l1Status = LAYER1_ACTIVATED;
+  s.clusterPstnStates.briStates = {1, &r};
+  system.sim->system_store().set_record("pstn_states", xdr_PstnStatesToUi, &s);
+  NotifyAllForms(VELM_ADMIN_DISPATH_RECONNECT, 0, 0);
+  EXPECT_TRUE(QTest::qWaitFor([&] {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return pcm.isNull();
+  }, 5000)) << "the PCM circuit reports no state";
+  ASSERT_FALSE(bri.isNull());
+  EXPECT_TRUE(bri->isVisible());
+}
+
+// The legend's "Audio" group follows the model's 3.5 mm audio jack (VelmHeron and VelmFinch have
+// one, VelmKite has none); its "Legend" caption bar spans the samples' panel, which is narrower
+// without the group.
+TEST(CircuitStatusLegend, TheAudioGroupFollowsTheModelsJack) {
+  const struct {
+    int type;
+    bool audio;
+  } cases[] = {{1, true}, {7, false}, {9, true}};
+  int widthWith = 0, widthWithout = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.type);
+    Velmsim_Options o;
+    o.address = (127u << 24) | 211u;
+    o.admin_password = kCsPassword;
+    o.system_type = c.type;
+    Sim_Fixture system(o);
+    ASSERT_TRUE(login_and_load(QStringLiteral("127.0.0.211"), QLatin1String(kCsPassword)));
+    struct Logout {
+      ~Logout() {
+        FreePSTNConfigModule();
+        disconnect_from_velm();
+        FreeGlobalClasses();
+      }
+    } logout;
+    auto* w = qobject_cast<TfrmCircuitStatusVelmHeron*>(TWindowRegistry::Create(QStringLiteral("TfrmCircuitStatusVelmHeron"), nullptr));
+    ASSERT_NE(w, nullptr);
+    w->setAttribute(Qt::WA_DeleteOnClose, false);
+    std::unique_ptr<TfrmCircuitStatusVelmHeron> owned(w);
+    w->show();
+    QTest::mouseClick(w->btnLegend, Qt::LeftButton);
+    QPointer<TfrmCircutStatusLegend> legend = qobject_cast<TfrmCircutStatusLegend*>(w->FLegend.data());
+    ASSERT_FALSE(legend.isNull());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(legend.data()));
+    QStringList texts;
+    for (QLabel* l : legend->findChildren<QLabel*>()) texts << l->text();
+    EXPECT_EQ(texts.contains(QStringLiteral("Audio")), c.audio);
+    EXPECT_EQ(texts.contains(QStringLiteral("Not connected")), c.audio);
+    EXPECT_EQ(legend->Caption()->text(), QStringLiteral("Legend"));
+    EXPECT_EQ(legend->Caption()->parentWidget(), legend->Panel());
+    EXPECT_EQ(legend->Caption()->width(), legend->Panel()->contentsRect().width());
+    EXPECT_EQ(legend->minimumSize(), legend->maximumSize()) << "a fixed size";
+    (c.audio ? widthWith : widthWithout) = legend->width();
+    legend->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+  EXPECT_LT(widthWithout, widthWith);
 }
 
 TEST(CircuitStatusLegend, HardwareFailureSamplesBlink) {
