@@ -79,85 +79,138 @@ QString readProc(const QString& path) {
   return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
 }
 
-// Status name of a thread from its state letter.
-QString threadStatus(const QString& stat) {
+// Status of a thread that waits on no mutex, from its state letter.
+int threadStatus(int pid, int tid) {
+  const QString stat = readProc(QStringLiteral("/proc/%1/task/%2/stat").arg(pid).arg(tid));
   const int close = stat.lastIndexOf(QLatin1Char(')'));
   const QChar state = close >= 0 && close + 2 < stat.size() ? stat.at(close + 2) : QChar();
-  if (state == QLatin1Char('R')) return QStringLiteral("Running");
-  if (state == QLatin1Char('Z') || state == QLatin1Char('X')) return QStringLiteral("Error");
-  if (state.isNull()) return QStringLiteral("Unknown");
-  return QStringLiteral("Blocked");
-}
-}  // namespace
-
-QString QtHangChecker::describeThreads(int pid) {
-  QString out;
-  const QDir task(QStringLiteral("/proc/%1/task").arg(pid));
-  for (const QString& tid : task.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name)) {
-    const QString base = task.filePath(tid);
-    const QString status = threadStatus(readProc(base + QStringLiteral("/stat")));
-    QString wchan = readProc(base + QStringLiteral("/wchan")).trimmed();
-    if (wchan == QLatin1String("0")) wchan.clear();
-    // A thread node, then the object it waits in on the same line.
-    out += QStringLiteral("[%1 -> %2] ").arg(tid, status);
-    const QString type = wchan.startsWith(QLatin1String("futex")) ? QStringLiteral("Mutex")
-                         : wchan.isEmpty()                        ? QStringLiteral("Unknown")
-                                                                  : QStringLiteral("ThreadWait");
-    out += QStringLiteral("%1 (%2) ").arg(type, status == QLatin1String("Running") ? QStringLiteral("NotOwned")
-                                                                                    : QStringLiteral("Unknown"));
-    if (!wchan.isEmpty()) out += wchan;
-    out += QLatin1Char('\n');
-  }
-  return out;
+  return state == QLatin1Char('R') ? WaitChainNode::Running : WaitChainNode::Blocked;
 }
 
-namespace {
-// The first three 32-bit words at a mutex's address in another process: the lock word, the
-// recursion count and the owner's thread id.
-bool readMutexWords(int pid, quint64 address, std::int32_t (&words)[3]) {
+// The first five 32-bit words of a mutex in another process: the lock word, the recursion count,
+// the owner's thread id, the number of users and the kind.
+bool readMutexWords(int pid, quint64 address, std::int32_t (&words)[5]) {
   iovec local{words, sizeof words};
   iovec remote{reinterpret_cast<void*>(address), sizeof words};
   return ::process_vm_readv(pid, &local, 1, &remote, 1, 0) == ssize_t(sizeof words);
 }
+
+// Kind bits a mutex can carry: type, robust, priority inheritance/protection, shared, elision.
+constexpr std::int32_t kMutexKindBits = 0x3 | 0x10 | 0x20 | 0x40 | 0x80 | 0x100 | 0x200;
+
+struct MutexWait {
+  quint64 address = 0;
+  int owner = 0;
+  bool abandoned = false;
+};
+
+// The mutex a thread is blocked on, read from the system call it sleeps in; false when it waits
+// on none.
+bool mutexWaitOf(int pid, int tid, const std::set<int>& tids, MutexWait& wait) {
+  // "<number> <arg0> <arg1> ..." while the thread is in a system call.
+  const QStringList f =
+      readProc(QStringLiteral("/proc/%1/task/%2/syscall").arg(pid).arg(tid)).split(QLatin1Char(' '));
+  if (f.size() < 4 || f[0].toLong() != SYS_futex) return false;
+  bool ok = false;
+  wait.address = f[1].toULongLong(&ok, 0);
+  if (!ok) return false;
+  const int op = int(f[2].toLongLong(nullptr, 0)) & FUTEX_CMD_MASK;
+  std::int32_t words[5] = {};
+  if (!readMutexWords(pid, wait.address, words)) return false;
+  if (op == FUTEX_WAIT || op == FUTEX_WAIT_BITSET) {
+    // A contended lock: the lock word is 2, the waiter sleeps on 2, and the lock is in use.
+    if (f[3].toLongLong(nullptr, 0) != 2 || words[0] != 2 || words[3] <= 0 || (words[4] & ~kMutexKindBits))
+      return false;
+    wait.owner = words[2];
+  } else if (op == FUTEX_LOCK_PI) {
+    wait.owner = words[0] & FUTEX_TID_MASK;
+    wait.abandoned = (words[0] & FUTEX_OWNER_DIED) != 0;
+  } else {
+    return false;
+  }
+  if (wait.owner <= 0) return false;
+  // The owner ended while it held the mutex.
+  if (!tids.count(wait.owner)) wait.abandoned = true;
+  return true;
+}
 }  // namespace
 
-std::set<int> QtHangChecker::deadlockedThreads(int pid) {
+bool WaitChain::deadlocked() const {
+  if (cycle) return true;
+  return std::any_of(nodes.begin(), nodes.end(), [](const WaitChainNode& n) {
+    return n.type != WaitChainNode::Thread && n.status == WaitChainNode::Abandoned;
+  });
+}
+
+QString QtHangChecker::objectTypeName(int type) {
+  static const char* const names[] = {"CriticalSection", "SendMessage", "Mutex", "Alpc", "COM",
+                                      "ThreadWait", "ProcessWait", "Thread", "COMActivation", "Unknown"};
+  return QString::fromLatin1(type >= 1 && type <= 10 ? names[type - 1] : "Undefined");
+}
+
+QString QtHangChecker::objectStatusName(int status) {
+  static const char* const names[] = {"AccessDenied", "Running", "Blocked", "PidOnly", "PidOnlyRpcss", "Owned",
+                                      "NotOwned", "Abandoned", "Unknown", "Error", "Max"};
+  return QString::fromLatin1(status >= 1 && status <= 11 ? names[status - 1] : "Undefined");
+}
+
+QString QtHangChecker::formatChain(const WaitChain& chain) {
+  QString out;
+  for (const WaitChainNode& n : chain.nodes) {
+    if (n.type == WaitChainNode::Thread) {
+      out += QStringLiteral("[%1 -> %2] ").arg(n.threadId).arg(objectStatusName(n.status));
+    } else {
+      out += QStringLiteral("%1 (%2) ").arg(objectTypeName(n.type), objectStatusName(n.status));
+      out += n.name;
+      out += QLatin1Char('\n');
+    }
+  }
+  return out;
+}
+
+std::map<int, WaitChain> QtHangChecker::waitChains(int pid) {
   const QDir task(QStringLiteral("/proc/%1/task").arg(pid));
   std::set<int> tids;
   for (const QString& t : task.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) tids.insert(t.toInt());
-  std::map<int, int> waitsFor;
+  std::map<int, MutexWait> waits;
   for (int tid : tids) {
-    // "<number> <arg0> <arg1> ..." while the thread is in a system call.
-    const QStringList f = readProc(task.filePath(QStringLiteral("%1/syscall").arg(tid))).split(QLatin1Char(' '));
-    if (f.size() < 3 || f[0].toLong() != SYS_futex) continue;
-    bool ok = false;
-    const quint64 address = f[1].toULongLong(&ok, 0);
-    if (!ok) continue;
-    const int op = int(f[2].toLongLong(nullptr, 0)) & FUTEX_CMD_MASK;
-    std::int32_t words[3] = {};
-    if (!readMutexWords(pid, address, words)) continue;
-    int owner = 0;
-    if (op == FUTEX_WAIT || op == FUTEX_WAIT_BITSET)
-      owner = words[0] == 2 ? words[2] : 0;  // a contended lock; other futex waits name no owner
-    else if (op == FUTEX_LOCK_PI)
-      owner = words[0] & FUTEX_TID_MASK;
-    if (owner != tid && tids.count(owner)) waitsFor[tid] = owner;
+    MutexWait w;
+    if (mutexWaitOf(pid, tid, tids, w)) waits[tid] = w;
   }
-  std::set<int> cycle;
-  for (const auto& entry : waitsFor) {
-    std::vector<int> path{entry.first};
-    while (path.size() <= waitsFor.size()) {
-      const auto step = waitsFor.find(path.back());
-      if (step == waitsFor.end()) break;
-      const auto seen = std::find(path.begin(), path.end(), step->second);
-      if (seen != path.end()) {
-        cycle.insert(seen, path.end());
+  std::map<int, WaitChain> chains;
+  for (int tid : tids) {
+    WaitChain& c = chains[tid];
+    std::set<int> visited;
+    // Thread, the mutex it waits on, its owner, ... until a thread that waits on none, an
+    // abandoned mutex or an owner already in the chain.
+    for (int t = tid; int(c.nodes.size()) < WaitChain::kMaxNodes;) {
+      const auto w = waits.find(t);
+      if (w == waits.end()) {
+        c.nodes.push_back({WaitChainNode::Thread, threadStatus(pid, t), t, {}});
         break;
       }
-      path.push_back(step->second);
+      c.nodes.push_back({WaitChainNode::Thread, WaitChainNode::Blocked, t, {}});
+      visited.insert(t);
+      if (int(c.nodes.size()) == WaitChain::kMaxNodes) break;
+      const MutexWait& m = w->second;
+      c.nodes.push_back({WaitChainNode::Mutex, m.abandoned ? WaitChainNode::Abandoned : WaitChainNode::Owned, 0,
+                         QStringLiteral("0x%1").arg(m.address, 0, 16)});
+      if (m.abandoned) break;
+      if (visited.count(m.owner)) {
+        c.cycle = true;
+        break;
+      }
+      t = m.owner;
     }
   }
-  return cycle;
+  return chains;
+}
+
+std::set<int> QtHangChecker::deadlockedThreads(int pid) {
+  std::set<int> out;
+  for (const auto& [tid, chain] : waitChains(pid))
+    if (chain.deadlocked()) out.insert(tid);
+  return out;
 }
 
 void QtHangChecker::deadlockCheck() {
@@ -167,34 +220,30 @@ void QtHangChecker::deadlockCheck() {
   }
   m_timer->stop();
   bool reported = false;
-  std::map<int, Slot> seen;
+  std::map<int, std::unique_ptr<HeartbeatSlot>> seen;
   const int count = m_registry->recordCount();
   for (int i = 0; i < count; ++i) {
     const AgentRecord r = parseAgentRecord(m_registry->recordAt(i));
     if (r.pid == 0 || seen.count(r.pid)) continue;
-    Slot s;
-    if (auto it = m_slots.find(r.pid); it != m_slots.end()) s = std::move(it->second);
-    if (!s.slot) {
-      s.slot = std::make_unique<HeartbeatSlot>();
-      if (!s.slot->open(r.pid)) continue;  // an agent without a heartbeat is not examined
-    }
     if (::kill(r.pid, 0) != 0 && errno == ESRCH) continue;
-    const bool answering = !s.pinged || s.slot->pong() >= s.lastPing;
-    const int tid = s.slot->tid() > 0 ? s.slot->tid() : r.pid;
+    std::unique_ptr<HeartbeatSlot> slot;
+    if (auto it = m_slots.find(r.pid); it != m_slots.end()) slot = std::move(it->second);
+    if (!slot) {
+      slot = std::make_unique<HeartbeatSlot>();
+      if (!slot->open(r.pid)) slot.reset();
+    }
+    // Tells an agent with a heartbeat which reporter may read its threads and memory.
+    if (slot) slot->sendPing(std::int32_t(::getpid()));
     const QString folder = QString::fromUtf8(firstListedFolder(r).c_str());
     const QString logName =
         qtvcl::Clock::Current().Now().toString(QStringLiteral("yyyy_MM_dd-hh_mm_ss_zzz")) + QStringLiteral("_hang.txt");
-    std::set<int> hung = deadlockedThreads(r.pid);
-    if (!answering) hung.insert(tid);
-    if (bookThreads(r.pid, hung, folder, logName)) {
+    if (bookThreads(r.pid, waitChains(r.pid), folder, logName)) {
       reported = true;
       dumpHungAgent(folder, r.pid, logName);
       BlockLock l(*m_queue);
       if (l) m_queue->appendRecord(makePidPayload(r.pid));
     }
-    s.lastPing = s.slot->sendPing(std::int32_t(::getpid()));
-    s.pinged = true;
-    seen[r.pid] = std::move(s);
+    seen[r.pid] = std::move(slot);
   }
   m_slots = std::move(seen);
   // Agents gone from the registry take their entries with them.
@@ -209,19 +258,25 @@ void QtHangChecker::deadlockCheck() {
   m_timer->start(kInterval);
 }
 
-bool QtHangChecker::bookThreads(int pid, const std::set<int>& hung, const QString& folder, const QString& logName) {
-  m_watched.remove_if([&](const HungThreadEntry& e) { return e.pid == pid && !hung.count(e.threadId); });
+bool QtHangChecker::bookThreads(int pid, const std::map<int, WaitChain>& chains, const QString& folder,
+                                const QString& logName) {
+  // Threads that have ended leave the list with those found free.
+  m_watched.remove_if([&](const HungThreadEntry& e) {
+    if (e.pid != pid) return false;
+    const auto c = chains.find(e.threadId);
+    return c == chains.end() || !c->second.deadlocked();
+  });
   bool report = false;
-  for (int t : hung)
-    if (checkThread(t, pid, folder, logName)) report = true;
+  for (const auto& [tid, chain] : chains)
+    if (chain.deadlocked() && checkThread(tid, pid, chain, folder, logName)) report = true;
   return report;
 }
 
-bool QtHangChecker::checkThread(int threadId, int pid, const QString& folder, const QString& logName) {
+bool QtHangChecker::checkThread(int threadId, int pid, const WaitChain& chain, const QString& folder,
+                                const QString& logName) {
   auto it = std::find_if(m_watched.begin(), m_watched.end(),
                          [&](const HungThreadEntry& e) { return e.pid == pid && e.threadId == threadId; });
   bool report = false;
-  const QString chain = describeThreads(pid);
   int detections = 1;
   if (it == m_watched.end()) {
     m_watched.push_back({chain, 1, threadId, pid});
@@ -235,7 +290,7 @@ bool QtHangChecker::checkThread(int threadId, int pid, const QString& folder, co
   HangLog log;
   if (log.open(folder, logName)) {
     log.write(QStringLiteral("%1 is in a deadlock\n").arg(threadId));
-    log.write(chain);
+    log.write(formatChain(chain));
     log.write(QStringLiteral("\n\n"));
     log.write(QStringLiteral("Deadlock Count = %1\n").arg(detections));
   }

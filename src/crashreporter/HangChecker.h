@@ -1,9 +1,11 @@
-// Checks every 7000 ms whether a registered agent still answers its heartbeat (agent/Heartbeat.h)
-// and whether threads of it wait for each other's mutexes, while "HangDetect" is 1. An agent
-// whose answering thread has missed the ping of the previous check, or whose threads are in such
-// a cycle, counts as hung at this check; a thread hung at two checks in a row is reported: its threads
-// go into a hang log in its first listed folder, a dump with the suffix "hg" beside it, its
-// process id into the request queue, and the hang event is set.
+// Checks every 7000 ms, while "HangDetect" is 1, whether threads of a registered agent are stuck
+// in a deadlock: a thread whose wait chain (thread -> mutex it waits on -> the mutex's owner -> ...)
+// closes a cycle, or ends at a mutex whose owner thread no longer exists (abandoned). A thread
+// found so at two checks in a row is reported: its chain goes into a hang log in the agent's first
+// listed folder, a dump with the suffix "hg" beside it, the agent's process id into the request
+// queue, and the hang event is set. An agent's heartbeat slot, when it has one, is pinged at each
+// check only to tell the agent which reporter may read its threads (agent/Heartbeat.h); a missed
+// ping decides nothing.
 #pragma once
 
 #include "agent/Heartbeat.h"
@@ -18,6 +20,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <vector>
 
 namespace crashrep {
 
@@ -57,9 +60,28 @@ private:
   qint64 m_due = 0;
 };
 
-// One thread found hung at the last check.
+// One node of a thread's wait chain: a thread, or the object that the thread before it waits on.
+struct WaitChainNode {
+  // Object types and statuses as the hang log names them (objectTypeName, objectStatusName).
+  enum Type { Mutex = 3, Thread = 8 };
+  enum Status { Running = 2, Blocked = 3, Owned = 6, Abandoned = 8 };
+  int type = Thread;
+  int status = Running;
+  int threadId = 0;  // thread nodes
+  QString name;      // other nodes: the object's address
+};
+
+struct WaitChain {
+  static constexpr int kMaxNodes = 16;
+  std::vector<WaitChainNode> nodes;
+  bool cycle = false;  // the chain comes back to one of its threads
+  // A cycle, or an object node that is abandoned.
+  bool deadlocked() const;
+};
+
+// One thread found deadlocked at the last check.
 struct HungThreadEntry {
-  QString chain;
+  WaitChain chain;
   int detections = 1;
   int threadId = 0;
   int pid = 0;
@@ -76,32 +98,31 @@ public:
 
   CheckTimer& timer() { return *m_timer; }
   const std::list<HungThreadEntry>& watched() const { return m_watched; }
-  // The thread lines of an agent's hang log (thread nodes and what each waits in).
-  static QString describeThreads(int pid);
-  // Threads of the process that wait in a cycle for mutexes the others of the cycle hold: a
-  // thread blocked on a mutex word waits for the thread that the mutex names as its owner.
+  static QString objectTypeName(int type);
+  static QString objectStatusName(int status);
+  // The chain's log lines: a thread node and the object it waits on share one line.
+  static QString formatChain(const WaitChain& chain);
+  // The wait chain of every thread of the process. A thread blocked on a locked mutex waits for
+  // the thread that the mutex names as its owner.
+  static std::map<int, WaitChain> waitChains(int pid);
+  // The threads of the process whose chains are deadlocked.
   static std::set<int> deadlockedThreads(int pid);
 
 public slots:
   void deadlockCheck();
 
 private:
-  // Books the agent's hung threads of this check (others of the agent leave the list); true
-  // when one of them is to be reported now.
-  bool bookThreads(int pid, const std::set<int>& hung, const QString& folder, const QString& logName);
-  bool checkThread(int threadId, int pid, const QString& folder, const QString& logName);
+  // Books every thread of the agent (threads not deadlocked leave the list); true when one of
+  // them is to be reported now.
+  bool bookThreads(int pid, const std::map<int, WaitChain>& chains, const QString& folder, const QString& logName);
+  bool checkThread(int threadId, int pid, const WaitChain& chain, const QString& folder, const QString& logName);
   void dumpHungAgent(const QString& folder, int pid, const QString& logName);
 
   SharedMemoryImpl* m_registry;
   SharedMemoryImpl* m_queue;
   std::unique_ptr<CheckTimer> m_timer;
   std::list<HungThreadEntry> m_watched;
-  struct Slot {
-    std::unique_ptr<HeartbeatSlot> slot;
-    std::uint64_t lastPing = 0;
-    bool pinged = false;
-  };
-  std::map<int, Slot> m_slots;
+  std::map<int, std::unique_ptr<HeartbeatSlot>> m_slots;  // by agent pid; null: the agent has none
 };
 
 // Appends texts to a hang log: <folder>/<name>, created 0600 when missing.

@@ -1,7 +1,6 @@
 #include "LogArchive.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 #include <zip.h>
 
@@ -10,20 +9,29 @@
 #include <QFileInfo>
 #include <QSet>
 
+#include <ctime>
 #include <vector>
 
 namespace crashrep {
 
 namespace {
 constexpr zip_uint64_t kPiece = 1 << 20;
+
+// Entries carry no date of their own: the format's zero time, 1980-01-01 00:00.
+time_t undatedTime() {
+  std::tm tm{};
+  tm.tm_year = 80;
+  tm.tm_mday = 1;
+  tm.tm_isdst = -1;
+  return std::mktime(&tm);
 }
+}  // namespace
 
 // One archived file, read when the archive is written.
 struct ZipFileSource {
   QtCompressThread* owner;
   QByteArray path;
   int fd = -1;
-  time_t mtime = 0;
   zip_error_t error;
 
   static zip_int64_t callback(void* user, void* data, zip_uint64_t len, zip_source_cmd_t cmd) {
@@ -49,7 +57,7 @@ struct ZipFileSource {
       case ZIP_SOURCE_STAT: {
         auto* st = static_cast<zip_stat_t*>(data);
         zip_stat_init(st);
-        st->mtime = self->mtime;
+        st->mtime = undatedTime();
         st->valid |= ZIP_STAT_MTIME;
         return sizeof(zip_stat_t);
       }
@@ -127,10 +135,8 @@ void QtCompressThread::run() {
     }
     int addedHere = 0;
     for (const QString& file : files) {
-      auto* src = new ZipFileSource{this, QFile::encodeName(file), -1, 0, {}};
+      auto* src = new ZipFileSource{this, QFile::encodeName(file), -1, {}};
       zip_error_init(&src->error);
-      struct stat st{};
-      if (::stat(src->path.constData(), &st) == 0) src->mtime = st.st_mtime;
       zip_source_t* zs = ::zip_source_function(za, &ZipFileSource::callback, src);
       if (!zs) {
         zip_error_fini(&src->error);
@@ -146,6 +152,7 @@ void QtCompressThread::run() {
         continue;
       }
       ::zip_set_file_compression(za, zip_uint64_t(idx), ZIP_CM_DEFLATE, 9);
+      ::zip_file_set_external_attributes(za, zip_uint64_t(idx), 0, ZIP_OPSYS_DOS, 0);  // no attributes
       ++addedHere;
     }
     if (addedHere == 0) {

@@ -12,6 +12,7 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTcpServer>
 #include <QUrlQuery>
 
@@ -76,6 +77,12 @@ TEST(LogArchive, ListedFilesAndFolderFilesBecomeAValidZip) {
   QStringList names = out.split('\n', Qt::SkipEmptyParts);
   names.sort();
   EXPECT_EQ(names, (QStringList{"logs/a.log", "logs/b.log", "other/c.txt"}));
+  // No entry carries the date or the attributes of its file: each has the format's zero time and
+  // no attribute bits.
+  EXPECT_EQ(runUnzip({"-Z", "-T", zip}, &out), 0);
+  EXPECT_EQ(out.count(" 19800101.000000 "), 3) << out.toStdString();
+  EXPECT_EQ(out.count(QRegularExpression("^-rw----\\s+\\S+ fat ", QRegularExpression::MultilineOption)), 3)
+      << out.toStdString();
   EXPECT_EQ(runUnzip({"-p", zip, "logs/a.log"}, &out), 0);
   EXPECT_EQ(out, "alpha\n");
   struct stat st{};

@@ -1,5 +1,6 @@
 // Hang detection on an injected clock: checks every 7000 ms, a report at the second check in a
-// row that finds the agent not answering.
+// row that finds a thread of the agent deadlocked (a cycle of mutex waits, or a mutex whose owner
+// has ended); an agent that is merely busy is never reported.
 #include "CrashTestSupport.h"
 #include "HangChecker.h"
 #include "Settings.h"
@@ -10,17 +11,54 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <set>
+
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QThread>
 
 using namespace crashrep;
 
 namespace {
+// The test agent in one of its deadlock modes, ended with the test.
+class DeadlockAgent {
+public:
+  explicit DeadlockAgent(const char* mode) {
+    m_process.start(VELM_TEST_AGENT, {mode});
+    m_process.waitForReadyRead(30000);
+  }
+  ~DeadlockAgent() {
+    m_process.kill();
+    m_process.waitForFinished(10000);
+  }
+  int pid() const { return int(m_process.processId()); }
+  void send(const char* line) {
+    m_process.write(line);
+    m_process.waitForBytesWritten(10000);
+  }
+
+private:
+  QProcess m_process;
+};
+
+// Waits until the threads that the process shows deadlocked are `expected` (an observed state,
+// not a time).
+bool deadlockedBecome(int pid, const std::function<bool(const std::set<int>&)>& expected) {
+  QDeadlineTimer d(30000);
+  while (!expected(QtHangChecker::deadlockedThreads(pid))) {
+    if (d.hasExpired()) return false;
+    QThread::msleep(5);
+  }
+  return true;
+}
+
 class HangCheckerTest : public ::testing::Test {
 protected:
   void SetUp() override {
@@ -47,6 +85,11 @@ protected:
     r.files = {folder.toStdString()};
     BlockLock l(registry);
     ASSERT_TRUE(registry.appendRecord(serializeAgentRecord(r)));
+  }
+  // The agent alone in the registry, with no heartbeat slot.
+  void registerOnly(int agentPid) {
+    while (registry.recordCount() > 0) registry.removeRecord(registry.recordAt(0));
+    registerAgent(agentPid);
   }
   void TearDown() override {
     slot.unlink();
@@ -83,56 +126,95 @@ protected:
 };
 }  // namespace
 
-TEST_F(HangCheckerTest, AnAgentSilentAtTwoChecksInARowIsLoggedDumpedQueuedAndSignalled) {
+// A busy agent that never answers its pings is not deadlocked: nothing is logged or reported.
+// The pings still tell it which reporter may read it.
+TEST_F(HangCheckerTest, ABusyAgentThatMissesItsPingsIsNeverReported) {
   auto checker = make();
   EXPECT_FALSE(at(6999));
-  EXPECT_TRUE(at(7000));  // first ping
+  EXPECT_TRUE(at(7000));
   EXPECT_EQ(slot.ping(), 1u);
-  slot.answer(4242);
-  EXPECT_EQ(timer->dueAt(), 14000);
-  EXPECT_TRUE(at(14000));  // answered: fine; second ping, which stays unanswered
-  EXPECT_TRUE(checker->watched().empty());
-  EXPECT_TRUE(at(21000));  // first check without an answer
+  EXPECT_EQ(slot.reporterPid(), int(::getpid()));
+  for (int t = 14000; t <= 28000; t += 7000) {
+    EXPECT_TRUE(at(t));
+    EXPECT_TRUE(checker->watched().empty()) << t;
+  }
+  EXPECT_EQ(slot.ping(), 4u);
+  EXPECT_EQ(slot.pong(), 0u);
+  EXPECT_TRUE(QDir(folder).entryList(QDir::Files).isEmpty());
+  EXPECT_EQ(queue.recordCount(), 0);
+  EXPECT_FALSE(hangEvent.take());
+  EXPECT_EQ(timer->dueAt(), 35000);
+}
+
+// A thread waits on a mutex that a thread which has ended still holds: the mutex is abandoned.
+// The agent has no heartbeat slot and is examined all the same.
+TEST_F(HangCheckerTest, AThreadWaitingOnAnAbandonedMutexIsLoggedDumpedQueuedAndSignalled) {
+  DeadlockAgent agent("abandon");
+  ASSERT_TRUE(deadlockedBecome(agent.pid(), [](const std::set<int>& s) { return s.size() == 1; }));
+  const int waiter = *QtHangChecker::deadlockedThreads(agent.pid()).begin();
+  EXPECT_NE(waiter, agent.pid());
+  registerOnly(agent.pid());
+  auto checker = make();
+  EXPECT_TRUE(at(7000));
   ASSERT_EQ(checker->watched().size(), 1u);
-  EXPECT_EQ(checker->watched().front().threadId, 4242);
+  EXPECT_EQ(checker->watched().front().threadId, waiter);
   EXPECT_EQ(checker->watched().front().detections, 1);
-  EXPECT_TRUE(hangLog().startsWith("4242 is in a deadlock\n[")) << hangLog().toStdString();
-  EXPECT_TRUE(hangLog().contains("Deadlock Count = 1\n"));
+  const QString first = QString::fromUtf8(crtest::readAll(folder + "/2014_02_03-09_05_14_000_hang.txt"));
+  const QRegularExpression log(
+      QStringLiteral("^%1 is in a deadlock\n\\[%1 -> Blocked\\] Mutex \\(Abandoned\\) 0x[0-9a-f]+\n\n\n"
+                     "Deadlock Count = 1\n$")
+          .arg(waiter));
+  EXPECT_TRUE(log.match(first).hasMatch()) << first.toStdString();
   EXPECT_TRUE(files("*.dmp").isEmpty());
   EXPECT_EQ(queue.recordCount(), 0);
   EXPECT_FALSE(hangEvent.take());
 
-  EXPECT_FALSE(at(27999));
-  EXPECT_TRUE(at(28000));  // second in a row: reported
+  EXPECT_FALSE(at(13999));
+  EXPECT_TRUE(at(14000));  // second in a row: reported
   EXPECT_TRUE(checker->watched().empty());
-  EXPECT_TRUE(hangLog().contains("Deadlock Count = 2\n"));
+  const QString second = QString::fromUtf8(crtest::readAll(folder + "/2014_02_03-09_05_21_000_hang.txt"));
+  EXPECT_TRUE(second.endsWith("\n\n\nDeadlock Count = 2\n")) << second.toStdString();
   const QStringList dumps = files("*_hg.dmp");
   ASSERT_EQ(dumps.size(), 1);
-  EXPECT_TRUE(dumps[0].contains("_2014_02_03-09_05_35_000_hg.dmp")) << dumps[0].toStdString();
-  EXPECT_TRUE(crtest::gdbBacktrace(VELM_TEST_AGENT, folder + "/" + dumps[0]).contains("spin_here"));
-  EXPECT_EQ(parsePidPayload(queue.popFront()), pid);
+  EXPECT_TRUE(dumps[0].contains("_2014_02_03-09_05_21_000_hg.dmp")) << dumps[0].toStdString();
+  EXPECT_TRUE(crtest::gdbBacktrace(VELM_TEST_AGENT, folder + "/" + dumps[0]).contains("wait_for_abandoned"));
+  EXPECT_EQ(parsePidPayload(queue.popFront()), agent.pid());
   EXPECT_TRUE(hangEvent.take());
-  EXPECT_EQ(timer->dueAt(), 35000);
+  EXPECT_EQ(timer->dueAt(), 21000);
 }
 
-// Threads that wait for each other's mutexes are found though the heartbeat still answers: both
-// are logged, and at the second check in a row the agent is dumped, queued and signalled once.
-TEST_F(HangCheckerTest, ThreadsWaitingForEachOthersMutexesAreReportedThoughTheHeartbeatAnswers) {
-  QProcess abba;
-  abba.start(VELM_TEST_AGENT, {"abba"});
-  ASSERT_TRUE(abba.waitForReadyRead(30000));
-  const int agent = int(abba.processId());
-  EXPECT_EQ(QtHangChecker::deadlockedThreads(agent).size(), 2u);
+// Two threads that each wait for the mutex the other holds: each chain runs thread, mutex, the
+// owner, its mutex, and closes on the first thread. Both are logged; at the second check in a row
+// the agent, which has no heartbeat slot, is dumped, queued and signalled once.
+TEST_F(HangCheckerTest, ThreadsWaitingForEachOthersMutexesAreLoggedWithTheirChainsAndReportedOnce) {
+  DeadlockAgent abba("abba");
+  const int agent = abba.pid();
+  ASSERT_TRUE(deadlockedBecome(agent, [](const std::set<int>& s) { return s.size() == 2; }));
   EXPECT_TRUE(QtHangChecker::deadlockedThreads(pid).empty());  // a busy process waits for nobody
-  while (registry.recordCount() > 0) registry.removeRecord(registry.recordAt(0));
-  HeartbeatSlot beat;
-  ASSERT_TRUE(beat.create(agent));
-  registerAgent(agent);
+  const std::set<int> threads = QtHangChecker::deadlockedThreads(agent);
+  registerOnly(agent);
   auto checker = make();
   EXPECT_TRUE(at(7000));
   EXPECT_EQ(checker->watched().size(), 2u);
   EXPECT_EQ(queue.recordCount(), 0);
-  beat.answer(1);
+  const QString first = QString::fromUtf8(crtest::readAll(folder + "/2014_02_03-09_05_14_000_hang.txt"));
+  QStringList heldFirst;  // per thread: the mutex it waits on, then the one its owner waits on
+  for (int t : threads) {
+    const int other = t == *threads.begin() ? *threads.rbegin() : *threads.begin();
+    const QRegularExpression chain(
+        QStringLiteral("%1 is in a deadlock\n\\[%1 -> Blocked\\] Mutex \\(Owned\\) (0x[0-9a-f]+)\n"
+                       "\\[%2 -> Blocked\\] Mutex \\(Owned\\) (0x[0-9a-f]+)\n\n\nDeadlock Count = 1\n")
+            .arg(t)
+            .arg(other));
+    const QRegularExpressionMatch m = chain.match(first);
+    ASSERT_TRUE(m.hasMatch()) << t << "\n" << first.toStdString();
+    EXPECT_NE(m.captured(1), m.captured(2));
+    heldFirst << m.captured(1) + " " + m.captured(2);
+  }
+  // The two chains name the same two mutexes in opposite order.
+  EXPECT_EQ(heldFirst[0].split(' ')[0], heldFirst[1].split(' ')[1]);
+  EXPECT_EQ(heldFirst[0].split(' ')[1], heldFirst[1].split(' ')[0]);
+  EXPECT_EQ(first.count(" -> "), 4);  // the two chains' thread nodes; the free main thread is not listed
   EXPECT_TRUE(at(14000));
   EXPECT_TRUE(checker->watched().empty());
   EXPECT_EQ(hangLog().count("is in a deadlock\n"), 4) << hangLog().toStdString();
@@ -140,24 +222,31 @@ TEST_F(HangCheckerTest, ThreadsWaitingForEachOthersMutexesAreReportedThoughTheHe
   EXPECT_EQ(queue.recordCount(), 1);
   EXPECT_EQ(parsePidPayload(queue.popFront()), agent);
   EXPECT_TRUE(hangEvent.take());
-  beat.unlink();
-  abba.kill();
-  abba.waitForFinished(10000);
 }
 
-TEST_F(HangCheckerTest, AnAnswerBetweenChecksStartsTheCountAgain) {
+// A thread deadlocked at one check and free at the next leaves the list; deadlocked again, its
+// count starts from one.
+TEST_F(HangCheckerTest, AThreadFreedBetweenChecksStartsTheCountAgain) {
+  DeadlockAgent agent("abandon");
+  ASSERT_TRUE(deadlockedBecome(agent.pid(), [](const std::set<int>& s) { return s.size() == 1; }));
+  const int waiter = *QtHangChecker::deadlockedThreads(agent.pid()).begin();
+  registerOnly(agent.pid());
   auto checker = make();
   at(7000);
-  at(14000);  // no answer to the first ping
   ASSERT_EQ(checker->watched().size(), 1u);
-  slot.answer(1);
-  at(21000);
+  agent.send("free\n");
+  ASSERT_TRUE(deadlockedBecome(agent.pid(), [](const std::set<int>& s) { return s.empty(); }));
+  at(14000);
   EXPECT_TRUE(checker->watched().empty());
-  at(28000);  // silent once more: count 1 again, no report
+  agent.send("again\n");
+  ASSERT_TRUE(deadlockedBecome(agent.pid(), [&](const std::set<int>& s) { return s == std::set<int>{waiter}; }));
+  at(21000);  // deadlocked once more: count 1 again, no report
   ASSERT_EQ(checker->watched().size(), 1u);
+  EXPECT_EQ(checker->watched().front().threadId, waiter);
   EXPECT_EQ(checker->watched().front().detections, 1);
   EXPECT_TRUE(files("*.dmp").isEmpty());
   EXPECT_EQ(queue.recordCount(), 0);
+  EXPECT_FALSE(hangEvent.take());
 }
 
 TEST_F(HangCheckerTest, NothingIsExaminedWhileHangDetectIsNotOne) {
@@ -171,7 +260,9 @@ TEST_F(HangCheckerTest, NothingIsExaminedWhileHangDetectIsNotOne) {
   EXPECT_EQ(slot.ping(), 0u);
 }
 
-TEST_F(HangCheckerTest, AgentsWithProcessIdZeroOrWithoutHeartbeatAreSkipped) {
+// A record with process id 0 is never examined; an agent without a heartbeat slot whose threads
+// wait for nobody leaves no trace.
+TEST_F(HangCheckerTest, AgentsWithProcessIdZeroOrWithoutDeadlocksLeaveNoTrace) {
   slot.unlink();
   slot.close();
   AgentRecord zero;

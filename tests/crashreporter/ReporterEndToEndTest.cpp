@@ -1,5 +1,5 @@
-// The reporter with real agent processes: an agent crashes, another stops answering its
-// heartbeat, a third asks to be restarted. Reports reach the stand-in service on 127.0.23.1;
+// The reporter with real agent processes: an agent crashes, another deadlocks, a third asks to
+// be restarted. Reports reach the stand-in service on 127.0.23.1;
 // prompts are answered by script; hang checks run on an injected clock.
 #include "CrashTestSupport.h"
 #include "HangChecker.h"
@@ -132,15 +132,14 @@ TEST(ReporterEndToEnd, CrashHangAndRestartOfRealAgents) {
     clock.Advance(QtHangChecker::kInterval);
     ASSERT_TRUE(checks->poll());
   };
-  check();  // ping 1
+  check();  // ping 1: tells the agent which reporter may read it
   ASSERT_TRUE(waitUntil([&] { return slot.pong() >= 1; }, 10000));
-  check();  // answered; ping 2
-  ASSERT_TRUE(waitUntil([&] { return slot.pong() >= 2; }, 10000));
-  QFile(hangLogs + "/hang-now").open(QIODevice::WriteOnly);
-  QThread::msleep(300);
-  check();  // ping 2 was answered before the hang; ping 3 never is
+  check();  // busy, not deadlocked
   EXPECT_TRUE(reporter.hangChecker()->watched().empty());
-  check();  // first check without an answer
+  EXPECT_TRUE(QDir(hangLogs).entryList({"*_hang.txt"}, QDir::Files).isEmpty());
+  QFile(hangLogs + "/hang-now").open(QIODevice::WriteOnly);
+  ASSERT_TRUE(waitUntil([&] { return !QtHangChecker::deadlockedThreads(hangPid).empty(); }, 30000));
+  check();  // first check that finds it deadlocked
   EXPECT_EQ(reporter.hangChecker()->watched().size(), 1u);
   EXPECT_EQ(server.received(), 1);
   check();  // second in a row: dump, queue, hang event, prompt, report
@@ -149,9 +148,12 @@ TEST(ReporterEndToEnd, CrashHangAndRestartOfRealAgents) {
   ASSERT_FALSE(hangDump.isEmpty());
   const QString hangBt = crtest::gdbBacktrace(VELM_TEST_AGENT, hangDump);
   EXPECT_TRUE(hangBt.contains("hang_here")) << hangBt.toStdString();
-  QString hangLog;  // one log per check that found the agent silent
+  QString hangLog;  // one log per check that found the agent deadlocked
   for (const QString& l : QDir(hangLogs).entryList({"*_hang.txt"}, QDir::Files, QDir::Name))
     hangLog += QString::fromUtf8(crtest::readAll(hangLogs + "/" + l));
+  // The main thread relocks its own mutex: a chain that closes on itself.
+  EXPECT_TRUE(hangLog.contains(QString("%1 is in a deadlock\n[%1 -> Blocked] Mutex (Owned) 0x").arg(hangPid)))
+      << hangLog.toStdString();
   EXPECT_TRUE(hangLog.contains("Deadlock Count = 1")) << hangLog.toStdString();
   EXPECT_TRUE(hangLog.contains("Deadlock Count = 2")) << hangLog.toStdString();
   const QString hangZip = single(hangZips, "agent_*.zip");

@@ -5,6 +5,10 @@
 //   TestAgent restart <folder> <zipFolder>            registers with itself as restart program,
 //                                                     asks the reporter to leave, waits
 //   TestAgent spin                                    loops in a known function until killed
+//   TestAgent abba                                    two threads lock each other's mutexes
+//   TestAgent abandon                                 a thread ends holding a mutex that another
+//                                                     thread then waits on; lines on stdin free
+//                                                     the waiter and abandon the mutex anew, in turn
 //   TestAgent                                         (restarted) writes its pid to
 //                                                     $CRASH_AGENT_MARKER and sets the start event
 #include "agent/CrashAgent.h"
@@ -43,6 +47,12 @@ extern "C" __attribute__((noinline)) void spin_here() {
   std::printf("spinning\n");
   std::fflush(stdout);
   for (;;) ::usleep(1000);
+}
+
+// Waits on a mutex that the thread which locked it has left locked.
+extern "C" __attribute__((noinline)) void wait_for_abandoned(pthread_mutex_t* m) {
+  pthread_mutex_lock(m);
+  pthread_mutex_unlock(m);
 }
 
 namespace {
@@ -97,6 +107,27 @@ int main(int argc, char** argv) {
     std::printf("deadlocked\n");
     std::fflush(stdout);
     for (;;) ::pause();
+  }
+  if (mode == "abandon") {
+    // Each round a thread ends holding the mutex and the waiter thread waits on it; a line on
+    // stdin releases the mutex (a normal mutex lets any thread do so), the next starts a round.
+    static pthread_mutex_t m = PTHREAD_MUTEX_INITIALIZER;
+    static int go[2];
+    if (::pipe(go) != 0) return 3;
+    std::thread([] {
+      char c;
+      while (::read(go[0], &c, 1) == 1) wait_for_abandoned(&m);
+    }).detach();
+    char line[64];
+    do {
+      std::thread([] { pthread_mutex_lock(&m); }).join();
+      if (::write(go[1], "x", 1) != 1) return 3;
+      std::printf("abandoned\n");
+      std::fflush(stdout);
+      if (!std::fgets(line, sizeof line, stdin)) return 0;
+      pthread_mutex_unlock(&m);
+    } while (std::fgets(line, sizeof line, stdin));
+    return 0;
   }
   if (argc < 4) return 2;
   writeLog(argv[2]);

@@ -26,7 +26,8 @@ public:
   static void stop();
   static bool isRegistered();
 
-  // Answers the reporter's latest heartbeat ping; call it from the thread whose hang matters.
+  // Answers the reporter's latest heartbeat ping, and lets the reporter that sent it read this
+  // process (its threads' waits and a dump); call it from the thread whose hang matters.
   static void answerHeartbeat();
   // Queues this process for a report and sets the crash (or hang) event.
   static bool requestReport(bool hang);

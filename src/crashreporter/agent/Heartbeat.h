@@ -1,8 +1,8 @@
 // An agent's heartbeat slot: a small file in the user's runtime folder, mapped by the agent and
-// by the reporter. The reporter pings by raising `ping`; the agent's answering thread copies it
-// into `pong`. An agent that has not answered the previous ping by the next check does not
-// answer its heartbeat. The slot also carries the answering thread's id and the reporter's pid
-// (so the agent can allow the reporter to read its threads for a dump).
+// by the reporter. The reporter pings by raising `ping` at each hang check; the agent's answering
+// thread copies it into `pong`. The slot also carries the answering thread's id and the reporter's
+// pid, so that the agent can allow that reporter to read its threads and dump it. A missed ping
+// is no sign of a hang: the reporter decides that from the threads' waits alone.
 #pragma once
 
 #include <cstdint>
