@@ -397,7 +397,7 @@ TfrmPhoneServices::TfrmPhoneServices(QWidget* parent) : QWidget(parent) {
   auto* sv = new QVBoxLayout(tsServers);
   auto* form = new QFormLayout;
   edVMExtension = DigitsEdit(tsServers, "edVMExtension", "[*0-9]*", 8);
-  edVMDID = DigitsEdit(tsServers, "edVMDID", "[-+*#0-9() ]*", 31);
+  edVMDID = DigitsEdit(tsServers, "edVMDID", "[#*0-9]*", 31);
   lblVMDID = new QLabel(QStringLiteral("&DID"), tsServers);
   lblVMDID->setBuddy(edVMDID);
   edVMOnZero = DigitsEdit(tsServers, "edVMOnZero", "[*0-9]*", 8);

@@ -584,6 +584,17 @@ TEST_P(BadServers, RefusedWithTheMessageAndNothingStored) {
 
 INSTANTIATE_TEST_SUITE_P(Inputs, BadServers, ::testing::ValuesIn(kBadServers));
 
+// The voice DID takes dialable symbols only, as typed.
+TEST_F(PhoneServicesWindows, TheVoiceDidTakesDialableSymbolsOnly) {
+  QCoreApplication::processEvents();
+  auto* w = new TfrmPhoneServices;
+  w->edVMDID->clear();
+  w->edVMDID->setFocus();
+  QTest::keyClicks(w->edVMDID, QStringLiteral("+1 (408) 555-01#*x"));
+  EXPECT_EQ(w->edVMDID->text(), QStringLiteral("140855501#*"));
+  delete w;
+}
+
 TEST_F(PhoneServicesWindows, PhoneServicesCancelAsksAndReloads) {
   QCoreApplication::processEvents();
   auto* w = new TfrmPhoneServices;
