@@ -35,7 +35,14 @@ struct Sim_Backup::Session {
   std::vector<std::string> items;
   std::string folder;
   BKP_ErrCode state = BKP_START_BACKUP_RESULT_NOT_READY;
+  std::string archive_name;  // the archive's name on the wire (UTF-8)
   std::map<std::string, std::uint64_t> offsets;
+  // The folder's file that a name of the session stands for; empty for a name it does not know.
+  std::string file_of(const std::string& name) const {
+    if (name == kVersionFile) return kVersionFile;
+    if (name == archive_name) return kArchiveFile;
+    return {};
+  }
 };
 
 struct Sim_Backup::Task {
@@ -57,6 +64,7 @@ Sim_Model_Registry<Sim_Backup>& registry() {
 constexpr const char* kMagic = "VELMBKP1\n";
 constexpr std::uint64_t kMaxEntry = 1ull << 34;
 constexpr std::uint64_t kPortion = 131072;  // the portion bound of the record
+constexpr const char* kTaskWaiting = "Waiting to start";
 
 std::string text(const char* s) { return s ? s : ""; }
 
@@ -348,8 +356,8 @@ std::vector<Item_Out> named(const std::vector<std::string>& ids) {
 }
 
 // The files of a backup as a start call names them.
-std::vector<Item_Out> named_files() {
-  return {{Sim_Backup::kVersionFile, Sim_Backup::kVersionFile, {}}, {Sim_Backup::kArchiveFile, Sim_Backup::kArchiveFile, {}}};
+std::vector<Item_Out> named_files(const std::string& archive_name) {
+  return {{Sim_Backup::kVersionFile, Sim_Backup::kVersionFile, {}}, {archive_name, archive_name, {}}};
 }
 
 // The items a version file names: "Items=a,b".
@@ -438,6 +446,11 @@ void Sim_Backup::post(Job job) {
     jobs_.push_back(std::move(job));
   }
   cond_.notify_all();
+}
+
+void Sim_Backup::set_archive_name(const std::string& name) {
+  std::lock_guard<std::mutex> g(lock_);
+  archive_name_ = name;
 }
 
 void Sim_Backup::set_logger(std::function<void(std::int32_t, const std::string&)> log) {
@@ -588,10 +601,16 @@ void Sim_Backup::start_backup(const XItemList& in, XItemList* out) {
     s->id = ++next_session_;
     s->items = ids;
     s->folder = session_folder(s->id);
+    s->archive_name = archive_name_;
     out->sessionHandle_ = s->id;
     sessions_[s->id] = std::move(s);
   }
   const std::int32_t id = out->sessionHandle_;
+  std::string archive_name;
+  {
+    std::lock_guard<std::mutex> g(lock_);
+    archive_name = archive_name_;
+  }
   post([this, id, ids] {
     BKP_ErrCode rc = make_backup(ids, session_folder(id), nullptr);
     {
@@ -607,7 +626,7 @@ void Sim_Backup::start_backup(const XItemList& in, XItemList* out) {
     }
     if (files_ready_) files_ready_();
   });
-  fill_items(named_files(), out);
+  fill_items(named_files(archive_name), out);
   out->result_ = BKP_RESULT_SUCCESS;
 }
 
@@ -630,8 +649,9 @@ void Sim_Backup::portion(const XFileName& in, XBackupPortion* out) {
     out->result_ = s.state;
     return;
   }
-  const std::string name = text(in.fileName_);
-  if (name != kVersionFile && name != kArchiveFile) {
+  // The name comes in the workstation's code page.
+  const std::string name = s.file_of(ansi_to_utf8(text(in.fileName_)));
+  if (name.empty()) {
     out->result_ = BKP_CANNOT_OPEN_FILE;
     return;
   }
@@ -692,11 +712,12 @@ void Sim_Backup::start_restore(const XItemList& in, XItemList* out) {
   s->items = ids;
   s->folder = session_folder(s->id);
   s->state = BKP_RESULT_SUCCESS;
+  s->archive_name = archive_name_;
   std::error_code ec;
   fs::create_directories(s->folder, ec);
   out->sessionHandle_ = s->id;
   sessions_[s->id] = std::move(s);
-  fill_items(named_files(), out);
+  fill_items(named_files(archive_name_), out);
   out->result_ = BKP_RESULT_SUCCESS;
 }
 
@@ -704,8 +725,8 @@ BKP_ErrCode Sim_Backup::store_portion(const XRestorePortion& in) {
   std::lock_guard<std::mutex> g(lock_);
   auto it = sessions_.find(in.sessionHandle_);
   if (it == sessions_.end() || !it->second->restore) return BKP_INVALID_SESSION_HANDLE;
-  const std::string name = text(in.fileName_);
-  if (name != kVersionFile && name != kArchiveFile) return BKP_INVALID_PARAMETER;
+  const std::string name = it->second->file_of(ansi_to_utf8(text(in.fileName_)));
+  if (name.empty()) return BKP_INVALID_PARAMETER;
   std::ofstream f(it->second->folder + "/" + name, std::ios::binary | std::ios::app);
   if (!f) return BKP_CANNOT_CREATE_FILE;
   f.write(reinterpret_cast<const char*>(in.portion.val), in.portion.len);
@@ -734,18 +755,21 @@ std::int32_t Sim_Backup::add_task(const std::string& description) {
   auto t = std::make_unique<Task>();
   t->id = ++next_task_;
   t->description = description;
+  t->text = kTaskWaiting;
   t->start = static_cast<std::int32_t>(std::time(nullptr));
   tasks_.push_back(std::move(t));
   return next_task_;
 }
 
-void Sim_Backup::set_task(std::int32_t id, BDTaskState state, const std::string& text_) {
+void Sim_Backup::task_step(std::int32_t id, const std::string& text_) {
   std::lock_guard<std::mutex> g(lock_);
   for (auto& t : tasks_)
-    if (t->id == id) {
-      t->state = state;
-      t->text = text_;
-    }
+    if (t->id == id && !t->cancel) t->text = text_;
+}
+
+void Sim_Backup::drop_task(std::int32_t id) {
+  std::lock_guard<std::mutex> g(lock_);
+  tasks_.erase(std::remove_if(tasks_.begin(), tasks_.end(), [id](const auto& t) { return t->id == id; }), tasks_.end());
 }
 
 bool Sim_Backup::find_account(std::int32_t id, Account& out) {
@@ -865,18 +889,30 @@ BKP_ErrCode Sim_Backup::ftp_task(const XItemListFTP& in, bool restore, const std
   const std::string description = what.empty() ? (restore ? "Restore from FTP " : "Backup to FTP ") + dir : what;
   const std::int32_t task = add_task(description);
   post([this, task, ids, acc, dir, restore, description] {
+    // The queue holds the tasks waiting or running: a task leaves it when it ends, a task
+    // cancelled while it waited when its turn comes.
     Task* t = nullptr;
+    bool cancelled = false;
     {
       std::lock_guard<std::mutex> g(lock_);
       for (auto& x : tasks_)
         if (x->id == task) t = x.get();
-      if (!t || t->state == BD_TASK_STATE_CANCELED) return;
-      t->state = BD_TASK_STATE_PROCESSING;
+      if (!t) return;
+      cancelled = t->state == BD_TASK_STATE_CANCELED;
+      if (!cancelled) {
+        t->state = BD_TASK_STATE_PROCESSING;
+        t->text = restore ? "Downloading the backup from FTP" : "Preparing the backup";
+      }
+    }
+    if (cancelled) {
+      drop_task(task);
+      return;
     }
     const std::string folder = work_ + "/ftp-" + std::to_string(task);
     std::error_code ec;
     fs::create_directories(folder, ec);
     BKP_ErrCode rc = restore ? BKP_RESULT_SUCCESS : make_backup(ids, folder, &t->cancel);
+    if (!restore && rc == BKP_RESULT_SUCCESS) task_step(task, "Uploading the backup to FTP");
     for (const char* f : {kVersionFile, kArchiveFile}) {
       std::string url;
       if (rc != BKP_RESULT_SUCCESS) break;
@@ -887,13 +923,13 @@ BKP_ErrCode Sim_Backup::ftp_task(const XItemListFTP& in, bool restore, const std
       if (!ok)
         rc = t->cancel ? BKP_OPERATION_CANCELED : restore ? BKP_CANNOT_DOWNLOAD_FILE_FROM_FTP : BKP_CANNOT_WRITE_FILE;
     }
-    if (restore && rc == BKP_RESULT_SUCCESS && !t->cancel) rc = apply_restore(ids, folder);
+    if (restore && rc == BKP_RESULT_SUCCESS && !t->cancel) {
+      task_step(task, "Restoring");
+      rc = apply_restore(ids, folder);
+    }
     fs::remove_all(folder, ec);
-    set_task(task,
-             rc == BKP_RESULT_SUCCESS ? BD_TASK_STATE_SUCCEED
-             : t->cancel              ? BD_TASK_STATE_CANCELED
-                                      : BD_TASK_STATE_FAILED,
-             std::string(restore ? "Restore" : "Backup") + (rc == BKP_RESULT_SUCCESS ? " completed" : " failed"));
+    // Ended, whatever the outcome: out of the queue before the log tells of it.
+    drop_task(task);
     std::function<void(std::int32_t, const std::string&)> log;
     {
       std::lock_guard<std::mutex> g(lock_);
@@ -932,7 +968,12 @@ void Sim_Backup::cancel(std::int32_t task) {
   for (auto& t : tasks_) {
     if (t->id != task) continue;
     t->cancel = true;
-    if (t->state == BD_TASK_STATE_READY_TO_START) t->state = BD_TASK_STATE_CANCELED;
+    if (t->state == BD_TASK_STATE_READY_TO_START) {
+      t->state = BD_TASK_STATE_CANCELED;
+      t->text = "Cancelled";
+    } else if (t->state == BD_TASK_STATE_PROCESSING) {
+      t->text = "Cancelling";
+    }
   }
 }
 

@@ -63,6 +63,9 @@ class Sim_Backup {
   void wait_idle();
   // Every ended FTP task is reported here (severity, text) for the system log.
   void set_logger(std::function<void(std::int32_t, const std::string&)> log);
+  // The name the archive of a backup to the workstation travels under ("backup.vbk" unless a test
+  // names it otherwise, UTF-8); sessions started afterwards use it.
+  void set_archive_name(const std::string& name);
   // Queues the scheduled backups due in the local minute of `now` as FTP tasks; returns how
   // many were queued. The worker calls it once a minute; tests call it for a chosen time.
   int run_due_schedules(std::time_t now);
@@ -87,7 +90,9 @@ class Sim_Backup {
   IPC_BackupDaemon::BKP_ErrCode ftp_task(const IPC_BackupDaemon::XItemListFTP& in, bool restore,
                                          const std::string& what = {});
   std::int32_t add_task(const std::string& description);
-  void set_task(std::int32_t id, IPC_BackupDaemon::BDTaskState state, const std::string& text);
+  // The running task's status text, unless it was asked to cancel.
+  void task_step(std::int32_t id, const std::string& text);
+  void drop_task(std::int32_t id);
   std::string session_folder(std::int32_t id) const;
 
   std::string state_path_;
@@ -104,6 +109,7 @@ class Sim_Backup {
   std::vector<std::unique_ptr<Task>> tasks_;
   std::int32_t next_session_ = 0;
   std::int32_t next_task_ = 0;
+  std::string archive_name_ = kArchiveFile;
   std::deque<Job> jobs_;
   bool busy_ = false;
   bool stop_ = false;

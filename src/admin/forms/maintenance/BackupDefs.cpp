@@ -718,7 +718,9 @@ int TBackupManager::StartClientBackupOrRestore(TBackupRestoreDirection direction
     BD_StartRestoreFromClient(&out, &in);
   if (out.result_ == 0) {
     session = out.sessionHandle_;
-    for (unsigned i = 0; i < out.menu_.len; ++i) outFiles << bdUtf8(out.menu_.val[i].name_);
+    // File names come in UTF-8 and go back in the code page: kept as the code page holds them.
+    for (unsigned i = 0; i < out.menu_.len; ++i)
+      outFiles << qtvcl::CodePage1252::ToUnicode(bdSend(bdUtf8(out.menu_.val[i].name_)));
   }
   return int(out.result_);
 }

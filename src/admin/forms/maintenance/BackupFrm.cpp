@@ -16,6 +16,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
+#include <QEventLoop>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -23,11 +24,13 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QToolBar>
+#include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -213,6 +216,9 @@ TfrmBackup::TfrmBackup(QWidget* parent) : TVelmDialog(parent), FBackupMgr(std::m
   stStatusText = new QLabel(QStringLiteral("Retreiving status..."), this);
   stStatusText->setObjectName(QStringLiteral("stStatusText"));
   bottom->addWidget(stStatusText, 1);
+  btnHelp = new QPushButton(QStringLiteral("Help"), this);
+  btnHelp->setObjectName(QStringLiteral("btnHelp"));
+  bottom->addWidget(btnHelp);
   btnCloseCancel = new QPushButton(QStringLiteral("&Close"), this);
   btnCloseCancel->setObjectName(QStringLiteral("btnCloseCancel"));
   bottom->addWidget(btnCloseCancel);
@@ -271,6 +277,13 @@ TfrmBackup::TfrmBackup(QWidget* parent) : TVelmDialog(parent), FBackupMgr(std::m
   connect(aCancelAccounts, &QAction::triggered, this, &TfrmBackup::CancelAccounts);
   connect(lvScheduler, &QTreeWidget::itemSelectionChanged, this, &TfrmBackup::EnDisableControls);
   connect(lvFTP, &QTreeWidget::itemSelectionChanged, this, &TfrmBackup::EnDisableControls);
+  // A double click edits the row, as "Edit" does when it is enabled.
+  connect(lvScheduler, &QTreeWidget::itemDoubleClicked, this, [this] {
+    if (aEditTask->isEnabled()) aEditTask->trigger();
+  });
+  connect(lvFTP, &QTreeWidget::itemDoubleClicked, this, [this] {
+    if (aEditAccount->isEnabled()) aEditAccount->trigger();
+  });
   connect(RestoreWiz, &TRestoreWizFrame::RestoreClicked, this, &TfrmBackup::RestoreClick);
   connect(hypCancel, &QPushButton::clicked, this, &TfrmBackup::CancelClick);
 
@@ -518,8 +531,8 @@ void TfrmBackup::ExecuteWorkerThread(BackupThread::TClientBackupRestoreThread* t
   FWorkerThread = t;
   connect(t, &BackupThread::TClientBackupRestoreThread::ReportProgress, this, &TfrmBackup::OnBackupProgress);
   connect(t, &QThread::finished, this, &TfrmBackup::OnWorkerThreadTerminate);
+  // A backup thread asks for its files once the daemon reports them ready (or its wait ends).
   t->start();
-  if (FWorkerIsBackup) static_cast<BackupThread::TBackupThread*>(t)->FilesReady();
   pnlProgress->show();
   primaryProgress->setRange(0, 0);
   secondaryProgress->hide();
@@ -531,7 +544,7 @@ void TfrmBackup::OnBackupProgress() {
   if (!FWorkerThread) return;
   const BackupThread::TProgressStatus p = FWorkerThread->Progress();
   FAutoRefreshStatus = false;
-  stStatusText->setText(QStringLiteral("Receiving backup files from Velm..."));
+  SetStatus(QStringLiteral("Receiving backup files from Velm..."));
   if (primaryProgress->maximum() != p.FileCount) primaryProgress->setRange(0, p.FileCount);
   primaryProgress->setValue(p.CurrentFile);
   primaryProgress->show();
@@ -553,7 +566,7 @@ void TfrmBackup::OnWorkerThreadTerminate() {
     if (FWorkerIsBackup) {
       FBackupMgr->EndBackupToClient(t->SessionHandle());
     } else {
-      FRestoreInProgress = false;
+      SetRestoreInProgress(false);
       FBackupMgr->EndRestoreFromClient(t->SessionHandle());
     }
   } catch (...) {
@@ -579,10 +592,8 @@ void TfrmBackup::RefreshStatus() {
   TBackupTaskQueue* q = FBackupMgr->TaskQueue();
   const bool wasEmpty = q->Empty();
   q->Reload();
-  if (q->Empty() && FRestoreInProgress && !FWorkerThread) FRestoreInProgress = false;
-  const QString status = q->GetCurrentStatus();
-  stCurrentStatus->setText(QStringLiteral("Status: %1").arg(status));
-  stStatusText->setText(QStringLiteral("Status: %1").arg(status));
+  if (q->Empty() && FRestoreInProgress && !FWorkerThread) SetRestoreInProgress(false);
+  SetStatus(q->GetCurrentStatus());
   const QString desc = q->GetCurrentStatusDescription();
   stCurrentStatusDescription->setVisible(!q->Empty() && !desc.isEmpty());
   stCurrentStatusDescription->setText(QStringLiteral("Description: %1").arg(desc));
@@ -591,6 +602,18 @@ void TfrmBackup::RefreshStatus() {
   hypCancel->setEnabled(!(FWorkerThread && FWorkerThread->isInterruptionRequested()));
   hypShowQueue->setVisible(q->Count() > 1);
   if (FQueueForm->isVisible()) FQueueForm->SetQueue(*q);
+}
+
+void TfrmBackup::SetStatus(const QString& status) {
+  const QString text = QStringLiteral("Status: %1").arg(status);
+  stCurrentStatus->setText(text);
+  stStatusText->setText(text);
+}
+
+void TfrmBackup::SetRestoreInProgress(bool value) {
+  if (FRestoreInProgress == value) return;
+  FRestoreInProgress = value;
+  EnDisableControls();
 }
 
 void TfrmBackup::ShowQueue() {
@@ -706,6 +729,34 @@ TBackupTaskQueueMenu::TBackupTaskQueueMenu(TBackupManager* mgr, QWidget* owner) 
   hide();
 }
 
+// A press anywhere outside the popup, or its window losing the focus, only hides it.
+void TBackupTaskQueueMenu::showEvent(QShowEvent* e) {
+  qApp->installEventFilter(this);
+  QFrame::showEvent(e);
+}
+
+void TBackupTaskQueueMenu::hideEvent(QHideEvent* e) {
+  qApp->removeEventFilter(this);
+  QFrame::hideEvent(e);
+}
+
+bool TBackupTaskQueueMenu::eventFilter(QObject* watched, QEvent* e) {
+  switch (e->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::NonClientAreaMouseButtonPress: {
+      const QPoint at = static_cast<QMouseEvent*>(e)->globalPosition().toPoint();
+      if (!QRect(mapToGlobal(QPoint(0, 0)), size()).contains(at)) hide();
+      break;
+    }
+    case QEvent::WindowDeactivate:
+      if (watched == window()) hide();
+      break;
+    default: break;
+  }
+  return QFrame::eventFilter(watched, e);
+}
+
 void TBackupTaskQueueMenu::SetCancelled(Row& r) {
   r.CancelledTask = true;
   r.Cancel->setEnabled(false);
@@ -774,10 +825,16 @@ void TBackupTaskQueueMenu::AdjustHeight() {
 }
 
 void TfrmBackup::CancelClick() {
+  const QPointer<TfrmBackup> self(this);
   {
     BfCursor busy;
     FBackupMgr->CancelTask(FBackupMgr->TaskQueue()->GetCurrentTaskId());
+    // The daemon takes a moment to stop the task; the refresh after it shows the outcome.
+    QEventLoop wait;
+    QTimer::singleShot(1000, &wait, &QEventLoop::quit);
+    wait.exec(QEventLoop::ExcludeUserInputEvents);
   }
+  if (!self) return;
   if (FWorkerThread) FWorkerThread->Terminate();
   RefreshStatus();
 }
@@ -891,10 +948,10 @@ void TfrmBackup::CancelAccounts() {
 void TfrmBackup::RestoreClick() {
   if (VelmMessageDlg(this, QStringLiteral("Restore"),
                      QStringLiteral("Restore procedure might reboot %1!\r\nAre you sure you want to proceed?")
-                         .arg(Globals().optVelmBoxIPAddress),
+                         .arg(GetVelmSystemName()),
                      mtConfirmation, mbOK | mbCancel, 0) != mrOk)
     return;
-  FRestoreInProgress = true;
+  SetRestoreInProgress(true);
   if (RestoreWiz->GetRestoreSource() == TRestoreSource::rsFTP) {
     {
       BfCursor busy;

@@ -57,6 +57,11 @@ class TBackupTaskQueueMenu : public QFrame {
   QPushButton* btnHide = nullptr;
   QPushButton* btnCancelAll = nullptr;
 
+ protected:
+  void showEvent(QShowEvent* e) override;
+  void hideEvent(QHideEvent* e) override;
+  bool eventFilter(QObject* watched, QEvent* e) override;
+
  private:
   void SetCancelled(Row& r);
   BackupDefs::TBackupManager* FMgr;
@@ -109,6 +114,7 @@ class TfrmBackup : public TVelmDialog, public ISysLogObserver {
   QTreeWidget* lvLog;
   QWidget* pnlLogProgress;
   QProgressBar* pgLoading;
+  QPushButton* btnHelp;
   QPushButton* btnCloseCancel;
   QPushButton* btnApply;
   TBackupTaskQueueMenu* QueueForm() const { return FQueueForm; }
@@ -153,6 +159,10 @@ class TfrmBackup : public TVelmDialog, public ISysLogObserver {
   void OnWorkerThreadTerminate();
   bool CanClosePage(int page);
   void CancelClick();
+  // "Status: <status>" on the status page and the status line.
+  void SetStatus(const QString& status);
+  // While a restore is in progress the navigation list is disabled.
+  void SetRestoreInProgress(bool value);
   void AddLogMessage(const TLogServMessage& m);
   void ShowProgressLoading();
 

@@ -2,11 +2,13 @@
 
 #include "core/DllErrors.h"
 #include "core/VelmExceptions.h"
+#include "qtvcl/CodePage1252.h"
 #include "uilib/backup/BackupExports.h"
 
 #include "IPC_BackupDaemon.h"
 
 #include <QDateTime>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QMutexLocker>
@@ -23,6 +25,9 @@ namespace {
 int btCode(std::int32_t rc) { return static_cast<std::int8_t>(rc); }
 
 constexpr int kBtInvalidParameter = -9;
+
+// The daemon reads the file names it is sent in the workstation's 8-bit code page.
+QByteArray WireName(const QString& name) { return qtvcl::CodePage1252::FromUnicode(name); }
 
 }  // namespace
 
@@ -141,9 +146,15 @@ void TBackupThread::Execute() {
   std::int32_t rc = -1;
   do {
     {
-      // Once the daemon has reported, ask again after a short pause rather than in a tight loop.
       QMutexLocker l(&FLock);
-      if (!Stopping()) FWake.wait(&FLock, FSignalled ? (rc == -1 && FReadyCalls > 0 ? 100ul : 0ul) : static_cast<unsigned long>(WaitMs));
+      if (FSignalled) {
+        // Once the daemon has reported, ask again after a short pause rather than in a tight loop.
+        if (rc == -1 && FReadyCalls > 0 && !Stopping()) FWake.wait(&FLock, 100ul);
+      } else {
+        // Until the daemon's event, or the end of the wait.
+        const QDeadlineTimer deadline(WaitMs);
+        while (!FSignalled && !Stopping() && !deadline.hasExpired()) FWake.wait(&FLock, deadline);
+      }
     }
     if (Stopping()) {
       SetResult(kResultTerminated);
@@ -160,7 +171,7 @@ int TBackupThread::ProcessFile(const QString& remoteName, const QString& localPa
   QFile f(localPath);
   if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
     throw std::runtime_error("Cannot create file " + localPath.toStdString() + ": " + f.errorString().toStdString());
-  QByteArray name = remoteName.toUtf8();
+  QByteArray name = WireName(remoteName);
   qint64 read = 0;
   qint64 left = 0;
   do {
@@ -202,7 +213,7 @@ int TRestoreThread::ProcessFile(const QString& remoteName, const QString& localP
   if (!f.open(QIODevice::ReadOnly))
     throw std::runtime_error("Cannot open file " + localPath.toStdString() + ": " + f.errorString().toStdString());
   const qint64 size = f.size();
-  QByteArray name = remoteName.toUtf8();
+  QByteArray name = WireName(remoteName);
   std::vector<char> buf(static_cast<size_t>(kPortion));
   qint64 read = 0;
   for (;;) {

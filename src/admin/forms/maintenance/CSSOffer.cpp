@@ -91,10 +91,13 @@ TCSSOfferForm::TCSSOfferForm(QWidget* parent) : TVelmDialog(parent) {
   icon->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxInformation).pixmap(32, 32));
   icon->setAlignment(Qt::AlignTop);
   top->addWidget(icon);
+  // The carriage return between the sentences breaks the line.
   stInfo1 = new QLabel(QStringLiteral("You may connect your Velm system to the Customer Support Server.\rThis connection will "
-                                      "be used solely to monitor and  resolve possible issues related to your system."),
+                                      "be used solely to monitor and  resolve possible issues related to your system.")
+                           .replace(QLatin1Char('\r'), QLatin1Char('\n')),
                        this);
   stInfo1->setObjectName(QStringLiteral("stInfo1"));
+  stInfo1->setTextFormat(Qt::PlainText);
   stInfo1->setWordWrap(true);
   top->addWidget(stInfo1, 1);
   v->addLayout(top);

@@ -17,8 +17,11 @@
 #include "BackupScheduledTaskDialog.h"
 #include "RestoreWiz.h"
 #include "BackupFrm.h"
+#include "qtvcl/DialogRunner.h"
 #include "qtvcl/MessageBus.h"
+#include "core/Globals.h"
 #include "core/InternMessages.h"
+#include "HelpProbe.h"
 #include "core/MessageDlg.h"
 #include "ScreenPicture.h"
 #include "core/Login.h"
@@ -52,6 +55,7 @@
 #include <QElapsedTimer>
 #include <QListWidget>
 #include <QMenu>
+#include <QToolBar>
 #include <QToolButton>
 #include <QRadioButton>
 #include <QDateEdit>
@@ -67,6 +71,17 @@
 #include <QTcpSocket>
 #include <QThread>
 #include <ctime>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <string>
+#include <thread>
+#include <vector>
 #include "common/VelmIni.h"
 #include "common/FlexHints.h"
 #include "core/VelmExceptions.h"
@@ -270,16 +285,97 @@ TEST_F(BackupDaemonLists, SchedulesKeepTheirFields) {
   EXPECT_EQ(r.FindByFtpAccountId(1), nullptr);
 }
 
-TEST_F(BackupDaemonLists, AQueuedFtpBackupShowsInTheQueue) {
-  // An account whose address carries no scheme: the daemon takes it from the protocol. Nothing
-  // listens on the port, so the task ends failed.
-  TFTPAccountList accounts;
-  auto a = std::make_unique<TFTPAccount>();
-  a->Host = QStringLiteral("127.0.0.247:1");
-  a->SetPath(QStringLiteral("store"));
-  accounts.Add(std::move(a));
-  accounts.SaveToVelm();
+// An FTP server on 127.0.0.246 that logs every client in and then answers nothing until it is
+// released: the daemon's transfer to it stays running and the tasks behind it wait. Released, it
+// drops its connections and refuses new ones, so those transfers fail.
+class HeldFtpServer {
+ public:
+  explicit HeldFtpServer(quint16 port) {
+    fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const int one = 1;
+    ::setsockopt(fd_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(port);
+    a.sin_addr.s_addr = htonl(0x7F0000F6u);
+    up_ = fd_ >= 0 && ::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 && ::listen(fd_, 8) == 0;
+    if (up_) thread_ = std::thread([this] { Run(); });
+  }
+  ~HeldFtpServer() {
+    stop_ = true;
+    if (thread_.joinable()) thread_.join();
+    if (fd_ >= 0) ::close(fd_);
+  }
+  bool Up() const { return up_; }
+  // Transfers logged in and left without an answer.
+  int Held() const { return held_; }
+  void Release() { released_ = true; }
 
+ private:
+  struct Conn {
+    int fd;
+    std::string in;
+    bool held = false;
+  };
+  static void Send(int fd, const char* text) { (void)::send(fd, text, std::strlen(text), MSG_NOSIGNAL); }
+  void Answer(Conn& c, const std::string& line) {
+    if (c.held) return;
+    if (line.rfind("USER", 0) == 0) Send(c.fd, "331 Password please\r\n");
+    else if (line.rfind("PASS", 0) == 0) Send(c.fd, "230 Logged in\r\n");
+    else if (line.rfind("PWD", 0) == 0) Send(c.fd, "257 \"/\"\r\n");
+    else {
+      c.held = true;
+      ++held_;
+    }
+  }
+  void Run() {
+    std::vector<Conn> conns;
+    while (!stop_) {
+      std::vector<pollfd> p{{fd_, POLLIN, 0}};
+      for (const Conn& c : conns) p.push_back({c.fd, POLLIN, 0});
+      ::poll(p.data(), p.size(), 20);
+      for (size_t i = 0; i < conns.size(); ++i) {
+        if (!(p[i + 1].revents & (POLLIN | POLLHUP | POLLERR))) continue;
+        char buf[512];
+        const ssize_t n = ::read(conns[i].fd, buf, sizeof buf);
+        if (n <= 0) {
+          ::close(conns[i].fd);
+          conns[i].fd = -1;
+          continue;
+        }
+        conns[i].in.append(buf, size_t(n));
+        for (size_t e; (e = conns[i].in.find("\r\n")) != std::string::npos;) {
+          const std::string line = conns[i].in.substr(0, e);
+          conns[i].in.erase(0, e + 2);
+          Answer(conns[i], line);
+        }
+      }
+      std::erase_if(conns, [](const Conn& c) { return c.fd < 0; });
+      if (p[0].revents & POLLIN) {
+        const int c = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
+        if (c >= 0 && released_) {
+          ::close(c);
+        } else if (c >= 0) {
+          Send(c, "220 Held\r\n");
+          conns.push_back({c, {}});
+        }
+      }
+      if (released_)
+        for (Conn& c : conns) ::close(std::exchange(c.fd, -1));
+      std::erase_if(conns, [](const Conn& c) { return c.fd < 0; });
+    }
+    for (Conn& c : conns) ::close(c.fd);
+  }
+  int fd_ = -1;
+  bool up_ = false;
+  std::atomic<bool> stop_{false};
+  std::atomic<bool> released_{false};
+  std::atomic<int> held_{0};
+  std::thread thread_;
+};
+
+// Queues a backup of the configuration to FTP account 1, directory "nightly".
+void QueueFtpBackup() {
   IPC_BackupDaemon::XItemListFTP job;
   IPC_BackupDaemon::XItemListFTP_Construct(&job);
   job.menu_.len = 1;
@@ -288,21 +384,60 @@ TEST_F(BackupDaemonLists, AQueuedFtpBackupShowsInTheQueue) {
   job.menu_.val[0].id_ = XRPC_Strdup(Sim_Backup::kItemDatabase);
   job.ftpAccountID_ = 1;
   job.ftpDir_ = XRPC_Strdup("nightly");
-  const qint64 before = QDateTime::currentSecsSinceEpoch();
   EXPECT_EQ(BD_BackupToFTP(&job), IPC_BackupDaemon::BKP_RESULT_SUCCESS);
   IPC_BackupDaemon::XItemListFTP_Free(&job);
-  system->sim->backup().wait_idle();
+}
 
+// The queue holds the tasks waiting or running, the running one first; an ended task leaves it.
+TEST_F(BackupDaemonLists, AQueuedFtpBackupShowsInTheQueue) {
+  // An account whose address carries no scheme: the daemon takes it from the protocol. The server
+  // holds the first transfer, so the second task waits behind it.
+  HeldFtpServer ftp(2126);
+  ASSERT_TRUE(ftp.Up());
+  TFTPAccountList accounts;
+  auto a = std::make_unique<TFTPAccount>();
+  a->Host = QStringLiteral("127.0.0.246:2126");
+  a->SetPath(QStringLiteral("store"));
+  accounts.Add(std::move(a));
+  accounts.SaveToVelm();
+
+  const qint64 before = QDateTime::currentSecsSinceEpoch();
+  QueueFtpBackup();
+  QueueFtpBackup();
+  ASSERT_TRUE(WaitUntil([&] { return ftp.Held() == 1; }, 60000));
   TBackupTaskQueue q;
   q.Reload();
-  ASSERT_EQ(q.Count(), 1);
+  ASSERT_EQ(q.Count(), 2);
   const TTaskStatus* t = q.Items(0);
-  EXPECT_EQ(q.GetCurrentTaskId(), t->Id);
-  EXPECT_EQ(q.GetStatusById(t->Id), t);
+  const int running = t->Id;
+  const int waiting = q.Items(1)->Id;
+  EXPECT_EQ(q.GetCurrentTaskId(), running);
+  EXPECT_EQ(q.GetStatusById(running), t);
   EXPECT_EQ(q.GetCurrentStatusDescription(), QStringLiteral("Backup to FTP nightly"));
-  EXPECT_EQ(t->Status, TaskState::Failed);
-  EXPECT_EQ(q.GetCurrentStatus(), t->StatusText);
+  EXPECT_EQ(t->Status, TaskState::Processing);
+  EXPECT_EQ(q.GetCurrentStatus(), QStringLiteral("Uploading the backup to FTP"));
   EXPECT_LE(std::llabs(t->StartTime.toSecsSinceEpoch() - before), 60);
+  EXPECT_EQ(q.Items(1)->Status, TaskState::ReadyToStart);
+  EXPECT_EQ(q.Items(1)->StatusText, QStringLiteral("Waiting to start"));
+
+  // Asked to cancel, the waiting task is marked cancelled until its turn.
+  TBackupManager m;
+  m.CancelTask(waiting);
+  q.Reload();
+  ASSERT_EQ(q.Count(), 2);
+  EXPECT_EQ(q.GetStatusById(waiting)->Status, TaskState::Canceled);
+  EXPECT_EQ(q.GetStatusById(waiting)->StatusText, QStringLiteral("Cancelled"));
+  EXPECT_EQ(q.GetStatusById(running)->Status, TaskState::Processing);
+
+  // The running task stops (or fails once the server lets go); the cancelled one never runs; both
+  // leave the queue.
+  m.CancelTask(running);
+  ftp.Release();
+  system->sim->backup().wait_idle();
+  q.Reload();
+  EXPECT_TRUE(q.Empty());
+  EXPECT_EQ(q.GetCurrentStatus(), QStringLiteral("idle"));
+  EXPECT_EQ(ftp.Held(), 1);
 }
 
 // ---- backup items, restore locations, recent directories ----
@@ -610,6 +745,31 @@ TEST_F(BackupDaemonLists, BackupToThePcAndRestoreBringBackChangedSettings) {
   system->sim->state().set("probe", "after");
   QStringList wanted;
   ASSERT_EQ(m.StartRestoreFromClient(QStringLiteral("1;2.#"), wanted, session), 0);
+  TRestoreThread restore(session, wanted, folder);
+  restore.start();
+  ASSERT_TRUE(restore.wait(60000));
+  EXPECT_EQ(restore.ReturnValue(), 0) << restore.ErrorText().toStdString();
+  EXPECT_EQ(m.EndRestoreFromClient(session), 0);
+  EXPECT_EQ(system->sim->state().get("probe").value_or(""), "before");
+}
+
+// File names go to the daemon in the workstation's code page: an archive the daemon names outside
+// ASCII reaches the workstation under that name and goes back to the system in a restore.
+TEST_F(BackupDaemonLists, FileNamesOutsideAsciiTravelBothWays) {
+  const QString archive = QStringLiteral("Sicherung-\u00fcber-\u20ac.vbk");
+  system->sim->backup().set_archive_name(archive.toStdString());
+  system->sim->state().set("probe", "before");
+  TBackupManager m;
+  QTemporaryDir dest;
+  const QString folder = BackUpToPc(m, QStringLiteral("1"), dest.path());
+  ASSERT_FALSE(folder.isEmpty());
+  EXPECT_GT(QFileInfo(folder + QLatin1Char('/') + archive).size(), 0);
+
+  system->sim->state().set("probe", "after");
+  QStringList wanted;
+  int session = 0;
+  ASSERT_EQ(m.StartRestoreFromClient(QStringLiteral("1"), wanted, session), 0);
+  EXPECT_TRUE(wanted.contains(archive)) << wanted.join(QLatin1Char('|')).toStdString();
   TRestoreThread restore(session, wanted, folder);
   restore.start();
   ASSERT_TRUE(restore.wait(60000));
@@ -1378,6 +1538,54 @@ bool RunUntil(F done) {
   return done();
 }
 
+// Three ticks of the main window's display timer: the window refreshes its status once.
+void Tick(TfrmBackup& w) {
+  for (int i = 0; i < 3; ++i) qtvcl::MessageBus::Send(&w, VELM_MONITOR_TIMER);
+}
+
+// Clicks the navigation entry captioned `caption`.
+void ClickNavigation(TfrmBackup& w, const QString& caption) {
+  const QList<QListWidgetItem*> found = w.lvNavigation->findItems(caption, Qt::MatchExactly);
+  ASSERT_EQ(found.size(), 1) << caption.toStdString();
+  QTest::mouseClick(w.lvNavigation->viewport(), Qt::LeftButton, {}, w.lvNavigation->visualItemRect(found[0]).center());
+}
+
+// Opens the destination menu of "Backup now..." with a click and clicks its entry holding `entry`.
+void ChooseDestination(TfrmBackup& w, const QString& entry) {
+  ASSERT_TRUE(w.btnBackupNow->isEnabled());
+  QTest::mouseClick(w.btnBackupNow, Qt::LeftButton);
+  auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+  ASSERT_NE(menu, nullptr);
+  EXPECT_EQ(menu->objectName(), QStringLiteral("pmBackupDestination"));
+  QAction* hit = nullptr;
+  for (QAction* a : menu->actions())
+    if (!a->isSeparator() && a->text().contains(entry)) hit = a;
+  ASSERT_NE(hit, nullptr) << entry.toStdString();
+  QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(hit).center());
+}
+
+// Double-clicks a row of a list.
+void DoubleClickRow(QTreeWidget* list, QTreeWidgetItem* row) {
+  const QPoint at = list->visualItemRect(row).center();
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
+  QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at);
+}
+
+// Counts the window messages of one kind that reach a window.
+struct MessageCounter : QObject {
+  explicit MessageCounter(std::uint32_t m) : msg(m) {}
+  bool eventFilter(QObject*, QEvent* e) override {
+    if (e->type() == qtvcl::BusMessageEvent::EventType() &&
+        static_cast<qtvcl::BusMessageEvent*>(e)->Message().Msg == msg)
+      ++count;
+    return false;
+  }
+  std::uint32_t msg;
+  int count = 0;
+};
+
+const QString kRestoreQuestion = QStringLiteral("Restore procedure might reboot %1!\r\nAre you sure you want to proceed?");
+
 TEST_F(BackupDaemonLists, BackupWindowBacksUpToThePcAndRestoresThroughTheWizard) {
   system->sim->state().set("probe", "before");
   QTemporaryDir dest;
@@ -1389,16 +1597,34 @@ TEST_F(BackupDaemonLists, BackupWindowBacksUpToThePcAndRestoresThroughTheWizard)
   EXPECT_EQ(w.windowTitle(), QStringLiteral("Backup"));
   w.BackupTree->CheckAllClick();
   ASSERT_TRUE(w.btnBackupNow->isEnabled());
+  w.show();
+  MessageCounter daemonEvents(VELM_BACKUP_DAEMON_EVENT);
+  w.installEventFilter(&daemonEvents);
 
   // "<Select destination...>" is the last entry of the destination menu.
   w.NextDestination = dest.path();
   QMenu* menu = w.BuildDestinationMenu();
   ASSERT_FALSE(menu->actions().isEmpty());
   EXPECT_EQ(menu->actions().last()->text(), QStringLiteral("<Select destination...>"));
-  menu->actions().last()->trigger();
   delete menu;
+  ChooseDestination(w, QStringLiteral("<Select destination...>"));
   EXPECT_EQ(w.ActivePage(), TfrmBackup::bpLog);
+  // The thread asks for the files once, when the system's event says they are ready; the status
+  // tells of the transfer on the page and on the status line.
+  auto* thread = qobject_cast<TBackupThread*>(w.WorkerThread());
+  ASSERT_NE(thread, nullptr);
+  std::atomic<int> readyCalls{-1};
+  QObject::connect(thread, &QThread::finished, thread, [&readyCalls, thread] { readyCalls = thread->ReadyCalls(); },
+                   Qt::DirectConnection);
+  QStringList statuses;
+  QObject::connect(thread, &BackupThread::TClientBackupRestoreThread::ReportProgress, &w,
+                   [&] { statuses << w.stCurrentStatus->text() + QLatin1Char('|') + w.stStatusText->text(); });
   ASSERT_TRUE(RunUntil([&] { return w.WorkerThread() == nullptr; }));
+  EXPECT_GE(daemonEvents.count, 1);
+  EXPECT_EQ(readyCalls.load(), 1);
+  ASSERT_FALSE(statuses.isEmpty());
+  EXPECT_EQ(statuses.last(), QStringLiteral("Status: Receiving backup files from Velm...|Status: Receiving backup files from Velm..."));
+  EXPECT_EQ(w.stCurrentStatus->text(), QStringLiteral("Status: idle"));
   const QStringList made = QDir(dest.path()).entryList({QStringLiteral("VELMBKP-*")}, QDir::Dirs);
   ASSERT_EQ(made.size(), 1);
   EXPECT_TRUE(QFile::exists(dest.filePath(made[0] + QStringLiteral("/ver"))));
@@ -1419,10 +1645,18 @@ TEST_F(BackupDaemonLists, BackupWindowBacksUpToThePcAndRestoresThroughTheWizard)
   w.RestoreWiz->btnNext->click();
   ASSERT_EQ(w.RestoreWiz->ActivePage(), TRestoreWizFrame::tsSelectItems);
   ASSERT_TRUE(w.RestoreWiz->btnFinish->isEnabled());
-  w.RestoreWiz->btnFinish->click();
+  const qsizetype asked = SuppressedMessages().size();
+  QTest::mouseClick(w.RestoreWiz->btnFinish, Qt::LeftButton);
+  // The question names the system's model.
+  ASSERT_GT(SuppressedMessages().size(), asked);
+  ASSERT_FALSE(GetVelmSystemName().isEmpty());
+  EXPECT_EQ(SuppressedMessages().at(asked), kRestoreQuestion.arg(GetVelmSystemName()));
+  EXPECT_EQ(SuppressedMessageCaptions().at(asked), QStringLiteral("Restore"));
+  EXPECT_FALSE(w.lvNavigation->isEnabled());  // while the restore runs
   ASSERT_TRUE(RunUntil([&] { return w.WorkerThread() == nullptr; }));
   EXPECT_EQ(system->sim->state().get("probe").value_or(""), "before");
   EXPECT_EQ(w.stCurrentStatus->text(), QStringLiteral("Status: idle"));
+  EXPECT_TRUE(w.lvNavigation->isEnabled());
 
   // A second backup while one runs starts nothing; closing during a transfer asks and stays open.
   QTemporaryDir other;
@@ -1438,6 +1672,85 @@ TEST_F(BackupDaemonLists, BackupWindowBacksUpToThePcAndRestoresThroughTheWizard)
   EXPECT_EQ(SuppressedMessages().last(), QStringLiteral("Backup/Restore is in progress. Do you want to terminate it now?"));
   ASSERT_TRUE(RunUntil([&] { return w.WorkerThread() == nullptr; }));
   EXPECT_TRUE(w.close());
+}
+
+TEST_F(BackupDaemonLists, BackupWindowHelpAsksForItsTopic) {
+  HelpProbe main;  // made before the window, as the program's main window is
+  TfrmBackup w;
+  w.resize(640, 480);
+  w.show();
+  ASSERT_EQ(w.btnHelp->text(), QStringLiteral("Help"));
+  QTest::mouseClick(w.btnHelp, Qt::LeftButton);
+  ASSERT_TRUE(WaitUntil([&] { return main.requested.size() == 1; }));
+  EXPECT_EQ(main.requested.last(), 2027);
+  EXPECT_TRUE(w.isVisible());
+}
+
+// A double click on a schedule or an account edits it. Passwords are never read back: a saved page
+// keeps every stored password, also those of the accounts edited without typing one.
+TEST_F(BackupDaemonLists, BackupWindowEditsRowsOnADoubleClickAndKeepsStoredPasswords) {
+  TfrmBackup w;
+  w.resize(640, 480);
+  for (const char* pw : {"Pw-One", "Pw-Two"}) {
+    auto a = std::make_unique<TFTPAccount>();
+    a->AccountName = QString::fromLatin1(pw).mid(3);
+    a->Host = QStringLiteral("192.0.2.7");
+    a->Password = QString::fromLatin1(pw);
+    w.BackupMgr()->FTPAccounts()->Add(std::move(a));
+  }
+  auto t = std::make_unique<TBackupScheduledTask>();
+  t->FtpAccountId = 1;
+  t->Freq = Frequency::Daily;
+  t->Description = QStringLiteral("Nightly");
+  w.BackupMgr()->ScheduledTasks()->Add(std::move(t));
+  w.BackupMgr()->FTPAccounts()->SaveToVelm();
+  w.BackupMgr()->ScheduledTasks()->SaveToVelm();
+  w.InitData();
+  w.show();
+
+  ClickNavigation(w, QStringLiteral("  FTP Accounts"));
+  ASSERT_EQ(w.ActivePage(), TfrmBackup::bpFTPAccounts);
+  ASSERT_EQ(w.lvFTP->topLevelItemCount(), 2);
+  QString title;
+  QString shownPassword = QStringLiteral("<not shown>");
+  qtvcl::DialogRunner::PushScript([&](QDialog* d) {
+    title = d->windowTitle();
+    auto* f = dynamic_cast<TfrmFTPAccounts*>(d);
+    if (!f) return int(QDialog::Rejected);
+    shownPassword = f->edPassword->text();
+    f->edPath->clear();
+    QTest::keyClicks(f->edPath, QStringLiteral("/moved"));
+    QTest::mouseClick(f->btnOK, Qt::LeftButton);
+    return f->result();
+  });
+  DoubleClickRow(w.lvFTP, w.lvFTP->topLevelItem(1));
+  EXPECT_EQ(qtvcl::DialogRunner::PendingAnswers(), 0);
+  EXPECT_EQ(title, QStringLiteral("FTP Account - Edit"));
+  EXPECT_EQ(shownPassword, QString());
+  EXPECT_EQ(w.lvFTP->topLevelItem(1)->text(2), QStringLiteral("/moved"));
+  ASSERT_TRUE(w.aSaveAccounts->isEnabled());
+  QToolButton* save = nullptr;
+  for (QToolBar* bar : w.findChildren<QToolBar*>())
+    if (auto* b = qobject_cast<QToolButton*>(bar->widgetForAction(w.aSaveAccounts))) save = b;
+  ASSERT_NE(save, nullptr);
+  QTest::mouseClick(save, Qt::LeftButton);
+  EXPECT_FALSE(w.aSaveAccounts->isEnabled());
+  EXPECT_EQ(StoredUrl(2), "192.0.2.7/moved");
+  EXPECT_EQ(StoredPassword(1), "Pw-One");
+  EXPECT_EQ(StoredPassword(2), "Pw-Two");
+
+  ClickNavigation(w, QStringLiteral("  Scheduler"));
+  ASSERT_EQ(w.ActivePage(), TfrmBackup::bpScheduler);
+  ASSERT_EQ(w.lvScheduler->topLevelItemCount(), 1);
+  title.clear();
+  qtvcl::DialogRunner::PushScript([&](QDialog* d) {
+    title = d->windowTitle();
+    return int(QDialog::Rejected);
+  });
+  DoubleClickRow(w.lvScheduler, w.lvScheduler->topLevelItem(0));
+  EXPECT_EQ(qtvcl::DialogRunner::PendingAnswers(), 0);
+  EXPECT_EQ(title, QStringLiteral("Schedule backup - Edit"));
+  w.close();
 }
 
 // The boxes of a backup to the PC carry the window's caption ("Restore" for a second transfer).
@@ -1678,10 +1991,12 @@ TEST_F(BackupDaemonLists, BackupWindowBacksUpToFtpOnOrderAndOnSchedule) {
     out << StoredUrl(w.BackupMgr()->FTPAccounts()->Items(0)->Id).c_str();
     return out.join(QLatin1Char('|')).toStdString();
   }();
-  ASSERT_TRUE(RunUntil([&] {
-    w.RefreshStatus();
-    return w.BackupMgr()->TaskQueue()->Empty() || w.BackupMgr()->TaskQueue()->Items(0)->Status == TaskState::Succeed;
-  }));
+  // The task leaves the queue when it ends; the window's next refresh finds it idle.
+  system->sim->backup().wait_idle();
+  Tick(w);
+  EXPECT_TRUE(w.BackupMgr()->TaskQueue()->Empty());
+  EXPECT_EQ(w.stCurrentStatus->text(), QStringLiteral("Status: idle"));
+  EXPECT_TRUE(w.hypCancel->isHidden());
   EXPECT_TRUE(QFile::exists(landed() + QStringLiteral("/backup.vbk")));
   EXPECT_TRUE(TBackupInfo(QFileInfo(landed()).fileName()).Timestamp.isValid());
   // The system logs the end of the task; the window lists backup and restore messages only.
@@ -1716,6 +2031,62 @@ TEST_F(BackupDaemonLists, BackupWindowBacksUpToFtpOnOrderAndOnSchedule) {
   w.BackupTree->UncheckAllClick();
   w.ApplyClick();
   EXPECT_EQ(SafeReadStringSetting(QStringLiteral("TfrmBackup"), QStringLiteral("BackupItems")), w.BackupTree->GetSelectedItems(true));
+}
+
+// A backup to FTP ordered from "Backup now..." and a restore from it through the wizard: the
+// restore locks the navigation until the system's queue is found empty, however quickly it ended.
+TEST_F(BackupDaemonLists, BackupWindowRestoresFromFtpAndUnlocksItsNavigation) {
+  QTemporaryDir root;
+  BackupFtpServer ftp(root.path(), 2127);
+  ASSERT_TRUE(ftp.Up());
+  system->sim->state().set("probe", "before");
+  TfrmBackup w;
+  w.resize(640, 480);
+  auto a = std::make_unique<TFTPAccount>();
+  a->AccountName = QStringLiteral("Vault");
+  a->Host = QStringLiteral("127.0.0.246:2127");
+  a->UserName = QStringLiteral("backup");
+  a->Password = QStringLiteral("ftp-secret");
+  a->SetPath(QStringLiteral("/vault"));
+  w.BackupMgr()->FTPAccounts()->Add(std::move(a));
+  w.BackupMgr()->FTPAccounts()->SaveToVelm();
+  w.InitData();
+  w.show();
+  w.BackupTree->CheckAllClick();
+  ChooseDestination(w, QStringLiteral("Vault"));
+  EXPECT_EQ(w.ActivePage(), TfrmBackup::bpLog);
+  system->sim->backup().wait_idle();
+  Tick(w);
+  ASSERT_TRUE(w.BackupMgr()->TaskQueue()->Empty());
+  ASSERT_EQ(QDir(root.filePath(QStringLiteral("vault"))).entryList({QStringLiteral("VELMBKP-*")}, QDir::Dirs).size(), 1);
+  ClickNavigation(w, QStringLiteral("  Backup"));
+  EXPECT_TRUE(w.btnBackupNow->isEnabled());
+
+  system->sim->state().set("probe", "after");
+  ClickNavigation(w, QStringLiteral("  Restore"));
+  ASSERT_EQ(w.ActivePage(), TfrmBackup::bpRestore);
+  w.RestoreWiz->CanRestore = [] { return true; };
+  QTest::mouseClick(w.RestoreWiz->rbFTP, Qt::LeftButton, {}, QPoint(8, w.RestoreWiz->rbFTP->height() / 2));
+  ASSERT_TRUE(w.RestoreWiz->rbFTP->isChecked());
+  ASSERT_EQ(w.RestoreWiz->cbFTPAccounts->currentData().toInt(), 1);
+  QTest::mouseClick(w.RestoreWiz->btnNext, Qt::LeftButton);  // the only backup there: straight to its items
+  ASSERT_EQ(w.RestoreWiz->ActivePage(), TRestoreWizFrame::tsSelectItems);
+  ASSERT_TRUE(w.RestoreWiz->btnFinish->isEnabled());
+  const qsizetype asked = SuppressedMessages().size();
+  QTest::mouseClick(w.RestoreWiz->btnFinish, Qt::LeftButton);
+  ASSERT_GT(SuppressedMessages().size(), asked);
+  EXPECT_EQ(SuppressedMessages().at(asked), kRestoreQuestion.arg(GetVelmSystemName()));
+  EXPECT_EQ(w.ActivePage(), TfrmBackup::bpLog);
+  EXPECT_FALSE(w.lvNavigation->isEnabled());
+  // The restore ends on the system before the window looks again.
+  system->sim->backup().wait_idle();
+  EXPECT_EQ(system->sim->state().get("probe").value_or(""), "before");
+  Tick(w);
+  EXPECT_TRUE(w.lvNavigation->isEnabled());
+  EXPECT_EQ(w.stCurrentStatus->text(), QStringLiteral("Status: idle"));
+  ClickNavigation(w, QStringLiteral("  Backup"));
+  EXPECT_EQ(w.ActivePage(), TfrmBackup::bpBackup);
+  w.close();
 }
 
 // The daemon reads every text it is sent in the workstation's 8-bit code page: a password, an
@@ -1777,42 +2148,79 @@ TEST_F(BackupDaemonLists, TextsOutsideAsciiReachTheFtpServerAsTyped) {
 }
 
 TEST_F(BackupDaemonLists, TheTaskQueuePopupCancelsTasks) {
+  HeldFtpServer held(2123);  // holds the first transfer: the tasks behind it wait
+  ASSERT_TRUE(held.Up());
   TfrmBackup w;
   w.resize(640, 480);
   auto a = std::make_unique<TFTPAccount>();
   a->AccountName = QStringLiteral("Far");
-  a->Host = QStringLiteral("127.0.0.246:2123");  // nothing answers: the tasks wait for the connection
+  a->Host = QStringLiteral("127.0.0.246:2123");
   a->UserName = QStringLiteral("backup");
   a->Password = QStringLiteral("x");
   w.BackupMgr()->FTPAccounts()->Add(std::move(a));
   w.BackupMgr()->FTPAccounts()->SaveToVelm();
   w.InitData();
-  w.BackupTree->CheckAllClick();
-  const int id = w.BackupMgr()->FTPAccounts()->Items(0)->Id;
-  w.StartFtpBackup(id);
-  w.StartFtpBackup(id);
-  w.StartFtpBackup(id);
-  w.RefreshStatus();
-  ASSERT_GE(w.BackupMgr()->TaskQueue()->Count(), 2);
   w.show();
-  EXPECT_FALSE(w.hypShowQueue->isHidden());
-  w.ShowQueue();
+  w.BackupTree->CheckAllClick();
+  ChooseDestination(w, QStringLiteral("Far"));
+  ASSERT_TRUE(WaitUntil([&] { return held.Held() == 1; }, 60000));
+  QueueFtpBackup();  // two more, as schedules queue them
+  QueueFtpBackup();
+  Tick(w);
+  ASSERT_EQ(w.BackupMgr()->TaskQueue()->Count(), 3);
+  const int running = w.BackupMgr()->TaskQueue()->GetCurrentTaskId();
+  EXPECT_EQ(w.stCurrentStatus->text(), QStringLiteral("Status: Uploading the backup to FTP"));
+  EXPECT_EQ(w.stStatusText->text(), w.stCurrentStatus->text());
+  // "Backup now..." waits while the queue holds tasks.
+  ClickNavigation(w, QStringLiteral("  Backup"));
+  ASSERT_EQ(w.ActivePage(), TfrmBackup::bpBackup);
+  EXPECT_FALSE(w.btnBackupNow->isEnabled());
+  ClickNavigation(w, QStringLiteral("  Status and Log"));
+  ASSERT_EQ(w.ActivePage(), TfrmBackup::bpLog);
+  EXPECT_FALSE(w.hypCancel->isHidden());
+  ASSERT_FALSE(w.hypShowQueue->isHidden());
+
+  QTest::mouseClick(w.hypShowQueue, Qt::LeftButton);
   ASSERT_TRUE(w.QueueForm()->isVisible());
   const auto& rows = w.QueueForm()->Rows();
-  ASSERT_EQ(int(rows.size()), w.BackupMgr()->TaskQueue()->Count());
+  ASSERT_EQ(int(rows.size()), 3);
   EXPECT_EQ(rows[1].Frame->objectName(), QStringLiteral("rameTaskQueueItem_%1").arg(rows[1].TaskId));
+  EXPECT_EQ(rows[1].Status->text(), QStringLiteral("Waiting to start"));
   EXPECT_EQ(rows[1].Cancel->text(), QStringLiteral("Cancel task"));
-  w.QueueForm()->CancelRow(1);
+  // A click inside keeps the popup; a click elsewhere only hides it.
+  QTest::mouseClick(rows[0].Status, Qt::LeftButton);
+  EXPECT_TRUE(w.QueueForm()->isVisible());
+  QTest::mouseClick(w.lvLog->viewport(), Qt::LeftButton, {}, QPoint(5, 5));
+  EXPECT_FALSE(w.QueueForm()->isVisible());
+  Tick(w);
+  EXPECT_EQ(w.BackupMgr()->TaskQueue()->Count(), 3);
+  QTest::mouseClick(w.hypShowQueue, Qt::LeftButton);
+  ASSERT_TRUE(w.QueueForm()->isVisible());
+  QTest::mouseClick(rows[1].Cancel, Qt::LeftButton);
   EXPECT_EQ(rows[1].Cancel->text(), QStringLiteral("Cancelled"));
   EXPECT_FALSE(rows[1].Cancel->isEnabled());
-  w.QueueForm()->btnCancelAll->click();
+  Tick(w);
+  ASSERT_EQ(w.BackupMgr()->TaskQueue()->Count(), 3);
+  EXPECT_EQ(w.BackupMgr()->TaskQueue()->Items(1)->Status, TaskState::Canceled);
+  EXPECT_EQ(w.BackupMgr()->TaskQueue()->Items(2)->Status, TaskState::ReadyToStart);
+  QTest::mouseClick(w.QueueForm()->btnCancelAll, Qt::LeftButton);
   EXPECT_FALSE(w.QueueForm()->isVisible());
-  ASSERT_TRUE(RunUntil([&] {
-    w.RefreshStatus();
-    for (int i = 0; i < w.BackupMgr()->TaskQueue()->Count(); ++i)
-      if (w.BackupMgr()->TaskQueue()->Items(i)->Status == TaskState::ReadyToStart ||
-          w.BackupMgr()->TaskQueue()->Items(i)->Status == TaskState::Processing)
-        return false;
-    return true;
-  }));
+
+  // "Cancel" asks the system to stop the running task; the refresh a moment later shows it
+  // stopping or gone.
+  QTest::mouseClick(w.hypCancel, Qt::LeftButton);
+  const TTaskStatus* t = w.BackupMgr()->TaskQueue()->GetStatusById(running);
+  EXPECT_EQ(t ? t->StatusText : QStringLiteral("Cancelling"), QStringLiteral("Cancelling"));
+
+  // Once the system has emptied the queue the next refresh hides "Cancel" and enables "Backup now...".
+  held.Release();
+  system->sim->backup().wait_idle();
+  Tick(w);
+  EXPECT_TRUE(w.BackupMgr()->TaskQueue()->Empty());
+  EXPECT_TRUE(w.hypCancel->isHidden());
+  EXPECT_TRUE(w.hypShowQueue->isHidden());
+  EXPECT_EQ(w.stStatusText->text(), QStringLiteral("Status: idle"));
+  ClickNavigation(w, QStringLiteral("  Backup"));
+  EXPECT_TRUE(w.btnBackupNow->isEnabled());
+  EXPECT_EQ(held.Held(), 1);  // the cancelled tasks never ran
 }

@@ -54,9 +54,11 @@ class CSSOffer : public ::testing::Test {
 TEST_F(CSSOffer, ModesShowTheirButtons) {
   TCSSOfferForm f;
   EXPECT_EQ(f.windowTitle(), QStringLiteral("Customer Support Server"));
-  EXPECT_EQ(f.stInfo1->text(), QStringLiteral("You may connect your Velm system to the Customer Support Server.\rThis "
+  // The carriage return between the sentences is a line break.
+  EXPECT_EQ(f.stInfo1->text(), QStringLiteral("You may connect your Velm system to the Customer Support Server.\nThis "
                                               "connection will be used solely to monitor and  resolve possible issues "
                                               "related to your system."));
+  EXPECT_EQ(f.stInfo1->textFormat(), Qt::PlainText);
   EXPECT_TRUE(f.IsStartUp());
   EXPECT_FALSE(f.cbDontShowAgain->isHidden());
   EXPECT_FALSE(f.btnRemind->isHidden());
