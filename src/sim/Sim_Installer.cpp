@@ -250,7 +250,10 @@ class Update_IF_Version : public IPC_InterfaceVersion::IIFVersion_servant {
                                           "IPC_RPM_Extract_Manager::IRPMAsyncProcessing",
                                           "IPC_RPM_Maintenance::IRPMMaintenance",
                                           "{D73BF1CC-9195-4ad1-B0D4-23137E0AE6D9}"};
-    (void)installer();
+    Sim_Installer& inst = installer();
+    // An update service without the asynchronous tasks (an older one) does not name them.
+    if (a->iid && !inst.async_offered() && std::strcmp(a->iid, "{D73BF1CC-9195-4ad1-B0D4-23137E0AE6D9}") == 0)
+      return false;
     for (const char* s : kServed)
       if (a->iid && std::strcmp(a->iid, s) == 0) return true;
     return false;
@@ -288,8 +291,17 @@ class Update_Async : public IPC_RPM_Extract_Manager::IRPMAsyncProcessing_servant
   void release() override { delete this; }
 
  private:
+  // A clean install's kernel item may name the manufacturing file too: "kernel.rpm;manuf.rpm".
   static bool check(const IPC_RPM_Extract_Manager::t_rpm_async_item& item) {
-    return item.name && package(item.name).has_value();
+    if (!item.name) return false;
+    const std::string names = item.name;
+    std::size_t from = 0;
+    for (;;) {
+      const std::size_t end = names.find(';', from);
+      if (!package(names.substr(from, end == std::string::npos ? std::string::npos : end - from).c_str())) return false;
+      if (end == std::string::npos) return true;
+      from = end + 1;
+    }
   }
   static xrpc_int32_t finish(std::int32_t task, const IPC_RPM_Extract_Manager::t_rpm_async_item& item, bool ok) {
     Sim_Installer::Async a;
@@ -449,6 +461,16 @@ void Sim_Installer::set_emergency_ready(bool ready) {
 bool Sim_Installer::emergency_ready() {
   std::lock_guard<std::mutex> g(lock_);
   return emergency_ready_;
+}
+
+void Sim_Installer::set_async_offered(bool offered) {
+  std::lock_guard<std::mutex> g(lock_);
+  async_offered_ = offered;
+}
+
+bool Sim_Installer::async_offered() {
+  std::lock_guard<std::mutex> g(lock_);
+  return async_offered_;
 }
 
 Sim_Installer::Async Sim_Installer::async() {

@@ -55,6 +55,9 @@ class Sim_Installer {
   // The answer of the emergency-connection question (default true).
   void set_emergency_ready(bool ready);
   bool emergency_ready();
+  // Whether the service names its asynchronous tasks among its interfaces (default true).
+  void set_async_offered(bool offered);
+  bool async_offered();
 
   // The asynchronous task's state: task, state, item name, progress, error code and text.
   struct Async {
@@ -75,6 +78,7 @@ class Sim_Installer {
   std::map<std::string, std::pair<std::uint64_t, std::string>> events_;
   std::map<std::string, std::vector<std::pair<std::int32_t, std::string>>> requires_;
   bool emergency_ready_ = true;
+  bool async_offered_ = true;
   Async async_;
 };
 

@@ -19,6 +19,7 @@
 #include "sim/Sim_Model.h"
 #include "sim/Sim_Files.h"
 #include "sim/Sim_System_Store.h"
+#include "sim/Sim_UpdateUI.h"
 #include "xrpc/XRPC_Error.h"
 #include "xrpc/XRPC_Free.h"
 
@@ -262,11 +263,25 @@ class Firmware_Servant : public IPC_File_Transfer_io::IFileFirmwareUpdate_servan
  public:
   ~Firmware_Servant() override { abandon(); }
 
-  // Files of the user-interface area read back whole.
+  // Files of the user-interface area read back whole; while an update waits for its user
+  // interface, that interface's files come from the update's own folder.
   void RecvFile(const char* name, IPC_File_Transfer_io::t_read_data* r) override {
     Sim_Files* files = sim_current_files();
     std::string data;
-    if (!files || !files->read_file(Sim_Files::kFileManager, IO_UI, name ? name : "", data)) return;
+    const std::string n = name ? name : "";
+    if (sim_update_ui_name(n)) {
+      Sim_System_Store& s = sim_system_store();
+      bool ready;
+      {
+        std::lock_guard<std::mutex> g(sim_fwu::run_lock());
+        ready = s.number("fwu_running", 0) != 0 && s.number("fwu_state", 0) == IPC_SC::FUS_UPDATE_UI_READY;
+      }
+      if (!(ready && sim_update_ui_read(s, n, data)) &&
+          (!files || !files->read_file(Sim_Files::kFileManager, IO_UI, n, data)))
+        return;
+    } else if (!files || !files->read_file(Sim_Files::kFileManager, IO_UI, n, data)) {
+      return;
+    }
     r->ok = true;
     r->data.len = static_cast<xrpc_uint32_t>(data.size());
     if (!data.empty()) {

@@ -8,14 +8,13 @@
 #include "core/StartupHooks.h"
 
 #include <QCloseEvent>
-#include <QComboBox>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QNetworkInterface>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -26,8 +25,6 @@ TfrmFirmwareLoader::TfrmFirmwareLoader(QWidget* parent) : TVelmDialog(parent) {
   setObjectName(QStringLiteral("frmFirmwareLoader"));
   setWindowTitle(QStringLiteral("VelmCondor System Recovery"));
   FServer = new TRecoveryTftpServer(this);
-  const int port = SafeReadIntegerSetting(QStringLiteral("SystemRecovery"), QStringLiteral("TFTPPort"));
-  if (port > 0 && port < 65536) TftpPort = quint16(port);
 
   auto* top = new QVBoxLayout(this);
   RecoveryPages = new QStackedWidget(this);
@@ -47,20 +44,7 @@ TfrmFirmwareLoader::TfrmFirmwareLoader(QWidget* parent) : TVelmDialog(parent) {
   btBrowse = new QPushButton(QStringLiteral("..."));
   btBrowse->setObjectName(QStringLiteral("btBrowse"));
   g->addWidget(btBrowse, 2, 2);
-  g->addWidget(new QLabel(QStringLiteral("Serve on address:")), 3, 0);
-  cbAddress = new QComboBox;
-  cbAddress->setObjectName(QStringLiteral("cbAddress"));
-  QStringList loopback;
-  for (const QHostAddress& a : QNetworkInterface::allAddresses()) {
-    if (a.protocol() != QAbstractSocket::IPv4Protocol) continue;
-    if (a.isLoopback())
-      loopback << a.toString();
-    else
-      cbAddress->addItem(a.toString());
-  }
-  cbAddress->addItems(loopback);
-  g->addWidget(cbAddress, 3, 1, 1, 2);
-  g->setRowStretch(4, 1);
+  g->setRowStretch(3, 1);
   g->setColumnStretch(1, 1);
   RecoveryPages->addWidget(fileName);
 
@@ -182,10 +166,11 @@ void TfrmFirmwareLoader::StartBootP() {
   btNext->setEnabled(false);
   btCancel->setEnabled(false);
   TRecoveryTftpServer::TOptions o;
-  o.Address = QHostAddress(cbAddress->currentText());
+  o.Address = QHostAddress(QHostAddress::AnyIPv4);
   o.TftpPort = TftpPort;
   o.BootpPort = BootpPort;
-  o.File = QFileInfo(edFileName->text()).absoluteFilePath();
+  // The system asks for its files by name: they come from the program's current folder.
+  o.Root = QDir::currentPath();
   QString error;
   Memo1->clear();
   ProgressBar->setValue(0);

@@ -1,13 +1,12 @@
 // "VelmCondor System Recovery": started with "-systemrecovery" in place of the login. Page one
-// names the recovery file and the address to serve on; page two serves that file over TFTP to the
-// restarting system and logs every request and transfer.
+// names the recovery file (it only has to exist); page two serves the files of the program's
+// current folder over TFTP to the restarting system and logs every request and transfer.
 #pragma once
 
 #include "core/MessageDlg.h"
 
 #include <QStringList>
 
-class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
@@ -25,7 +24,6 @@ class TfrmFirmwareLoader : public TVelmDialog {
   QStackedWidget* RecoveryPages = nullptr;
   QLineEdit* edFileName = nullptr;
   QPushButton* btBrowse = nullptr;
-  QComboBox* cbAddress = nullptr;
   QLabel* lbReset = nullptr;
   QPlainTextEdit* Memo1 = nullptr;
   QProgressBar* ProgressBar = nullptr;
@@ -35,8 +33,7 @@ class TfrmFirmwareLoader : public TVelmDialog {
   QPushButton* btHelp = nullptr;
 
   TRecoveryTftpServer& Server() const { return *FServer; }
-  // The TFTP port served (the setting "SystemRecovery"/"TFTPPort", 10069 when unset); the BOOTP
-  // socket takes 10067.
+  // The ports bound on every address: TFTP 10069, BOOTP 10067 (0: any free port).
   quint16 TftpPort = 10069;
   quint16 BootpPort = 10067;
 

@@ -99,6 +99,10 @@ TdlgRecoveryMode::TdlgRecoveryMode(QWidget* parent) : TVelmDialog(parent) {
   step(lblExtracting, imgExtracting, QStringLiteral("Extracting"));
   lblElapsedTime = new QLabel;
   pv->addWidget(lblElapsedTime);
+  lblProgressCaption = new QLabel;
+  lblProgressCaption->setObjectName(QStringLiteral("lblProgressCaption"));
+  lblProgressCaption->hide();
+  pv->addWidget(lblProgressCaption);
   pbReinstall = new QProgressBar;
   pbReinstall->setRange(0, 100);
   pv->addWidget(pbReinstall);
@@ -220,6 +224,7 @@ void TdlgRecoveryMode::btnNextClick() {
         imgPreparing->setVisible(false);
         imgExtracting->setVisible(false);
         lblDone->clear();
+        SetProgressCaption(QStringLiteral("reinstall progress"));
         ShowPage(pgProgress);
         ReinstallCurrentFW();
       } else if (rbNetworkReset->isChecked()) {
@@ -281,6 +286,11 @@ void TdlgRecoveryMode::ResetFactoryDefault() {
   } catch (const EVelmDllException& e) {
     ShowDLLException(e);
   }
+}
+
+void TdlgRecoveryMode::SetProgressCaption(const QString& text) {
+  lblProgressCaption->setText(text);
+  lblProgressCaption->setVisible(!text.isEmpty());
 }
 
 void TdlgRecoveryMode::SetStepFont(QLabel* label, bool bold) {

@@ -46,6 +46,7 @@ class TdlgRecoveryMode : public TVelmDialog {
   QLabel* imgExtracting = nullptr;
   QLabel* lblElapsedTime = nullptr;
   QLabel* lblDone = nullptr;
+  QLabel* lblProgressCaption = nullptr;  // above the bar, shown once a reinstall starts
   QProgressBar* pbReinstall = nullptr;
   QPushButton* btnPrev = nullptr;
   QPushButton* btnNext = nullptr;
@@ -63,6 +64,7 @@ class TdlgRecoveryMode : public TVelmDialog {
   void VelmLarkSendStartupCommand();
   void tmReinstallTimer();
   void ReinstallDone(bool ok, const QString& text);
+  void SetProgressCaption(const QString& text);
 
  protected:
   void keyPressEvent(QKeyEvent* e) override;

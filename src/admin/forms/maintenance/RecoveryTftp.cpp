@@ -78,11 +78,9 @@ QString TRecoveryTftpServer::ResolveName(const QString& folder, const QString& n
   return QDir::cleanPath(folder + QLatin1Char('/') + QString(name).replace(QLatin1Char('\\'), QLatin1Char('/')));
 }
 
-bool TRecoveryTftpServer::NameIsServed(const QString& requested, const QString& fileName) {
-  if (requested.isEmpty() || requested.contains(QLatin1Char('/')) || requested.contains(QLatin1Char('\\')) ||
-      requested.contains(QStringLiteral("..")))
-    return false;
-  return requested == fileName;
+bool TRecoveryTftpServer::IsInside(const QString& root, const QString& resolved) {
+  const QString prefix = root.endsWith(QLatin1Char('/')) ? root : root + QLatin1Char('/');
+  return resolved.size() > prefix.size() && resolved.startsWith(prefix);
 }
 
 bool TRecoveryTftpServer::Start(const TOptions& options, QString* error) {
@@ -92,9 +90,11 @@ bool TRecoveryTftpServer::Start(const TOptions& options, QString* error) {
     Stop();
     return false;
   };
-  const QFileInfo fi(options.File);
-  if (fi.isSymLink() || !fi.isFile()) return fail(QStringLiteral("File \"%1\" is not a plain file").arg(options.File));
+  const QString root = QFileInfo(options.Root).canonicalFilePath();
+  if (root.isEmpty() || !QFileInfo(root).isDir())
+    return fail(QStringLiteral("Folder \"%1\" cannot be served").arg(options.Root));
   FOptions = options;
+  FRoot = root;
   FTftp = new QUdpSocket(this);
   if (!FTftp->bind(options.Address, options.TftpPort))
     return fail(QStringLiteral("Cannot listen on %1: %2").arg(rtPeer(options.Address, options.TftpPort), FTftp->errorString()));
@@ -125,7 +125,7 @@ void TRecoveryTftpServer::ReadRequests() {
   while (FTftp && FTftp->hasPendingDatagrams()) {
     const QNetworkDatagram d = FTftp->receiveDatagram(kRtMaxRequest + 4);
     if (!d.isValid() || d.senderPort() <= 0) continue;
-    HandleRequest(d.data(), d.senderAddress(), quint16(d.senderPort()));
+    HandleRequest(d.data(), d.senderAddress(), quint16(d.senderPort()), d.destinationAddress());
   }
 }
 
@@ -148,7 +148,8 @@ bool TRecoveryTftpServer::Serving(const QHostAddress& peer, quint16 port) const 
   return false;
 }
 
-void TRecoveryTftpServer::HandleRequest(const QByteArray& d, const QHostAddress& peer, quint16 port) {
+void TRecoveryTftpServer::HandleRequest(const QByteArray& d, const QHostAddress& peer, quint16 port,
+                                        const QHostAddress& local) {
   if (d.size() < 4) return;
   const TTftpRequest request = ParseTftpRequest(d);
   if (request.Op == kRtOpWrq) {
@@ -162,35 +163,41 @@ void TRecoveryTftpServer::HandleRequest(const QByteArray& d, const QHostAddress&
   }
   // A client repeats its request until the first block arrives: the copy is not a new transfer.
   if (Serving(peer, port)) return;
-  const QString& name = request.Name;
-  const QFileInfo chosen(FOptions.File);
-  const QString resolved = ResolveName(chosen.absolutePath(), name);
+  const QString resolved = ResolveName(FRoot, request.Name);
   const QString who = rtPeer(peer, port);
   const auto deny = [&](quint16 code, const QString& text) {
     SendError(FTftp, peer, port, code, text);
     emit Logged(QStringLiteral("%1 - Read access to %2 denied").arg(who, resolved));
   };
-  if (!NameIsServed(name, chosen.fileName())) {
-    // A plain name that names nothing is simply not there; any other is refused.
-    const bool plain = NameIsServed(name, name);
-    if (plain && !QFileInfo::exists(resolved)) return deny(1, QStringLiteral("File not found"));
-    return deny(2, QStringLiteral("Access violation"));
-  }
+  // Served: a plain file inside the root reached without a symbolic link (its canonical path is
+  // the resolved one, the root being canonical itself).
+  if (!IsInside(FRoot, resolved)) return deny(2, QStringLiteral("Access violation"));
+  const QFileInfo fi(resolved);
+  if (!fi.exists() && !fi.isSymLink()) return deny(1, QStringLiteral("File not found"));
+  if (fi.isSymLink() || fi.canonicalFilePath() != resolved || !fi.isFile()) return deny(2, QStringLiteral("Access violation"));
   if (request.Mode.compare(QStringLiteral("octet"), Qt::CaseInsensitive) != 0)
     return deny(0, QStringLiteral("Only octet mode is served"));
   if (int(FTransfers.size()) >= FOptions.MaxTransfers) return deny(0, QStringLiteral("Server busy"));
 
   auto t = std::make_unique<TTransfer>();
-  t->Fd = ::open(QFile::encodeName(chosen.absoluteFilePath()).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  t->Fd = ::open(QFile::encodeName(resolved).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
   struct stat st {};
   if (t->Fd < 0 || ::fstat(t->Fd, &st) != 0 || !S_ISREG(st.st_mode)) return deny(1, QStringLiteral("File not found"));
+  // A folder on the way swapped for a link since the check: what was opened is not the file named.
+  if (QFile::symLinkTarget(QStringLiteral("/proc/self/fd/%1").arg(t->Fd)) != resolved)
+    return deny(2, QStringLiteral("Access violation"));
   t->Size = qint64(st.st_size);
   t->Peer = peer;
   t->PeerPort = port;
   t->RetransmitMs = FOptions.RetransmitMs;
   t->Socket = new QUdpSocket(this);
   t->Timer = new QTimer(t->Socket);
-  if (!t->Socket->bind(FOptions.Address, 0)) return deny(0, QStringLiteral("No transfer port"));
+  // Served on every address, the transfer answers from the one the client asked.
+  const bool any = FOptions.Address == QHostAddress(QHostAddress::AnyIPv4) || FOptions.Address == QHostAddress(QHostAddress::Any);
+  QHostAddress from = any && !local.isNull() ? local : FOptions.Address;
+  bool v4 = false;
+  if (const quint32 ip = from.toIPv4Address(&v4); v4) from = QHostAddress(ip);
+  if (!t->Socket->bind(from, 0)) return deny(0, QStringLiteral("No transfer port"));
   // Options the server takes up are acknowledged; unknown ones and out-of-range values are left out.
   QByteArray oack;
   const auto accept = [&](const char* option, const QString& value) {

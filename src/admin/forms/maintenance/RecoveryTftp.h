@@ -1,7 +1,7 @@
-// The read-only TFTP server of the system-recovery loader: on one address it serves exactly one
-// file, the chosen recovery file, in octet mode; every other name, every write and every file that
-// is not a plain file (links included) is refused. The block size, timeout and transfer size
-// options are answered. Each transfer is bounded by retransmissions and an overall time limit; a
+// The read-only TFTP server of the system-recovery loader: it serves the plain files of one folder
+// (its subfolders included) in octet mode. A name that resolves outside the folder, passes a
+// symbolic link or names no plain file is refused, as is every write. The block size, timeout and
+// transfer size options are answered. Each transfer is bounded by retransmissions and an overall time limit; a
 // request repeated by a peer being served (or just served) starts nothing. A BOOTP socket is held
 // open beside it and answers nothing. All work runs on the owner's event loop.
 #pragma once
@@ -23,10 +23,11 @@ class TRecoveryTftpServer : public QObject {
   Q_OBJECT
  public:
   struct TOptions {
+    // AnyIPv4: every address of the workstation, each transfer answering from the one asked.
     QHostAddress Address = QHostAddress(QHostAddress::LocalHost);
     quint16 TftpPort = 10069;   // 0: any free port (TftpPort() tells which)
     quint16 BootpPort = 10067;  // 0: no BOOTP socket
-    QString File;               // the recovery file
+    QString Root;               // the folder served
     int RetransmitMs = 1000;
     int Retries = 5;
     int TransferLimitMs = 15 * 60 * 1000;
@@ -36,7 +37,7 @@ class TRecoveryTftpServer : public QObject {
   explicit TRecoveryTftpServer(QObject* parent = nullptr);
   ~TRecoveryTftpServer() override;
 
-  // Binds both sockets; false with the reason when the file is no plain file or a bind fails.
+  // Binds both sockets; false with the reason when the root is no folder or a bind fails.
   bool Start(const TOptions& options, QString* error = nullptr);
   void Stop();
   bool Active() const;
@@ -45,8 +46,9 @@ class TRecoveryTftpServer : public QObject {
 
   // The folder-relative resolution a request name is logged with.
   static QString ResolveName(const QString& folder, const QString& name);
-  // True when a requested name names the recovery file and nothing else.
-  static bool NameIsServed(const QString& requested, const QString& fileName);
+  // True when a resolved name lies inside the (canonical) root, compared whole folder names.
+  static bool IsInside(const QString& root, const QString& resolved);
+  const QString& Root() const { return FRoot; }
 
 
  signals:
@@ -64,7 +66,8 @@ class TRecoveryTftpServer : public QObject {
   bool Serving(const QHostAddress& peer, quint16 port) const;
   void ReadRequests();
   void DropBootp();
-  void HandleRequest(const QByteArray& datagram, const QHostAddress& peer, quint16 port);
+  // `local`: the address the request was sent to.
+  void HandleRequest(const QByteArray& datagram, const QHostAddress& peer, quint16 port, const QHostAddress& local);
   void SendError(QUdpSocket* socket, const QHostAddress& peer, quint16 port, quint16 code, const QString& text);
   void TransferReadable(TTransfer* t);
   void SendBlock(TTransfer* t);
@@ -72,6 +75,7 @@ class TRecoveryTftpServer : public QObject {
   void Finish(TTransfer* t, bool completed);
 
   TOptions FOptions;
+  QString FRoot;  // canonical, without a trailing separator (but "/")
   QUdpSocket* FTftp = nullptr;
   QUdpSocket* FBootp = nullptr;
   std::map<TTransfer*, std::unique_ptr<TTransfer>> FTransfers;

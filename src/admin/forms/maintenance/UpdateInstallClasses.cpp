@@ -278,25 +278,6 @@ int TSystemTypeSet::IndexOf(int t) const {
   return i;
 }
 
-// ---- FTP location ----
-
-void TPackFtpLocation::SetPath(const QString& p) { Path = QString(p).replace(QLatin1Char('\\'), QLatin1Char('/')).trimmed(); }
-
-void TPackFtpLocation::Load(const QString& section) {
-  Login = SafeReadStringSetting(section, QStringLiteral("Login"));
-  Port = SafeReadIntegerSetting(section, QStringLiteral("Port"));
-  if (Port == -1) Port = 21;
-  Host = SafeReadStringSetting(section, QStringLiteral("Host"));
-  SetPath(SafeReadStringSetting(section, QStringLiteral("FTPPath")));
-}
-
-void TPackFtpLocation::Save(const QString& section) const {
-  SafeWriteStringSetting(section, QStringLiteral("Login"), Login);
-  SafeWriteIntegerSetting(section, QStringLiteral("Port"), Port);
-  SafeWriteStringSetting(section, QStringLiteral("Host"), Host);
-  SafeWriteStringSetting(section, QStringLiteral("FTPPath"), Path);
-}
-
 // ---- one package ----
 
 TPackHolder::TPackHolder(TUpdateWizardMode mode, const TUpdateEnvironment& env) : FMode(mode), FEnv(env) {
@@ -514,7 +495,7 @@ void TPacks::FillRPMInfo(IPC_VelmGroups::t_fwupdate_order& order, TLocationMode 
       s.port = std::int16_t(h.FTPUpdate.Port);
       s.username = uicDup(h.FTPUpdate.Login);
       s.password = uicDup(h.FTPUpdate.Password);
-      s.path = uicDup(FtpFolderOf(h.FTPUpdate.Path));
+      s.path = uicDup(FtpFolderOf(h.FTPUpdate.Path()));
     }
     s.files.len = 3;
     s.files.val = uicArray<t_rpm_descr>(3);
@@ -588,16 +569,24 @@ void uicSendOrder(const TPacks& packs, TLocationMode mode, IPC_VelmGroups::t_fwu
 
 }  // namespace
 
-void TPacks::AskWhatToUpload() {
+bool TPacks::AskWhatToUpload(QString* error) {
   IPC_VelmGroups::t_fwupdate_order_rsp reply;
   std::memset(static_cast<void*>(&reply), 0, sizeof reply);
+  bool ok = true;
   try {
     uicSendOrder(*this, lmLocal, reply);
     ProcessUpdateReqResult(reply);
   } catch (const EVelmDllException& e) {
-    ShowDLLException(e);
+    ok = false;
+    // Unanswered, no component counts as needed: the caller must not take that for "up to date".
+    FTotal = 0;
+    for (const auto& h : FList)
+      for (auto& c : h->Parser().PackageComponents) c.Needed = false;
+    if (error) *error = e.Message();
+    else ShowDLLException(e);
   }
   IPC_VelmGroups::t_fwupdate_order_rsp_Free(&reply);
+  return ok;
 }
 
 void TPacks::SendRemoteDownloadRequest() {
@@ -621,7 +610,7 @@ void TPacks::FillOrderItem(IPC_VelmGroups::t_download_order_item& item, int j, i
   item.username = uicDup(h.FTPUpdate.Login);
   item.password = uicDup(h.FTPUpdate.Password);
   const auto add = [](IPC_VelmGroups::t_file_list_item& f, const TPackHolder& p) {
-    f.remote_file = uicDup(p.FTPUpdate.Path);
+    f.remote_file = uicDup(p.FTPUpdate.Path());
     f.local_file = uicDup(p.LocalPack());
   };
   if (j == -1) {

@@ -4,6 +4,8 @@
 // dependencies of a single-component clean install.
 #pragma once
 
+#include "forms/monitors/MaintenanceTools.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -166,20 +168,6 @@ class TSystemTypeSet {
   std::vector<int> FItems;
 };
 
-// An FTP location of a package, kept per system type in the settings file. The password lives
-// only in memory.
-struct TPackFtpLocation {
-  QString Host;
-  int Port = 21;
-  QString Login;
-  QString Password;
-  QString Path;  // of the package file on the server
-  void SetPath(const QString& p);
-  bool IsBlank() const { return Host.isEmpty() || Path.isEmpty(); }
-  void Load(const QString& section);
-  void Save(const QString& section) const;
-};
-
 // One package for one system type.
 class TPackHolder {
  public:
@@ -188,7 +176,8 @@ class TPackHolder {
   TUpdateHelper* Helper() const;
   int SystemType = -1;
   QString PackFileName;
-  TPackFtpLocation FTPUpdate;
+  // The package's FTP location, kept in the holder's section; the password lives only in memory.
+  TFTPUpdateInfo FTPUpdate;
   const QString& NewVersion() const { return FNewVersion; }
   QString LocalPack() const { return SystemTypeText(SystemType) + QStringLiteral(".pack"); }
   QString FullLocalPack() const;
@@ -232,7 +221,9 @@ class TPacks {
   int TotalRPMsToUpload() const { return FTotal; }
 
   void CleanRpms();
-  void AskWhatToUpload();
+  // Asks the systems which components they need. A library error is shown, or handed to the
+  // caller through `error`; false then, and nothing is marked needed.
+  bool AskWhatToUpload(QString* error = nullptr);
   void SendRemoteDownloadRequest();
   bool StartDownloadPacks();
 

@@ -1,6 +1,7 @@
 #include "UpdateSoftware.h"
 
 #include "AdminThreads.h"
+#include "UpdateLibInterface.h"
 #include "common/FileVersionInfo.h"
 #include "common/Tools.h"
 #include "core/FileIO.h"
@@ -13,6 +14,7 @@
 #include "core/MainForm.h"
 #include "kdb/modules/CallRouting.h"
 #include "core/StartupHooks.h"
+#include "core/UTCResident.h"
 #include "core/WindowRegistry.h"
 #include "core/VelmExceptions.h"
 #include "core/VelmConnection.h"
@@ -63,6 +65,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -134,24 +137,6 @@ void usSetColor(QWidget* w, const QColor& c) {
   QPalette p = w->palette();
   p.setColor(QPalette::WindowText, c);
   w->setPalette(p);
-}
-
-TFTPUpdateInfo usFtpInfo(const TPackFtpLocation& l) {
-  TFTPUpdateInfo i;
-  i.Host = l.Host;
-  i.Port = l.Port;
-  i.Login = l.Login;
-  i.Password = l.Password;
-  i.SetPath(l.Path);
-  return i;
-}
-
-void usAssignFtp(TPackFtpLocation& l, const TFTPUpdateInfo& i) {
-  l.Host = i.Host;
-  l.Port = i.Port;
-  l.Login = i.Login;
-  l.Password = i.Password;
-  l.SetPath(i.Path());
 }
 
 }  // namespace
@@ -303,6 +288,8 @@ std::unique_ptr<TUpdateSoft> TUpdateSoft::CreateWizard(QWidget* owner, TUpdateWi
 TUpdateSoft::TUpdateSoft(QWidget* owner, TUpdateWizardMode mode)
     : TVelmDialog(owner), FWizardMode(mode), FHelper(usPages({wpUpDownLoad, wpRollback}), usPages({})) {
   setObjectName(QStringLiteral("UpdateSoft"));
+  // The user interface of a previous update goes with its files.
+  TUpdateLibWrapper::Instance().FreeUpdateUI();
   if (mode != uwmCleanInstall) {
     FUpdateLock = std::make_unique<TSingleMutex>();
     FHasLock = FUpdateLock->Acquire();
@@ -395,13 +382,28 @@ TUpdateSoft::TUpdateSoft(QWidget* owner, TUpdateWizardMode mode)
 }
 
 TUpdateSoft::~TUpdateSoft() {
-  if (CFFormatThread) CFFormatThread->wait();
+  // A format that still runs (closed after the connection was lost) ends on its own thread,
+  // which then deletes itself; the storage-card connection stays for it.
+  const bool formatting = FormatRunning();
+  if (formatting) {
+    auto* t = static_cast<TFormatCFThread*>(CFFormatThread.release());
+    t->OnFormatFinish = nullptr;
+    connect(t, &QThread::finished, t, &QObject::deleteLater);
+    if (t->isFinished()) t->deleteLater();
+  } else if (CFFormatThread) {
+    CFFormatThread->wait();
+  }
+  if (FUpdateUIThread) {
+    FUpdateUIThread->Cancel();
+    FUpdateUIThread->wait();
+  }
+  for (auto& t : FHelpThreads) t->wait();
   if (auto* p = InstallProcess()) p->StopAll();
   if (auto* r = RemoteDownload()) r->StopTimer();
   for (auto& h : PageHandlers) h.reset();
   // The group grid lets go of its mediator before the mediator goes.
   pvgUpdateGroup->SetMediator(nullptr);
-  if (FWizardMode == uwmCleanInstall) {
+  if (FWizardMode == uwmCleanInstall && !formatting) {
     try {
       VelmLark_DestroyUpdater();
     } catch (...) {
@@ -477,11 +479,11 @@ void TUpdateSoft::BuildPages() {
     connect(btnFTP, &QPushButton::clicked, this, [this] {
       if (FPacks->Count() == 0) return;
       TPackHolder* h = FPacks->Items(0);
-      TFTPUpdateInfo info = usFtpInfo(h->FTPUpdate);
+      TFTPUpdateInfo info = h->FTPUpdate;
       TdlgFTPUpdate d(this);
       d.SetUpdateInfo(&info);
       if (d.MDISafeShowModal(this) != QDialog::Accepted) return;
-      usAssignFtp(h->FTPUpdate, info);
+      h->FTPUpdate = info;
       CheckState();
     });
     connect(btnULBrowse, &QPushButton::clicked, this, [this] {
@@ -517,8 +519,7 @@ void TUpdateSoft::BuildPages() {
          "lblDistribRPMs", "imgChckDistribRPMs");
     step(3, QStringLiteral("Unpacking software update"), lblExtractRPM, imgChckExtractRPM, "lblExtractRPM",
          "imgChckExtractRPM");
-    // The system installs the unpacked update once the administrator confirms it here.
-    step(4, QStringLiteral("Installing software update"), lblDownloadUpdateUI, imgChckDownloadUpdateUI,
+    step(4, QStringLiteral("Downloading user interface for software update"), lblDownloadUpdateUI, imgChckDownloadUpdateUI,
          "lblDownloadUpdateUI", "imgChckDownloadUpdateUI");
     lblDone = new QLabel;
     named(lblDone, "lblDone");
@@ -985,7 +986,7 @@ void TUpdateSoft::CheckState() {
         const QSignalBlocker b(edLocalRPMName);
         edLocalRPMName->setText(h->PackFileName);
       }
-      if (h) edFTP->setText(usFtpInfo(h->FTPUpdate).CreateUrl());
+      if (h) edFTP->setText(h->FTPUpdate.CreateUrl());
       bNext->setEnabled(h && (rbLocal->isChecked() ? !h->PackFileName.trimmed().isEmpty() : !h->FTPUpdate.IsBlank()));
       break;
     }
@@ -1060,7 +1061,9 @@ bool TUpdateSoft::ShowWarnPage(int page) {
   try {
     for (const QString& w : warnings) FormatTextToReachEdit(w, reWarn);
   } catch (const EVelmUPdateInstallError& e) {
+    // A malformed warning ends the step on the page that was to show it.
     ShowError(e.Message());
+    return true;
   }
   SwitchPage(wpWarnWindow);
   return true;
@@ -1083,7 +1086,7 @@ void TUpdateSoft::ShowPage(int page, bool showWarnings) {
         bool warned = false;
         if (go && showWarnings && ShowWarnPage(wpUpgradeLocation)) {
           go = false;
-          warned = true;
+          warned = CurrentPage() == wpWarnWindow;
         }
         if (go) {
           if (usUpdateInProgress()) ShowErrorDlg(kUpdateInProgress);
@@ -1224,26 +1227,128 @@ void TUpdateSoft::MarkStep(QLabel* label, QLabel* image, bool running, bool done
   image->setText(done ? QString(QChar(0x2714)) : QString());
 }
 
-void TUpdateSoft::CompleteUpdate() {
+// ---- the update user interface ----
+
+void TUpdateSoft::ReceiveUpdateUIFile(const QString& source, const QString& dest, void (TUpdateSoft::*finished)()) {
+  auto t = std::make_unique<TReceiveFileThread>();
+  t->SrcFileName = source;
+  t->DestFileName = dest;
+  t->OnTerminate = [this, finished] { QTimer::singleShot(0, this, [this, finished] { (this->*finished)(); }); };
+  FUpdateUIThread = std::move(t);
+  FUpdateUIThread->start(QThread::LowPriority);
+}
+
+bool TUpdateSoft::UpdateUIFileReceived() {
+  if (!FUpdateUIThread) return false;
+  FUpdateUIThread->wait();
+  const bool ok = FUpdateUIThread->OperationResult();
+  const QString error = FUpdateUIThread->OperationError();
+  FUpdateUIThread.reset();
+  if (!ok) UpdateUIStepFailed(error);
+  return ok;
+}
+
+void TUpdateSoft::UpdateUIStepFailed(const QString& message) {
+  if (FWizardMode == uwmRollback) {
+    // The rollback goes on being followed.
+    ShowError(message);
+    FRollbackTimer->start(std::max(PollInterval, 1));
+    return;
+  }
+  ShowFMOperationFailure(message);
+}
+
+void TUpdateSoft::DownloadUpdateUI() {
+  MarkStep(lblDownloadUpdateUI, imgChckDownloadUpdateUI, true, false);
+  SetProgressCaption(QStringLiteral("Update UI download progress"));
+  ReceiveUpdateUIFile(TUpdateLibWrapper::UpdateUIFileName(), TUpdateLibWrapper::UpdateUIFullName(),
+                      &TUpdateSoft::ReceiveUpdateUIFinished);
+}
+
+void TUpdateSoft::ReceiveUpdateUIFinished() {
+  if (!UpdateUIFileReceived()) return;
+  SetProgressCaption(QStringLiteral("Update UI DLL download progress"));
+  ReceiveUpdateUIFile(TUpdateLibWrapper::UpdateUIDLLFileName(), TUpdateLibWrapper::UpdateUIDLLFullName(),
+                      &TUpdateSoft::DownloadUpdateDLLFinished);
+}
+
+// The signature that the library is checked with before it is loaded.
+void TUpdateSoft::DownloadUpdateDLLFinished() {
+  if (!UpdateUIFileReceived()) return;
+  ReceiveUpdateUIFile(TUpdateLibWrapper::UpdateUISigFileName(), TUpdateLibWrapper::UpdateUISigFullName(),
+                      &TUpdateSoft::UpdateUISignatureFinished);
+}
+
+void TUpdateSoft::UpdateUISignatureFinished() {
+  if (!UpdateUIFileReceived()) return;
+  MarkStep(lblDownloadUpdateUI, imgChckDownloadUpdateUI, false, CurrentPage() == wpUpDownLoad);
+  bNext->setEnabled(true);
+  bNext->setFocus();
+  SetProgressCaption(QStringLiteral("Upload has completed successfully."));
+  DownloadHelpFilesInBackground();
+  if (FWizardMode == uwmRollback) {
+    // The rollback is still followed here: the library's wizard runs above this one.
+    RunUpdateUI();
+    FRollbackTimer->start(std::max(PollInterval, 1));
+    return;
+  }
+  hide();
+  if (RunUpdateUI() && InstallProcess()) InstallProcess()->UpdateUIRun();
   bNeedsReconnect = true;
   bSuccessFinish = true;
-  close();
+  reject();  // hidden: closed without the close question
+}
+
+void TUpdateSoft::DownloadHelpFilesInBackground() {
+  for (const auto& [source, dest] : {std::pair{TUpdateLibWrapper::UpdateUIHlpFileName(), TUpdateLibWrapper::UpdateUIHlpFullName()},
+                                     std::pair{TUpdateLibWrapper::UpdateUICntFileName(), TUpdateLibWrapper::UpdateUICntFullName()}}) {
+    auto t = std::make_unique<TReceiveFileThread>();
+    t->SrcFileName = source;
+    t->DestFileName = dest;
+    t->start(QThread::LowPriority);
+    FHelpThreads.push_back(std::move(t));
+  }
+}
+
+bool TUpdateSoft::RunUpdateUI() {
+  TUpdateLibWrapper& lib = TUpdateLibWrapper::Instance();
+  const QString file = TUpdateLibWrapper::UpdateUIFullName();
+  if (!QFileInfo::exists(file)) {
+    ShowError(QStringLiteral("Update UI is not found on %1").arg(file));
+    return false;
+  }
+  if (!lib.LoadUpdateUI()) {
+    ShowError(QStringLiteral("Can not load Update UI"));
+    return false;
+  }
+  lib.SetMessageReceiverHandle(TUpdateLibWrapper::ReceiverWindowHandle());
+  if (!lib.ConnectToUpdateAgent(Globals().optVelmBoxIPAddress)) {
+    lib.FreeUpdateUI();
+    ShowError(QStringLiteral("Update UI can not Connect to UpdateAgent"));
+    return false;
+  }
+  // The application's window stays hidden while the library's wizard runs.
+  QPointer<QWidget> app = MainForm();
+  const bool appShown = app && app->isVisible();
+  const bool quitOnClose = QGuiApplication::quitOnLastWindowClosed();
+  if (appShown) {
+    QGuiApplication::setQuitOnLastWindowClosed(false);
+    app->hide();
+  }
+  lib.ShowWizard();
+  if (appShown && app) app->show();
+  if (appShown) QGuiApplication::setQuitOnLastWindowClosed(quitOnClose);
+  return true;
 }
 
 void TUpdateSoft::EditPackFtpLocation(int row) {
   TPackHolder* h = FPacks->Items(row);
-  TFTPUpdateInfo info = usFtpInfo(h->FTPUpdate);
+  TFTPUpdateInfo info = h->FTPUpdate;
   TdlgFTPUpdate d(this);
   d.SetUpdateInfo(&info);
   if (d.MDISafeShowModal(this) != QDialog::Accepted) return;
-  usAssignFtp(h->FTPUpdate, info);
-  for (int i = 0; i < FPacks->Count(); ++i) {
-    TPackFtpLocation& other = FPacks->Items(i)->FTPUpdate;
-    other.Host = info.Host;
-    other.Port = info.Port;
-    other.Login = info.Login;
-    other.Password = info.Password;
-  }
+  h->FTPUpdate = info;
+  for (int i = 0; i < FPacks->Count(); ++i) FPacks->Items(i)->FTPUpdate.AssignHost(info);
   pvgPackLocations->InvalidateGrid();
 }
 
@@ -1328,6 +1433,7 @@ void TUpdateSoft::btnFormatCFClick() {
   });
   CFFormatThread = std::move(t);
   CFFormatThread->start();
+  bClose->setEnabled(false);  // the wizard stays until the card is formatted
 }
 
 void TUpdateSoft::CFFormatThreadTerminated(bool started, int ret, const QString& details) {
@@ -1337,6 +1443,7 @@ void TUpdateSoft::CFFormatThreadTerminated(bool started, int ret, const QString&
   stFormatRes->show();
   sbFormResDetails->setVisible(!details.isEmpty());
   stFormatProgress->hide();
+  bClose->setEnabled(true);
   GetAndShowCFStatus();
   CheckState();
 }
@@ -1364,6 +1471,14 @@ void TUpdateSoft::StartRollback() {
     bNext->setEnabled(true);
     return;
   }
+  // Under UI automation the program ends once the rollback runs: the system restarts with it.
+  if (IsUTCMode()) {
+    OnVersionUpdate(FRollbackVersion);
+    bSuccessFinish = true;
+    if (TMainForm* main = MainForm()) main->close();
+    close();
+    return;
+  }
   stRollbackProgress->setText(QStringLiteral("Rollback Started ..."));
   bClose->setEnabled(false);
   bNext->setEnabled(false);
@@ -1379,7 +1494,11 @@ void TUpdateSoft::PollRollback() {
     const TUsStatus s = usReadStatus();
     if (s.RunTimeState == IPC_SC::RTS_FWUPDATE && s.FwuState == IPC_SC::FUS_UPDATE_UI_READY) {
       const int type = FPacks->Env().ConnectedSystemType;
-      if (type != 8 && type != 9) UA_UpdateUI_Ready();
+      if (type != 8 && type != 9 && !FRollbackUIRun) {
+        FRollbackUIRun = true;
+        FRollbackTimer->stop();
+        DownloadUpdateUI();
+      }
       return;
     }
     if (s.RunTimeState != IPC_SC::RTS_IDLE) return;
@@ -1417,6 +1536,7 @@ void TUpdateSoft::ConnectionLost() {
 // ---- closing ----
 
 bool TUpdateSoft::ConfirmClose() {
+  if (FormatRunning() && !bLostConnection) return false;
   if (bSuccessFinish || bLostConnection || bForceClose) return true;
   if (!bClose->isEnabled()) return false;
   if (ShowQuestionDlg(QStringLiteral("Do you want to terminate %1?").arg(CurrentOperation)) != mrYes) return false;
@@ -1461,7 +1581,8 @@ void TUpdateSoft::FinishClose() {
     }
   }
   TAdminDLLMessageReciever& receiver = TAdminDLLMessageReciever::Instance();
-  // Closed with the unpacked update never confirmed: the system is asked to revert the package.
+  // Closed with the unpacked update whose user interface never ran: the system is asked to revert
+  // the package (the user interface reports that itself).
   if (!bLostConnection && InstallProcess() && InstallProcess()->InstallPending())
     QMetaObject::invokeMethod(
         &receiver, [&receiver] { receiver.Dispatch(VELM_U2A_RPM_REVERT_REQUEST, 0, 0); }, Qt::QueuedConnection);
@@ -1530,7 +1651,6 @@ bool TInstallProcess::AreForeginBoxesSelected() const {
 
 void TInstallProcess::PlaceAndShowHideStepCaptions() {
   TUpdateSoft& f = *FForm;
-  if (f.WizardMode() != uwmCleanInstall) f.Packs().AskWhatToUpload();
   const bool me = f.WizardMode() != uwmCleanInstall && AmISelected();
   const bool others = f.WizardMode() != uwmCleanInstall && AreForeginBoxesSelected();
   const bool distribute = others || (f.WizardMode() != uwmCleanInstall && !me);
@@ -1561,7 +1681,14 @@ void TInstallProcess::StartPage(bool& allow) {
   }
   FForm->bFinished = false;
   FForm->bSuccessFinish = false;
+  // The systems say which components they need; unanswered, the step ends with the error.
+  QString orderError;
+  const bool asked = FForm->WizardMode() == uwmCleanInstall || FForm->Packs().AskWhatToUpload(&orderError);
   PlaceAndShowHideStepCaptions();
+  if (!asked) {
+    QTimer::singleShot(0, FForm, [this, orderError] { FForm->ShowFMOperationFailure(orderError); });
+    return;
+  }
   if (FForm->WizardMode() == uwmCleanInstall) {
     const bool extract = FForm->rbAgreeToReboot->isChecked();
     if (FForm->bCleanInstallFromPackage) {
@@ -1639,12 +1766,16 @@ void TInstallProcess::UploadFinished() {
   if (FinishFileOperation()) UploadNext();
 }
 
-void TInstallProcess::OnRPMStateChanged(const QString& file, int type, int state) {
+void TInstallProcess::OnRPMStateChanged(const QString& file, int type, int state, bool asyncOperations) {
   TUpdateSoft& f = *FForm;
   f.pbUpDownloadProgress->setVisible(state != rpmCheck);
   static const char* const captions[] = {"Upload progress", "", "Extract progress"};
   f.SetProgressCaption(QLatin1String(captions[std::clamp(state, 0, 2)]));
-  f.pbUpDownloadProgress->setValue(0);
+  // Extracted one by one, the bar tells how far along the update order the component is.
+  const auto order = std::find(UpdateOrder.begin(), UpdateOrder.end(), type);
+  const bool byComponent = state == rpmExtract && !asyncOperations && order != UpdateOrder.end();
+  f.pbUpDownloadProgress->setValue(
+      byComponent ? f.pbUpDownloadProgress->maximum() * int(order - UpdateOrder.begin() + 1) / 3 : 0);
   if (f.WizardMode() != uwmCleanInstall) {
     f.lblUploadUpgrade->setText(
         QStringLiteral("%1 RPM(s) (%2 %3 of %4)")
@@ -1656,7 +1787,8 @@ void TInstallProcess::OnRPMStateChanged(const QString& file, int type, int state
   } else if (state == rpmCheck) {
     f.lblUploadUpgrade->setText(QStringLiteral("Checking %1 signature").arg(GetComponentNameByType(type)));
   } else {
-    f.lblExtractRPM->setText(QStringLiteral("Extracting %1").arg(GetComponentNameByType(type)));
+    f.lblExtractRPM->setText(QStringLiteral("Extracting %1")
+                                 .arg(asyncOperations ? QStringLiteral("Package") : GetComponentNameByType(type)));
   }
 }
 
@@ -1751,21 +1883,11 @@ void TInstallProcess::FinishForeignBoxesUpdate() {
   f.bClose->setEnabled(false);
 }
 
-// The system has unpacked the update and waits for the confirmation to install it: Next (now
-// "&Finish") tells its update agent to go on.
+// The system has unpacked the update and waits for its user interface: it is downloaded and run.
 void TInstallProcess::ShowCompletionStep() {
-  TUpdateSoft& f = *FForm;
-  f.MarkStep(f.lblDownloadUpdateUI, f.imgChckDownloadUpdateUI, true, false);
-  f.SetProgressCaption(QStringLiteral("Upload has completed successfully."));
-  f.lblDone->setToolTip(QStringLiteral("Press Finish to install the update; the Velm restarts."));
-  f.bFinished = true;
-  f.bClose->setEnabled(true);
-  f.CheckState();
-  f.bBack->setEnabled(false);
-  f.bNext->setEnabled(true);
-  f.bNext->setFocus();
-  FPass = -2;  // waiting for the confirmation
+  FPass = -2;
   FInstallPending = true;
+  FForm->DownloadUpdateUI();
 }
 
 void TInstallProcess::CheckState() {
@@ -1775,24 +1897,6 @@ void TInstallProcess::CheckState() {
 
 void TInstallProcess::NextPage() {
   TUpdateSoft& f = *FForm;
-  if (FPass == -2 && f.WizardMode() != uwmCleanInstall) {
-    // The system installs and restarts: the coming connection loss is no surprise until the
-    // wizard has closed.
-    TAdminDLLMessageReciever& receiver = TAdminDLLMessageReciever::Instance();
-    receiver.SetIgnorantMode(true);
-    try {
-      UA_UpdateUI_Ready();
-    } catch (const EVelmDllException&) {
-      receiver.SetIgnorantMode(false);
-      f.ShowFMOperationFailure(QStringLiteral("Update UI can not Connect to UpdateAgent"));
-      FPass = -3;
-      return;
-    }
-    FInstallPending = false;
-    f.MarkStep(f.lblDownloadUpdateUI, f.imgChckDownloadUpdateUI, false, true);
-    f.CompleteUpdate();
-    return;
-  }
   if (f.WizardMode() != uwmCleanInstall) f.bSuccessFinish = true;
   f.close();
 }
@@ -1838,9 +1942,12 @@ void TInstallProcess::ExtractCleanInstall() {
       return;
     }
   }
-  auto t = std::make_unique<TExtractCleanInstallPackageThread>(TCleanInstallTarget::FromProgram());
+  const TCleanInstallTarget target = TCleanInstallTarget::FromProgram();
+  auto t = std::make_unique<TExtractCleanInstallPackageThread>(target);
   t->Parser = &f.Packs().Parsers(0);
-  t->OnRPMStateChanged = [this](const QString& file, std::int32_t ty, TRPMState s) { OnRPMStateChanged(file, ty, int(s)); };
+  t->OnRPMStateChanged = [this, async = target.AsyncOperations](const QString& file, std::int32_t ty, TRPMState s) {
+    OnRPMStateChanged(file, ty, int(s), async);
+  };
   t->OnTerminate = [this] { QTimer::singleShot(0, FForm, [this] { CleanInstallThreadFinished(true); }); };
   FThread = std::move(t);
   FThread->start(QThread::LowPriority);
@@ -2220,6 +2327,10 @@ void TRemoteDownloadPage::PackDownloadFinished() {
   // Warnings wait on their page for a button: Next comes back through NextPage, Back refuses.
   f.FWizardButtonPressed = wbNone;
   if (f.ShowWarnPage(wpRemoteDownload)) {
+    if (f.CurrentPage() != wpWarnWindow) {  // the warnings could not be shown
+      Failed(QString());
+      return;
+    }
     FAwaitingWarnings = true;
     f.bNext->setEnabled(true);
     return;
@@ -2367,7 +2478,7 @@ bool TLocalLocationsMediator::CanNext() {
 
 TFTPLocationsMediator::TFTPLocationsMediator(TUpdateSoft* form) : TPackLocationsMediator(form, wpRemoteDownload) {}
 
-QString TFTPLocationsMediator::Location(const TPackHolder* h) const { return usFtpInfo(h->FTPUpdate).CreateUrl(); }
+QString TFTPLocationsMediator::Location(const TPackHolder* h) const { return h->FTPUpdate.CreateUrl(); }
 
 void TFTPLocationsMediator::SetCellEditType(VelmGrid::TVedavoGrid*, int colTag, VelmGrid::TRowData, VelmGrid::TEditType& editType) {
   editType = colTag == 1 ? VelmGrid::TEditType::etDialog : VelmGrid::TEditType::etNone;
@@ -2386,7 +2497,7 @@ bool TFTPLocationsMediator::CanNext() {
       ShowErrorDlg(QStringLiteral("Please specify pack file location for: %1.").arg(ModelName(h->SystemType)));
       return false;
     }
-    const TPackFtpLocation& a = packs.Items(0)->FTPUpdate;
+    const TFTPUpdateInfo& a = packs.Items(0)->FTPUpdate;
     if (h->FTPUpdate.Host != a.Host || h->FTPUpdate.Port != a.Port || h->FTPUpdate.Login != a.Login) {
       ShowErrorDlg(QStringLiteral("Hosts or login data for %1 and %2 are different.")
                        .arg(ModelName(packs.Items(0)->SystemType), ModelName(h->SystemType)));

@@ -2,8 +2,7 @@
 // group) from a local package or an FTP server, a rollback to the previous firmware, or a clean
 // install. One update or rollback wizard runs per workstation. The progress page uploads the
 // components the systems need, follows the distribution and the extraction by the system's status
-// on a timer, and ends on the program's own completion step, which hands the installation to the
-// system's update agent.
+// on a timer, and ends by running the update user interface the system serves.
 #pragma once
 
 #include "UpdateInstallClasses.h"
@@ -326,7 +325,8 @@ class TUpdateSoft : public TVelmDialog {
   void bBackClick();
   void bCloseClick();
   void SetNextButtonState(TNextButtonState s);
-  // Shows the first package's warnings on the warning page; false when it has none.
+  // Shows the first package's warnings on the warning page; false when it has none. True also
+  // when a malformed warning ended the step (shown; the page stays).
   bool ShowWarnPage(int page);
   void ShowFMOperationFailure(const QString& message);
   void SetProgressCaption(const QString& text);
@@ -334,8 +334,13 @@ class TUpdateSoft : public TVelmDialog {
   void MarkStep(QLabel* label, QLabel* image, bool running, bool done);
   TInstallProcess* InstallProcess() const;
   TRemoteDownloadPage* RemoteDownload() const;
-  // Called when the update agent has been told to go on; the wizard then closes.
-  void CompleteUpdate();
+  // The last stage: the system's update user interface is downloaded into the temporary folder
+  // and run; the update wizard then closes (a rollback goes on following the system).
+  void DownloadUpdateUI();
+  void DownloadHelpFilesInBackground();
+  // Loads, connects and runs the downloaded library; every error is shown and unloads it. False
+  // when the library's wizard did not run.
+  bool RunUpdateUI();
 
  protected:
   void closeEvent(QCloseEvent* e) override;
@@ -378,6 +383,17 @@ class TUpdateSoft : public TVelmDialog {
   QTimer* Timer1 = nullptr;
   std::unique_ptr<QThread> CFFormatThread;
   void CFFormatThreadTerminated(bool started, int ret, const QString& details);
+  void ReceiveUpdateUIFile(const QString& source, const QString& dest, void (TUpdateSoft::*finished)());
+  // Ends the user interface's download thread: false when it failed (the failure shown).
+  bool UpdateUIFileReceived();
+  void ReceiveUpdateUIFinished();
+  void DownloadUpdateDLLFinished();
+  void UpdateUISignatureFinished();
+  void UpdateUIStepFailed(const QString& message);
+  std::unique_ptr<TFMThread> FUpdateUIThread;
+  std::vector<std::unique_ptr<TFMThread>> FHelpThreads;
+  // A rollback whose system asked for the user interface has had it run.
+  bool FRollbackUIRun = false;
   bool FPageChangingConnected = true;
   friend class TInstallProcess;
   friend class TRemoteDownloadPage;
@@ -427,16 +443,18 @@ class TInstallProcess : public TPageHandler {
  private:
   void SendDependencyFinished(int index);
   bool PerformReboot = true;
-  void OnRPMStateChanged(const QString& file, int type, int state);
+  // `asyncOperations`: the update service extracts a clean install as one task.
+  void OnRPMStateChanged(const QString& file, int type, int state, bool asyncOperations = true);
 
   std::unique_ptr<TFMThread> FThread;
   QTimer* FTimer = nullptr;
   int FPass = 0;
-  // The system has unpacked the update and it is not yet confirmed to its update agent.
+  // The system has unpacked the update and its user interface has not run.
   bool FInstallPending = false;
 
  public:
   bool InstallPending() const { return FInstallPending; }
+  void UpdateUIRun() { FInstallPending = false; }
 };
 
 // Systems fetch the packages from an FTP server; the page follows their download, checks the

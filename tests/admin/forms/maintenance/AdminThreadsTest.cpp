@@ -21,7 +21,9 @@
 #include "sim/Velmsim.h"
 #include "uilib/control/ControlExports.h"
 #include "../../../sim/SimTestSupport.h"
+#include "IPC_RPM_Extract_Manager_Interfaces.h"
 #include "IPC_Update.h"
+#include "sim/Sim_Model.h"
 
 #include <cstdlib>
 #include <memory>
@@ -202,6 +204,35 @@ TEST_F(CleanInstallThreads, ExtractionOneByOneOrAsOneTask) {
   RunToEnd(missing);
   EXPECT_FALSE(missing.OperationResult());
   EXPECT_FALSE(missing.OperationError().isEmpty());
+}
+
+// A VelmFinch installs as one task with the manufacturing file beside the kernel, and the task's
+// start is its success: the status is never read.
+TEST_F(CleanInstallThreads, AVelmFinchInstallsWithItsManufacturingFileWithoutPolling) {
+  Write(QStringLiteral("mfg.rpm"), *good);
+  parser.ManufacturingComponent.FileName = dir.filePath(QStringLiteral("mfg.rpm"));
+  parser.DoesManufacturingPresent = true;
+  target.SystemType = 9;
+  {
+    TUploadCleanInstallPackageThread up(target);
+    up.Parser = &parser;
+    RunToEnd(up);
+    ASSERT_TRUE(up.OperationResult()) << up.OperationError().toStdString();
+  }
+  EXPECT_EQ(parser.ManufacturingComponent.State, cidsUploaded);
+  EXPECT_TRUE(Uploaded().contains(QStringLiteral("mfg.rpm")));
+  stages.clear();
+  const std::uint64_t polled = system->sim->model().calls(IPC_RPM_Extract_Manager::IRPMAsyncProcessing::call_GetAsyncStatus);
+  TExtractCleanInstallPackageThread task(target);
+  task.Parser = &parser;
+  RunToEnd(task);
+  EXPECT_TRUE(task.OperationResult()) << task.OperationError().toStdString();
+  EXPECT_EQ(stages, QStringList{QStringLiteral("apps.rpm:2")});
+  EXPECT_EQ(system->sim->model().calls(IPC_RPM_Extract_Manager::IRPMAsyncProcessing::call_GetAsyncStatus), polled);
+  // The system checked and took every file it was given, the manufacturing one included.
+  EXPECT_EQ(system->sim->installer().count("clean_install"), 1u);
+  EXPECT_EQ(system->sim->installer().last("clean_install"), "kernel.rpm;mfg.rpm fs.rpm apps.rpm");
+  EXPECT_EQ(system->sim->installer().async().errcode, 0);
 }
 
 }  // namespace

@@ -80,8 +80,11 @@ TEST_F(RecoveryModeDialog, ReinstallRunsToItsEnd) {
   EXPECT_FALSE(d->btnNext->isEnabled());  // "No" chosen
   d->rbYes->setChecked(true);
   EXPECT_EQ(d->btnNext->text(), QStringLiteral("&Next   >>"));
+  EXPECT_FALSE(d->lblProgressCaption->isVisible());
   d->btnNext->click();
   ASSERT_EQ(d->Page(), TdlgRecoveryMode::pgProgress);
+  EXPECT_EQ(d->lblProgressCaption->text(), QStringLiteral("reinstall progress"));
+  EXPECT_TRUE(d->lblProgressCaption->isVisible());
   EXPECT_FALSE(d->btnNext->isEnabled());
   EXPECT_FALSE(d->btnCancel->isEnabled());
   EXPECT_EQ(installer().count("async_reinstall"), 1u);

@@ -1,6 +1,6 @@
 // The recovery loader's window and TFTP server against real clients (tftp-hpa and curl) on 127.0.0.248:
-// the chosen file comes whole, every other name is refused, writes are refused, a silent client
-// is given up and the BOOTP socket answers nothing.
+// the files of the served folder come whole, names leaving it or passing a link are refused, writes
+// are refused, a silent client is given up and the BOOTP socket answers nothing.
 #include <gtest/gtest.h>
 
 #include <QKeyEvent>
@@ -63,12 +63,12 @@ class RecoveryTftp : public ::testing::Test {
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write(data);
   }
-  bool Start(const QString& file, int retransmitMs = 1000, int retries = 5) {
+  bool Start(const QString& root, int retransmitMs = 1000, int retries = 5) {
     TRecoveryTftpServer::TOptions o;
     o.Address = kTftpAddress;
     o.TftpPort = 0;
     o.BootpPort = 0;
-    o.File = file;
+    o.Root = root;
     o.RetransmitMs = retransmitMs;
     o.Retries = retries;
     return server.Start(o, &error);
@@ -115,7 +115,7 @@ class RecoveryTftp : public ::testing::Test {
 };
 
 TEST_F(RecoveryTftp, TftpAndCurlFetchTheRecoveryFile) {
-  ASSERT_TRUE(Start(folder + QStringLiteral("/BootRecovery.rpm"))) << error.toStdString();
+  ASSERT_TRUE(Start(folder)) << error.toStdString();
   const QString out = dir.filePath(QStringLiteral("got.rpm"));
   EXPECT_EQ(TftpGet(QStringLiteral("BootRecovery.rpm"), out), 0) << clientOutput.toStdString();
   EXPECT_TRUE(Read(out) == content);
@@ -142,7 +142,7 @@ TEST_F(RecoveryTftp, TftpAndCurlFetchTheRecoveryFile) {
 TEST_F(RecoveryTftp, AFileOfWholeBlocksEndsWithAnEmptyBlock) {
   content.resize(512 * 4);
   Write(folder + QStringLiteral("/whole.rcv"), content);
-  ASSERT_TRUE(Start(folder + QStringLiteral("/whole.rcv")));
+  ASSERT_TRUE(Start(folder));
   const QString out = dir.filePath(QStringLiteral("whole.out"));
   EXPECT_EQ(TftpGet(QStringLiteral("whole.rcv"), out), 0) << clientOutput.toStdString();
   EXPECT_TRUE(Read(out) == content);
@@ -154,7 +154,7 @@ TEST_F(RecoveryTftp, ALargeFileWrapsTheBlockNumber) {
   content.resize(512 * 65536 + 301);
   QRandomGenerator(11).fillRange(reinterpret_cast<quint32*>(content.data()), content.size() / 4);
   Write(folder + QStringLiteral("/large.rpm"), content);
-  ASSERT_TRUE(Start(folder + QStringLiteral("/large.rpm")));
+  ASSERT_TRUE(Start(folder));
   qint64 lastProgress = 0;
   QObject::connect(&server, &TRecoveryTftpServer::Progress, [&](qint64 done, qint64) { lastProgress = done; });
   const auto fetch = [&](const QString& program, const QStringList& args) {
@@ -191,28 +191,58 @@ TEST_F(RecoveryTftp, ALargeFileWrapsTheBlockNumber) {
       << log.join(QLatin1Char('\n')).toStdString();
 }
 
-TEST_F(RecoveryTftp, EveryOtherNameIsDenied) {
-  ASSERT_TRUE(Start(folder + QStringLiteral("/BootRecovery.rpm")));
+// Any file of the served folder is granted; a name that leaves it (also into a sibling folder
+// whose name starts with the root's), or passes a symbolic link on its way, is denied with the
+// resolved path.
+TEST_F(RecoveryTftp, TheFolderIsServedAndNothingOutsideIt) {
+  ASSERT_TRUE(QDir().mkpath(folder + QStringLiteral("/sub")));
+  Write(folder + QStringLiteral("/sub/deep.rpm"), "deep");
+  ASSERT_TRUE(QDir().mkpath(folder + QStringLiteral("x")));
+  Write(folder + QStringLiteral("x/f.rpm"), "sibling");
+  ASSERT_TRUE(QFile::link(dir.filePath(QStringLiteral("secret.txt")), folder + QStringLiteral("/up.txt")));
+  ASSERT_TRUE(QFile::link(dir.path(), folder + QStringLiteral("/linked")));
+  ASSERT_TRUE(QFile::link(folder + QStringLiteral("/other.rpm"), folder + QStringLiteral("/alias.rpm")));
+  ASSERT_TRUE(Start(folder));
   struct Case {
     QString name, logged;
+    QByteArray served;  // empty: denied
   } cases[] = {
-      {QStringLiteral("../secret.txt"), dir.filePath(QStringLiteral("secret.txt"))},
-      {QStringLiteral("/etc/passwd"), QStringLiteral("/etc/passwd")},
-      {QStringLiteral("other.rpm"), folder + QStringLiteral("/other.rpm")},
-      {QStringLiteral("bootrecovery.rpm"), folder + QStringLiteral("/bootrecovery.rpm")},
-      {QStringLiteral("./BootRecovery.rpm"), folder + QStringLiteral("/BootRecovery.rpm")},
-      {QStringLiteral("..\\secret.txt"), dir.filePath(QStringLiteral("secret.txt"))},
+      {QStringLiteral("other.rpm"), folder + QStringLiteral("/other.rpm"), "other"},
+      {QStringLiteral("./other.rpm"), folder + QStringLiteral("/other.rpm"), "other"},
+      {QStringLiteral("sub/deep.rpm"), folder + QStringLiteral("/sub/deep.rpm"), "deep"},
+      {QStringLiteral("sub\\deep.rpm"), folder + QStringLiteral("/sub/deep.rpm"), "deep"},
+      {QStringLiteral("../secret.txt"), dir.filePath(QStringLiteral("secret.txt")), {}},
+      {QStringLiteral("..\\secret.txt"), dir.filePath(QStringLiteral("secret.txt")), {}},
+      {QStringLiteral("/etc/passwd"), QStringLiteral("/etc/passwd"), {}},
+      {QStringLiteral("../srvx/f.rpm"), folder + QStringLiteral("x/f.rpm"), {}},
+      {QStringLiteral("up.txt"), folder + QStringLiteral("/up.txt"), {}},
+      {QStringLiteral("linked/secret.txt"), folder + QStringLiteral("/linked/secret.txt"), {}},
+      {QStringLiteral("alias.rpm"), folder + QStringLiteral("/alias.rpm"), {}},
+      {QStringLiteral("sub"), folder + QStringLiteral("/sub"), {}},
+      {QStringLiteral("bootrecovery.rpm"), folder + QStringLiteral("/bootrecovery.rpm"), {}},
   };
   int n = 0;
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.name.toStdString());
     log.clear();
     const QString out = dir.filePath(QStringLiteral("out%1").arg(n++));
-    TftpGet(c.name, out);
+    const int rc = TftpGet(c.name, out);
+    QDeadlineTimer deadline(5000);  // the transfer's last lines follow the client's end
+    while (!c.served.isEmpty() && !deadline.hasExpired() && log.size() < 3) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     Serve(20);
-    EXPECT_NE(Read(out), QByteArray("secret")) << c.name.toStdString();
-    EXPECT_NE(Read(out), QByteArray("other")) << c.name.toStdString();
-    ASSERT_EQ(log.size(), 1) << c.name.toStdString();
-    EXPECT_TRUE(log[0].endsWith(QStringLiteral(" - Read access to %1 denied").arg(c.logged))) << log[0].toStdString();
+    ASSERT_FALSE(log.isEmpty());
+    const QString verdict = c.served.isEmpty() ? QStringLiteral("denied") : QStringLiteral("granted");
+    EXPECT_TRUE(log[0].endsWith(QStringLiteral(" - Read access to %1 %2").arg(c.logged, verdict))) << log[0].toStdString();
+    if (c.served.isEmpty()) {
+      EXPECT_EQ(log.size(), 1);
+      EXPECT_NE(Read(out), QByteArray("secret"));
+      EXPECT_NE(Read(out), QByteArray("sibling"));
+      EXPECT_NE(Read(out), QByteArray("other"));
+    } else {
+      EXPECT_EQ(rc, 0) << clientOutput.toStdString();
+      EXPECT_EQ(Read(out), c.served);
+      EXPECT_EQ(log.value(2), QStringLiteral("Recovery file was uploaded"));
+    }
   }
   // netascii would alter the file: refused too.
   log.clear();
@@ -224,7 +254,7 @@ TEST_F(RecoveryTftp, EveryOtherNameIsDenied) {
 }
 
 TEST_F(RecoveryTftp, WritesAreRefusedAndNothingIsStored) {
-  ASSERT_TRUE(Start(folder + QStringLiteral("/BootRecovery.rpm")));
+  ASSERT_TRUE(Start(folder));
   Write(dir.filePath(QStringLiteral("upload.bin")), "overwrite");
   Run(QStringLiteral("tftp"), {QStringLiteral("-m"), QStringLiteral("octet"), kTftpAddress.toString(),
                                QString::number(server.TftpPort()), QStringLiteral("-c"), QStringLiteral("put"),
@@ -236,7 +266,7 @@ TEST_F(RecoveryTftp, WritesAreRefusedAndNothingIsStored) {
 }
 
 TEST_F(RecoveryTftp, ASilentClientIsGivenUpAndStrangersAreTurnedAway) {
-  ASSERT_TRUE(Start(folder + QStringLiteral("/BootRecovery.rpm"), 30, 3));
+  ASSERT_TRUE(Start(folder, 30, 3));
   QUdpSocket client;
   ASSERT_TRUE(client.bind(QHostAddress(QStringLiteral("127.0.0.249")), 0));
   client.writeDatagram(QByteArray("\0\1BootRecovery.rpm\0octet\0", 25), kTftpAddress, server.TftpPort());
@@ -290,13 +320,13 @@ QNetworkDatagram NextDatagram(QUdpSocket& socket, int ms = 5000) {
 
 // The error codes clients see: a name that is not there, a name refused, a busy server.
 TEST_F(RecoveryTftp, ErrorCodesAsClientsKnowThem) {
-  ASSERT_TRUE(Start(folder + QStringLiteral("/BootRecovery.rpm")));
+  ASSERT_TRUE(Start(folder));
   struct Case {
     QString name;
     QString said;  // what tftp-hpa prints
   } cases[] = {
       {QStringLiteral("missing.rpm"), QStringLiteral("Error code 1: File not found")},
-      {QStringLiteral("other.rpm"), QStringLiteral("Error code 2: Access violation")},
+      {QStringLiteral("../secret.txt"), QStringLiteral("Error code 2: Access violation")},
       {QStringLiteral("../missing.rpm"), QStringLiteral("Error code 2: Access violation")},
   };
   for (const Case& c : cases) {
@@ -309,7 +339,7 @@ TEST_F(RecoveryTftp, ErrorCodesAsClientsKnowThem) {
   o.Address = kTftpAddress;
   o.TftpPort = 0;
   o.BootpPort = 0;
-  o.File = folder + QStringLiteral("/BootRecovery.rpm");
+  o.Root = folder;
   o.MaxTransfers = 1;
   ASSERT_TRUE(server.Start(o, &error));
   QUdpSocket holder;
@@ -328,7 +358,7 @@ TEST_F(RecoveryTftp, ARepeatedRequestStartsNothingNew) {
   o.Address = kTftpAddress;
   o.TftpPort = 0;
   o.BootpPort = 0;
-  o.File = folder + QStringLiteral("/BootRecovery.rpm");
+  o.Root = folder;
   o.MaxTransfers = 2;
   ASSERT_TRUE(server.Start(o, &error));
   QUdpSocket client;
@@ -372,7 +402,7 @@ TEST_F(RecoveryTftp, ARepeatedRequestStartsNothingNew) {
 // Block size, timeout and transfer size options (RFC 2347-2349) are answered; curl fetches with a
 // large block size, and a client that asks for none gets plain 512-byte blocks.
 TEST_F(RecoveryTftp, OptionsAreAnswered) {
-  ASSERT_TRUE(Start(folder + QStringLiteral("/BootRecovery.rpm")));
+  ASSERT_TRUE(Start(folder));
   QUdpSocket client;
   ASSERT_TRUE(client.bind(QHostAddress(QStringLiteral("127.0.0.249")), 0));
   QByteArray rrq("\0\1BootRecovery.rpm\0octet\0", 25);
@@ -409,13 +439,16 @@ TEST_F(RecoveryTftp, OptionsAreAnswered) {
   }
 }
 
-TEST_F(RecoveryTftp, OnlyAPlainFileIsServedAndBootpAnswersNothing) {
-  ASSERT_TRUE(QFile::link(folder + QStringLiteral("/BootRecovery.rpm"), folder + QStringLiteral("/link.rpm")));
-  EXPECT_FALSE(Start(folder + QStringLiteral("/link.rpm")));
-  EXPECT_TRUE(error.contains(QStringLiteral("not a plain file")));
-  EXPECT_FALSE(Start(folder));
-  EXPECT_FALSE(Start(folder + QStringLiteral("/missing.rpm")));
+TEST_F(RecoveryTftp, OnlyAFolderIsServedAndBootpAnswersNothing) {
+  EXPECT_FALSE(Start(folder + QStringLiteral("/BootRecovery.rpm")));  // a file is no folder
+  EXPECT_EQ(error, QStringLiteral("Folder \"%1/BootRecovery.rpm\" cannot be served").arg(folder));
+  EXPECT_FALSE(Start(dir.filePath(QStringLiteral("missing"))));
   EXPECT_FALSE(server.Active());
+  // A linked folder is served as the folder it names.
+  ASSERT_TRUE(QFile::link(folder, dir.filePath(QStringLiteral("srvlink"))));
+  ASSERT_TRUE(Start(dir.filePath(QStringLiteral("srvlink"))));
+  EXPECT_EQ(server.Root(), QFileInfo(folder).canonicalFilePath());
+  server.Stop();
 
   TRecoveryTftpServer::TOptions o;
   o.Address = kTftpAddress;
@@ -424,7 +457,7 @@ TEST_F(RecoveryTftp, OnlyAPlainFileIsServedAndBootpAnswersNothing) {
   ASSERT_TRUE(probe.bind(kTftpAddress, 0));
   o.BootpPort = probe.localPort();
   probe.close();
-  o.File = folder + QStringLiteral("/BootRecovery.rpm");
+  o.Root = folder;
   ASSERT_TRUE(server.Start(o, &error)) << error.toStdString();
   QUdpSocket client;
   ASSERT_TRUE(client.bind(QHostAddress(QStringLiteral("127.0.0.249")), 0));
@@ -451,15 +484,20 @@ class FirmwareLoaderWindow : public RecoveryTftp {
  protected:
   void SetUp() override {
     RecoveryTftp::SetUp();
+    // The program's current folder is the one served.
+    before = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(folder));
     w = std::make_unique<TfrmFirmwareLoader>();
     w->TftpPort = 0;
     w->BootpPort = 0;
-    w->cbAddress->clear();
-    w->cbAddress->addItem(kTftpAddress.toString());
     w->show();
     screenpicture::Settle(50);
   }
-  void TearDown() override { w.reset(); }
+  void TearDown() override {
+    w.reset();
+    QDir::setCurrent(before);
+  }
+  QString before;
   QString Memo() const { return w->Memo1->toPlainText(); }
   std::unique_ptr<TfrmFirmwareLoader> w;
 };
@@ -497,6 +535,27 @@ TEST_F(FirmwareLoaderWindow, NextServesTheNamedFileUntilBack) {
   EXPECT_TRUE(Memo().endsWith(QStringLiteral("Recovery file was uploaded"))) << Memo().toStdString();
   EXPECT_TRUE(Memo().contains(QStringLiteral("granted")));
   EXPECT_EQ(w->ProgressBar->value(), 100);
+  // Every file of the current folder is served, on any address of the workstation; nothing
+  // outside it.
+  for (const char* address : {"127.0.0.1", "127.0.0.249"}) {
+    SCOPED_TRACE(address);
+    const QString another = dir.filePath(QStringLiteral("another-%1.rpm").arg(QLatin1String(address)));
+    EXPECT_EQ(Run(QStringLiteral("tftp"), {QStringLiteral("-m"), QStringLiteral("octet"), QLatin1String(address),
+                                           QString::number(w->Server().TftpPort()), QStringLiteral("-c"),
+                                           QStringLiteral("get"), QStringLiteral("other.rpm"), another}),
+              0)
+        << clientOutput.toStdString();
+    EXPECT_EQ(Read(another), QByteArray("other"));
+    QDeadlineTimer ended(5000);  // the client may end before its last acknowledgement arrives
+    while (!ended.hasExpired() && w->Server().TransferCount() > 0) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  }
+  Run(QStringLiteral("tftp"), {QStringLiteral("-m"), QStringLiteral("octet"), kTftpAddress.toString(),
+                               QString::number(w->Server().TftpPort()), QStringLiteral("-c"), QStringLiteral("get"),
+                               QStringLiteral("../secret.txt"), dir.filePath(QStringLiteral("leak"))});
+  Serve(20);
+  EXPECT_TRUE(Memo().endsWith(QStringLiteral(" - Read access to %1 denied").arg(dir.filePath(QStringLiteral("secret.txt")))))
+      << Memo().toStdString();
+  EXPECT_NE(Read(dir.filePath(QStringLiteral("leak"))), QByteArray("secret"));
 
   w->btBack->click();  // answered Yes
   EXPECT_EQ(w->CurrentPage(), 0);
@@ -505,6 +564,33 @@ TEST_F(FirmwareLoaderWindow, NextServesTheNamedFileUntilBack) {
   w->btCancel->click();
   EXPECT_EQ(w->result(), int(QDialog::Rejected));
   EXPECT_FALSE(w->isVisible());
+}
+
+// The file named on the first page only has to exist: the system gets whatever it asks for from
+// the program's current folder, here "BootRecovery.rpm" while another file was named.
+TEST_F(FirmwareLoaderWindow, TheNamedFileOnlyHasToExist) {
+  w->edFileName->setText(dir.filePath(QStringLiteral("secret.txt")));
+  QTest::mouseClick(w->btNext, Qt::LeftButton);
+  ASSERT_EQ(w->CurrentPage(), 1);
+  ASSERT_TRUE(w->Server().Active());
+  const QString out = dir.filePath(QStringLiteral("asked.rpm"));
+  EXPECT_EQ(Run(QStringLiteral("tftp"), {QStringLiteral("-m"), QStringLiteral("octet"), kTftpAddress.toString(),
+                                         QString::number(w->Server().TftpPort()), QStringLiteral("-c"),
+                                         QStringLiteral("get"), QStringLiteral("BootRecovery.rpm"), out}),
+            0)
+      << clientOutput.toStdString();
+  EXPECT_TRUE(Read(out) == content);
+  QDeadlineTimer deadline(5000);
+  while (!deadline.hasExpired() && !Memo().endsWith(QStringLiteral("Recovery file was uploaded")))
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  EXPECT_TRUE(Memo().contains(QStringLiteral(" - Read access to %1/BootRecovery.rpm granted").arg(folder))) << Memo().toStdString();
+  // The named file itself is not served from outside the folder.
+  Run(QStringLiteral("tftp"), {QStringLiteral("-m"), QStringLiteral("octet"), kTftpAddress.toString(),
+                               QString::number(w->Server().TftpPort()), QStringLiteral("-c"), QStringLiteral("get"),
+                               dir.filePath(QStringLiteral("secret.txt")), dir.filePath(QStringLiteral("named"))});
+  Serve(20);
+  EXPECT_TRUE(Memo().endsWith(QStringLiteral("denied"))) << Memo().toStdString();
+  EXPECT_NE(Read(dir.filePath(QStringLiteral("named"))), QByteArray("secret"));
 }
 
 TEST_F(FirmwareLoaderWindow, EscapeAndTheCloseBoxAskBeforeEndingRecovery) {
@@ -574,7 +660,7 @@ TEST_F(FirmwareLoaderWindow, HelpAsksForItsTopic) {
 
 TEST_F(FirmwareLoaderWindow, AnAddressInUseIsReportedAndBackStillWorks) {
   QUdpSocket holder;
-  ASSERT_TRUE(holder.bind(kTftpAddress, 0));
+  ASSERT_TRUE(holder.bind(QHostAddress(QHostAddress::AnyIPv4), 0, QAbstractSocket::DontShareAddress));
   w->TftpPort = holder.localPort();
   w->edFileName->setText(folder + QStringLiteral("/BootRecovery.rpm"));
   w->btNext->click();

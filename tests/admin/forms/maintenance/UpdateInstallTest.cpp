@@ -391,7 +391,7 @@ TEST_F(UpdateOrders, DownloadOrderEndsWithTheMastersItems) {
     }
     const auto& last = o.boxs_order.val[c.boxes.size() - 1];
     EXPECT_STREQ(last.files.val[0].local_file, qPrintable(SystemTypeText(packs->Items(0)->SystemType) + ".pack"));
-    EXPECT_STREQ(last.files.val[0].remote_file, qPrintable(packs->Items(0)->FTPUpdate.Path));
+    EXPECT_STREQ(last.files.val[0].remote_file, qPrintable(packs->Items(0)->FTPUpdate.Path()));
     TPacks::FreeRequestMemory(o);
   }
 }
@@ -404,7 +404,7 @@ TEST_F(UpdateOrders, PathsAreKeptPerSystemTypeWithoutThePassword) {
   again.UpdateIds({2, 1});
   ASSERT_EQ(again.Count(), 2);
   EXPECT_EQ(again.Items(1)->PackFileName, dir.filePath(QStringLiteral("p.pack")));
-  EXPECT_EQ(again.Items(1)->FTPUpdate.Path, QStringLiteral("/rel/VELM_OWL.pack"));
+  EXPECT_EQ(again.Items(1)->FTPUpdate.Path(), QStringLiteral("/rel/VELM_OWL.pack"));
   EXPECT_EQ(again.Items(1)->FTPUpdate.Port, 2121);
   EXPECT_TRUE(again.Items(1)->FTPUpdate.Password.isEmpty());
   again.UpdateIds({1});

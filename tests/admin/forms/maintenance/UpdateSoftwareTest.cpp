@@ -36,6 +36,8 @@
 #include "ScreenPicture.h"
 #include "grid/VelmSpin.h"
 #include "UpdateSoftware.h"
+#include "UpdateLibInterface.h"
+#include "core/AdminMain.h"
 #include "qtvcl/DialogRunner.h"
 #include "uilib/UTC_Mode.h"
 #include "forms/monitors/MaintenanceTools.h"
@@ -65,8 +67,13 @@
 #include "IPC_Update.h"
 #include "IPC_UI_Update.h"
 #include "sim/Sim_Model.h"
+#include "core/MainForm.h"
+#include "IPC_CompactFlash_Interfaces.h"
+#include "IPC_VelmGroups_Interfaces.h"
 #include "velmnet/VelmN_Server.h"
 #include "velmnet/WinVelmNConnection.h"
+
+#include <dlfcn.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -79,6 +86,54 @@
 void InstallLibrarySystemControllerCalls();
 
 namespace {
+
+#ifndef VELM_TEST_UPDATEUI_DIR
+#define VELM_TEST_UPDATEUI_DIR ""
+#define VELM_TEST_UPDATEUI_NOCONNECT_DIR ""
+#endif
+
+// Whether the update user interface is loaded in this process (found by its library name).
+bool UpdateUILoadedHere() {
+  void* h = ::dlopen("VelmUpdateUI.uui", RTLD_NOW | RTLD_NOLOAD);
+  if (h) ::dlclose(h);
+  return h != nullptr;
+}
+
+// ---- the update user-interface library's files ----
+
+TEST(UpdateUILibrary, FreeWithoutALibraryDeletesLeftoversAndLoadKeepsTheFolder) {
+  TUpdateLibWrapper& lib = TUpdateLibWrapper::Instance();
+  ASSERT_FALSE(lib.IsLoaded());
+  EXPECT_EQ(TUpdateLibWrapper::GetUpdateUIRootDir(), QDir::tempPath() + QLatin1Char('/'));
+  EXPECT_EQ(TUpdateLibWrapper::UpdateUIFullName(), QDir::tempPath() + QStringLiteral("/VelmUpdateUI.uui"));
+  EXPECT_EQ(TUpdateLibWrapper::UpdateUIDLLFullName(), QDir::tempPath() + QStringLiteral("/VelmUIUpd.dll"));
+  EXPECT_EQ(TUpdateLibWrapper::UpdateUIHlpFileName(), QStringLiteral("ui/help/VelmUpdate.hlp"));
+  EXPECT_EQ(TUpdateLibWrapper::UpdateUICntFullName(), QDir::tempPath() + QStringLiteral("/VelmUpdate.cnt"));
+  const QStringList files{TUpdateLibWrapper::UpdateUIFullName(), TUpdateLibWrapper::UpdateUIDLLFullName(),
+                          TUpdateLibWrapper::UpdateUIHlpFullName(), TUpdateLibWrapper::UpdateUICntFullName()};
+  const auto leave = [&] {
+    for (const QString& f : files) {
+      QFile out(f);
+      ASSERT_TRUE(out.open(QIODevice::WriteOnly)) << f.toStdString();
+      out.write("left over");
+    }
+  };
+  leave();
+  EXPECT_FALSE(lib.FreeUpdateUI());
+  for (const QString& f : files) EXPECT_FALSE(QFileInfo::exists(f)) << f.toStdString();
+  // Files that are no library signed by the build: refused, removed, the current folder kept.
+  leave();
+  QTemporaryDir here;
+  const QString before = QDir::currentPath();
+  ASSERT_TRUE(QDir::setCurrent(here.path()));
+  EXPECT_FALSE(lib.LoadUpdateUI());
+  EXPECT_EQ(QDir::currentPath(), QDir(here.path()).absolutePath());
+  QDir::setCurrent(before);
+  EXPECT_FALSE(lib.IsLoaded());
+  EXPECT_FALSE(QFileInfo::exists(TUpdateLibWrapper::UpdateUIFullName()));
+  EXPECT_FALSE(lib.ConnectToUpdateAgent(QStringLiteral("127.0.0.1")));  // nothing loaded: false
+  EXPECT_FALSE(lib.ShowWizard());
+}
 
 using namespace UpdateInstall;
 
@@ -289,14 +344,42 @@ class UpdateWizard : public ::testing::Test {
     ASSERT_TRUE(CoreLogin(QStringLiteral("127.0.0.245"), QStringLiteral("admin"), QLatin1String(kUpdPassword)));
     ResetGroupRoleCache();
     // Locations stored by earlier tests are forgotten.
-    TPackFtpLocation().Save(QStringLiteral("UpdateVELM_HERON"));
+    TFTPUpdateInfo().Save(QStringLiteral("UpdateVELM_HERON"));
     SafeWriteStringSetting(QStringLiteral("UpdateVELM_HERON"), QStringLiteral("Path"), QString());
     messages = int(SuppressedMessages().size());
     for (const char* comp : {"apps", "fs", "kernel"})
       QFile::copy(built->filePath(QStringLiteral("rpm/RPMS/noarch/velm-%1-99.1-1.noarch.rpm").arg(QLatin1String(comp))),
                   dir.filePath(QStringLiteral("%1.rpm").arg(QLatin1String(comp))));
+    // The program's start-up: the receiver confirms an immediate reboot to the update agent.
+    InstallMainFormModels();
+    // The update user interface's wizard, when it shows, is answered by `uiAnswer` (by default
+    // "&Cancel"); what the program showed then is kept in `seen`.
+    uiAnswer = [](QDialog* d) { QTest::mouseClick(d->findChild<QPushButton*>(QStringLiteral("btnCancel")), Qt::LeftButton); };
+    QObject::connect(&uiWatch, &QTimer::timeout, [this] {
+      for (QWidget* top : QApplication::topLevelWidgets()) {
+        auto* d = qobject_cast<QDialog*>(top);
+        if (!d || d->objectName() != QStringLiteral("VelmUpdateUIWizard") || !d->isVisible() || answered.contains(d)) continue;
+        answered.append(d);
+        ++seen.runs;
+        seen.wizardVisible = w && w->isVisible();
+        seen.caption = w ? w->lblDone->text() : QString();
+        seen.stepDone = w && !w->imgChckDownloadUpdateUI->text().isEmpty();
+        seen.uploaded = Uploaded();
+        seen.loaded = TUpdateLibWrapper::Instance().IsLoaded() && UpdateUILoadedHere();
+        seen.folder = QDir::currentPath();
+        seen.filesThere = QFileInfo::exists(TUpdateLibWrapper::UpdateUIFullName()) &&
+                          QFileInfo::exists(TUpdateLibWrapper::UpdateUIDLLFullName());
+        if (w) seen.picture = w->grab().toImage();
+        uiWatch.stop();
+        uiAnswer(d);
+        uiWatch.start();
+        return;
+      }
+    });
+    uiWatch.start(5);
   }
   void TearDown() override {
+    uiWatch.stop();
     w.reset();
     TAdminDLLMessageReciever::Instance().SetIgnorantMode(false);
     disconnect_from_velm();
@@ -396,6 +479,23 @@ class UpdateWizard : public ::testing::Test {
   }
   QStringList NewMessages() const { return SuppressedMessages().mid(messages); }
   QString Page() const { return w->Notebook->currentWidget()->objectName(); }
+  // The update has run its user interface (or failed to) and the wizard has closed.
+  bool ThroughUpdateUI(int ms = 60000) {
+    return WaitFor([&] { return (seen.runs > 0 || !NewMessages().filter(QStringLiteral("Update UI")).isEmpty()) && !w->isVisible(); }, ms);
+  }
+  void ClickInUpdateUI(const char* button) {
+    uiAnswer = [button](QDialog* d) { QTest::mouseClick(d->findChild<QPushButton*>(QLatin1String(button)), Qt::LeftButton); };
+  }
+  struct Seen {
+    int runs = 0;
+    bool wizardVisible = true, stepDone = false, loaded = false, filesThere = false;
+    QString caption, folder;
+    QStringList uploaded;
+    QImage picture;
+  } seen;
+  std::function<void(QDialog*)> uiAnswer;
+  QTimer uiWatch;
+  QList<QPointer<QDialog>> answered;
 
   static inline QTemporaryDir* built = nullptr;
   QTemporaryDir dir;
@@ -434,29 +534,100 @@ TEST_F(UpdateWizard, OneSystemIsUpdatedToTheEnd) {
   EXPECT_TRUE(proposed[0].endsWith(QLatin1String("*.pack"))) << proposed[0].toStdString();
   EXPECT_EQ(w->edLocalRPMName->text(), QDir::toNativeSeparators(pack));
   EXPECT_TRUE(w->bNext->isEnabled());
+  EXPECT_EQ(w->lblDownloadUpdateUI->text(), QStringLiteral("Downloading user interface for software update"));
+  // The update's last stage is the user interface the system serves: "&Install" in its wizard.
+  ClickInUpdateUI("btnInstall");
+  bool nothingInstalledBefore = false;
+  uiAnswer = [&, install = uiAnswer](QDialog* d) {
+    nothingInstalledBefore = Version(0).isEmpty() && system->sim->reboots() == 0u;
+    EXPECT_EQ(d->findChild<QPushButton*>(QStringLiteral("btnInstall"))->text(), QStringLiteral("&Install"));
+    install(d);
+  };
+  const QString folder = QDir::currentPath();
   w->bNext->click();
   ASSERT_EQ(Page(), QStringLiteral("wpUpDownLoad")) << NewMessages().join(QLatin1Char('|')).toStdString();
   EXPECT_FALSE(w->lblDistribRPMs->isVisible());  // no other system chosen
-  ASSERT_TRUE(WaitFor([&] { return w->bFinished; })) << w->lblDone->text().toStdString();
-  EXPECT_EQ(w->lblDone->text(), QStringLiteral("Upload has completed successfully.")) << w->lblDone->text().toStdString();
-  EXPECT_EQ(w->bNext->text(), QStringLiteral("&Finish"));
-  EXPECT_TRUE(w->bNext->isEnabled());
-  EXPECT_EQ(Uploaded(), (QStringList{QStringLiteral("apps.rpm"), QStringLiteral("fs.rpm"), QStringLiteral("kernel.rpm")}));
+  ASSERT_TRUE(ThroughUpdateUI()) << w->lblDone->text().toStdString() << " " << NewMessages().join(QLatin1Char('|')).toStdString();
+  ASSERT_EQ(seen.runs, 1) << NewMessages().join(QLatin1Char('|')).toStdString();
+  // While the library's wizard ran: the update wizard hidden, the step done, the library loaded
+  // from the temporary folder, the program's current folder kept.
+  EXPECT_FALSE(seen.wizardVisible);
+  EXPECT_EQ(seen.caption, QStringLiteral("Upload has completed successfully."));
+  EXPECT_TRUE(seen.stepDone);
+  EXPECT_TRUE(seen.loaded);
+  EXPECT_TRUE(seen.filesThere);
+  EXPECT_EQ(seen.folder, folder);
+  EXPECT_TRUE(nothingInstalledBefore);
+  EXPECT_EQ(seen.uploaded, (QStringList{QStringLiteral("apps.rpm"), QStringLiteral("fs.rpm"), QStringLiteral("kernel.rpm")}));
   EXPECT_EQ(w->Packs().UploadCounter(), 3);
-  EXPECT_TRUE(Version(0).isEmpty());  // nothing installed before the confirmation
-
-  EXPECT_FALSE(TAdminDLLMessageReciever::Instance().IgnorantMode());
-  EXPECT_EQ(system->sim->reboots(), 0u);
-  w->bNext->click();  // the update agent goes on: the system installs and restarts
-  EXPECT_FALSE(w->isVisible());
   EXPECT_TRUE(w->bNeedsReconnect);
-  // The restart is expected: the program's receiver ignores the connection loss until the
-  // wizard's end reaches it.
-  EXPECT_TRUE(TAdminDLLMessageReciever::Instance().IgnorantMode());
+  EXPECT_TRUE(w->bSuccessFinish);
+  EXPECT_TRUE(NewMessages().filter(QStringLiteral("terminate")).isEmpty());
+  // The system installs and restarts on the library's word.
   LoginAfterRestart();
   EXPECT_EQ(RunToIdle(), int(IPC_SC::ESC_FWU_SUCCESS));
   for (int t = 0; t < 3; ++t) EXPECT_EQ(Version(t), QStringLiteral("99.1-1")) << t;
   EXPECT_EQ(system->sim->updater().ui_ready_count(), 1u);
+  // The library stays loaded until the next update wizard is created.
+  EXPECT_TRUE(TUpdateLibWrapper::Instance().IsLoaded());
+  w.reset();
+  Open(uwmUpdate);
+  EXPECT_FALSE(TUpdateLibWrapper::Instance().IsLoaded());
+  EXPECT_FALSE(UpdateUILoadedHere());
+  EXPECT_FALSE(QFileInfo::exists(TUpdateLibWrapper::UpdateUIFullName()));
+  EXPECT_FALSE(QFileInfo::exists(TUpdateLibWrapper::UpdateUIDLLFullName()));
+}
+
+// A library whose files do not match the signature served beside them is never loaded: the
+// update ends with "Can not load Update UI", the files are removed, and the unpacked update is
+// reverted when the wizard closes.
+TEST_F(UpdateWizard, ATamperedUpdateUIIsRefused) {
+  QTemporaryDir served;
+  for (const char* f : {"VelmUpdateUI.uui", "VelmUIUpd.dll", "VelmUpdateUI.sig"})
+    ASSERT_TRUE(QFile::copy(QStringLiteral(VELM_TEST_UPDATEUI_DIR "/") + QLatin1String(f), served.filePath(QLatin1String(f))));
+  {
+    QFile lib(served.filePath(QStringLiteral("VelmUpdateUI.uui")));
+    ASSERT_TRUE(lib.open(QIODevice::ReadWrite));
+    lib.seek(lib.size() / 2);
+    char c = 0;
+    lib.getChar(&c);
+    lib.seek(lib.size() / 2);
+    lib.putChar(char(c ^ 0x5a));
+  }
+  Store().set_text("update_ui_dir", served.path().toStdString());
+  Open(uwmUpdate);
+  w->show();
+  w->edLocalRPMName->setText(Pack());
+  const QString folder = QDir::currentPath();
+  w->bNext->click();
+  ASSERT_TRUE(ThroughUpdateUI()) << w->lblDone->text().toStdString() << " " << NewMessages().join(QLatin1Char('|')).toStdString();
+  EXPECT_EQ(NewMessages().filter(QStringLiteral("Update UI")), QStringList{QStringLiteral("Can not load Update UI")});
+  EXPECT_EQ(seen.runs, 0);
+  EXPECT_FALSE(TUpdateLibWrapper::Instance().IsLoaded());
+  EXPECT_FALSE(UpdateUILoadedHere());
+  EXPECT_FALSE(QFileInfo::exists(TUpdateLibWrapper::UpdateUIFullName()));
+  EXPECT_EQ(QDir::currentPath(), folder);
+  EXPECT_EQ(RunToIdle(), int(IPC_SC::ESL_FWU_FAILED));
+  EXPECT_EQ(system->sim->updater().ui_ready_count(), 0u);
+  EXPECT_EQ(system->sim->reboots(), 0u);
+}
+
+// A signed library without "ConnectToUpdateAgent" is loaded, cannot connect and is unloaded
+// again before the error is shown.
+TEST_F(UpdateWizard, AnUpdateUIThatCannotConnectIsUnloaded) {
+  Store().set_text("update_ui_dir", VELM_TEST_UPDATEUI_NOCONNECT_DIR);
+  Open(uwmUpdate);
+  w->show();
+  w->edLocalRPMName->setText(Pack());
+  w->bNext->click();
+  ASSERT_TRUE(ThroughUpdateUI()) << w->lblDone->text().toStdString() << " " << NewMessages().join(QLatin1Char('|')).toStdString();
+  EXPECT_EQ(NewMessages().filter(QStringLiteral("Update UI")), QStringList{QStringLiteral("Update UI can not Connect to UpdateAgent")});
+  EXPECT_EQ(seen.runs, 0);
+  EXPECT_FALSE(TUpdateLibWrapper::Instance().IsLoaded());
+  EXPECT_FALSE(UpdateUILoadedHere());
+  EXPECT_FALSE(QFileInfo::exists(TUpdateLibWrapper::UpdateUIFullName()));
+  EXPECT_EQ(RunToIdle(), int(IPC_SC::ESL_FWU_FAILED));
+  EXPECT_EQ(system->sim->updater().ui_ready_count(), 0u);
 }
 
 // Sessions of another program (this test program's own copy of the transport), each holding one
@@ -492,18 +663,18 @@ struct Busy_File_Manager {
   }
 };
 
-// "&Finish" confirms and the program drops the connection at once, while the system's workers of
-// the file-manager channels are all busy: the confirmation and the end of its channel reach the
-// system together, and the confirmation is still carried out.
+// "&Install" in the update's user interface confirms and the program drops the connection at
+// once, while the system's workers of the file-manager channels are all busy: the confirmation and
+// the end of its channel reach the system together, and the confirmation is still carried out.
 TEST_F(UpdateWizard, TheConfirmationReachesASystemWhoseChannelWorkersAreBusy) {
   Open(uwmUpdate);
   w->show();
   w->edLocalRPMName->setText(Pack());
-  w->bNext->click();
-  ASSERT_TRUE(WaitFor([&] { return w->bFinished; })) << w->lblDone->text().toStdString();
-  ASSERT_TRUE(TAdminDLLMessageReciever::Instance().Started());
-  system->sim->model().add_fault({IPC_UI_Update::UI_Update::call_CheckClientVersion, SF_SILENCE, 0});
-  {
+  bool restarted = false;
+  std::uint32_t confirmed_before_release = 99;
+  uiAnswer = [&](QDialog* d) {
+    ASSERT_TRUE(TAdminDLLMessageReciever::Instance().Started());
+    system->sim->model().add_fault({IPC_UI_Update::UI_Update::call_CheckClientVersion, SF_SILENCE, 0});
     Busy_File_Manager busy(system->sim->address(), 2);
     struct Release {
       Velmsim& sim;
@@ -513,7 +684,6 @@ TEST_F(UpdateWizard, TheConfirmationReachesASystemWhoseChannelWorkersAreBusy) {
     SystemRestartWatch restart(*system->sim);
     // Once the end of the upgrade has reached the receiver, which drops the connection and
     // shows the loss window (a loop of its own), the workers go on.
-    std::uint32_t confirmed_before_release = 0;
     QTimer release;
     QObject::connect(&release, &QTimer::timeout, [&] {
       if (TAdminDLLMessageReciever::Instance().IgnorantMode()) return;
@@ -522,29 +692,31 @@ TEST_F(UpdateWizard, TheConfirmationReachesASystemWhoseChannelWorkersAreBusy) {
       release.stop();
     });
     release.start(5);
-    w->bNext->click();
-    EXPECT_TRUE(restart.back()) << "confirmations " << system->sim->updater().ui_ready_count() << ", update state "
-                                << Store().number("fwu_state", 0);
-    EXPECT_EQ(confirmed_before_release, 0u);  // it waited for a worker
-  }
+    QTest::mouseClick(d->findChild<QPushButton*>(QStringLiteral("btnInstall")), Qt::LeftButton);
+    restarted = restart.back();
+  };
+  w->bNext->click();
+  ASSERT_TRUE(ThroughUpdateUI()) << NewMessages().join(QLatin1Char('|')).toStdString();
+  EXPECT_TRUE(restarted) << "confirmations " << system->sim->updater().ui_ready_count() << ", update state "
+                         << Store().number("fwu_state", 0);
+  EXPECT_EQ(confirmed_before_release, 0u);  // it waited for a worker
   EXPECT_EQ(system->sim->updater().ui_ready_count(), 1u);
   EXPECT_EQ(RunToIdle(), int(IPC_SC::ESC_FWU_SUCCESS));
 }
 
-// Closed at the last step without "&Finish": the unpacked update is never confirmed, so the
-// program asks the system to revert the package; nothing is installed and the system is idle.
+// The update's user interface closed with "&Cancel": the unpacked update is never confirmed, the
+// library asks the program to revert the package; nothing is installed and the system is idle.
 TEST_F(UpdateWizard, ClosedBeforeTheConfirmationRevertsThePackage) {
   Open(uwmUpdate);
   w->show();
   w->edLocalRPMName->setText(Pack());
+  ClickInUpdateUI("btnCancel");
   w->bNext->click();
   ASSERT_EQ(Page(), QStringLiteral("wpUpDownLoad")) << NewMessages().join(QLatin1Char('|')).toStdString();
-  ASSERT_TRUE(WaitFor([&] { return w->bFinished; })) << w->lblDone->text().toStdString();
-  ASSERT_EQ(Uploaded().size(), 3);
-  messages = int(SuppressedMessages().size());
-  QTest::mouseClick(w->bClose, Qt::LeftButton);
-  EXPECT_EQ(NewMessages().size(), 1);
-  EXPECT_TRUE(NewMessages().value(0).startsWith(QLatin1String("Do you want to terminate "))) << NewMessages().value(0).toStdString();
+  ASSERT_TRUE(ThroughUpdateUI()) << w->lblDone->text().toStdString();
+  ASSERT_EQ(seen.runs, 1);
+  ASSERT_EQ(seen.uploaded.size(), 3);
+  EXPECT_TRUE(NewMessages().isEmpty()) << NewMessages().join(QLatin1Char('|')).toStdString();
   EXPECT_FALSE(w->isVisible());
   EXPECT_EQ(RunToIdle(), int(IPC_SC::ESL_FWU_FAILED));
   EXPECT_TRUE(WaitFor([&] { return Uploaded().isEmpty(); })) << Uploaded().join(QLatin1Char(',')).toStdString();
@@ -627,10 +799,162 @@ TEST_F(UpdateWizard, WarningsWaitForNext) {
   EXPECT_TRUE(Uploaded().isEmpty());
   w->bNext->click();  // the interrupted step goes on without asking again
   ASSERT_EQ(Page(), QStringLiteral("wpUpDownLoad"));
-  ASSERT_TRUE(WaitFor([&] { return w->bFinished; }));
-  EXPECT_EQ(Uploaded().size(), 3);
+  ASSERT_TRUE(ThroughUpdateUI());
+  EXPECT_EQ(seen.uploaded.size(), 3);
   w->bBack->click();  // disabled: nothing happens
   EXPECT_EQ(Page(), QStringLiteral("wpUpDownLoad"));
+}
+
+// A warning text that cannot be read ends the step on the location page: the error is shown,
+// nothing is uploaded, the path is kept; the warning page is never shown.
+TEST_F(UpdateWizard, AMalformedWarningStopsTheStep) {
+  RegisterUpdateSoftware();
+  Open(uwmUpdate);
+  w->show();
+  const QString pack = Pack("[WarnMessage1]\nMessage=a<b\n");
+  w->edLocalRPMName->setText(pack);
+  UpdRemote r(w.get());
+  for (int i = 0; i < 2; ++i) {
+    messages = int(SuppressedMessages().size());
+    QTest::mouseClick(w->bNext, Qt::LeftButton);
+    EXPECT_EQ(NewMessages(), QStringList{QStringLiteral("Closing bracket \">\" expected")});
+    EXPECT_EQ(r.Get("GetActivePage"), QStringLiteral("wpUpgradeLocation"));
+  }
+  EXPECT_TRUE(Uploaded().isEmpty());
+  EXPECT_EQ(SafeReadStringSetting(QStringLiteral("UpdateVELM_HERON"), QStringLiteral("Path")), pack);
+  w->close();
+  EXPECT_FALSE(w->isVisible());
+}
+
+// The systems cannot say what they need: the update ends with that error, not as "up to date".
+TEST_F(UpdateWizard, AFailedOrderRequestEndsTheUpdate) {
+  system->sim->model().add_fault({IPC_VelmGroups::VelmGroup::call_Update_Order_Request, SF_ERROR_REPLY, 3});
+  Open(uwmUpdate);
+  w->show();
+  w->edLocalRPMName->setText(Pack());
+  QTest::mouseClick(w->bNext, Qt::LeftButton);
+  ASSERT_EQ(Page(), QStringLiteral("wpUpDownLoad")) << NewMessages().join(QLatin1Char('|')).toStdString();
+  ASSERT_TRUE(WaitFor([&] { return w->bFinished; }));
+  system->sim->model().clear_faults();
+  EXPECT_TRUE(w->lblDone->text().startsWith(QStringLiteral("Error: "))) << w->lblDone->text().toStdString();
+  EXPECT_NE(w->lblDone->text(), QStringLiteral("System already has a current firmware version"));
+  EXPECT_EQ(w->lblDone->palette().color(QPalette::WindowText), QColor(255, 0, 0));
+  EXPECT_TRUE(Uploaded().isEmpty());
+  EXPECT_EQ(w->bNext->text(), QStringLiteral("&Finish"));
+  QTest::mouseClick(w->bNext, Qt::LeftButton);
+  EXPECT_FALSE(w->isVisible());
+}
+
+// Without the update service's asynchronous task the package is installed component by
+// component: each names its component, and the bar shows how far along the update order it is.
+TEST_F(UpdateWizard, ACleanInstallComponentByComponentShowsItsPlace) {
+  system->sim->installer().set_async_offered(false);
+  Open(uwmCleanInstall);
+  w->show();
+  w->edCleanPackFileName->setText(Pack());
+  QTest::mouseClick(w->bNext, Qt::LeftButton);
+  ASSERT_TRUE(WaitFor([&] { return Page() == QStringLiteral("wpRebootConfirmation") || w->bFinished; }))
+      << w->lblDone->text().toStdString();
+  ASSERT_EQ(Page(), QStringLiteral("wpRebootConfirmation")) << w->lblDone->text().toStdString();
+  std::vector<int> bar;
+  QObject::connect(w->pbUpDownloadProgress, &QProgressBar::valueChanged, [&](int v) { bar.push_back(v); });
+  QTest::mouseClick(w->rbAgreeToReboot, Qt::LeftButton, {}, QPoint(6, w->rbAgreeToReboot->height() / 2));  // its circle
+  ASSERT_TRUE(w->rbAgreeToReboot->isChecked());
+  QTest::mouseClick(w->bNext, Qt::LeftButton);
+  ASSERT_TRUE(WaitFor([&] { return w->bFinished; })) << Page().toStdString() << ": " << w->lblDone->text().toStdString();
+  EXPECT_EQ(w->lblDone->text(), QStringLiteral("Installation has completed successfully.")) << w->lblDone->text().toStdString();
+  EXPECT_EQ(bar, (std::vector<int>{33, 66, 100}));
+  EXPECT_EQ(w->lblExtractRPM->text(), QStringLiteral("Extracting Applications"));
+  EXPECT_EQ(system->sim->installer().count("install"), 3u);
+  EXPECT_EQ(system->sim->installer().count("clean_install"), 0u);
+  TAdminDLLMessageReciever::Instance().SetIgnorantMode(false);
+}
+
+// Under UI automation the rollback starts without a box and the program ends with it: its main
+// window closes, and so does the wizard, without following the progress.
+TEST_F(UpdateWizard, UnderUIAutomationARollbackEndsTheProgram) {
+  for (int t = 0; t < 3; ++t) {
+    Store().install_package(t, "velm", "99.0-1");
+    Store().install_package(t, "velm", "99.1-1");
+  }
+  Store().set_number("rpm_last_type", 0);
+  RegisterUpdateSoftware();
+  auto main = std::make_unique<TMainForm>();
+  main->show();
+  Open(uwmCleanInstall);  // a wizard whose test wrapper starts the program's update entry
+  w->show();
+  UpdRemote r(w.get());
+  messages = int(SuppressedMessages().size());
+  // The rollback wizard runs modal; it is watched until it closes by itself.
+  QString shown;
+  bool closedItself = false;
+  qtvcl::DialogRunner::PushScript([&](QDialog* d) {
+    shown = d->objectName();
+    closedItself = WaitFor([d] { return !d->isVisible(); });
+    return int(QDialog::Rejected);
+  });
+  EXPECT_EQ(r.Command("RollbackToBackup"), 0);
+  EXPECT_EQ(shown, QStringLiteral("UpdateSoft"));
+  EXPECT_TRUE(closedItself);
+  EXPECT_FALSE(main->isVisible()) << NewMessages().join(QLatin1Char('|')).toStdString();
+  EXPECT_TRUE(NewMessages().filter(QStringLiteral("Unable to start Rollback")).isEmpty())
+      << NewMessages().join(QLatin1Char('|')).toStdString();
+  EXPECT_FALSE(TAdminDLLMessageReciever::Instance().IgnorantMode());  // nothing followed
+  EXPECT_EQ(RunToIdle(), int(IPC_SC::ESC_ROLLBACK_SUCCESS));
+  for (int t = 0; t < 3; ++t) EXPECT_EQ(Version(t), QStringLiteral("99.0-1")) << t;
+  main.reset();
+}
+
+// Closing waits for a storage-card format: Close is off and Escape asks nothing while the card
+// is formatted, the wizard keeps showing the progress; after a lost connection it closes at once
+// and the format ends on its own thread.
+TEST_F(UpdateWizard, ClosingWaitsForAStorageCardFormat) {
+  disconnect_from_velm();
+  system.reset();
+  Velmsim_Options o;
+  o.address = loopback(247u);
+  o.admin_password = kUpdPassword;
+  o.system_type = 3;
+  system = std::make_unique<Sim_Fixture>(o);
+  ASSERT_TRUE(CoreLogin(QStringLiteral("127.0.0.247"), QStringLiteral("admin"), QLatin1String(kUpdPassword)));
+  const auto startFormat = [&] {
+    system->sim->updater().set_card_status(IPC_CompactFlash::CF_PartitionNotFormatted);
+    system->sim->model().add_fault({IPC_CompactFlash::ICompactFlash::call_RunCmd, SF_SILENCE, 0});
+    Open(uwmCleanInstall);
+    w->show();
+    w->edCleanPackFileName->setText(Pack());
+    QTest::mouseClick(w->bNext, Qt::LeftButton);
+    ASSERT_EQ(Page(), QStringLiteral("wpVelmLarkStartPage")) << NewMessages().join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(w->bClose->isEnabled());
+    QTest::mouseClick(w->btnFormatCF, Qt::LeftButton);
+    ASSERT_TRUE(WaitFor([&] { return system->sim->model().held() == 1u; }));
+  };
+  startFormat();
+  EXPECT_FALSE(w->bClose->isEnabled());
+  messages = int(SuppressedMessages().size());
+  QTest::keyClick(w.get(), Qt::Key_Escape);
+  w->close();
+  EXPECT_TRUE(w->isVisible());
+  EXPECT_TRUE(NewMessages().isEmpty()) << NewMessages().join(QLatin1Char('|')).toStdString();
+  ASSERT_TRUE(WaitFor([&] { return w->stFormatProgress->isVisible(); }));
+  EXPECT_TRUE(w->stFormatProgress->text().startsWith(QStringLiteral("Format is in progress. ")));
+  system->sim->model().clear_faults();
+  ASSERT_TRUE(WaitFor([&] { return !w->stFormatRes->isHidden(); }));
+  EXPECT_TRUE(w->bClose->isEnabled());
+  EXPECT_EQ(w->stCFStatus->text(), QStringLiteral("No Velm Build"));
+  w->bCloseClick();
+  w.reset();
+
+  startFormat();
+  NotifyAllForms(VELM_ADMIN_LOGOUT, 0, 0);
+  ASSERT_TRUE(WaitFor([&] { return w->bLostConnection; }));
+  w->close();
+  EXPECT_FALSE(w->isVisible());
+  w.reset();  // does not wait for the format
+  EXPECT_EQ(system->sim->model().held(), 1u);
+  system->sim->model().clear_faults();
+  ASSERT_TRUE(WaitFor([&] { return system->sim->model().held() == 0u; }));
+  EXPECT_EQ(system->sim->model().calls(IPC_CompactFlash::ICompactFlash::call_RunCmd), 2u);
 }
 
 TEST_F(UpdateWizard, LanguagePacksOfAnotherVersionAreNamedBeforeTheUpload) {
@@ -654,7 +978,7 @@ TEST_F(UpdateWizard, LanguagePacksOfAnotherVersionAreNamedBeforeTheUpload) {
   EXPECT_TRUE(asked[0].contains(QLatin1String("\"French, Canadian\"")));
   EXPECT_FALSE(names.contains(QStringLiteral("Internal voice")));
   ASSERT_EQ(Page(), QStringLiteral("wpUpDownLoad"));
-  ASSERT_TRUE(WaitFor([&] { return w->bFinished; }));
+  ASSERT_TRUE(ThroughUpdateUI());
 }
 
 TEST_F(UpdateWizard, RollbackReturnsToThePreviousFirmware) {
@@ -662,9 +986,9 @@ TEST_F(UpdateWizard, RollbackReturnsToThePreviousFirmware) {
   Open(uwmUpdate);
   w->show();
   w->edLocalRPMName->setText(Pack());
+  ClickInUpdateUI("btnInstall");
   w->bNext->click();
-  ASSERT_TRUE(WaitFor([&] { return w->bFinished; }));
-  w->bNext->click();
+  ASSERT_TRUE(ThroughUpdateUI());
   LoginAfterRestart();
   TAdminDLLMessageReciever::Instance().SetIgnorantMode(false);
   ASSERT_EQ(RunToIdle(), int(IPC_SC::ESC_FWU_SUCCESS));
@@ -695,10 +1019,13 @@ TEST_F(UpdateWizard, RollbackReturnsToThePreviousFirmware) {
   EXPECT_EQ(w->FRollbackVersion, QStringLiteral("99.0-1"));
   ASSERT_EQ(NewMessages().size(), 1);
   EXPECT_TRUE(NewMessages()[0].startsWith(QStringLiteral("You are about to initiate a firmware rollback to version 99.0-1")));
+  // Followed on its page as an administrator sees it (under UI automation the program would end).
+  utc_mode_reset();
   w->show();
   EXPECT_EQ(Page(), QStringLiteral("wpRollback"));
   EXPECT_EQ(w->bNext->text(), QStringLiteral("&Finish"));
   ASSERT_TRUE(WaitFor([&] { return w->stRollbackProgress->text() != QStringLiteral("Rollback Started ..."); }));
+  CMN_Enforce_UTC_Mode(1);
   EXPECT_EQ(w->stRollbackProgress->text(), QStringLiteral("Rollback finished successfully."));
   w->resize(520, 360);
   screenpicture::Settle(150);
@@ -765,8 +1092,9 @@ TEST_F(UpdateWizard, AGroupOfTwoIsUpdated) {
   QObject::connect(w->pbUpDownloadProgress, &QProgressBar::valueChanged, [&](int v) {
     if (w->lblDone->text() == QStringLiteral("Distribution progress")) progress.push_back(v);
   });
-  ASSERT_TRUE(WaitFor([&] { return w->bFinished; })) << w->lblDone->text().toStdString();
-  EXPECT_EQ(w->lblDone->text(), QStringLiteral("Upload has completed successfully.")) << w->lblDone->text().toStdString();
+  ClickInUpdateUI("btnInstall");
+  ASSERT_TRUE(ThroughUpdateUI()) << w->lblDone->text().toStdString();
+  EXPECT_EQ(seen.caption, QStringLiteral("Upload has completed successfully.")) << w->lblDone->text().toStdString();
   ASSERT_GE(progress.size(), 3u);  // the forwarding reported step by step
   EXPECT_EQ(progress.back(), 100);
   EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
@@ -777,7 +1105,6 @@ TEST_F(UpdateWizard, AGroupOfTwoIsUpdated) {
     ASSERT_TRUE(p.has_value()) << t;
     EXPECT_EQ(p->version, "99.1-1") << t;
   }
-  w->bNext->click();
   LoginAfterRestart();
   EXPECT_EQ(RunToIdle(), int(IPC_SC::ESC_FWU_SUCCESS));
   EXPECT_EQ(Version(0), QStringLiteral("99.1-1"));
@@ -845,16 +1172,16 @@ TEST_F(UpdateWizard, PackagesFetchedFromAnFtpServer) {
       << " " << NewMessages().join(QLatin1Char('|')).toStdString() << " " << Page().toStdString();
   ASSERT_EQ(Page(), QStringLiteral("wpUpDownLoad")) << NewMessages().join(QLatin1Char('|')).toStdString();
   EXPECT_EQ(w->dgDownloading->item(0, 2)->text(), QStringLiteral("finished"));
-  ASSERT_TRUE(WaitFor([&] { return w->bFinished; })) << w->lblDone->text().toStdString();
-  EXPECT_EQ(w->lblDone->text(), QStringLiteral("Upload has completed successfully.")) << w->lblDone->text().toStdString();
+  ClickInUpdateUI("btnInstall");
+  ASSERT_TRUE(ThroughUpdateUI()) << w->lblDone->text().toStdString();
+  EXPECT_EQ(seen.caption, QStringLiteral("Upload has completed successfully.")) << w->lblDone->text().toStdString();
   // The system fetched the components itself; the program sent none.
-  EXPECT_EQ(Uploaded(), (QStringList{QStringLiteral("apps.rpm"), QStringLiteral("fs.rpm"), QStringLiteral("kernel.rpm")}));
+  EXPECT_EQ(seen.uploaded, (QStringList{QStringLiteral("apps.rpm"), QStringLiteral("fs.rpm"), QStringLiteral("kernel.rpm")}));
   EXPECT_EQ(w->Packs().UploadCounter(), 0);
   // The password reached the server but is kept nowhere.
   std::string stored;
   if (auto t = Store().text("group_download_order")) stored = *t;
   EXPECT_EQ(stored.find("ftp-secret"), std::string::npos);
-  w->bNext->click();
   LoginAfterRestart();
   EXPECT_EQ(RunToIdle(), int(IPC_SC::ESC_FWU_SUCCESS));
   EXPECT_EQ(Version(0), QStringLiteral("99.1-1"));
@@ -924,7 +1251,8 @@ TEST_F(UpdateWizard, AFailedProgressReadIsShownOnceAndTheDownloadGoesOn) {
   EXPECT_EQ(Page(), QStringLiteral("wpUpDownLoad"));
   EXPECT_FALSE(timer->isActive());
   EXPECT_LE(NewMessages().size(), 1) << NewMessages().join(QLatin1Char('|')).toStdString();
-  EXPECT_TRUE(WaitFor([&] { return w->bFinished; })) << w->lblDone->text().toStdString();
+  EXPECT_TRUE(ThroughUpdateUI()) << w->lblDone->text().toStdString();
+  EXPECT_EQ(seen.runs, 1);
 }
 
 TEST_F(UpdateWizard, CleanInstallThroughItsTestWrapper) {
@@ -956,6 +1284,7 @@ TEST_F(UpdateWizard, CleanInstallThroughItsTestWrapper) {
   EXPECT_EQ(r.Command("Next"), 0);
   ASSERT_TRUE(WaitFor([&] { return w->bFinished; }));
   EXPECT_EQ(w->lblDone->text(), QStringLiteral("Installation has completed successfully.")) << w->lblDone->text().toStdString();
+  EXPECT_EQ(w->lblExtractRPM->text(), QStringLiteral("Extracting Package"));  // one task for the package
   EXPECT_EQ(r.Get("GetBtnNextCaption"), QStringLiteral("Finish"));
   EXPECT_EQ(system->sim->installer().count("reboot"), 1u);
   // Installed kernel first, one by one or as one task.
@@ -1179,15 +1508,9 @@ TEST_F(UpdateWizard, WarningsOfAFetchedPackageWaitForNext) {
   EXPECT_EQ(w->reWarn->toPlainText(), QStringLiteral("Read first"));
   EXPECT_TRUE(Uploaded().isEmpty());  // nothing ordered before the warnings are accepted
   w->bNext->click();
-  ASSERT_TRUE(WaitFor([&] { return w->bFinished; })) << Page().toStdString() << " " << w->lblDone->text().toStdString();
-  EXPECT_EQ(w->lblDone->text(), QStringLiteral("Upload has completed successfully."));
-  EXPECT_EQ(Uploaded().size(), 3);
-  // Closing now asks about the operation under way.
-  w->bNext->setEnabled(true);
-  w->bSuccessFinish = false;
-  messages = int(SuppressedMessages().size());
-  w->bCloseClick();
-  EXPECT_EQ(NewMessages(), QStringList{QStringLiteral("Do you want to terminate installation of new software?")});
+  ASSERT_TRUE(ThroughUpdateUI()) << Page().toStdString() << " " << w->lblDone->text().toStdString();
+  EXPECT_EQ(seen.caption, QStringLiteral("Upload has completed successfully."));
+  EXPECT_EQ(seen.uploaded.size(), 3);
 }
 
 // Leaving the warnings of the fetched packages refuses them and orders nothing: Back returns to
@@ -1265,7 +1588,7 @@ TEST_F(UpdateWizard, FtpLocationsOfSeveralTypesShareTheirServer) {
   qtvcl::DialogRunner::PushScript(script("/rel/heron.pack"));
   grid_input::Click(g, 1, g->GetRowData(0));
   if (w->Packs().Items(0)->FTPUpdate.IsBlank()) grid_input::Key(g, Qt::Key_F2);
-  EXPECT_EQ(w->Packs().Items(0)->FTPUpdate.Path, QStringLiteral("/rel/heron.pack"));
+  EXPECT_EQ(w->Packs().Items(0)->FTPUpdate.Path(), QStringLiteral("/rel/heron.pack"));
   EXPECT_EQ(w->Packs().Items(1)->FTPUpdate.Host, QStringLiteral("192.0.2.10"));
   EXPECT_EQ(w->Packs().Items(1)->FTPUpdate.Port, 2129);
   EXPECT_EQ(g->Cells(1, 0).toString(), QStringLiteral("ftp://upd:**@192.0.2.10:2129//rel/heron.pack"));
@@ -1274,8 +1597,8 @@ TEST_F(UpdateWizard, FtpLocationsOfSeveralTypesShareTheirServer) {
   EXPECT_EQ(NewMessages(), QStringList{QStringLiteral("Please specify pack file location for: %1.").arg(second)});
   qtvcl::DialogRunner::PushScript(script("/rel/wren.pack"));
   grid_input::Click(g, 1, g->GetRowData(1));
-  if (w->Packs().Items(1)->FTPUpdate.Path.isEmpty()) grid_input::Key(g, Qt::Key_F2);
-  EXPECT_EQ(w->Packs().Items(1)->FTPUpdate.Path, QStringLiteral("/rel/wren.pack"));
+  if (w->Packs().Items(1)->FTPUpdate.Path().isEmpty()) grid_input::Key(g, Qt::Key_F2);
+  EXPECT_EQ(w->Packs().Items(1)->FTPUpdate.Path(), QStringLiteral("/rel/wren.pack"));
   // Another login on one package: refused.
   w->Packs().Items(1)->FTPUpdate.Login = QStringLiteral("other");
   messages = int(SuppressedMessages().size());
@@ -1338,9 +1661,9 @@ TEST_F(UpdateWizard, Pictures) {
   screenpicture::Settle(150);
   screenpicture::Compare(w->grab().toImage(), QStringLiteral(VELM_SCREENS_DIR), QStringLiteral("update-wizard-warnings"));
   w->bNext->click();
-  ASSERT_TRUE(WaitFor([&] { return w->bFinished; }));
-  screenpicture::Settle(150);
-  screenpicture::Compare(w->grab().toImage(), QStringLiteral(VELM_SCREENS_DIR), QStringLiteral("update-wizard-ready"));
+  ASSERT_TRUE(ThroughUpdateUI());
+  ASSERT_EQ(seen.runs, 1);
+  screenpicture::Compare(seen.picture, QStringLiteral(VELM_SCREENS_DIR), QStringLiteral("update-wizard-ready"));
 }
 
 }  // namespace
