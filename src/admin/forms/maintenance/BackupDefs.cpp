@@ -325,9 +325,14 @@ QString CleanupFtpPath(const QString& url) {
 QString ReadTextFromFile(const QString& path) {
   QFile f(path);
   if (!f.open(QIODevice::ReadOnly)) return QString();
-  QTextStream in(&f);
+  // 8-bit text in the workstation's code page, each line ended by CR LF.
   QString out;
-  while (!in.atEnd()) out += in.readLine() + QLatin1String("\r\n");
+  while (!f.atEnd()) {
+    QByteArray line = f.readLine();
+    if (line.endsWith('\n')) line.chop(1);
+    if (line.endsWith('\r')) line.chop(1);
+    out += qtvcl::CodePage1252::ToUnicode(line) + QLatin1String("\r\n");
+  }
   return out;
 }
 

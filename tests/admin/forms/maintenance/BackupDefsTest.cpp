@@ -678,6 +678,13 @@ TEST_F(BackupDaemonLists, ClientBackupSessionAndMergeOfItsVersionFile) {
   EXPECT_EQ(m.EndBackupToClient(session), 0);
   EXPECT_TRUE(ReadTextFromFile(ver).endsWith(QLatin1String("\r\n")));
   EXPECT_EQ(ReadTextFromFile(dir.filePath(QStringLiteral("missing"))), QString());
+  // The file is 8-bit text in the workstation's code page: every byte comes back as it was.
+  {
+    QFile eight(dir.filePath(QStringLiteral("eight")));
+    ASSERT_TRUE(eight.open(QIODevice::WriteOnly));
+    eight.write("Gr\xfc\xdf \x80\nzwei\r\n");
+  }
+  EXPECT_EQ(ReadTextFromFile(dir.filePath(QStringLiteral("eight"))), QStringLiteral("Gr\u00fc\u00df \u20ac\r\nzwei\r\n"));
 
   TMergedBackupItemList merged;
   merged.MergeItems(*items, -1, ver);
