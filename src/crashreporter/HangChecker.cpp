@@ -102,7 +102,10 @@ struct MutexWait {
   quint64 address = 0;
   int owner = 0;
   bool abandoned = false;
+  bool foreign = false;  // the owner is a live thread of another process
 };
+
+bool threadExists(int tid) { return ::access(QByteArray("/proc/" + QByteArray::number(tid)).constData(), F_OK) == 0; }
 
 // The mutex a thread is blocked on, read from the system call it sleeps in; false when it waits
 // on none.
@@ -129,8 +132,8 @@ bool mutexWaitOf(int pid, int tid, const std::set<int>& tids, MutexWait& wait) {
     return false;
   }
   if (wait.owner <= 0) return false;
-  // The owner ended while it held the mutex.
-  if (!tids.count(wait.owner)) wait.abandoned = true;
+  // An owner outside the process either ended while it held the mutex or belongs to another one.
+  if (!tids.count(wait.owner)) (threadExists(wait.owner) ? wait.foreign : wait.abandoned) = true;
   return true;
 }
 }  // namespace
@@ -182,7 +185,7 @@ std::map<int, WaitChain> QtHangChecker::waitChains(int pid) {
     WaitChain& c = chains[tid];
     std::set<int> visited;
     // Thread, the mutex it waits on, its owner, ... until a thread that waits on none, an
-    // abandoned mutex or an owner already in the chain.
+    // abandoned mutex, an owner in another process or an owner already in the chain.
     for (int t = tid; int(c.nodes.size()) < WaitChain::kMaxNodes;) {
       const auto w = waits.find(t);
       if (w == waits.end()) {
@@ -196,6 +199,11 @@ std::map<int, WaitChain> QtHangChecker::waitChains(int pid) {
       c.nodes.push_back({WaitChainNode::Mutex, m.abandoned ? WaitChainNode::Abandoned : WaitChainNode::Owned, 0,
                          QStringLiteral("0x%1").arg(m.address, 0, 16)});
       if (m.abandoned) break;
+      if (m.foreign) {
+        if (int(c.nodes.size()) < WaitChain::kMaxNodes)
+          c.nodes.push_back({WaitChainNode::Thread, threadStatus(m.owner, m.owner), m.owner, {}});
+        break;
+      }
       if (visited.count(m.owner)) {
         c.cycle = true;
         break;

@@ -55,11 +55,6 @@ void QtTransferThread::transferReport() {
     fail(m_file->errorString());
     return;
   }
-  const qint64 limit = maxUploadBytes();
-  if (m_file->size() > limit) {
-    fail(tr("the archive of %1 bytes is larger than the %2 bytes the service accepts").arg(m_file->size()).arg(limit));
-    return;
-  }
   const QUrl url = reportUrl(serviceUrl(), m_archiveName, m_appId, m_supportEmail);
   if (!url.isValid() || (url.scheme() != QLatin1String("http") && url.scheme() != QLatin1String("https")) ||
       url.host().isEmpty()) {
@@ -72,6 +67,7 @@ void QtTransferThread::transferReport() {
   QNetworkRequest request(url);
   const QByteArray credentials = (uploadUser() + QLatin1Char(':') + uploadPassword()).toLocal8Bit();
   request.setRawHeader("Authorization", basicAuthorizationValue(credentials.toBase64()));
+  // Without a type the toolkit labels the body as form data itself.
   request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/octet-stream"));
   QNetworkReply* reply = m_manager->post(request, m_file);
   CR_CONNECT(reply, &QNetworkReply::uploadProgress, this, &QtTransferThread::uploadProgress);

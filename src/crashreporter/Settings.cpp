@@ -75,11 +75,6 @@ QString textOr(const char* key, const char* fallback) {
 QString serviceUrl() { return textOr(kServiceUrlKey, kDefaultServiceUrl); }
 QString uploadUser() { return textOr(kUploadUserKey, kDefaultUploadUser); }
 QString uploadPassword() { return textOr(kUploadPasswordKey, kDefaultUploadPassword); }
-qint64 maxUploadBytes() {
-  bool ok = false;
-  const qint64 v = settings()->value(QString::fromLatin1(kMaxUploadBytesKey)).toLongLong(&ok);
-  return ok && v > 0 ? v : kDefaultMaxUploadBytes;
-}
 
 void raiseQtError(const char* file, const char* function, int line) {
   std::string text = std::string("Error: file=") + file + " ,function=" + function + " , line=" + std::to_string(line) +

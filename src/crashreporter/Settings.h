@@ -14,12 +14,10 @@ inline constexpr const char* kHangDetectKey = "HangDetect";
 inline constexpr const char* kServiceUrlKey = "ServiceUrl";
 inline constexpr const char* kUploadUserKey = "UploadUser";
 inline constexpr const char* kUploadPasswordKey = "UploadPassword";
-inline constexpr const char* kMaxUploadBytesKey = "MaxUploadBytes";
 
 inline constexpr const char* kDefaultServiceUrl = "http://crashreport.vedavo.com";
 inline constexpr const char* kDefaultUploadUser = "Rk4m7Tq2Wz";
 inline constexpr const char* kDefaultUploadPassword = "Pb3Xn8Hc5V";
-inline constexpr qint64 kDefaultMaxUploadBytes = 256LL * 1024 * 1024;
 
 std::shared_ptr<QSettings> settings();
 QString readSettingText(const QString& key);
@@ -31,7 +29,6 @@ std::uint32_t readHangDetect();
 QString serviceUrl();
 QString uploadUser();
 QString uploadPassword();
-qint64 maxUploadBytes();
 
 namespace WinUtil {
 // Full path of the file that holds the reporter's code.

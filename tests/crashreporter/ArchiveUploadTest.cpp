@@ -154,7 +154,6 @@ protected:
   void SetUp() override {
     qtvcl::DialogRunner::ClearScript();
     auto s = settings();
-    s->remove(kMaxUploadBytesKey);
     s->setValue(kUploadUserKey, "reporter");
     s->setValue(kUploadPasswordKey, "pa:ss&word");
   }
@@ -215,19 +214,18 @@ TEST_F(UploadTest, ANetworkErrorShowsOneBoxWithTheMailAdviceAndFinishes) {
       << asked[0].toStdString();
 }
 
-TEST_F(UploadTest, AnArchiveOverTheLimitIsRefusedBeforeAnythingIsSent) {
+TEST_F(UploadTest, ALargeArchiveIsPostedWholeWithoutAnyLimit) {
   crtest::ReportServer server(kAddress);
+  ASSERT_GT(server.port(), 0);
   settings()->setValue(kServiceUrlKey, server.url());
-  settings()->setValue(kMaxUploadBytesKey, 1000);
+  QByteArray archive(8 * 1024 * 1024 + 7, '\0');
+  for (int i = 0; i < archive.size(); i += 4096) archive[i] = char((i / 4096) & 0xff);
   const QString path = crtest::makeFolder("upload-big") + "/report.zip";
-  writeFile(path, QByteArray(1001, 'x'));
+  writeFile(path, archive);
   EXPECT_EQ(upload(path).last(), 100);
-  const QStringList asked = qtvcl::DialogRunner::Asked();
-  ASSERT_EQ(asked.size(), 1);
-  EXPECT_TRUE(asked[0].contains("larger than the 1000 bytes")) << asked[0].toStdString();
-  QThread::msleep(200);
-  EXPECT_EQ(server.received(), 0);
-  settings()->remove(kMaxUploadBytesKey);
+  EXPECT_TRUE(qtvcl::DialogRunner::Asked().isEmpty());
+  ASSERT_EQ(server.received(), 1);
+  EXPECT_EQ(server.body(1), archive);
 }
 
 TEST_F(UploadTest, AMissingArchiveIsNotPosted) {

@@ -3,10 +3,12 @@
 // has ended); an agent that is merely busy is never reported.
 #include "CrashTestSupport.h"
 #include "HangChecker.h"
+#include "MiniDump.h"
 #include "Settings.h"
 #include "agent/AgentRecord.h"
 #include "agent/CrashNames.h"
 #include "agent/NamedEvent.h"
+#include "platform/Platform.h"
 #include "qtvcl/Clock.h"
 
 #include <gtest/gtest.h>
@@ -15,6 +17,7 @@
 #include <set>
 
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -39,6 +42,12 @@ public:
     m_process.waitForFinished(10000);
   }
   int pid() const { return int(m_process.processId()); }
+  // The first line the agent printed.
+  QByteArray line() {
+    while (!m_process.canReadLine() && m_process.waitForReadyRead(30000)) {
+    }
+    return m_process.readLine().trimmed();
+  }
   void send(const char* line) {
     m_process.write(line);
     m_process.waitForBytesWritten(10000);
@@ -181,6 +190,63 @@ TEST_F(HangCheckerTest, AThreadWaitingOnAnAbandonedMutexIsLoggedDumpedQueuedAndS
   EXPECT_EQ(parsePidPayload(queue.popFront()), agent.pid());
   EXPECT_TRUE(hangEvent.take());
   EXPECT_EQ(timer->dueAt(), 21000);
+}
+
+// A thread waiting on a shared mutex that a live thread of another process holds waits for that
+// thread: the chain ends there and nothing is reported. Once the owner has ended, the mutex is
+// abandoned.
+TEST_F(HangCheckerTest, AMutexHeldByALiveThreadOfAnotherProcessIsNotAbandonedUntilTheOwnerEnds) {
+  DeadlockAgent agent("shared");
+  const int owner = agent.line().toInt();
+  ASSERT_GT(owner, 0);
+  const auto waiterChain = [&](int wantedNodes) {
+    for (const auto& [tid, c] : QtHangChecker::waitChains(agent.pid()))
+      if (int(c.nodes.size()) == wantedNodes && c.nodes[1].type == WaitChainNode::Mutex) return QtHangChecker::formatChain(c);
+    return QString();
+  };
+  QDeadlineTimer d(30000);
+  QString chain;
+  while ((chain = waiterChain(3)).isEmpty() && !d.hasExpired()) QThread::msleep(5);
+  const QRegularExpression toOwner(
+      QStringLiteral("^\\[\\d+ -> Blocked\\] Mutex \\(Owned\\) 0x[0-9a-f]+\n\\[%1 -> Blocked\\] $").arg(owner));
+  EXPECT_TRUE(toOwner.match(chain).hasMatch()) << chain.toStdString();
+  EXPECT_TRUE(QtHangChecker::deadlockedThreads(agent.pid()).empty());
+  registerOnly(agent.pid());
+  auto checker = make();
+  for (int t = 7000; t <= 21000; t += 7000) {
+    EXPECT_TRUE(at(t));
+    EXPECT_TRUE(checker->watched().empty()) << t;
+  }
+  EXPECT_TRUE(QDir(folder).entryList(QDir::Files).isEmpty());
+  EXPECT_EQ(queue.recordCount(), 0);
+  EXPECT_FALSE(hangEvent.take());
+
+  agent.send("end\n");  // the owner is killed with the mutex locked
+  ASSERT_TRUE(deadlockedBecome(agent.pid(), [](const std::set<int>& s) { return s.size() == 1; }));
+  EXPECT_TRUE(waiterChain(2).contains("Mutex (Abandoned) 0x")) << waiterChain(2).toStdString();
+}
+
+// The dump cannot be written (a folder stands at its path): the log says the process could not be
+// opened. The hang event is gone: a debug text says so, and the pid is queued all the same.
+TEST_F(HangCheckerTest, AFailedDumpIsLoggedAndAMissingHangEventLeavesThePidQueued) {
+  DeadlockAgent agent("abandon");
+  ASSERT_TRUE(deadlockedBecome(agent.pid(), [](const std::set<int>& s) { return s.size() == 1; }));
+  registerOnly(agent.pid());
+  hangEvent.close();
+  ASSERT_EQ(::unlink(eventPath(kHangEventName).c_str()), 0);
+  velm::platform::Debug_Output_Capture debug;
+  auto checker = make();
+  EXPECT_TRUE(at(7000));
+  clock.Advance(14000 - clock.MonotonicMSecs());
+  ASSERT_EQ(::mkdir(QFile::encodeName(folder + "/" + dumpFileName(QString(), "hg")).constData(), 0700), 0);
+  EXPECT_TRUE(timer->poll());  // second in a row: reported
+  const QString log = QString::fromUtf8(crtest::readAll(folder + "/2014_02_03-09_05_21_000_hang.txt"));
+  EXPECT_TRUE(log.endsWith("Deadlock Count = 2\nUnable to retrieve handle for specified process, OpenProcess failed.\n"))
+      << log.toStdString();
+  EXPECT_TRUE(files("*.dmp").isEmpty());
+  EXPECT_TRUE(debug.contains("Can not open Configuration::EventDataName")) << debug.text();
+  ASSERT_EQ(queue.recordCount(), 1);
+  EXPECT_EQ(parsePidPayload(queue.popFront()), agent.pid());
 }
 
 // Two threads that each wait for the mutex the other holds: each chain runs thread, mutex, the

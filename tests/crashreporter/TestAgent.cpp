@@ -9,6 +9,9 @@
 //   TestAgent abandon                                 a thread ends holding a mutex that another
 //                                                     thread then waits on; lines on stdin free
 //                                                     the waiter and abandon the mutex anew, in turn
+//   TestAgent shared                                  a thread waits on a shared mutex that a
+//                                                     child process holds; prints the child's pid;
+//                                                     a line on stdin kills the child
 //   TestAgent                                         (restarted) writes its pid to
 //                                                     $CRASH_AGENT_MARKER and sets the start event
 #include "agent/CrashAgent.h"
@@ -16,6 +19,10 @@
 #include "agent/NamedEvent.h"
 
 #include <pthread.h>
+#include <signal.h>
+#include <sys/mman.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -106,6 +113,35 @@ int main(int argc, char** argv) {
     ::usleep(100000);
     std::printf("deadlocked\n");
     std::fflush(stdout);
+    for (;;) ::pause();
+  }
+  if (mode == "shared") {
+    auto* m = static_cast<pthread_mutex_t*>(
+        ::mmap(nullptr, sizeof(pthread_mutex_t), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0));
+    if (m == MAP_FAILED) return 3;
+    pthread_mutexattr_t a;
+    pthread_mutexattr_init(&a);
+    pthread_mutexattr_setpshared(&a, PTHREAD_PROCESS_SHARED);
+    pthread_mutex_init(m, &a);
+    int held[2];
+    if (::pipe(held) != 0) return 3;
+    const pid_t child = ::fork();
+    if (child == 0) {
+      ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+      pthread_mutex_lock(m);
+      (void)!::write(held[1], "x", 1);
+      for (;;) ::pause();
+    }
+    char c;
+    if (child < 0 || ::read(held[0], &c, 1) != 1) return 3;
+    std::thread([m] { wait_for_abandoned(m); }).detach();
+    std::printf("%d\n", int(child));
+    std::fflush(stdout);
+    char line[64];
+    if (std::fgets(line, sizeof line, stdin)) {
+      ::kill(child, SIGKILL);
+      ::waitpid(child, nullptr, 0);
+    }
     for (;;) ::pause();
   }
   if (mode == "abandon") {
