@@ -3,13 +3,15 @@
 // and the active tab ("Lines"); model B's answer no message. A profile named "warn" draws a
 // warning, "bad" an error. A profile's failover address follows a change of the system address
 // (velmcpIP, old to new) or of the failover system (velmcpRedundantNode) and counts as a use of a
-// port-mapping address (velmcpPMapIP).
+// port-mapping address (velmcpPMapIP). A profile keeps a voice-mail extension in its settings,
+// which follows a new voice-mail number (velmcpVM).
 #include <QLineEdit>
 #include <QVBoxLayout>
 
 #include "DPDeviceFrame.h"
 #include "DPProfileFrame.h"
 #include "DevicePluginModule.h"
+#include "KDBCustomUtils.h"
 #include "Plugin.h"
 #include "common/VelmVersionNote.h"
 #include "plugins/sdk/DLLStr.h"
@@ -29,6 +31,14 @@ class TFramedProfileProxy : public TProfileProxy {
  public:
   using TProfileProxy::TProfileProxy;
   TdpNameString GetDeviceType() const override { return type_of<N>(); }
+  void Load() override {
+    TProfileProxy::Load();
+    VoiceMail = LoadAnsiText(CustomRoot()->Fields(QStringLiteral("VoiceMail")));
+  }
+  void Save() override {
+    TProfileProxy::Save();
+    SaveAnsiText(CustomRoot()->Fields(QStringLiteral("VoiceMail")), VoiceMail);
+  }
   void CheckErrors() override {
     TProfileProxy::CheckErrors();
     const QByteArray name = DPNameText(Name);
@@ -36,13 +46,20 @@ class TFramedProfileProxy : public TProfileProxy {
     if (name == "bad") SetError(QStringLiteral("Name is bad"), dclError);
   }
   bool VelmConfigUpdated(IDevicePluginServant*, const TVelmConfigChangeList* changes) override {
+    bool changed = false;
+    if (const TVelmConfigChangedValue* vm = changes ? changes->GetItemByParameter(velmcpVM) : nullptr) {
+      if (VoiceMail != vm->NewValue) {
+        VoiceMail = vm->NewValue;
+        changed = true;
+      }
+    }
     // A new failover system ("address:port") replaces the profile's failover address.
     if (const TVelmConfigChangedValue* r = changes ? changes->GetItemByParameter(velmcpRedundantNode) : nullptr) {
       FailoverSIPIP = r->NewValue;
       return true;
     }
     const TVelmConfigChangedValue* c = changes ? changes->GetItemByParameter(velmcpIP) : nullptr;
-    if (!c || FailoverSIPIP != c->OldValue) return false;
+    if (!c || FailoverSIPIP != c->OldValue) return changed;
     FailoverSIPIP = c->NewValue;
     return true;
   }
@@ -50,6 +67,7 @@ class TFramedProfileProxy : public TProfileProxy {
                              std::uint32_t) override {
     return p == velmcpPMapIP && FailoverSIPIP.toLatin1() == value;
   }
+  QString VoiceMail;
 };
 
 template <int N>

@@ -25,6 +25,8 @@
 #include "core/CoreTestEnvironment.h"
 #include "../../core/SystemRestartWatch.h"
 #include "central/CentralTestSupport.h"
+#include "central/FramedProfiles.h"
+#include "common/VelmVersionNote.h"
 #include "PopUpMenu.h"
 #include "core/VelmUsers.h"
 
@@ -594,6 +596,75 @@ TEST_F(PhoneServicesWindows, TheVoiceDidTakesDialableSymbolsOnly) {
   EXPECT_EQ(w->edVMDID->text(), QStringLiteral("140855501#*"));
   delete w;
 }
+
+#ifdef DP_FRAMED_FILE
+// The device plug-ins are loaded against the host's interface version.
+VELM_VERSION_NOTE("Device Plugin Interface\0" "8\0" "Min DP Interface\0" "7\0");
+
+// The settings text the system stores for the device profile ("<none>" without that profile).
+QString storedProfileSettings(const QString& name) {
+  TDeviceProfileList server;
+  server.Velm_GetDeviceProfileList();
+  for (int i = 0; i < server.Count(); ++i)
+    if (server.Profiles(i)->Name() == name) {
+      const char* custom = server.Profiles(i)->Record->Custom;
+      return custom ? QString::fromLatin1(custom) : QString();
+    }
+  return QStringLiteral("<none>");
+}
+
+// A new voice-mail extension typed and applied reaches the stored device profiles through their
+// plug-in; a later Apply that leaves the servers as they are sends them nothing.
+TEST_F(PhoneServicesWindows, ANewVoiceMailExtensionIsStoredInTheDeviceProfiles) {
+  ASSERT_TRUE(framed_profiles::FramedPluginLoaded(DP_FRAMED_FILE));
+  {  // stored servers to start from
+    auto* first = new TfrmPhoneServices;
+    typeInto(first->edVMExtension, QStringLiteral("150"));
+    typeInto(first->edPageExtension, QStringLiteral("18"));
+    typeInto(first->edBindExtension, QStringLiteral("17"));
+    typeInto(first->edParkExtension, QStringLiteral("16"));
+    typeInto(first->edVMOnZero, QString());
+    for (int i = 0; i < 3; ++i) DialogRunner::PushAnswer(QMessageBox::Ok);
+    ASSERT_TRUE(first->Apply()) << DialogRunner::Asked().join(QLatin1Char('|')).toStdString();
+    delete first;
+    DialogRunner::ClearScript();
+  }
+  framed_profiles::AddProfile("Desk", "10.0.0.1");
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(storedProfileSettings(QStringLiteral("Desk")).contains(QLatin1String("151")));
+
+  auto* w = new TfrmPhoneServices;
+  w->show();
+  ASSERT_EQ(w->edVMExtension->text(), QStringLiteral("150"));
+  w->edVMExtension->setFocus();
+  w->edVMExtension->selectAll();
+  QTest::keyClick(w->edVMExtension, Qt::Key_Backspace);
+  QTest::keyClicks(w->edVMExtension, QStringLiteral("151"));
+  ASSERT_EQ(w->edVMExtension->text(), QStringLiteral("151"));
+  ASSERT_TRUE(w->btnApply->isEnabled());
+  ASSERT_EQ(w->btnApply->text(), QStringLiteral("&Apply"));
+  for (int i = 0; i < 3; ++i) DialogRunner::PushAnswer(QMessageBox::Ok);  // warnings only
+  QTest::mouseClick(w->btnApply, Qt::LeftButton);
+  ASSERT_FALSE(w->btnApply->isEnabled()) << DialogRunner::Asked().join(QLatin1Char('|')).toStdString();
+  const QString desk = storedProfileSettings(QStringLiteral("Desk"));
+  EXPECT_TRUE(desk.contains(QLatin1String("VoiceMail = 151"))) << desk.toStdString();
+
+  // A profile stored afterwards keeps its empty number through an Apply of another setting.
+  framed_profiles::AddProfile("Later", "10.0.0.2");
+  const QString later = storedProfileSettings(QStringLiteral("Later"));
+  w->edVMCallerID->setFocus();
+  QTest::keyClicks(w->edVMCallerID, QStringLiteral("5"));
+  ASSERT_TRUE(w->btnApply->isEnabled());
+  DialogRunner::ClearScript();
+  for (int i = 0; i < 3; ++i) DialogRunner::PushAnswer(QMessageBox::Ok);
+  QTest::mouseClick(w->btnApply, Qt::LeftButton);
+  ASSERT_FALSE(w->btnApply->isEnabled()) << DialogRunner::Asked().join(QLatin1Char('|')).toStdString();
+  EXPECT_EQ(storedProfileSettings(QStringLiteral("Later")), later);
+  EXPECT_FALSE(later.contains(QLatin1String("VoiceMail = 151"))) << later.toStdString();
+  EXPECT_EQ(storedProfileSettings(QStringLiteral("Desk")), desk);
+  delete w;
+}
+#endif
 
 TEST_F(PhoneServicesWindows, PhoneServicesCancelAsksAndReloads) {
   QCoreApplication::processEvents();
