@@ -562,6 +562,11 @@ bool sim_fwupdate_status(IPC_SC::t_rt_status_info* rt) {
         for (const auto& p : s.packages()) any = s.roll_back(p.type) || any;
       for (Sim_System_Store* peer : member_stores(s))
         for (const auto& p : peer->packages()) any = peer->roll_back(p.type) || any;
+      // A previous firmware with a user interface of its own waits for it to be run.
+      if (any && s.number("fwu_rollback_new_ui", 0) != 0) {
+        s.set_number("fwu_state", IPC_SC::FUS_UPDATE_UI_READY);
+        break;
+      }
       finish(s, any ? IPC_SC::ESC_ROLLBACK_SUCCESS : IPC_SC::ESL_ROLLBACK_FAILED,
              any ? "" : "No previous firmware to roll back to");
       break;
@@ -579,6 +584,10 @@ void sim_fwupdate_ui_ready() {
   {
     std::lock_guard<std::mutex> g(sim_fwu::run_lock());
     if (s.number("fwu_running", 0) == 0 || s.number("fwu_state", 0) != IPC_SC::FUS_UPDATE_UI_READY) return;
+    if (s.number("fwu_rollback", 0) != 0) {  // rolled back already: the interface ends it
+      sim_fwu::finish(s, IPC_SC::ESC_ROLLBACK_SUCCESS, "");
+      return;
+    }
     std::string error;
     if (!sim_fwu::check_needed(s, error)) {
       sim_fwu::finish(s, IPC_SC::ESL_FWU_FAILED, error);

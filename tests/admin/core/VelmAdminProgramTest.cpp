@@ -240,10 +240,10 @@ TEST_F(VelmAdminProgram, AConfirmedFirmwareUpdateRestartsTheSystemAndTheProgramL
   ASSERT_GT(wizard, 0) << admin.output();
   ASSERT_TRUE(utc.set(wizard, "Local Drive", pack));
   ASSERT_EQ(utc.command(wizard, "Next"), 0);
-  ASSERT_TRUE(wait_for([&] { return utc.get(wizard, "GetBtnNextCaption") == "Finish"; }, 60000)) << admin.output();
-  ASSERT_EQ(utc.get(wizard, "GetBtnNextStatus"), "True");
+  // The last stage is the update's own user interface, served by the system: "&Install" in it.
+  ASSERT_TRUE(wait_for([&] { return utc.get(wizard, "IsUpdateUIShown") == "True"; }, 60000)) << admin.output();
   EXPECT_EQ(system->sim->reboots(), 0u);
-  EXPECT_EQ(utc.command(wizard, "Finish"), 0);
+  EXPECT_EQ(utc.command(wizard, "UpdateUIInstall"), 0);
 
   ASSERT_TRUE(wait_for([&] { return system->sim->reboots() >= 1; }, 10000));
   for (int t = 0; t < 3; ++t) {

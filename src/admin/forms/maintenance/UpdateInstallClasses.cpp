@@ -589,16 +589,19 @@ bool TPacks::AskWhatToUpload(QString* error) {
   return ok;
 }
 
-void TPacks::SendRemoteDownloadRequest() {
+bool TPacks::SendRemoteDownloadRequest() {
   IPC_VelmGroups::t_fwupdate_order_rsp reply;
   std::memset(static_cast<void*>(&reply), 0, sizeof reply);
+  bool ok = true;
   try {
     uicSendOrder(*this, lmFTP, reply);
     VelmG_Update_Start();
   } catch (const EVelmDllException& e) {
+    ok = false;
     ShowDLLException(e);
   }
   IPC_VelmGroups::t_fwupdate_order_rsp_Free(&reply);
+  return ok;
 }
 
 void TPacks::FillOrderItem(IPC_VelmGroups::t_download_order_item& item, int j, int id) const {

@@ -224,7 +224,8 @@ class TPacks {
   // Asks the systems which components they need. A library error is shown, or handed to the
   // caller through `error`; false then, and nothing is marked needed.
   bool AskWhatToUpload(QString* error = nullptr);
-  void SendRemoteDownloadRequest();
+  // The component order with the FTP data, then the start; false when refused (the error shown).
+  bool SendRemoteDownloadRequest();
   bool StartDownloadPacks();
 
   // Order builders. The orders own their texts; FreeRequestMemory releases them.

@@ -1289,6 +1289,8 @@ void TUpdateSoft::UpdateUISignatureFinished() {
   if (FWizardMode == uwmRollback) {
     // The rollback is still followed here: the library's wizard runs above this one.
     RunUpdateUI();
+    // The interface restarts the system: the connection loss that follows is no failure.
+    bSuccessFinish = true;
     FRollbackTimer->start(std::max(PollInterval, 1));
     return;
   }
@@ -1626,10 +1628,12 @@ bool TInstallProcess::Busy() const { return (FThread && FThread->isRunning()) ||
 
 void TInstallProcess::StopAll() {
   if (FTimer) FTimer->stop();
-  if (FThread) {
-    FThread->Cancel();
-    FThread->wait();
-    FThread.reset();
+  // The user interface's downloads belong to the same transfers: they stop with them.
+  for (auto* t : {&FThread, &FForm->FUpdateUIThread}) {
+    if (!*t) continue;
+    (*t)->Cancel();
+    (*t)->wait();
+    t->reset();
   }
 }
 
@@ -2344,7 +2348,10 @@ void TRemoteDownloadPage::OrderComponents() {
   FReadErrorShown = false;
   StartTimer();
   f.lblDownloading->setText(QStringLiteral("Downloading %1:").arg(QStringLiteral("RPM files")));
-  f.Packs().SendRemoteDownloadRequest();
+  if (!f.Packs().SendRemoteDownloadRequest()) {
+    Failed(QString());
+    return;
+  }
   UpdateProgress();
   Repaint();
 }
@@ -2578,6 +2585,13 @@ class TUTCUpdateWrapper : public TUTCFormWrapper {
     }
     if (c == QLatin1String("Yes")) return SelectRadioButton(F->rbAgreeToReboot);
     if (c == QLatin1String("No")) return SelectRadioButton(F->rbNotAgreeToReboot);
+    // The buttons of the update's own user interface while its wizard runs.
+    if (c == QLatin1String("UpdateUIInstall") || c == QLatin1String("UpdateUICancel")) {
+      QPushButton* b = UpdateUIButton(c == QLatin1String("UpdateUIInstall") ? "btnInstall" : "btnCancel");
+      if (!b) return -1;
+      QTimer::singleShot(0, b, [b] { b->click(); });
+      return 0;
+    }
     return -1;  // "Back", "RollbackToArchive" and unknown commands
   }
 
@@ -2597,11 +2611,19 @@ class TUTCUpdateWrapper : public TUTCFormWrapper {
     if (n == QLatin1String("GetBtnNextCaption")) return F->bNext->text().remove(QLatin1Char('&'));
     if (n == QLatin1String("IsYesVisible")) return b(F->rbAgreeToReboot->isVisible());
     if (n == QLatin1String("GetActivePage")) return F->Notebook->currentWidget()->objectName();
+    if (n == QLatin1String("IsUpdateUIShown")) return b(UpdateUIButton("btnInstall") != nullptr);
     if (n == QLatin1String("Local Drive") || n == QLatin1String("Location")) return {};
     return QStringLiteral("Error!!!");
   }
 
  private:
+  // A button of the update user interface's wizard when it is shown (it is the library's window).
+  static QPushButton* UpdateUIButton(const char* name) {
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (w->isVisible() && w->objectName() == QLatin1String("VelmUpdateUIWizard"))
+        if (auto* b = w->findChild<QPushButton*>(QLatin1String(name)); b && b->isEnabled()) return b;
+    return nullptr;
+  }
   TUpdateSoft* F;
 };
 

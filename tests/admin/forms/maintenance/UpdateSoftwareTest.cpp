@@ -704,6 +704,35 @@ TEST_F(UpdateWizard, TheConfirmationReachesASystemWhoseChannelWorkersAreBusy) {
   EXPECT_EQ(RunToIdle(), int(IPC_SC::ESC_FWU_SUCCESS));
 }
 
+// The connection drops while the user interface is being fetched and the wizard is closed: the
+// fetch is ended with the wizard's other transfers before the window goes, and nothing follows it
+// (no second file, no library run).
+TEST_F(UpdateWizard, ClosingDuringTheUserInterfaceDownloadEndsIt) {
+  constexpr std::uint32_t kRecvFile = 0x0307000c;
+  system->sim->model().add_fault({kRecvFile, SF_SLOW, 4000});
+  QFile::remove(TUpdateLibWrapper::UpdateUIFullName());
+  Open(uwmUpdate);
+  w->show();
+  w->edLocalRPMName->setText(Pack());
+  w->bNext->click();
+  ASSERT_EQ(Page(), QStringLiteral("wpUpDownLoad")) << NewMessages().join(QLatin1Char('|')).toStdString();
+  ASSERT_TRUE(WaitFor([&] { return system->sim->model().calls(kRecvFile) >= 1 || w->bFinished; }, 60000))
+      << w->lblDone->text().toStdString();
+  ASSERT_EQ(w->lblDone->text(), QStringLiteral("Update UI download progress"));
+  NotifyAllForms(VELM_ADMIN_LOGOUT, 0, 0);
+  ASSERT_TRUE(WaitFor([&] { return w->bLostConnection; }));
+  w->close();
+  EXPECT_FALSE(w->isVisible());
+  // The fetch had ended when the window closed.
+  EXPECT_TRUE(QFileInfo::exists(TUpdateLibWrapper::UpdateUIFullName()));
+  system->sim->model().clear_faults();
+  for (int i = 0; i < 20; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  EXPECT_EQ(system->sim->model().calls(kRecvFile), 1u);
+  EXPECT_EQ(seen.runs, 0);
+  EXPECT_TRUE(w->imgChckDownloadUpdateUI->text().isEmpty());
+  EXPECT_FALSE(TUpdateLibWrapper::Instance().IsLoaded());
+}
+
 // The update's user interface closed with "&Cancel": the unpacked update is never confirmed, the
 // library asks the program to revert the package; nothing is installed and the system is idle.
 TEST_F(UpdateWizard, ClosedBeforeTheConfirmationRevertsThePackage) {
@@ -1052,6 +1081,36 @@ TEST_F(UpdateWizard, RollbackReturnsToThePreviousFirmware) {
   EXPECT_EQ(NewMessages().last(), QStringLiteral("Velm does not have old firmware version for rollback."));
 }
 
+// The previous firmware brings a user interface of its own: the rollback fetches and runs it above
+// its page, the interface's confirmation ends the rollback and the page reports it.
+TEST_F(UpdateWizard, ARollbackRunsThePreviousFirmwaresUserInterface) {
+  for (int t = 0; t < 3; ++t) {
+    Store().install_package(t, "velm", "99.0-1");
+    Store().install_package(t, "velm", "99.1-1");
+  }
+  Store().set_number("rpm_last_type", 0);  // the applications were installed last
+  Store().set_number("fwu_rollback_new_ui", 1);
+  messages = int(SuppressedMessages().size());
+  Open(uwmRollback);
+  ASSERT_TRUE(w->CanProcess()) << NewMessages().join(QLatin1Char('|')).toStdString();
+  EXPECT_EQ(w->FRollbackVersion, QStringLiteral("99.0-1"));
+  ClickInUpdateUI("btnInstall");
+  utc_mode_reset();
+  w->show();
+  ASSERT_EQ(Page(), QStringLiteral("wpRollback"));
+  ASSERT_TRUE(WaitFor([&] { return w->stRollbackProgress->text() != QStringLiteral("Rollback Started ..."); }, 60000))
+      << NewMessages().join(QLatin1Char('|')).toStdString();
+  CMN_Enforce_UTC_Mode(1);
+  EXPECT_EQ(w->stRollbackProgress->text(), QStringLiteral("Rollback finished successfully."))
+      << NewMessages().join(QLatin1Char('|')).toStdString();
+  EXPECT_EQ(seen.runs, 1);
+  EXPECT_TRUE(seen.wizardVisible);  // the rollback page stays while the interface runs
+  EXPECT_EQ(system->sim->updater().ui_ready_count(), 1u);
+  for (int t = 0; t < 3; ++t) EXPECT_EQ(Version(t), QStringLiteral("99.0-1")) << t;
+  EXPECT_TRUE(w->bNext->isEnabled());
+  TAdminDLLMessageReciever::Instance().SetIgnorantMode(false);
+}
+
 TEST_F(UpdateWizard, AGroupOfTwoIsUpdated) {
   FormGroup();
   Open(uwmUpdate);
@@ -1217,6 +1276,37 @@ TEST_F(UpdateWizard, AFetchErrorStaysInItsRow) {
   w->bNext->click();
   EXPECT_EQ(Page(), QStringLiteral("wpUpgradeLocation"));
   EXPECT_EQ(NewMessages(), QStringList{QStringLiteral("Cannot start download")});
+}
+
+// The systems refuse to start the component download: the page stops following a download that
+// never began; Back leads out of it.
+TEST_F(UpdateWizard, ARefusedComponentOrderFailsThePage) {
+  ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("ftp/rel")));
+  Pack();
+  for (const char* f : {"velm.pack", "apps.rpm", "fs.rpm", "kernel.rpm"})
+    ASSERT_TRUE(QFile::copy(dir.filePath(QLatin1String(f)), dir.filePath(QStringLiteral("ftp/rel/%1").arg(QLatin1String(f)))));
+  FtpServer ftp(dir.filePath(QStringLiteral("ftp")), 2121);
+  ASSERT_TRUE(ftp.Up());
+  system->sim->model().add_fault({IPC_VelmGroups::VelmGroup::call_Update_Start, SF_ERROR_REPLY, 3});
+  messages = int(SuppressedMessages().size());
+  DownloadFromFtp("/rel/velm.pack");
+  ASSERT_EQ(Page(), QStringLiteral("wpRemoteDownload")) << NewMessages().join(QLatin1Char('|')).toStdString();
+  ASSERT_TRUE(WaitFor([&] { return w->RemoteDownload()->State == TRemoteDownloadPage::dsFailed || Page() != QStringLiteral("wpRemoteDownload"); }))
+      << w->RemoteDownload()->State;
+  EXPECT_EQ(Page(), QStringLiteral("wpRemoteDownload"));
+  EXPECT_EQ(w->RemoteDownload()->State, TRemoteDownloadPage::dsFailed);
+  // A refusal arrives as a communication error: the reconnection reports it, the page adds nothing.
+  EXPECT_LE(NewMessages().size(), 1) << NewMessages().join(QLatin1Char('|')).toStdString();
+  EXPECT_EQ(system->sim->model().calls(IPC_VelmGroups::VelmGroup::call_Update_Start), 1u);
+  const QTimer* timer = w->findChild<QTimer*>(QStringLiteral("DownloadStatusTimer"));
+  ASSERT_NE(timer, nullptr);
+  EXPECT_FALSE(timer->isActive());
+  EXPECT_TRUE(Uploaded().isEmpty());
+  EXPECT_FALSE(w->bNext->isEnabled());
+  ASSERT_TRUE(w->bBack->isEnabled());
+  QTest::mouseClick(w->bBack, Qt::LeftButton);
+  EXPECT_NE(Page(), QStringLiteral("wpRemoteDownload"));
+  system->sim->model().clear_faults();
 }
 
 // The system's progress cannot be read for a while (here a communication error, which the
