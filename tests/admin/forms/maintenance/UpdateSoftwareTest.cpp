@@ -1017,7 +1017,9 @@ TEST_F(UpdateWizard, RollbackReturnsToThePreviousFirmware) {
   w->edLocalRPMName->setText(Pack());
   ClickInUpdateUI("btnInstall");
   w->bNext->click();
-  ASSERT_TRUE(ThroughUpdateUI());
+  ASSERT_TRUE(ThroughUpdateUI()) << "page " << Page().toStdString() << ", interface runs " << seen.runs << ", wizard "
+                                 << (w->isVisible() ? "shown" : "hidden") << ", messages "
+                                 << NewMessages().join(QLatin1Char('|')).toStdString();
   LoginAfterRestart();
   TAdminDLLMessageReciever::Instance().SetIgnorantMode(false);
   ASSERT_EQ(RunToIdle(), int(IPC_SC::ESC_FWU_SUCCESS));
