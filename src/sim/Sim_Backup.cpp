@@ -985,21 +985,7 @@ void Sim_Backup::ftp_accounts(XFTPAccountList* out) {
 }
 
 void Sim_Backup::set_ftp_accounts(XFTPAccountList* in) {
-  // Passwords are write-only: an account sent without one keeps the password stored for its id.
-  IPC_BackupDaemon::XFTPAccountList stored{};
-  ftp_accounts(&stored);
-  for (xrpc_uint32_t i = 0; i < in->accounts_.len; ++i) {
-    XFTPAccount& a = in->accounts_.val[i];
-    if (a.password_ && *a.password_) continue;
-    for (xrpc_uint32_t k = 0; k < stored.accounts_.len; ++k)
-      if (stored.accounts_.val[k].id_ == a.id_) {
-        // Packed records: the fields are copied, never bound by reference.
-        char* kept = stored.accounts_.val[k].password_;
-        stored.accounts_.val[k].password_ = a.password_;
-        a.password_ = kept;
-      }
-  }
-  XFTPAccountList_Free(&stored);
+  // The list replaces the stored one as a whole, passwords included.
   const std::string blob = sim_xdr_encode(&xdr_XFTPAccountList, in);
   const std::string temp = accounts_path_ + ".new";
   int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
@@ -1136,9 +1122,6 @@ class Backup_Servant : public BackupDaemon_servant {
   BKP_ErrCode RestoreFromFTP(XItemListFTP* a) override { return daemon()->restore_from_ftp(*a); }
   void GetFTPAccounts(XFTPAccountList* r) override {
     daemon()->ftp_accounts(r);
-    // Passwords never leave the system.
-    for (xrpc_uint32_t i = 0; i < r->accounts_.len; ++i)
-      if (char* p = r->accounts_.val[i].password_) std::memset(p, 0, std::strlen(p));
   }
   void SetFTPAccounts(XFTPAccountList* a) override { daemon()->set_ftp_accounts(a); }
   void GetBackupSchedules(XBackupScheduleList* r) override { daemon()->schedules(r); }

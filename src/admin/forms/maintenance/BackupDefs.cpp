@@ -132,7 +132,7 @@ void TFTPAccountList::LoadFromVelm() {
     a->Id = r.id_;
     a->AccountName = bdAnsi(r.acc_name_);
     a->UserName = bdAnsi(r.username_);
-    // Passwords are write-only: whatever comes back is not kept.
+    a->Password = bdAnsi(r.password_);
     a->Proto = Protocol(r.protocol_);
     a->PassiveMode = r.passive_mode_ == 1;
     const QString url = bdAnsi(r.url_);
@@ -169,8 +169,6 @@ void TFTPAccountList::SaveToVelm() {
   l.accounts_.len = unsigned(recs.size());
   l.accounts_.val = recs.data();
   BD_SetFTPAccounts(&l);
-  // Sent once; the daemon keeps them.
-  for (const auto& a : FItems) a->Password.clear();
 }
 
 // ---- scheduled backups ----

@@ -212,8 +212,8 @@ class TBackupTaskQueue {
   std::vector<std::unique_ptr<TTaskStatus>> FItems;
 };
 
-// An account the daemon uses for scheduled backups and FTP restores. The password is
-// write-only: it is never read back from the system; empty keeps the stored one.
+// An account the daemon uses for scheduled backups and FTP restores. The password is read
+// with the list and sent back with it: the daemon stores the list as a whole.
 class TFTPAccount {
  public:
   int Id = 0;

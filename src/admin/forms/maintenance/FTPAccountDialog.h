@@ -1,5 +1,5 @@
-// "FTP Account": edits one FTP account of the backup daemon. The password field starts empty
-// (passwords are never read back); left empty, the stored password is kept.
+// "FTP Account": edits one FTP account of the backup daemon. The password field holds the
+// account's password, masked.
 #pragma once
 
 #include "core/MessageDlg.h"

@@ -1,5 +1,5 @@
 // The backup daemon's queue, FTP accounts and schedules against a velmsim system: what is stored
-// comes back, texts keep their characters, passwords are never read back.
+// comes back, texts keep their characters, passwords included.
 #include "core/ServerRecords.h"
 
 #include <gtest/gtest.h>
@@ -214,7 +214,7 @@ TEST_F(BackupDaemonLists, AnEmptyQueueIsIdle) {
   EXPECT_EQ(q.GetStatusById(1), nullptr);
 }
 
-TEST_F(BackupDaemonLists, AccountsComeBackWithoutPasswords) {
+TEST_F(BackupDaemonLists, AccountsComeBackWithTheirPasswords) {
   TFTPAccountList l;
   l.LoadFromVelm();
   EXPECT_EQ(l.Count(), 0);
@@ -230,7 +230,7 @@ TEST_F(BackupDaemonLists, AccountsComeBackWithoutPasswords) {
   b->Host = QStringLiteral("ftp.example.org");
   l.Add(std::move(b));
   l.SaveToVelm();
-  EXPECT_TRUE(l.Items(0)->Password.isEmpty());
+  EXPECT_EQ(l.Items(0)->Password, QStringLiteral("Ftp-Pw"));
 
   TFTPAccountList r;
   r.LoadFromVelm();
@@ -241,13 +241,19 @@ TEST_F(BackupDaemonLists, AccountsComeBackWithoutPasswords) {
   EXPECT_EQ(r.Items(0)->Path(), QStringLiteral("/backups"));
   EXPECT_FALSE(r.Items(0)->PassiveMode);
   EXPECT_EQ(r.Items(0)->Proto, Protocol::Ftps);
-  EXPECT_TRUE(r.Items(0)->Password.isEmpty());
+  EXPECT_EQ(r.Items(0)->Password, QStringLiteral("Ftp-Pw"));
+  EXPECT_TRUE(r.Items(1)->Password.isEmpty());
   EXPECT_EQ(r.Items(1)->Path(), QStringLiteral("/"));
 
-  // Saving the list again without passwords keeps the stored ones; a new one replaces it.
+  // The list saved again carries the passwords read: the stored ones stay, a new one replaces its
+  // account's, a cleared one is cleared.
   r.Items(1)->Password = QStringLiteral("Second-Pw");
   r.SaveToVelm();
   EXPECT_EQ(StoredPassword(1), "Ftp-Pw");
+  EXPECT_EQ(StoredPassword(2), "Second-Pw");
+  r.Items(0)->Password.clear();
+  r.SaveToVelm();
+  EXPECT_EQ(StoredPassword(1), "");
   EXPECT_EQ(StoredPassword(2), "Second-Pw");
   // The daemon composes the transfer address from the protocol and host/path.
   EXPECT_EQ(StoredUrl(1), "192.0.2.10:2121/backups");
@@ -1018,14 +1024,15 @@ TEST(FTPAccountDialog, HostAndPortRoundTrip) {
   a.UserName = QStringLiteral("op");
   a.Proto = Protocol::Sftp;
   a.PassiveMode = false;
+  a.Password = QStringLiteral("Old-Pw");
   TfrmFTPAccounts d;
   d.ToUI(a, {});
   EXPECT_EQ(d.edHost->text(), QStringLiteral("192.0.2.7"));
   EXPECT_EQ(d.sePort->value(), 2121);
   EXPECT_EQ(d.edPath->text(), QStringLiteral("/nightly"));
   EXPECT_EQ(d.cbProtocol->currentText(), QStringLiteral("SFTP"));
-  EXPECT_TRUE(d.edPassword->text().isEmpty());  // never read back
-  EXPECT_EQ(d.edPassword->echoMode(), QLineEdit::Password);
+  EXPECT_EQ(d.edPassword->text(), QStringLiteral("Old-Pw"));
+  EXPECT_EQ(d.edPassword->echoMode(), QLineEdit::Password);  // shown masked
   d.edName->setText(QStringLiteral("  Store two  "));
   d.edPassword->setText(QStringLiteral("New-Pw"));
   EXPECT_EQ(d.Verify(), QString());
@@ -1693,8 +1700,9 @@ TEST_F(BackupDaemonLists, BackupWindowHelpAsksForItsTopic) {
   EXPECT_TRUE(w.isVisible());
 }
 
-// A double click on a schedule or an account edits it. Passwords are never read back: a saved page
-// keeps every stored password, also those of the accounts edited without typing one.
+// A double click on a schedule or an account edits it. The dialog holds the account's stored
+// password (masked): a saved page keeps every stored password, also those of the accounts edited
+// without typing one.
 TEST_F(BackupDaemonLists, BackupWindowEditsRowsOnADoubleClickAndKeepsStoredPasswords) {
   TfrmBackup w;
   w.resize(640, 480);
@@ -1733,7 +1741,7 @@ TEST_F(BackupDaemonLists, BackupWindowEditsRowsOnADoubleClickAndKeepsStoredPassw
   DoubleClickRow(w.lvFTP, w.lvFTP->topLevelItem(1));
   EXPECT_EQ(qtvcl::DialogRunner::PendingAnswers(), 0);
   EXPECT_EQ(title, QStringLiteral("FTP Account - Edit"));
-  EXPECT_EQ(shownPassword, QString());
+  EXPECT_EQ(shownPassword, QStringLiteral("Pw-Two"));
   EXPECT_EQ(w.lvFTP->topLevelItem(1)->text(2), QStringLiteral("/moved"));
   ASSERT_TRUE(w.aSaveAccounts->isEnabled());
   QToolButton* save = nullptr;
