@@ -17,6 +17,7 @@
 #include "IPC_RPM_Extract_Manager.h"
 
 #include <QFile>
+#include <atomic>
 #include <QFileInfo>
 
 #include <cstring>
@@ -198,6 +199,10 @@ void TExtractLanguagePackageThread::run() {
   Execute();
 }
 
+namespace {
+std::atomic<int> g_revertsRunning{0};
+}
+
 void TRevertRPMThread::run() {
   try {
     atLib([] { FM_RevertRpm(); });
@@ -206,13 +211,17 @@ void TRevertRPMThread::run() {
     __DP(QStringLiteral("InternMsg"), 1, QStringLiteral("Revert RPM failed"));
   }
   if (QObject* main = MainForm()) qtvcl::MessageBus::Post(main, VELM_REVERT_RPM_FINISHED, 0, 0);
+  --g_revertsRunning;
 }
 
 void StartRevertRpmThread() {
   auto* t = new TRevertRPMThread;
   QObject::connect(t, &QThread::finished, t, &QObject::deleteLater);
+  ++g_revertsRunning;
   t->start(QThread::LowPriority);
 }
+
+int RevertRpmThreadsRunning() { return g_revertsRunning.load(); }
 
 void TFormatCFThread::run() {
   IPC_CompactFlash::t_CF_run_status res;

@@ -152,3 +152,5 @@ class TFormatCFThread : public QThread {
 
 // Starts the revert of the last package on a thread of its own that deletes itself.
 void StartRevertRpmThread();
+// The reverts started and not yet done.
+int RevertRpmThreadsRunning();

@@ -37,6 +37,7 @@
 #include "grid/VelmSpin.h"
 #include "UpdateSoftware.h"
 #include "UpdateLibInterface.h"
+#include "AdminThreads.h"
 #include "core/AdminMain.h"
 #include "qtvcl/DialogRunner.h"
 #include "uilib/UTC_Mode.h"
@@ -381,6 +382,14 @@ class UpdateWizard : public ::testing::Test {
   void TearDown() override {
     uiWatch.stop();
     w.reset();
+    // What the closed wizard and the update interface posted (a package revert, the end of the
+    // upgrade) is done against this test's system, never the next one's.
+    for (int i = 0; i < 3; ++i) {
+      QCoreApplication::sendPostedEvents();
+      QCoreApplication::processEvents();
+    }
+    EXPECT_TRUE(WaitFor([] { return RevertRpmThreadsRunning() == 0; }));
+    QCoreApplication::sendPostedEvents();
     TAdminDLLMessageReciever::Instance().SetIgnorantMode(false);
     disconnect_from_velm();
     member.reset();
@@ -479,6 +488,20 @@ class UpdateWizard : public ::testing::Test {
   }
   QStringList NewMessages() const { return SuppressedMessages().mid(messages); }
   QString Page() const { return w->Notebook->currentWidget()->objectName(); }
+  // Where the upload page stands: the running step (*) and the done ones (+), the progress text,
+  // the system's update state and what it received.
+  std::string UploadState() {
+    std::string out = "page " + Page().toStdString() + ", steps";
+    for (auto [label, image] : {std::pair{w->lblUploadUpgrade, w->imgChckUploadUpgrade}, std::pair{w->lblDistribRPMs, w->imgChckDistribRPMs},
+                                std::pair{w->lblExtractRPM, w->imgChckExtractRPM}, std::pair{w->lblDownloadUpdateUI, w->imgChckDownloadUpdateUI}})
+      out += " " + label->objectName().toStdString() + (label->font().bold() ? "*" : "") + (image->text().isEmpty() ? "" : "+");
+    out += ", progress \"" + w->lblDone->text().toStdString() + "\", uploads " + std::to_string(w->Packs().UploadCounter()) +
+           ", system state " + std::to_string(Store().number("fwu_state", -1)) + "/" + std::to_string(Store().number("fwu_running", -1)) +
+           " after " + std::to_string(Store().number("fwu_steps", -1)) + " reads, received " + Uploaded().join(QLatin1Char(',')).toStdString() +
+           ", interface runs " + std::to_string(seen.runs) + ", wizard " + (w->isVisible() ? "shown" : "hidden") + ", messages " +
+           NewMessages().join(QLatin1Char('|')).toStdString();
+    return out;
+  }
   // The update has run its user interface (or failed to) and the wizard has closed.
   bool ThroughUpdateUI(int ms = 60000) {
     return WaitFor([&] { return (seen.runs > 0 || !NewMessages().filter(QStringLiteral("Update UI")).isEmpty()) && !w->isVisible(); }, ms);
@@ -1017,9 +1040,7 @@ TEST_F(UpdateWizard, RollbackReturnsToThePreviousFirmware) {
   w->edLocalRPMName->setText(Pack());
   ClickInUpdateUI("btnInstall");
   w->bNext->click();
-  ASSERT_TRUE(ThroughUpdateUI()) << "page " << Page().toStdString() << ", interface runs " << seen.runs << ", wizard "
-                                 << (w->isVisible() ? "shown" : "hidden") << ", messages "
-                                 << NewMessages().join(QLatin1Char('|')).toStdString();
+  ASSERT_TRUE(ThroughUpdateUI()) << UploadState();
   LoginAfterRestart();
   TAdminDLLMessageReciever::Instance().SetIgnorantMode(false);
   ASSERT_EQ(RunToIdle(), int(IPC_SC::ESC_FWU_SUCCESS));
