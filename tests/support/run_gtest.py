@@ -13,7 +13,9 @@ XDG_CACHE_HOME and a 0700 XDG_RUNTIME_DIR in a fresh temporary folder, removed a
 test never reads or writes the files of the user who runs it, and a TMPDIR of its own there too,
 so what its processes leave in their temporary folder goes with it. A binary that leaves a named
 shared memory block of its runtime folder in /dev/shm (the crash reporter's blocks are named
-after it) fails, and the block is removed.
+after it) fails, and the block is removed; so does a binary whose session still holds a running
+process a few seconds after it ended (velmsim, a peer, a host process): the process is named and
+stopped.
 
 With VELM_TEST_CASE_LOG set to a file, each finished case appends a line to it: the binary, the
 case and its time in milliseconds as the case reports it (for finding the slow ones).
@@ -84,13 +86,61 @@ def remove_home(root):
     shutil.rmtree(root, onerror=writable)
 
 
+def session_members(sid, marker):
+    """The live processes of a session, or started below it and gone off on their own (their
+    environment holds the marker), zombies left out: pid -> name and command line."""
+    found = {}
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            with open(f"/proc/{entry}/stat", "rb") as f:
+                stat_line = f.read().decode("utf-8", "replace")
+            # The name stands in parentheses and may hold blanks: the fields follow the last ")".
+            name = stat_line[stat_line.index("(") + 1:stat_line.rindex(")")]
+            fields = stat_line[stat_line.rindex(")") + 2:].split()
+            if fields[0] == "Z" or int(entry) == os.getpid():
+                continue
+            if int(fields[3]) != sid:
+                try:
+                    with open(f"/proc/{entry}/environ", "rb") as f:
+                        if marker not in f.read().split(b"\0"):
+                            continue
+                except OSError:
+                    continue
+            with open(f"/proc/{entry}/cmdline", "rb") as f:
+                cmdline = f.read().replace(b"\0", b" ").decode("utf-8", "replace").strip()
+            found[int(entry)] = f"{name} ({cmdline[:120]})" if cmdline else name
+        except (OSError, ValueError, IndexError):
+            continue
+    return found
+
+
+def leftover_processes(sid, marker, grace=10.0):
+    """What of the binary's session still runs once it has ended (given a few seconds to end):
+    those processes are stopped and named."""
+    deadline = time.monotonic() + grace
+    left = session_members(sid, marker)
+    while left and time.monotonic() < deadline:
+        time.sleep(0.2)
+        left = session_members(sid, marker)
+    for pid in left:
+        try:
+            os.kill(pid, signal.SIGKILL)
+        except OSError:
+            pass
+    return sorted(left.values())
+
+
 def main():
     case_timeout = float(sys.argv[1])
     command = sys.argv[2:]
     home, env = private_home(command[0])
     tag = runtime_tag(env["XDG_RUNTIME_DIR"])
+    left = []
     try:
-        code = run(case_timeout, command, env)
+        code, sid = run(case_timeout, command, env)
+        left = leftover_processes(sid, f"TMPDIR={env['TMPDIR']}".encode())
     finally:
         blocks = leftover_blocks(tag)
         for name in blocks:
@@ -101,6 +151,9 @@ def main():
         remove_home(home)
     if blocks:
         print(f"*** {os.path.basename(command[0])} left shared memory blocks behind: {' '.join(blocks)}")
+        code = code or 1
+    if left:
+        print(f"*** {os.path.basename(command[0])} left processes behind: {'; '.join(left)}")
         code = code or 1
     return code
 
@@ -136,7 +189,10 @@ def run(case_timeout, command, env):
             timed_out = running or "(outside any case)"
             os.killpg(child.pid, signal.SIGKILL)
             break
-        if not sel.select(timeout=min(left, 5.0)):
+        if not sel.select(timeout=min(left, 0.5)):
+            # Ended, with nothing more to read: a process it left may hold the pipe open.
+            if child.poll() is not None:
+                break
             continue
         chunk = os.read(child.stdout.fileno(), 65536)
         if not chunk:
@@ -188,7 +244,7 @@ def run(case_timeout, command, env):
     else:
         sys.stdout.write("\n".join(line for line in kept if line.startswith("[")) + "\n")
     sys.stdout.flush()
-    return 1 if code < 0 else min(code, 255)
+    return (1 if code < 0 else min(code, 255)), child.pid
 
 
 if __name__ == "__main__":
