@@ -686,10 +686,13 @@ TEST_F(CircuitStatusWindow, TheClockDifferenceMovesTheResetTimeOnly) {
   ASSERT_NE(d, nullptr);
   EXPECT_TRUE(QRegularExpression(QStringLiteral("^1 days 2 h 0 m [0-2] s$")).match(d->lblElapsed->text()).hasMatch())
       << d->lblElapsed->text().toStdString();
+  // Read some seconds after the poll: the shown time is one of the last few (the short format may
+  // carry seconds), or of the minute before.
   const QDateTime cleared = QDateTime::currentDateTime().addSecs(-26 * 3600);
-  EXPECT_TRUE(d->lblCleared->text() == QLocale().toString(cleared, QLocale::ShortFormat) ||
-              d->lblCleared->text() == QLocale().toString(cleared.addSecs(-60), QLocale::ShortFormat))
-      << d->lblCleared->text().toStdString();
+  bool shown = false;
+  for (int back : {0, 1, 2, 3, 4, 5, 60})
+    shown = shown || d->lblCleared->text() == QLocale().toString(cleared.addSecs(-back), QLocale::ShortFormat);
+  EXPECT_TRUE(shown) << d->lblCleared->text().toStdString() << " at " << QLocale().toString(cleared, QLocale::ShortFormat).toStdString();
   // The monitor tick refreshes it the same way.
   qtvcl::MessageBus::Send(d, VELM_MONITOR_TIMER, 0, 0);
   EXPECT_TRUE(d->lblElapsed->text().startsWith(QStringLiteral("1 days 2 h 0 m "))) << d->lblElapsed->text().toStdString();
