@@ -522,6 +522,12 @@ QString SystemServiceConflictText(int subType) {
   }
 }
 
+QString ServiceConflictMessage(const TVelmStatedObject& object, const TConflictDetails& details) {
+  QString text = details.SubType() == 0 ? details.Details() : object.GetConflictSubTypeName(details.SubType());
+  if (details.SubType() == velmssctInvalidName) text += QStringLiteral(" : ") + details.Details();
+  return text.replace(QLatin1String("%s"), details.Details());
+}
+
 // ---- the service's queries ---------------------------------------------------------------------
 
 bool TVelmSystemService::ExtensionHasInvalidSymbols() const {

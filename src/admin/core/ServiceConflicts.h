@@ -112,3 +112,10 @@ enum TVelmSystemServiceConflictType : int {
 // The text of a conflict kind (0 to 101), with its fixed figures filled in; "%s" stays for the
 // conflict's details.
 QString SystemServiceConflictText(int subType);
+
+class TVelmStatedObject;
+class TConflictDetails;
+
+// The text of one conflict as a window shows it: the kind's text of the object (the details for
+// kind 0), " : " and the details after an invalid name, every "%s" filled with the details.
+QString ServiceConflictMessage(const TVelmStatedObject& object, const TConflictDetails& details);

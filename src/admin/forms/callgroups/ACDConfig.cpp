@@ -62,6 +62,7 @@
 #include "core/InternMessages.h"
 #include "core/MessageDlg.h"
 #include "core/ModelFeatures.h"
+#include "core/ServiceConflicts.h"
 #include "core/SystemServices.h"
 #include "core/VelmConnection.h"
 #include "core/VelmExceptions.h"
@@ -304,6 +305,7 @@ class TAssociationsMediator : public VelmGrid::TVedavoGridMediator {
         if (!FDescription) {
           // Characters a description may not hold are dropped as they are typed or pasted.
           QLineEdit* e = CellControl(FDescription, owner, "edAssocDescription");
+          e->setMaxLength(32);
           QObject::connect(e, &QLineEdit::textChanged, e, [e](const QString& text) {
             const QString clean = TfrmACDConfig::DescriptionText(text);
             if (clean == text) return;
@@ -735,8 +737,7 @@ TfrmACDConfig::TfrmACDConfig(QWidget* parent)
   // Showing: the group saved last, else the first row.
   FOldGridPos = SafeReadStringSetting(QLatin1String(kSection), QStringLiteral("InitialGroupPos"));
   if (!RestoreGridPos(FOldGridPos)) SelectRow(0);
-  const int tab = SafeReadIntegerSetting(QLatin1String(kSection), QStringLiteral("ActivePage"));
-  if (tab > 0 && tab < pcGroupDetails->count() && pcGroupDetails->isTabEnabled(tab)) pcGroupDetails->setCurrentIndex(tab);
+  if (GetCurSysService()) ReadActivePageTab(pcGroupDetails);
   CheckConflicts();
 }
 
@@ -753,7 +754,7 @@ void TfrmACDConfig::WriteSettings() {
   for (const QWidget* grid : std::initializer_list<const QWidget*>{GroupGrid, MembersGrid, NonMembersGrid, CallRecordingGrid, pvgInboundNumbers})
     SafeWriteStringSetting(QLatin1String(kSection), grid->objectName(), GetGridSorting(grid));
   SaveSystemFilterID();
-  SafeWriteIntegerSetting(QLatin1String(kSection), QStringLiteral("ActivePage"), pcGroupDetails->currentIndex());
+  SaveActivePageTab(pcGroupDetails);
   const TVelmSystemService* s = GetCurSysService();
   SafeWriteStringSetting(QLatin1String(kSection), QStringLiteral("InitialGroupPos"), s ? s->PlanName : QString());
 }
@@ -2510,11 +2511,7 @@ void TfrmACDConfig::CheckConflicts() {
     for (int i = 0; i < SSConflictList->Count(); ++i) {
       const TConflictContainer& c = SSConflictList->ConflictContainers(i);
       if (c.ConflictObject != s) continue;
-      const int sub = c.ConflictDetails.SubType();
-      const QString format = s->GetConflictSubTypeName(sub);
-      lblWarningInformation->setText(sub == 0 ? c.ConflictDetails.Details()
-                                     : format.contains(QLatin1String("%1")) ? format.arg(c.ConflictDetails.Details())
-                                                                          : format);
+      lblWarningInformation->setText(ServiceConflictMessage(*s, c.ConflictDetails));
       SetLabelGlyph(imgWarningInformation, c.ConflictDetails.ConfType() == octError ? cgkError : cgkWarning);
       pnlWarningInformation->show();
     }
@@ -3058,6 +3055,8 @@ void TfrmACDConfig::ApplyEnablingRules() {
   QWidget* general = pgGeneral->findChild<QWidget*>(QStringLiteral("pgGeneralContent"));
   pcGroupDetails->setEnabled(any);
   if (!any) {
+    // The tabs of an operator group without chat, "General" shown.
+    EnableTabsByGroupType();
     pcGroupDetails->setCurrentIndex(0);
     for (QWidget* w : general->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) w->setEnabled(false);
     return;
@@ -3409,7 +3408,7 @@ bool TfrmACDConfig::SetAssociationCell(int row, int column, const QString& value
   switch (column) {
     case 0: d->number = value.left(32); break;
     case 1: d->extension = value.left(8); break;
-    case 2: d->description = DescriptionText(value).left(256); break;
+    case 2: d->description = DescriptionText(value).left(32); break;
     case 3: {
       // "Do not change" or the name of an existing playlist.
       if (value == QLatin1String(KDB_Settings::kMoHNoChange)) {
@@ -3724,6 +3723,12 @@ void TfrmACDConfig::ConnectPromptControls() {
 }
 
 namespace acdconfigform {
+// A reference to a renamed file: the new name with the kind of the old reference.
+QString RenamedReference(const QString& reference, const QString& newName) {
+  const QString prefix = reference.startsWith(QLatin1String("*SYSAA*")) ? QStringLiteral("*SYSAA*") : QStringLiteral("*ACD*");
+  return (prefix + newName).left(256);
+}
+
 // The references of a group's queue, with the name of each for the messages.
 void ForEachQueueReference(KDB_Acd::TACDGroup& g, const std::function<bool(QString& reference, const char* where)>& f) {
   for (int i = 0; i < 5; ++i)
@@ -3758,7 +3763,8 @@ int TfrmACDConfig::WavDeleteRequest(int index) {
 int TfrmACDConfig::WavRenameRequest(int index) {
   const TMsgItem* item = FMsgList->GetMsg(index);
   if (!item) return 1;
-  if (FInternalChanges) return 1;
+  // Asked from the prompt dialog of a while-in-queue message too, while the window's flag is set:
+  // the references are rewritten here, not through the change handlers' path.
   const QString oldName = item->Path, newName = item->NewPath;
   if (!StoreRenamedReferences(oldName, newName)) {
     ShowErrorDlg(QStringLiteral("This file is used in \"%1\" message and can not be renamed!")
@@ -3769,7 +3775,7 @@ int TfrmACDConfig::WavRenameRequest(int index) {
     for (int i = 0; i < groups.Count(); ++i)
       ForEachQueueReference(*groups.GetItem(i), [&](QString& reference, const char*) {
         if (!reference.isEmpty() && GetFileNameFromACDFileName(reference).compare(oldName, Qt::CaseInsensitive) == 0)
-          UpdateMsgField(reference, newName);
+          reference = RenamedReference(reference, newName);
         return true;
       });
   };
@@ -3787,8 +3793,7 @@ bool TfrmACDConfig::StoreRenamedReferences(const QString& oldName, const QString
   for (int i = 0; i < groups.Count(); ++i)
     ForEachQueueReference(*groups.GetItem(i), [&](QString& reference, const char*) {
       if (reference.isEmpty() || GetFileNameFromACDFileName(reference).compare(oldName, Qt::CaseInsensitive) != 0) return true;
-      const QString prefix = reference.startsWith(QLatin1String("*SYSAA*")) ? QStringLiteral("*SYSAA*") : QStringLiteral("*ACD*");
-      reference = prefix + newName;
+      reference = RenamedReference(reference, newName);
       used = true;
       return true;
     });

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "core/ACDDef.h"
+#include "core/VelmExceptions.h"
 #include "AgentsMediators.h"
 
 class QAction;
@@ -61,8 +62,13 @@ class TNonMembersGridMediator;
 
 // A failed check of one group: the text, the row of the group list, the column tag to edit (1
 // Name, 2 Ext., 3 DID, or -1) and the control to focus.
-struct EACDConfigException {
-  QString Message;
+class EACDConfigException : public EVelmError {
+public:
+  EACDConfigException(const QString& message, int row, int col) : EVelmError(message), FRow(row), FCol(col) {}
+  EACDConfigException(const QString& message, int row, int col, int templateRow)
+      : EVelmError(message), FRow(row), FCol(col), FTemplateRow(templateRow) {}
+  EACDConfigException(const QString& message, int row, int col, QWidget* control)
+      : EVelmError(message), FRow(row), FCol(col), FControl(control) {}
   int FRow = -1;
   int FCol = -1;
   QWidget* FControl = nullptr;
@@ -450,6 +456,9 @@ private:
   void cbStatOtherClick();
 
   // Validation (ACDConfigChecks.cpp).
+  static bool IsNameReserved(const QString& name);
+  static bool IsAnnounceAndQuitEnabled(const TVelmSystemService* s, const KDB_Acd::TACDGroup* g);
+  static bool CheckDuplicateDigitsInQuitQueue(const KDB_Acd::TACDGroup& g);
   void CheckGroup(int row, TVelmSystemService* s, KDB_Acd::TACDGroup* g);
   void CheckDestFields(int row, TVelmSystemService* s, KDB_Acd::TACDGroup* g);
   void CheckWavFileFields(int row, KDB_Acd::TACDGroup* g);

@@ -97,28 +97,39 @@ bool TfrmACDConfig::Apply() {
   if (!ValidateData()) return false;
   FInternalChanges = true;
   FLastGroup = nullptr;
-  const bool stored = StoreAll();
-  if (stored) {
-    ReadDataAndInitControls();
-    // A user keeps a default role only in a group he still belongs to.
-    if (TVelmUserList* users = CentralLists().VelmUsers) {
-      AgentAssignmentList assignments;
-      AgentAssignmentList_Construct(&assignments);
-      try {
-        DMC_GetAgentAssignmentList(&assignments);
-        users->CheckDefaultRoleReferentialItegrity(assignments);
-      } catch (const EVelmDllException& e) {
-        ShowDLLException(e);
+  // The window comes back to the remembered group with its flag cleared, whatever ends the store.
+  auto finish = [this, tab] {
+    if (!RestoreGridPos(FOldGridPos)) SelectRow(0);
+    if (!IsUTCMode()) QApplication::processEvents();
+    FInternalChanges = false;
+    FLastGroup = GetCurSysService();
+    UpdateControls();
+    if (pcGroupDetails->isTabEnabled(tab)) pcGroupDetails->setCurrentIndex(tab);
+  };
+  bool stored = false;
+  try {
+    stored = StoreAll();
+    if (stored) {
+      ReadDataAndInitControls();
+      // A user keeps a default role only in a group he still belongs to.
+      if (TVelmUserList* users = CentralLists().VelmUsers) {
+        AgentAssignmentList assignments;
+        AgentAssignmentList_Construct(&assignments);
+        try {
+          DMC_GetAgentAssignmentList(&assignments);
+          users->CheckDefaultRoleReferentialItegrity(assignments);
+        } catch (const EVelmDllException& e) {
+          ShowDLLException(e);
+        }
+        AgentAssignmentList_Free(&assignments);
       }
-      AgentAssignmentList_Free(&assignments);
     }
+  } catch (...) {
+    finish();
+    CheckConflicts();
+    throw;
   }
-  if (!RestoreGridPos(FOldGridPos)) SelectRow(0);
-  if (!IsUTCMode()) QApplication::processEvents();
-  FInternalChanges = false;
-  FLastGroup = GetCurSysService();
-  UpdateControls();
-  if (pcGroupDetails->isTabEnabled(tab)) pcGroupDetails->setCurrentIndex(tab);
+  finish();
   if (stored) SetIsModified(false);
   else CheckConflicts();
   return stored;
@@ -176,6 +187,8 @@ void TfrmACDConfig::SendServiceChanges() {
 }
 
 bool TfrmACDConfig::StoreAll() {
+  // Members whose user or group is gone are not sent; those stored are deleted.
+  DeleteUnreferencedAgents();
   std::vector<TAssignmentState> states;
   SaveAssignmentStates(FAgentAssignments, states);
   SaveAssignmentStates(FDeletedAssignments, states);
@@ -202,6 +215,11 @@ bool TfrmACDConfig::StoreAll() {
     AbandonTransaction();
     ShowDLLException(e);
     ok = false;
+  } catch (...) {
+    AbandonTransaction();
+    RestoreAssignmentStates(states);
+    backup.Restore();
+    throw;
   }
   if (!ok) {
     RestoreAssignmentStates(states);
@@ -209,7 +227,7 @@ bool TfrmACDConfig::StoreAll() {
     return false;
   }
   FDeletedAssignments.Clear();
-  // Agent-script files go up after the commit: a failed upload stays queued and is shown.
+  // Agent-script files go up after the commit; failures are shown and not retried.
   if (FACDConfig->ScriptFileUploader().HasWork()) FACDConfig->ScriptFileUploader().UploadFiles();
   return true;
 }

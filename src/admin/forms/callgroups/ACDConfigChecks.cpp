@@ -17,6 +17,7 @@
 #include "core/CentralLists.h"
 #include "core/CentralServices.h"
 #include "core/MessageDlg.h"
+#include "core/ServiceConflicts.h"
 #include "core/SystemServices.h"
 #include "core/VelmUsers.h"
 #include "kdb/modules/CallRouting.h"
@@ -30,7 +31,8 @@ using KDB_Acd::TCommonCHAction;
 namespace acdconfigchecks {
 
 [[noreturn]] void Fail(const QString& message, int row, int col, QWidget* control = nullptr, int templateRow = -1) {
-  throw EACDConfigException{message, row, col, control, templateRow};
+  if (templateRow != -1) throw EACDConfigException(message, row, col, templateRow);
+  throw EACDConfigException(message, row, col, control);
 }
 
 QString KindName(const TVelmSystemService* s) { return KDB_Acd::ACDServiceName(s->ServiceType); }
@@ -53,7 +55,7 @@ bool TfrmACDConfig::ValidateData() {
       CheckGroup(row, s, FACDConfig->GetACDGroupByServiceID(s->PlanID));
     }
   } catch (const EACDConfigException& e) {
-    ShowErrorDlg(e.Message);
+    ShowErrorDlg(e.Message());
     SelectRow(e.FRow);
     if (e.FCol != -1 && RowService(e.FRow)) GroupGrid->GoToDataCell(e.FCol, RowService(e.FRow), true);
     if (e.FControl) FindAndFocusControl(e.FControl);
@@ -69,6 +71,11 @@ void TfrmACDConfig::FindAndFocusControl(QWidget* control) {
     QWidget* page = pcGroupDetails->widget(i);
     if (page != control && !page->isAncestorOf(control)) continue;
     pcGroupDetails->setCurrentIndex(i);
+    // Pages of inner page controls (the web chat's) that hold the control come up too.
+    for (QWidget* w = control; w && w != page; w = w->parentWidget())
+      if (auto* inner = w->parentWidget() ? qobject_cast<QTabWidget*>(w->parentWidget()->parentWidget()) : nullptr;
+          inner && inner->indexOf(w) >= 0)
+        inner->setCurrentWidget(w);
     if (control->parentWidget()) control->parentWidget()->setVisible(true);
     control->setVisible(true);
     if (control->isEnabled()) control->setFocus();
@@ -76,21 +83,41 @@ void TfrmACDConfig::FindAndFocusControl(QWidget* control) {
   }
 }
 
+bool TfrmACDConfig::IsNameReserved(const QString& name) {
+  return name.startsWith(QLatin1String("Voice.Mail."), Qt::CaseInsensitive) ||
+         name.startsWith(QLatin1String("Page."), Qt::CaseInsensitive);
+}
+
+// Quit options of an ICC queue need an announcement during which the caller can press the key;
+// messages 4 and 5 do not count.
+bool TfrmACDConfig::IsAnnounceAndQuitEnabled(const TVelmSystemService* s, const TACDGroup* g) {
+  if (s->ServiceType != stAdvancedACD || !g) return true;
+  const KDB_Acd::TQueConfiguration& q = *g->que;
+  bool announcements = q.is_custom_phrase || q.enable_leaving_phrase || q.enable_agent_name || q.enable_music_on_hold;
+  for (int i = 0; i < 3; ++i) announcements = announcements || q.que_msgs->GetItem(i)->enable_msg;
+  bool quit = false;
+  for (int i = 0; i < 3; ++i) quit = quit || q.que_quit_opts->GetItem(i)->enabled;
+  return !(quit && !announcements);
+}
+
+bool TfrmACDConfig::CheckDuplicateDigitsInQuitQueue(const TACDGroup& g) {
+  const KDB_Acd::TQueQuitOptionFixedArray& options = *g.que->que_quit_opts;
+  for (int i = 0; i < 3; ++i)
+    for (int j = i + 1; j < 3; ++j) {
+      const KDB_Acd::TQueQuitOption& a = *options.GetItem(i);
+      const KDB_Acd::TQueQuitOption& b = *options.GetItem(j);
+      if (a.enabled && b.enabled && a.input == b.input) return true;
+    }
+  return false;
+}
+
 void TfrmACDConfig::CheckGroup(int row, TVelmSystemService* s, TACDGroup* g) {
   if (s->PlanName.isEmpty()) Fail(QStringLiteral("Please, specify name for %1.").arg(KindName(s)), row, 1);
-  const bool reserved = s->PlanName.startsWith(QLatin1String("Voice.Mail."), Qt::CaseInsensitive) ||
-                        s->PlanName.startsWith(QLatin1String("Page."), Qt::CaseInsensitive);
-  if ((s->ServiceType == stOperator || s->ServiceType == stACD) && reserved)
+  if ((s->ServiceType == stOperator || s->ServiceType == stACD) && IsNameReserved(s->PlanName))
     Fail(QStringLiteral("Name \"%1\" is reserved.\r\nPlease, change name for %2.").arg(s->PlanName, KindName(s)), row, 1);
   if (s->Extension.isEmpty()) Fail(QStringLiteral("Please, specify extension."), row, 2);
-  if (s->ServiceType == stAdvancedACD && g) {
-    const KDB_Acd::TQueConfiguration& q = *g->que;
-    bool announcements = q.is_custom_phrase || q.enable_leaving_phrase || q.enable_agent_name || q.enable_music_on_hold;
-    for (int i = 0; i < 3; ++i) announcements = announcements || q.que_msgs->GetItem(i)->enable_msg;
-    bool quit = false;
-    for (int i = 0; i < 3; ++i) quit = quit || q.que_quit_opts->GetItem(i)->enabled;
-    if (quit && !announcements) Fail(QStringLiteral("Quit queue options can not be used if no announcements were configured."), row, -1);
-  }
+  if (!IsAnnounceAndQuitEnabled(s, g))
+    Fail(QStringLiteral("Quit queue options can not be used if no announcements were configured."), row, -1);
   if (g) {
     CheckDestFields(row, s, g);
     CheckWavFileFields(row, g);
@@ -174,13 +201,7 @@ void TfrmACDConfig::CheckDestFields(int row, TVelmSystemService* s, TACDGroup* g
     const KDB_Acd::TQueQuitOption& o = *q.que_quit_opts->GetItem(i);
     check(o.enabled, *o.action, QStringLiteral(" Quit queue options "), quitQueOpt[i]->actionFrame);
   }
-  for (int i = 0; i < 3; ++i)
-    for (int j = i + 1; j < 3; ++j) {
-      const KDB_Acd::TQueQuitOption& a = *q.que_quit_opts->GetItem(i);
-      const KDB_Acd::TQueQuitOption& b = *q.que_quit_opts->GetItem(j);
-      if (a.enabled && b.enabled && a.input == b.input)
-        Fail(QStringLiteral("Duplicate digit defined in \"Quit queue options\""), row, -1);
-    }
+  if (CheckDuplicateDigitsInQuitQueue(*g)) Fail(QStringLiteral("Duplicate digit defined in \"Quit queue options\""), row, -1);
   check(s->ServiceType == stAdvancedACD ? q.enable_howlong_guard : !all, *q.howlong_action,
         QStringLiteral("Caller has been in queue longer than"), queueTimeoutActionFrame);
   if (!s->IsChat) return;
@@ -367,11 +388,9 @@ bool TfrmACDConfig::CheckSystemServiceFields() {
     else if (sub == 69 || sub == 70 || sub == 72 || sub == 76 || sub == 84) tag = 2;
     else if (sub == 71 || sub == 73 || sub == 74 || sub == 80) tag = 1;
     if (sub == 81 || sub == 82) pcGroupDetails->setCurrentWidget(pgGeneral);
-    else if (row >= 0 && tag >= 0) GroupGrid->GoToDataCell(tag, RowService(row), false);
-    QString text = sub != 0 ? s->GetConflictSubTypeName(sub) : c.ConflictDetails.Details();
-    if (sub == 73) text += QStringLiteral(" : ") + c.ConflictDetails.Details();
-    if (sub == 69 && text.contains(QLatin1String("%1"))) text = text.arg(c.ConflictDetails.Details());
-    ShowErrorDlg(text);
+    ShowErrorDlg(ServiceConflictMessage(*s, c.ConflictDetails));
+    // The cell's editor opens once the box is gone, so that it keeps the focus.
+    if (sub != 81 && sub != 82 && row >= 0 && tag >= 0) GroupGrid->GoToDataCell(tag, RowService(row), true);
     return false;
   }
   return false;

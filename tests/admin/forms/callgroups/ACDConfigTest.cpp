@@ -53,6 +53,7 @@
 #include "AAProjectManager.h"
 #include "frmEditMessageU.h"
 #include "frmMsgListU.h"
+#include "frmAASaveProject.h"
 #include "WebChatAgentTemplates.h"
 #include "qtvcl/DialogRunner.h"
 #include "qtvcl/MessageBus.h"
@@ -2985,6 +2986,253 @@ TEST_F(ACDConfigWindow, MemosKeepToTheirLengthWhileTyping) {
   w.edDescription->setFocus();
   QTest::keyClicks(w.edDescription, QString(1030, QLatin1Char('d')));
   EXPECT_EQ(w.edDescription->toPlainText().size(), 1024);
+  w.SetIsModified(false);
+}
+
+// ---- conflict texts, where a failed check points, the opening state ------------------------------
+
+// Sends the list as the system's services (another administrator's store, no notice).
+void StoreServices(TVelmSystemServiceList& services) {
+  std::vector<SystemService> records(size_t(services.Count()));
+  for (int i = 0; i < services.Count(); ++i) services.SystemServices(i)->InitStructure(records[size_t(i)]);
+  SystemServiceList list;
+  list.List.len = xrpc_uint32_t(records.size());
+  list.List.val = records.data();
+  SetSystemServiceList(list);
+  for (SystemService& r : records) TVelmSystemService::FreeStructure(r);
+}
+
+TEST_F(ACDConfigWindow, ServiceConflictTextsNameTheOtherServiceAndTheCellOpens) {
+  TfrmACDConfig w;
+  ShowActive(w);
+  const int sales = Find(w, QStringLiteral("Sales")), support = Find(w, QStringLiteral("Support"));
+  const int reception = Find(w, QStringLiteral("Reception"));
+  TypeIntoCell(OpenCellEditor<QLineEdit>(w.GroupGrid, support, 3, "edExt"), w.RowService(sales)->Extension);
+  ClickCell(w.GroupGrid, support, 2);
+  ASSERT_FALSE(w.pnlWarningInformation->isHidden());
+  EXPECT_EQ(w.lblWarningInformation->text(), QStringLiteral("Duplicate System Service Extension with Service \"Sales\""));
+  ClickCell(w.GroupGrid, reception, 2);
+  // A change of the users checks the services: one box naming the other group, the row's Ext. cell open.
+  const int before = int(SuppressedMessages().size());
+  qtvcl::MessageBus::Send(&w, VELM_USER_LIST_UPDATED, 0, 0);
+  const QStringList shown = SuppressedMessages().mid(before);
+  ASSERT_EQ(shown.size(), 1) << shown.join(QLatin1Char('|')).toStdString();
+  const int row = GroupRow(w);
+  ASSERT_TRUE(row == sales || row == support) << row;
+  EXPECT_EQ(shown[0], QStringLiteral("Duplicate System Service Extension with Service \"%1\"")
+                          .arg(row == sales ? QStringLiteral("Support") : QStringLiteral("Sales")));
+  ASSERT_TRUE(w.GroupGrid->EditorMode());
+  auto* editor = dynamic_cast<VelmGrid::TVedavoGridInCellControlEditor*>(w.GroupGrid->CurrentCellEditor());
+  ASSERT_NE(editor, nullptr);
+  EXPECT_EQ(editor->CurrentControl()->objectName(), QStringLiteral("edExt"));
+  w.GroupGrid->SetEditorMode(false);
+  w.SetIsModified(false);
+}
+
+TEST_F(ACDConfigWindow, AnInboundNumbersDescriptionTakesThirtyTwoCharacters) {
+  TfrmACDConfig w;
+  ShowActive(w);
+  ClickCell(w.GroupGrid, Find(w, QStringLiteral("Support")), 2);
+  w.pcGroupDetails->setCurrentWidget(w.pgNumAssociations);
+  w.aAddAssoc->trigger();
+  const int row = w.pvgInboundNumbers->DataRowCount() - 1;
+  auto* description = OpenCellEditor<QLineEdit>(w.pvgInboundNumbers, row, 2, "edAssocDescription");
+  ASSERT_NE(description, nullptr);
+  QTest::keyClicks(description, QString(40, QLatin1Char('n')));
+  EXPECT_EQ(description->text(), QString(32, QLatin1Char('n')));
+  QTest::keyClick(description, Qt::Key_Return);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(w.GetCurACDGroup()->inbound_DIDs->GetItem(row)->description, QString(32, QLatin1Char('n')));
+  EXPECT_EQ(w.edOutPartyNum->maxLength(), 32);
+  w.SetIsModified(false);
+}
+
+TEST_F(ACDConfigWindow, WithoutACallGroupOnlyTheOperatorsTabsShowAndNothingCanBeApplied) {
+  {
+    std::unique_ptr<TVelmSystemServiceList> services = Stored();
+    for (int i = services->Count() - 1; i >= 0; --i)
+      if (KDB_Acd::IsACDServiceKind(services->SystemServices(i)->ServiceType)) services->Delete(i);
+    StoreServices(*services);
+  }
+  TfrmACDConfig w;
+  ShowActive(w);
+  ASSERT_EQ(w.RowCount(), 0);
+  EXPECT_EQ(w.GetCurSysService(), nullptr);
+  EXPECT_FALSE(w.pcGroupDetails->isEnabled());
+  EXPECT_EQ(w.pcGroupDetails->currentWidget(), w.pgGeneral);
+  for (QWidget* page : {w.pgWebChat, w.pgReturningCustomers, w.pgVelmGroup})
+    EXPECT_FALSE(w.pcGroupDetails->isTabVisible(w.pcGroupDetails->indexOf(page))) << page->objectName().toStdString();
+  EXPECT_TRUE(w.pcGroupDetails->isTabVisible(w.pcGroupDetails->indexOf(w.pgCallHandling)));
+  EXPECT_FALSE(w.btApply->isEnabled());
+  EXPECT_EQ(w.btCancel->text(), QStringLiteral("&Close"));
+}
+
+TEST_F(ACDConfigWindow, TheGroupAndTheTabShownLastComeBackAtTheNextOpening) {
+  const QString section = QStringLiteral("TfrmACDConfig"), key = QStringLiteral("pcGroupDetails_ActivePage");
+  int handling = -1;
+  {
+    TfrmACDConfig w;
+    ShowActive(w);
+    ClickCell(w.GroupGrid, Find(w, QStringLiteral("Support")), 2);
+    QTabBar* bar = w.pcGroupDetails->tabBar();
+    handling = w.pcGroupDetails->indexOf(w.pgCallHandling);
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(handling).center());
+    ASSERT_EQ(w.pcGroupDetails->currentWidget(), w.pgCallHandling);
+  }
+  EXPECT_EQ(SafeReadIntegerSetting(section, key), handling);
+  EXPECT_EQ(SafeReadStringSetting(QStringLiteral("frmACDConfig"), QStringLiteral("InitialGroupPos")), QStringLiteral("Support"));
+  {
+    TfrmACDConfig w;
+    ShowActive(w);
+    ASSERT_NE(w.GetCurSysService(), nullptr);
+    EXPECT_EQ(w.GetCurSysService()->PlanName, QStringLiteral("Support"));
+    EXPECT_EQ(w.pcGroupDetails->currentWidget(), w.pgCallHandling);
+  }
+  // A tab the group does not show is not brought back.
+  TfrmACDConfig probe;
+  const int returning = probe.pcGroupDetails->indexOf(probe.pgReturningCustomers);
+  SafeWriteIntegerSetting(section, key, returning);
+  TfrmACDConfig w;
+  ShowActive(w);
+  ASSERT_NE(w.GetCurSysService(), nullptr);
+  ASSERT_NE(w.GetCurSysService()->ServiceType, stAdvancedACD);
+  EXPECT_NE(w.pcGroupDetails->currentIndex(), returning);
+  EXPECT_TRUE(w.pcGroupDetails->isTabVisible(w.pcGroupDetails->currentIndex()));
+}
+
+TEST_F(ACDConfigWindow, AChatDestinationLeftEmptyIsShownOnItsInnerPageWithTheFocus) {
+  TfrmACDConfig w;
+  ShowActive(w);
+  const int row = AddGroupOfKind(w, 1);
+  TypeIntoCell(OpenCellEditor<QLineEdit>(w.GroupGrid, row, 2, "edGridEdit"), QStringLiteral("Chatters"));
+  TypeIntoCell(OpenCellEditor<QLineEdit>(w.GroupGrid, row, 3, "edExt"), QStringLiteral("707"));
+  ClickCell(w.GroupGrid, row, 2);
+  for (int i = 0; i < 3; ++i) QTest::keyClick(w.GroupGrid, Qt::Key_Right);
+  ASSERT_EQ(w.GroupGrid->Col(), 5);
+  QTest::keyClick(w.GroupGrid, Qt::Key_Space);
+  ASSERT_TRUE(w.RowService(row)->IsChat);
+  // The inner General page and the outer General tab are shown when Apply is pressed.
+  w.pcGroupDetails->setCurrentWidget(w.pgWebChat);
+  QTabBar* inner = w.pcWebChat->tabBar();
+  QTest::mouseClick(inner, Qt::LeftButton, {}, inner->tabRect(w.pcWebChat->indexOf(w.pgWebChatGenaral)).center());
+  QTabBar* outer = w.pcGroupDetails->tabBar();
+  QTest::mouseClick(outer, Qt::LeftButton, {}, outer->tabRect(0).center());
+  ASSERT_TRUE(w.btApply->isEnabled());
+  QTest::mouseClick(w.btApply, Qt::LeftButton);
+  EXPECT_EQ(LastMessage(), QStringLiteral("Empty forward destination for \"Not available chat handling\"."));
+  EXPECT_TRUE(w.IsModified());
+  EXPECT_EQ(GroupRow(w), row);
+  EXPECT_EQ(w.pcGroupDetails->currentWidget(), w.pgWebChat);
+  EXPECT_EQ(w.pcWebChat->currentWidget(), w.pgWebChatHandling);
+  EXPECT_TRUE(w.busyChatActionFrame->edExt->isVisible());
+  EXPECT_EQ(QApplication::focusWidget(), w.busyChatActionFrame->edExt);
+  // Apply stays possible, Cancel cancels.
+  EXPECT_TRUE(w.btApply->isEnabled());
+  EXPECT_TRUE(w.pnlErrors->isHidden());
+  EXPECT_EQ(w.btCancel->text(), QStringLiteral("&Cancel"));
+  w.SetIsModified(false);
+}
+
+TEST_F(ACDConfigWindow, CancelAndClosingOfAModifiedWindowAskFirst) {
+  auto* w = new TfrmACDConfig;
+  QPointer<TfrmACDConfig> alive(w);
+  ShowActive(*w);
+  const int rows = w->RowCount();
+  AddGroupOfKind(*w, 0);
+  ASSERT_EQ(w->btCancel->text(), QStringLiteral("&Cancel"));
+  int before = int(SuppressedMessages().size());
+  QTest::mouseClick(w->btCancel, Qt::LeftButton);
+  EXPECT_EQ(SuppressedMessages().mid(before), QStringList{QStringLiteral("Discard Changes?")});
+  ASSERT_TRUE(alive);
+  EXPECT_TRUE(w->isVisible());
+  EXPECT_EQ(w->RowCount(), rows);
+  EXPECT_FALSE(w->IsModified());
+  EXPECT_EQ(w->btCancel->text(), QStringLiteral("&Close"));
+  // Another administrator's service change with unsaved edits warns, then reads everything again.
+  AddGroupOfKind(*w, 0);
+  ASSERT_TRUE(w->IsModified());
+  before = int(SuppressedMessages().size());
+  qtvcl::MessageBus::Send(w, VELM_SYSTEM_SERVICE_CHANGE, 0, 0);
+  EXPECT_EQ(SuppressedMessages().mid(before),
+            QStringList{QStringLiteral("Changes in System Services detected. All unsaved changes in ACD Groups window will be lost!")});
+  EXPECT_EQ(w->RowCount(), rows);
+  EXPECT_FALSE(w->IsModified());
+  // Closing a modified window asks; an unmodified one closes without a question.
+  AddGroupOfKind(*w, 0);
+  before = int(SuppressedMessages().size());
+  w->close();
+  EXPECT_EQ(SuppressedMessages().mid(before), QStringList{QStringLiteral("Discard Changes?")});
+  QTRY_VERIFY(!alive);
+  auto* plain = new TfrmACDConfig;
+  QPointer<TfrmACDConfig> second(plain);
+  ShowActive(*plain);
+  before = int(SuppressedMessages().size());
+  QTest::mouseClick(plain->btCancel, Qt::LeftButton);
+  EXPECT_TRUE(SuppressedMessages().mid(before).isEmpty());
+  QTRY_VERIFY(!second);
+}
+
+// A file renamed in "Message Files" of a while-in-queue message's prompt dialog: every group that
+// plays it names the new file, in the window and on the system.
+TEST_F(ACDConfigWindow, AFileRenamedFromAQueueMessagesPromptDialogIsRenamedInTheGroups) {
+  {
+    TfrmACDConfig w;
+    w.SelectRow(Find(w, QStringLiteral("Sales")));
+    w.GetCurACDGroup()->que->que_msgs->GetItem(1)->message_ = QStringLiteral("*ACD*hold_music.wav");
+    w.SelectRow(Find(w, QStringLiteral("Support")));
+    w.GetCurACDGroup()->que->leaving_que_phrase = QStringLiteral("*ACD*Hold_Music.wav");
+    w.UpdateControls();
+    w.SetIsModified(true);
+    ASSERT_TRUE(w.Apply()) << LastMessage().toStdString();
+  }
+  const bool headless = qtvcl::DialogRunner::IsHeadless();
+  qtvcl::DialogRunner::SetHeadless(false);
+  struct Restore {
+    bool on;
+    ~Restore() { qtvcl::DialogRunner::SetHeadless(on); }
+  } restore{headless};
+  TfrmACDConfig w;
+  ShowActive(w);
+  ClickCell(w.GroupGrid, Find(w, QStringLiteral("Sales")), 2);
+  w.pcGroupDetails->setCurrentWidget(w.pgQueConfig);
+  if (!w.cbEnable[0]->isChecked()) Click(w.cbEnable[0]);
+  ASSERT_TRUE(w.btPhrase[0]->isEnabled());
+  bool renamed = false;
+  w.OnShowPromptDialog = [&](TfrmEditMessage& dialog) {
+    QTimer::singleShot(0, &dialog, [&renamed] {
+      for (QWidget* top : QApplication::topLevelWidgets())
+        if (auto* files = qobject_cast<TfrmMsgList*>(top); files && files->isVisible()) {
+          files->FillList(QStringLiteral("hold_music.wav"));
+          qtvcl::DialogRunner::PushScript([](QDialog* d) {
+            auto* name = qobject_cast<TfrmDialogName*>(d);
+            if (!name) return int(mrCancel);
+            name->edDialogName->selectAll();
+            QTest::keyClicks(name->edDialogName, QStringLiteral("hold_tune"));
+            QTest::mouseClick(name->OKBtn, Qt::LeftButton);
+            return name->result();
+          });
+          QTest::mouseClick(files->btRename, Qt::LeftButton);
+          renamed = qtvcl::DialogRunner::PendingAnswers() == 0;
+          files->btClose->click();
+        }
+    });
+    QTest::mouseClick(dialog.btOpenFile, Qt::LeftButton);
+    return 0;
+  };
+  QTest::mouseClick(w.btPhrase[0], Qt::LeftButton);
+  ASSERT_TRUE(renamed);
+  const QStringList area = WAV_VelmGetFileList(QString(), FIO_AREA_ACD_USER);
+  ASSERT_TRUE(area.contains(QStringLiteral("hold_tune.wav"))) << SuppressedMessages().join(QLatin1Char('|')).toStdString();
+  EXPECT_FALSE(area.contains(QStringLiteral("hold_music.wav")));
+  auto check = [](TfrmACDConfig& x) {
+    const TACDGroup* sales = x.ACDConfig().GetACDGroupByServiceID(x.RowService(Find(x, QStringLiteral("Sales")))->PlanID);
+    const TACDGroup* support = x.ACDConfig().GetACDGroupByServiceID(x.RowService(Find(x, QStringLiteral("Support")))->PlanID);
+    EXPECT_EQ(sales->que->que_msgs->GetItem(1)->message_, QStringLiteral("*ACD*hold_tune.wav"));
+    EXPECT_EQ(support->que->leaving_que_phrase, QStringLiteral("*ACD*hold_tune.wav"));
+  };
+  check(w);
+  TfrmACDConfig second;
+  check(second);
   w.SetIsModified(false);
 }
 
