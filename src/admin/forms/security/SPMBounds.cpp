@@ -252,6 +252,8 @@ void TBoundData::SetEntitySPMNode(TSPMBoundPoint point, TSPMNode* entity) {
   }
   auto* n = static_cast<TBoundSPMNode*>(entity->AddChildNode(SPMBoundKind_To_SPMNodeId(FSPMBoundKind), false, false));
   n->SetBoundData(self);
+  // The new end is the one its tree shows.
+  if (n->Tree()) n->Tree()->SetSelected(n);
   Changed();
 }
 

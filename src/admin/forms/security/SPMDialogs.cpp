@@ -276,13 +276,22 @@ void TdlgSPMSelect::ShowTexts() {
 void TdlgSPMSelect::CopyFrom(const TSPMGarden& garden, TRootSPMNodeKind root, TSPMAccess access) {
   FTree->clear();
   const TSPMNodeFlag flag = FSPMSelectId == TSPMSelectId::spmsiService ? spmnfSelectService : spmnfSelectEntity;
+  QStringList failures;
   std::function<void(const TSPMNode*, QTreeWidgetItem*)> copy = [&](const TSPMNode* n, QTreeWidgetItem* parent) {
     if (access != TSPMAccess::spmaNil && n->SPMAccess() != TSPMAccess::spmaNil && n->SPMAccess() != access) return;
     auto* it = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(FTree);
     it->setData(0, kSpmDlgPathRole, n->Path());
     it->setData(0, kSpmDlgKindRole, int(n->SPMNodeId()));
     it->setData(0, kSpmDlgTextRole, n->MakeText());
-    it->setData(0, kSpmDlgPreviewRole, n->MakePreviewText());
+    QString preview;
+    try {
+      preview = n->MakePreviewText();
+    } catch (const TSPMException& e) {
+      // The plain text stands in; the reason is told once the tree is copied.
+      preview = n->MakeText();
+      if (!failures.contains(e.Message())) failures.append(e.Message());
+    }
+    it->setData(0, kSpmDlgPreviewRole, preview);
     it->setIcon(0, SPMNodeIcon(*n));
     QFont f = it->font(0);
     f.setBold(HasFlag(n->Flags(), spmnfBoldFont));
@@ -297,6 +306,7 @@ void TdlgSPMSelect::CopyFrom(const TSPMGarden& garden, TRootSPMNodeKind root, TS
   FTree->expandAll();
   ShowTexts();
   UpdateCommands();
+  for (const QString& f : failures) ShowErrorDlg(f);
 }
 
 bool TdlgSPMSelect::SelectPath(const QString& path) {

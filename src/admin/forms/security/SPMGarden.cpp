@@ -170,7 +170,7 @@ void TSPMGarden::CopyTo(TSPMGarden& dest, bool filtered, bool notifyStatistics) 
   dest.SetPreview(Preview());
 }
 
-void TSPMGarden::SetFiltered(bool v) {
+void TSPMGarden::SetFiltered(bool v, const std::function<bool(const TSPMNode*)>& visible) {
   if (FFiltered == v) return;
   if (v) {
     SpmGardenFlag filtering(FFiltering);
@@ -178,7 +178,10 @@ void TSPMGarden::SetFiltered(bool v) {
     // The hidden nodes' replicas stay in the other garden.
     std::vector<TBoundSPMNode*> bounds = spmgarden_bounds(*this);
     for (TBoundSPMNode* n : bounds) {
-      n->SetWasVisibleBeforeFilter(true);
+      const bool shown = !visible || visible(n);
+      n->SetWasVisibleBeforeFilter(shown);
+      // The replica that stays carries it to the node restored from it.
+      if (n->Replica()) n->Replica()->SetWasVisibleBeforeFilter(shown);
       n->SetReplica(nullptr);
       if (n->HasBoundData()) n->BoundData()->UnlinkReplica();
     }

@@ -67,7 +67,8 @@ public:
   void SetReadOnly(bool v) { FReadOnly = v; }
   bool Filtered() const { return FFiltered; }
   // Hides the connection nodes (their replicas stay) or brings them back from the replica garden.
-  void SetFiltered(bool v);
+  // Each hidden node remembers whether it was visible (the view tells; none: every one was).
+  void SetFiltered(bool v, const std::function<bool(const TSPMNode*)>& visible = {});
 
   // Every tree, each child before its parent.
   void ForEachNode(const std::function<void(TSPMNode*)>& proc) const;

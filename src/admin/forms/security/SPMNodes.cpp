@@ -304,6 +304,7 @@ int TSPMNode::StateImageId() const { return spmnodes_is_bound(FSPMNodeId) ? Imag
 QString TSPMNode::Text() const { return FTree && FTree->FPreview ? MakePreviewText() : MakeText(); }
 QString TSPMNode::MakeText() const { return FName; }
 QString TSPMNode::MakePreviewText() const { return MakeText(); }
+QString TSPMNode::MakeRecIdText() const { return QStringLiteral("%1:%2").arg(NodeRecId()).arg(InfoRecId()); }
 
 bool TSPMNode::NameExists(const QString& name) const {
   bool found = false;
@@ -371,6 +372,7 @@ void TSPMNode::AssignTo(TSPMNode& dest) const {
   dest.SetName(FName);
   dest.FNodeRecId = FNodeRecId;
   dest.FInfoRecId = FInfoRecId;
+  dest.FWasVisibleBeforeFilter = FWasVisibleBeforeFilter;
 }
 
 void TSPMNode::InternalReadNodeRecord(TKDBRecord* info) {
@@ -469,21 +471,27 @@ void TIfaceSPMNode::SetIfName(const QString& v) {
 QString TIfaceSPMNode::IfDisplayName() const {
   if (FIfDisplayNameLoaded) return FIfDisplayName;
   FIfDisplayName.clear();
-  if (!FIfName.isEmpty()) {
-    SWR::IfInfo info;
-    SWR::IfInfo_Construct(&info);
-    struct Release {
-      SWR::IfInfo& i;
-      ~Release() { SWR::IfInfo_Free(&i); }
-    } release{info};
-    const QByteArray name = FIfName.toUtf8();
-    SWR_Get_If_Info(&info, name.constData());
-    if (info.error_code != SWR::ERR_SUCCESS) throw TSPMException(QStringLiteral("Cannot load interface info."));
-    const char* display = nullptr;  // the packed record may hold it unaligned
-    std::memcpy(&display, reinterpret_cast<const char*>(&info) + offsetof(SWR::IfInfo, display_name), sizeof display);
-    FIfDisplayName = display ? QString::fromUtf8(display) : QString();
-  }
+  // A failure is remembered with the name: the system is not asked again until IfName changes.
   FIfDisplayNameLoaded = true;
+  if (FIfName.isEmpty()) return FIfDisplayName;
+  const QString failed = QStringLiteral("Cannot load interface info.");
+  SWR::IfInfo info;
+  SWR::IfInfo_Construct(&info);
+  struct Release {
+    SWR::IfInfo& i;
+    ~Release() { SWR::IfInfo_Free(&i); }
+  } release{info};
+  const QByteArray name = FIfName.toUtf8();
+  try {
+    // The library reports a refusal (an unknown interface) through its error callback.
+    SWR_Get_If_Info(&info, name.constData());
+  } catch (const EVelmDllException&) {
+    throw TSPMException(failed);
+  }
+  if (info.error_code != SWR::ERR_SUCCESS) throw TSPMException(failed);
+  const char* display = nullptr;  // the packed record may hold it unaligned
+  std::memcpy(&display, reinterpret_cast<const char*>(&info) + offsetof(SWR::IfInfo, display_name), sizeof display);
+  FIfDisplayName = display ? QString::fromUtf8(display) : QString();
   return FIfDisplayName;
 }
 

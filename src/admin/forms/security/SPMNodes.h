@@ -113,6 +113,8 @@ public:
   QString Text() const;
   virtual QString MakeText() const;
   virtual QString MakePreviewText() const;
+  // "node record id:info record id", for diagnostics.
+  virtual QString MakeRecIdText() const;
   QString MakeNewName() const;
   bool NameExists(const QString& name) const;
   void ValidateRename(const QString& newName) const;

@@ -402,11 +402,13 @@ QString TFwServiceCollection::MakeNewName() const {
 }
 
 void TFwServiceCollection::DeleteProtocol(std::uint8_t protocol, bool except) {
+  bool deleted = false;
   for (int i = Count() - 1; i >= 0; --i)
     if ((Item(i)->Protocol() == protocol) != except) {
       FItems.erase(FItems.begin() + i);
-      FModified = true;
+      deleted = true;
     }
+  if (deleted) SetModified(true);
 }
 
 void TFwServiceCollection::CloneFrom(const TFwServiceCollection& src) {
@@ -651,10 +653,12 @@ void TServiceSPMNode::SyntaxCheck(TSPMMessages& messages) const {
   std::vector<const TProtocolSPMNode*> protocols;
   for (const auto& c : Children())
     if (auto* p = dynamic_cast<const TProtocolSPMNode*>(c.get())) protocols.push_back(p);
-  const bool any = std::any_of(protocols.begin(), protocols.end(), [](auto* p) { return p->AnyProtocol(); });
-  if (any)
+  // The first protocol that matches any protocol makes every other one redundant (a further
+  // "any" one too).
+  const auto any = std::find_if(protocols.begin(), protocols.end(), [](auto* p) { return p->AnyProtocol(); });
+  if (any != protocols.end())
     for (const TProtocolSPMNode* p : protocols)
-      if (!p->AnyProtocol()) messages.push_back({spmmiAnyProtocolWithOthers, p->Path()});
+      if (p != *any) messages.push_back({spmmiAnyProtocolWithOthers, p->Path()});
   for (std::size_t j = 1; j < protocols.size(); ++j)
     for (std::size_t i = 0; i < j; ++i) {
       const TProtocolSPMNode* a = protocols[i];
@@ -775,11 +779,7 @@ void TProtocolSPMNode::InternalReadNodeRecord(TKDBRecord* info) {
   set_icmp_code(ext.ICMP->Code);
   set_limit(ext.Limit->Limit);
   set_burst(ext.Limit->Burst);
-  // The session-state matches are kept with the protocol.
-  for (int i = 0; i < 8; ++i) {
-    set_state_mode(i, (*ext.State->Mode)[i]);
-    set_state(i, (*ext.State->State)[i]);
-  }
+  // The session-state matches live with the node only: the record's State stays as it is.
   FPorts->Read(*ip.Ports);
   if (TFwServiceCollection* services = SPMFwServices()) FFwServiceLinks->Read(*ip.Services, *services);
   else FFwServiceLinks->Clear();
@@ -811,10 +811,6 @@ void TProtocolSPMNode::InternalWriteNodeRecord(TKDBRecord* info) {
   ext.ICMP->Code = Ficmp_code;
   ext.Limit->Limit = Flimit;
   ext.Limit->Burst = Fburst;
-  for (int i = 0; i < 8; ++i) {
-    ext.State->Mode->SetItem(i, Fstate_mode[std::size_t(i)]);
-    ext.State->State->SetItem(i, Fstate[std::size_t(i)]);
-  }
   FPorts->Write(*ip.Ports);
   FFwServiceLinks->Write(*ip.Services);
 }

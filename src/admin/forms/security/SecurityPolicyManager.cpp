@@ -63,8 +63,19 @@ TSPMNode* spmwin_node_of(const QTreeWidgetItem* item) {
   return item ? reinterpret_cast<TSPMNode*>(item->data(0, Qt::UserRole).value<quintptr>()) : nullptr;
 }
 
-void spmwin_fill(QTreeWidgetItem* item, TSPMNode* n, bool editable) {
-  item->setText(0, n->Text());
+// The node's shown text; a preview text the system cannot complete (an interface it does not
+// know) falls back to the plain text, and the reason is collected for the user.
+QString spmwin_text(const TSPMNode* n, QStringList* failures) {
+  try {
+    return n->Text();
+  } catch (const TSPMException& e) {
+    if (failures && !failures->contains(e.Message())) failures->append(e.Message());
+    return n->MakeText();
+  }
+}
+
+void spmwin_fill(QTreeWidgetItem* item, TSPMNode* n, bool editable, QStringList* failures) {
+  item->setText(0, spmwin_text(n, failures));
   item->setData(0, Qt::UserRole, QVariant::fromValue(quintptr(n)));
   item->setIcon(0, SPMNodeIcon(*n));
   // From the tree's own font each time: the styles never add up.
@@ -72,7 +83,7 @@ void spmwin_fill(QTreeWidgetItem* item, TSPMNode* n, bool editable) {
   const TSPMNodeFlags fl = n->Flags();
   if (HasFlag(fl, spmnfBigFont)) {
     if (f.pixelSize() > 0) f.setPixelSize(f.pixelSize() + 2);
-    else f.setPointSizeF(f.pointSizeF() + 1.5);
+    else f.setPointSizeF(f.pointSizeF() + 2);
   }
   f.setBold(HasFlag(fl, spmnfBoldFont));
   f.setItalic(HasFlag(fl, spmnfItalicFont) ||
@@ -391,30 +402,31 @@ TfrmSecurityPolicyManager::TfrmSecurityPolicyManager(QWidget* parent)
 
   try {
     Load();
+    SetPreview(g_spmwin_preview);
+    UpdateSPMStyle();
+    UpdateCommands();
+    FSPMMessagesMediator->SetGrid(grMessages);
+    // The statistics timer runs from the start; the system is asked for fresh counters (without
+    // waiting for them) and the first ones are read at once.
+    FStatisticsTimer = 0;
+    if (FStatisticsRefreshEnabled) {
+      try {
+        TSPMFile& stat = SPMDb().Files(TSPMFileId::spmfiSPMStat);
+        stat.QueryOperation(SWR::spmfoiInfo, SWR::spmfopiWait);
+        stat.QueryOperation(SWR::spmfoiInfo, SWR::spmfopiNil);
+      } catch (...) {
+        // Fresh counters come with the next round.
+      }
+    }
+    TryLoadStat();
   } catch (...) {
     // No window is left behind for the look-ups and the services to point at.
+    FSPMMessagesMediator->SetGrid(nullptr);
     FEnhanced.reset();
     FEasy.reset();
     ForgetGlobals();
     throw;
   }
-  SetPreview(g_spmwin_preview);
-  UpdateSPMStyle();
-  UpdateCommands();
-  FSPMMessagesMediator->SetGrid(grMessages);
-  // The statistics timer runs from the start; the system is asked for fresh counters (without
-  // waiting for them) and the first ones are read at once.
-  FStatisticsTimer = 0;
-  if (FStatisticsRefreshEnabled) {
-    try {
-      TSPMFile& stat = SPMDb().Files(TSPMFileId::spmfiSPMStat);
-      stat.QueryOperation(SWR::spmfoiInfo, SWR::spmfopiWait);
-      stat.QueryOperation(SWR::spmfoiInfo, SWR::spmfopiNil);
-    } catch (...) {
-      // Fresh counters come with the next round.
-    }
-  }
-  TryLoadStat();
 }
 
 TfrmSecurityPolicyManager::~TfrmSecurityPolicyManager() {
@@ -660,7 +672,7 @@ void TfrmSecurityPolicyManager::ItemRenamed(int treeId, QTreeWidgetItem* item) {
   TSPMNode* n = spmwin_node_of(item);
   if (!n) return;
   const QString text = item->text(0);
-  if (text != n->Text() && text != n->Name()) {
+  if (text != spmwin_text(n, nullptr) && text != n->Name()) {
     try {
       n->Renamed(text);
     } catch (const TSPMException& e) {
@@ -699,6 +711,8 @@ void TfrmSecurityPolicyManager::BuildTree(int treeId, bool reset) {
   const int left = reset ? 0 : w->horizontalScrollBar()->value();
   if (reset && tree) tree->SetSelected(tree->Nodes().empty() ? nullptr : tree->Nodes().front().get());
   const QString selected = tree && tree->Selected() ? tree->Selected()->Path() : QString();
+  collapsed.unite(FFoldAfterRestore);
+  collapsed.subtract(FOpenAfterRestore);
   w->clear();
   if (!tree) return;
   const bool editable = EditAllowed();
@@ -706,7 +720,7 @@ void TfrmSecurityPolicyManager::BuildTree(int treeId, bool reset) {
   std::vector<QTreeWidgetItem*> fold;
   std::function<void(TSPMNode*, QTreeWidgetItem*)> add = [&](TSPMNode* n, QTreeWidgetItem* parent) {
     auto* item = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(w);
-    spmwin_fill(item, n, editable);
+    spmwin_fill(item, n, editable, &FTextFailures);
     if (!selected.isEmpty() && n->Path() == selected) select = item;
     if (collapsed.contains(quintptr(n)) && !HasFlag(n->Flags(), spmnfAlwaysExpanded)) fold.push_back(item);
     for (const auto& c : n->Children()) add(c.get(), item);
@@ -720,24 +734,46 @@ void TfrmSecurityPolicyManager::BuildTree(int treeId, bool reset) {
   w->horizontalScrollBar()->setValue(left);
 }
 
+namespace {
+
+// Marks the window refreshing for a scope (also when the scope is left by an exception).
+struct SpmRefreshing {
+  explicit SpmRefreshing(bool& flag) : f(flag), was(flag) { f = true; }
+  ~SpmRefreshing() { f = was; }
+  bool& f;
+  bool was;
+};
+
+}  // namespace
+
 void TfrmSecurityPolicyManager::RefreshTrees(bool reset) {
-  FRefreshing = true;
-  for (int id = 1; id <= 4; ++id) BuildTree(id, reset);
-  FRefreshing = false;
+  {
+    SpmRefreshing refreshing(FRefreshing);
+    for (int id = 1; id <= 4; ++id) BuildTree(id, reset);
+    FFoldAfterRestore.clear();
+    FOpenAfterRestore.clear();
+  }
   UpdateCommands();
+  ShowTextFailures();
 }
 
 void TfrmSecurityPolicyManager::RefreshTexts() {
   // The items stay as they are (expansion, scrolling); only what they show follows the nodes.
-  const bool was = FRefreshing;
-  FRefreshing = true;
-  const bool editable = EditAllowed();
-  for (QTreeWidget* w : FTreeWidgets) {
-    if (!w) continue;
-    for (QTreeWidgetItemIterator it(w); *it; ++it)
-      if (TSPMNode* n = spmwin_node_of(*it)) spmwin_fill(*it, n, editable);
+  {
+    SpmRefreshing refreshing(FRefreshing);
+    const bool editable = EditAllowed();
+    for (QTreeWidget* w : FTreeWidgets) {
+      if (!w) continue;
+      for (QTreeWidgetItemIterator it(w); *it; ++it)
+        if (TSPMNode* n = spmwin_node_of(*it)) spmwin_fill(*it, n, editable, &FTextFailures);
+    }
   }
-  FRefreshing = was;
+  ShowTextFailures();
+}
+
+void TfrmSecurityPolicyManager::ShowTextFailures() {
+  // Each reason once; the nodes remember their failure, so a later refresh does not repeat it.
+  while (!FTextFailures.isEmpty()) ShowErrorDlg(FTextFailures.takeFirst());
 }
 
 bool TfrmSecurityPolicyManager::SelectPath(const QString& path) {
@@ -754,11 +790,12 @@ bool TfrmSecurityPolicyManager::SelectPath(const QString& path) {
       for (QTreeWidgetItemIterator it(w); *it && !item; ++it)
         if (spmwin_node_of(*it) == n) item = *it;
       if (item) {
-        FRefreshing = true;
-        for (QTreeWidgetItem* p = item->parent(); p; p = p->parent()) p->setExpanded(true);
-        w->setCurrentItem(item);
-        w->scrollToItem(item);
-        FRefreshing = false;
+        {
+          SpmRefreshing refreshing(FRefreshing);
+          for (QTreeWidgetItem* p = item->parent(); p; p = p->parent()) p->setExpanded(true);
+          w->setCurrentItem(item);
+          w->scrollToItem(item);
+        }
         UpdateCommands();
       } else {
         RefreshTrees();
@@ -775,6 +812,9 @@ void TfrmSecurityPolicyManager::AddNode(TSPMNodeId kind) {
   if (!n || !EditAllowed()) return;
   const bool wasModified = FEnhanced->Modified(), easyWasModified = FEasy->Modified();
   const bool enhanced = FSPMStyle == TSPMStyle::spmstEnhanced;
+  // A connection's other end is selected where it is made; a cancel reselects what was.
+  TSPMNodeTree* wanTree = FEnhanced->Trees(TSPMTreeId::spmtiWAN);
+  TSPMNode* const wanWasSelected = wanTree ? wanTree->Selected() : nullptr;
   TSPMNode* added = n->AddChildNode(kind, true, true);
   if (auto* b = dynamic_cast<TBoundSPMNode*>(added); b && enhanced) {
     // The other end and the service come from the other trees' selections.
@@ -797,6 +837,7 @@ void TfrmSecurityPolicyManager::AddNode(TSPMNodeId kind) {
       TSPMNodeTree* tree = added->Tree();
       tree->SetSelected(n);
       tree->DeleteFromUI(added);
+      if (wanTree && enhanced) wanTree->SetSelected(wanWasSelected);
       FEnhanced->SetModified(wasModified);
       FEasy->SetModified(easyWasModified);
     }
@@ -847,7 +888,31 @@ void TfrmSecurityPolicyManager::SetConnectionsVisible(bool v) {
   FConnectionsVisible = v;
   if (aConnections->isChecked() != v) aConnections->setChecked(v);
   // The easy style shows every connection; the enhanced one hides them on request.
-  if (FSPMStyle == TSPMStyle::spmstEnhanced) FEnhanced->SetFiltered(!v);
+  if (FSPMStyle == TSPMStyle::spmstEnhanced) {
+    if (!v) {
+      // Whether each connection could be seen: every item above it expanded.
+      QSet<quintptr> unseen;
+      for (int id = 2; id <= 4; ++id)
+        for (QTreeWidgetItemIterator it(FTreeWidgets[std::size_t(id)]); *it; ++it)
+          for (const QTreeWidgetItem* p = (*it)->parent(); p; p = p->parent())
+            if (!p->isExpanded()) {
+              unseen.insert((*it)->data(0, Qt::UserRole).value<quintptr>());
+              break;
+            }
+      FEnhanced->SetFiltered(true, [&unseen](const TSPMNode* n) { return !unseen.contains(quintptr(n)); });
+    } else {
+      FEnhanced->SetFiltered(false);
+      // The connections come back; a parent is opened only for those that could be seen.
+      QSet<quintptr> open, restored;
+      FEnhanced->ForEachNode([&](TSPMNode* n) {
+        if (!dynamic_cast<TBoundSPMNode*>(n) || !n->Parent()) return;
+        restored.insert(quintptr(n->Parent()));
+        if (n->WasVisibleBeforeFilter()) open.insert(quintptr(n->Parent()));
+      });
+      FFoldAfterRestore = restored - open;
+      FOpenAfterRestore = open;
+    }
+  }
   RefreshTrees();
 }
 
@@ -881,8 +946,8 @@ void TfrmSecurityPolicyManager::UpdateCommands() {
   for (QAction* a : {aEnabled, aDisabled, aEnable, aDisable}) a->setEnabled(e && data);
   aEnabled->setChecked(data && on);
   aDisabled->setChecked(data && !on);
-  aEnable->setVisible(!data || !on);
-  aDisable->setVisible(!data || on);
+  aEnable->setVisible(data && !on);
+  aDisable->setVisible(data && on);
   aRename->setEnabled(e && n && n->CanRename());
   aDelete->setEnabled(e && n && n->CanDelete());
   auto show = [&](QAction* a, bool on) {

@@ -5,6 +5,8 @@
 #pragma once
 
 #include <QList>
+#include <QSet>
+#include <QStringList>
 #include <QWidget>
 
 #include <array>
@@ -123,6 +125,8 @@ private:
   void HookActivation();
   // The texts and fonts of the items shown (after the counters changed).
   void RefreshTexts();
+  // The reasons collected while texts were made, each shown once.
+  void ShowTextFailures();
   void TreeSelectionChanged(int treeId);
   // The tree the user turned to (focus or a click, also on its selected item) takes the commands.
   void TreeActivated(int treeId);
@@ -153,6 +157,11 @@ private:
   int FsplESTopBottom_Position = 0;
   bool FConfigModified = false;
   bool FRefreshing = false;
+  QStringList FTextFailures;
+  // Parents of connections brought back: those none of which could be seen when they were hidden
+  // stay folded, the others open.
+  QSet<quintptr> FFoldAfterRestore;
+  QSet<quintptr> FOpenAfterRestore;
   bool FForceClose = false;
   int FActiveTree = 2;
   bool FStatisticsRefreshEnabled = true;

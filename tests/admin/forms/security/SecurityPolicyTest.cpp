@@ -482,6 +482,8 @@ TEST_F(SecurityPolicy, TheSeededTreeLoadsWithItsKindsTextsAndAccess) {
   auto* office = static_cast<TNetworkSPMNode*>(t.FindNode(QStringLiteral("LAN\\Private\\Office")));
   EXPECT_EQ(office->NML(), 24);
   EXPECT_EQ(office->Path(), QStringLiteral("LAN\\Private\\Office"));
+  EXPECT_EQ(office->MakeRecIdText(), QStringLiteral("7:1"));
+  EXPECT_EQ(t.FindNode(QStringLiteral("WAN\\Public\\Internet"))->MakeRecIdText(), QStringLiteral("15:2"));
   t.SetPreview(true);
   EXPECT_EQ(office->Text(), QStringLiteral("Office (IP/Mask: 192.168.1.0/24)"));
   EXPECT_EQ(velm->Text(), QStringLiteral("Velm system"));
@@ -934,8 +936,8 @@ TEST_F(SecurityPolicy, ProtocolsReadTheirServicesAndKeepTheirMatches) {
   t.SetPreview(true);
   EXPECT_EQ(sip->Text(), QStringLiteral("SIP over UDP (UDP: 5060)"));
 
-  // A new GRE protocol with session-state matches, a rate limit and a linked service is stored
-  // and read back as it was.
+  // A new GRE protocol with a rate limit and a linked service is stored and read back as it was;
+  // its session-state matches stay with the node (the record's State is not written).
   TSPMNode* service = t.FindNode(QStringLiteral("Services\\SIP"));
   auto* gre = static_cast<TProtocolSPMNode*>(service->AddChildNode(TSPMNodeId::spmniProtocol));
   gre->SetName(QStringLiteral("Tunnel"));
@@ -956,11 +958,8 @@ TEST_F(SecurityPolicy, ProtocolsReadTheirServicesAndKeepTheirMatches) {
   auto* gre2 = dynamic_cast<TProtocolSPMNode*>(again.FindNode(QStringLiteral("Services\\SIP\\Tunnel")));
   ASSERT_NE(gre2, nullptr);
   EXPECT_EQ(gre2->proto(), 47);
-  EXPECT_EQ(gre2->state_mode(1), KDB_SPMDb::TFwMatchMode::fwmmPositive);
-  EXPECT_EQ(gre2->state(1), KDB_SPMDb::TFwStateCode::fwscEstablished);
-  EXPECT_EQ(gre2->state_mode(7), KDB_SPMDb::TFwMatchMode::fwmmNegative);
-  EXPECT_EQ(gre2->state(7), KDB_SPMDb::TFwStateCode::fwscInvalid);
-  EXPECT_EQ(gre2->state_mode(0), KDB_SPMDb::TFwMatchMode::fwmmDontCare);
+  for (int i : {0, 1, 7}) EXPECT_EQ(gre2->state_mode(i), KDB_SPMDb::TFwMatchMode::fwmmDontCare) << i;
+  EXPECT_EQ(gre->state_mode(1), KDB_SPMDb::TFwMatchMode::fwmmPositive);  // kept in memory
   EXPECT_EQ(gre2->limit(), 20u);
   EXPECT_EQ(gre2->burst(), 5u);
   ASSERT_EQ(gre2->FwServiceLinks().Count(), 1);
@@ -968,6 +967,28 @@ TEST_F(SecurityPolicy, ProtocolsReadTheirServicesAndKeepTheirMatches) {
   // The unchanged protocol kept its destination port.
   auto* sip2 = static_cast<TProtocolSPMNode*>(again.FindNode(QStringLiteral("Services\\SIP\\SIP over UDP")));
   EXPECT_EQ(sip2->dport_l(), 5060);
+
+  // A State the record holds stays as it is when the protocol is written again.
+  const std::int32_t greId = gre2->InfoRecId();
+  using KDB_SPMDb::TProtocolRecord;
+  ASSERT_TRUE(tree().Save([&] {
+    TKDBTableEditor* e = SPMDb().Tables(TSPMTableId::spmtiProtocol).OpenEditor();
+    auto* r = static_cast<TProtocolRecord*>(e->EditRecord(e->FindRecord(greId, 1)));
+    r->IP->Extensions->State->Mode->SetItem(2, KDB_SPMDb::TFwMatchMode::fwmmPositive);
+    r->IP->Extensions->State->State->SetItem(2, KDB_SPMDb::TFwStateCode::fwscRelated);
+  }));
+  TSPMNodeTree third;
+  LoadTree(third);
+  auto* gre3 = static_cast<TProtocolSPMNode*>(third.FindNode(QStringLiteral("Services\\SIP\\Tunnel")));
+  gre3->set_limit(30);
+  ASSERT_TRUE(tree().Save([&] { EXPECT_EQ(third.Save(), QStringList()); }));
+  SPMDbModule().RefreshVariable(SPMTableVar(TSPMTableId::spmtiProtocol));
+  auto* stored = static_cast<TProtocolRecord*>(SPMDb().Tables(TSPMTableId::spmtiProtocol).FindByRecId(greId));
+  ASSERT_NE(stored, nullptr);
+  EXPECT_EQ(stored->IP->Extensions->Limit->Limit, 30u);
+  EXPECT_EQ((*stored->IP->Extensions->State->Mode)[2], KDB_SPMDb::TFwMatchMode::fwmmPositive);
+  EXPECT_EQ((*stored->IP->Extensions->State->State)[2], KDB_SPMDb::TFwStateCode::fwscRelated);
+  EXPECT_EQ((*stored->IP->Extensions->State->Mode)[1], KDB_SPMDb::TFwMatchMode::fwmmDontCare);
   SetSPMFwServices(nullptr);
 }
 
@@ -1005,6 +1026,13 @@ TEST_F(SecurityPolicy, ServicesAndProtocolsAreChecked) {
   auto* any = add(M::fwmmDontCare, 6);
   const TSPMMessages withAny = check();
   EXPECT_EQ(std::count_if(withAny.begin(), withAny.end(), [](const TSPMMessage& m) { return m.MessageId == spmmiAnyProtocolWithOthers; }), 2);
+  // A second protocol matching any protocol is one of the others too (protocol 0 gives no
+  // overlap of its own).
+  auto* any2 = add(M::fwmmPositive, 0);
+  EXPECT_EQ(check(), (TSPMMessages{{spmmiAnyProtocolWithOthers, tcp1->Path()},
+                                   {spmmiAnyProtocolWithOthers, udp->Path()},
+                                   {spmmiAnyProtocolWithOthers, any2->Path()}}));
+  t.DeleteFromUI(any2);
   t.DeleteFromUI(any);
 
   // A TCP protocol linking overlapping services is reported; ICMP never is.
@@ -2127,7 +2155,13 @@ TEST_F(SecurityPolicy, TheConnectionDialogChecksItsEntriesAndStoresNothingUntilO
   ASSERT_NE(out, nullptr);
   EXPECT_TRUE(out->BoundData()->Masquerade());
   EXPECT_NE(w->EasyGarden().FindNode(QStringLiteral("WAN\\Public\\Internet\\Out")), nullptr);
+  // The new far end is the WAN tree's selection, which offers no connection until an address
+  // object is chosen there again.
+  EXPECT_EQ(g.Trees(TSPMTreeId::spmtiWAN)->Selected(), g.FindNode(QStringLiteral("WAN\\Public\\Internet\\Out")));
+  ASSERT_TRUE(w->SelectPath(host));
+  EXPECT_FALSE(Child<QAction>(w, "cmdAddLANOutbound")->isEnabled());
   const int children = g.FindNode(host)->ChildCount();
+  ASSERT_TRUE(w->SelectPath(QStringLiteral("WAN\\Public\\Internet")));
   ASSERT_TRUE(w->SelectPath(host));
   bool cancelled = false;
   AnswerModal([&](QDialog* dlg) {
@@ -3834,8 +3868,16 @@ TEST_F(SecurityPolicy, ServiceCollectionsExchangeSortAndTakeOverAnotherCopysItem
   // that holds the other protocols' services; the window's collection takes that over.
   TFwServiceCollection dialog;
   dialog.CloneFrom(services);
+  int modifiedEvents = 0;
+  dialog.OnModifiedChange = [&] { ++modifiedEvents; };
   dialog.DeleteProtocol(6, true);
   ASSERT_EQ(ServiceNames(dialog), QStringList({QStringLiteral("HTTPS"), QStringLiteral("SSH")}));
+  // Deleting tells once; deleting nothing tells nothing.
+  EXPECT_TRUE(dialog.Modified());
+  EXPECT_EQ(modifiedEvents, 1);
+  dialog.DeleteProtocol(6, true);
+  EXPECT_EQ(modifiedEvents, 1);
+  dialog.OnModifiedChange = nullptr;
   dialog.Item(1)->SetUpdateStatus(TSPMUpdateStatus::usDeleted);
   TFwServiceItem* added = dialog.Add();
   added->SetName(QStringLiteral("Alt web"));
@@ -3982,6 +4024,9 @@ TEST_F(SecurityPolicy, ANewConnectionIsListedByShowStatsAndShowsTheCountersOfIts
   const QString path = QStringLiteral("LAN\\Private\\Office\\Servers\\Velm system\\New Outbound 1");
   ASSERT_NE(w->SPMGarden().FindNode(path), nullptr);
   ASSERT_EQ(w->NodeForAction(), w->SPMGarden().FindNode(path));
+  // Its far end is the one the WAN tree shows.
+  ASSERT_NE(wan->currentItem(), nullptr);
+  EXPECT_EQ(NodeOfItem(wan->currentItem())->Path(), QStringLiteral("WAN\\Public\\Internet\\New Outbound 1"));
   QWidget* showStats = ToolButtonOf(w, "cmdShowStats");
   ASSERT_TRUE(showStats->isEnabled());
   QTest::mouseClick(showStats, Qt::LeftButton);
@@ -4084,5 +4129,169 @@ TEST_F(SecurityPolicy, TheStatisticsIconColumnCentresTheConnectionsPicturesInIts
     EXPECT_NEAR(box.left(), left + drawn.left(), 1) << width;
     EXPECT_NEAR(box.top(), top + drawn.top(), 1) << width;
   }
+  CloseManager(w);
+}
+
+// ---- an interface the system does not know, renames refused in place, folded connections --------
+
+namespace {
+
+// Preview switched on through its tool-bar button.
+void PreviewOn(TfrmSecurityPolicyManager* w) {
+  if (!Child<QAction>(w, "aPreview")->isChecked()) QTest::mouseClick(ToolButtonOf(w, "aPreview"), Qt::LeftButton);
+  ASSERT_TRUE(Child<QAction>(w, "aPreview")->isChecked());
+}
+
+// F2 on the item, the text typed over the name, Return.
+void RenameInPlace(QTreeWidget* t, QTreeWidgetItem* it, const QString& text) {
+  // A click on the current item would start the editor of its own.
+  if (t->currentItem() != it) ClickItem(t, it);
+  t->setFocus();
+  QTest::keyClick(t, Qt::Key_F2);
+  QPointer<QLineEdit> editor = t->viewport()->findChild<QLineEdit*>();
+  ASSERT_NE(editor, nullptr);
+  editor->selectAll();
+  QTest::keyClicks(editor, text);
+  QTest::keyClick(editor, Qt::Key_Return);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !editor || !editor->isVisible(); }));
+}
+
+}  // namespace
+
+TEST_F(SecurityPolicy, AnInterfaceTheSystemDoesNotKnowIsShownPlainReportedOnceAndTheWindowStaysUsable) {
+  {
+    TSPMNodeTree t;
+    LoadTree(t);
+    static_cast<TIfaceSPMNode*>(t.FindNode(QStringLiteral("LAN")))->SetIfName(QStringLiteral("eth9"));
+    ASSERT_TRUE(tree().Save([&] { EXPECT_EQ(t.Save(), QStringList()); }));
+  }
+  const QString failed = QStringLiteral("Cannot load interface info.");
+  // Preview switched on in an open window, then a window opened with Preview on: each shows the
+  // plain text and tells the reason once.
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    NewMessages();
+    TfrmSecurityPolicyManager* w = OpenManager();
+    ASSERT_EQ(frmSecurityPolicyManager(), w);
+    PreviewOn(w);
+    EXPECT_EQ(NewMessages(), failed);
+    auto* lan = Child<QTreeWidget>(w, "trLAN");
+    auto* wan = Child<QTreeWidget>(w, "trWAN");
+    EXPECT_EQ(lan->topLevelItem(0)->text(0), QStringLiteral("LAN (Inside)"));
+    EXPECT_EQ(wan->topLevelItem(0)->text(0), QStringLiteral("WAN (Outside; Ethernet 2)"));
+    // The commands follow the selection, and a name typed in place is taken (the trees drawn
+    // anew, the system not asked again).
+    ClickItem(lan, ItemOfPath(lan, QStringLiteral("LAN\\Private")));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ToolButtonOf(w, "cmdAddLANNetwork")->isVisible(); }));
+    const QString name = QStringLiteral("Head office");
+    RenameInPlace(lan, ItemOfPath(lan, QStringLiteral("LAN\\Private\\Office")), name);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return w->NodeForAction() && w->NodeForAction()->Name() == name; }));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ToolButtonOf(w, "cmdAddLANSubnet")->isVisible(); }));
+    EXPECT_FALSE(ToolButtonOf(w, "cmdAddLANNetwork")->isVisible());
+    EXPECT_EQ(NewMessages(), QString());
+    CloseManager(w);
+    EXPECT_EQ(frmSecurityPolicyManager(), nullptr);
+  }
+}
+
+TEST_F(SecurityPolicy, InPlaceRenamesAgainstTheNamingRulesAreRefusedWithTheirTexts) {
+  TfrmSecurityPolicyManager* w = OpenManager();
+  PlainNames(w);
+  auto* lan = Child<QTreeWidget>(w, "trLAN");
+  // A sibling to collide with.
+  ClickItem(lan, ItemOfPath(lan, QStringLiteral("LAN\\Private")));
+  {
+    AutoAccept accept;
+    QWidget* add = ToolButtonOf(w, "cmdAddLANNetwork");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return add->isVisible(); }));
+    QTest::mouseClick(add, Qt::LeftButton);
+  }
+  ASSERT_NE(w->SPMGarden().FindNode(QStringLiteral("LAN\\Private\\New Network 1")), nullptr);
+  NewMessages();
+  struct Case {
+    const char* typed;
+    QString message;  // empty: taken
+    const char* name;
+  };
+  for (const Case& c :
+       {Case{"a/b", QStringLiteral("Cannot rename Office:\r\nA node name cannot contain any of the following characters:\r\n\\ / : * ? \" < > |"), "Office"},
+        Case{"new NETWORK 1",
+             QStringLiteral("Cannot rename Office:\r\nA node with the name you specified already exists.\r\nSpecify a different node name."),
+             "Office"},
+        Case{"OFFICE", QString(), "OFFICE"}}) {
+    SCOPED_TRACE(c.typed);
+    QTreeWidgetItem* it = ItemOfPath(lan, QStringLiteral("LAN\\Private\\Office"));
+    if (!it) it = ItemOfPath(lan, QStringLiteral("LAN\\Private\\OFFICE"));
+    RenameInPlace(lan, it, QString::fromLatin1(c.typed));
+    if (c.message.isEmpty()) {
+      EXPECT_TRUE(QTest::qWaitFor([&] { return w->SPMGarden().FindNode(QStringLiteral("LAN\\Private\\Office"))->Name() == QLatin1String(c.name); }));
+      EXPECT_EQ(NewMessages(), QString());
+    } else {
+      EXPECT_TRUE(QTest::qWaitFor([&] { return SuppressedMessages().size() > 0 && SuppressedMessages().last() == c.message; }));
+      EXPECT_EQ(NewMessages(), c.message);
+      EXPECT_EQ(w->SPMGarden().FindNode(QStringLiteral("LAN\\Private\\Office"))->Name(), QLatin1String(c.name));
+      EXPECT_EQ(ItemOfPath(lan, QStringLiteral("LAN\\Private\\Office"))->text(0), QLatin1String(c.name));
+    }
+  }
+  CloseManager(w);
+}
+
+TEST_F(SecurityPolicy, TheRootsAreDrawnTwoLargerInPixelsAndInPoints) {
+  TfrmSecurityPolicyManager* w = OpenManager();
+  PlainNames(w);
+  auto* services = Child<QTreeWidget>(w, "trServices");
+  for (const bool points : {false, true}) {
+    SCOPED_TRACE(points);
+    QFont f(QStringLiteral("DejaVu Sans"));
+    if (points) f.setPointSizeF(9);
+    else f.setPixelSize(12);
+    services->setFont(f);
+    // The items are drawn anew when Preview changes.
+    QTest::mouseClick(ToolButtonOf(w, "aPreview"), Qt::LeftButton);
+    QTest::mouseClick(ToolButtonOf(w, "aPreview"), Qt::LeftButton);
+    const QFont root = services->topLevelItem(0)->font(0);
+    const QFont plain = ItemOfPath(services, QStringLiteral("Services\\SIP"))->font(0);
+    if (points) {
+      EXPECT_DOUBLE_EQ(root.pointSizeF(), 11.0);
+      EXPECT_DOUBLE_EQ(plain.pointSizeF(), 9.0);
+    } else {
+      EXPECT_EQ(root.pixelSize(), 14);
+      EXPECT_EQ(plain.pixelSize(), 12);
+    }
+    EXPECT_TRUE(root.bold());
+    EXPECT_TRUE(root.underline());
+  }
+  CloseManager(w);
+}
+
+TEST_F(SecurityPolicy, HiddenConnectionsComeBackUnderTheirParentsFoldedOrOpenAsTheyWere) {
+  TfrmSecurityPolicyManager* w = OpenManager();
+  PlainNames(w);
+  auto* wan = Child<QTreeWidget>(w, "trWAN");
+  auto* lan = Child<QTreeWidget>(w, "trLAN");
+  const QString internet = QStringLiteral("WAN\\Public\\Internet");
+  const QString velm = QStringLiteral("LAN\\Private\\Office\\Servers\\Velm system");
+  // The Internet holds nothing but the seeded connection; it is folded with the Left key.
+  ClickItem(wan, ItemOfPath(wan, internet));
+  QTest::keyClick(wan, Qt::Key_Left);
+  ASSERT_FALSE(ItemOfPath(wan, internet)->isExpanded());
+  ASSERT_TRUE(ItemOfPath(lan, velm)->isExpanded());
+  QWidget* connections = ToolButtonOf(w, "aConnections");
+  QTest::mouseClick(connections, Qt::LeftButton);
+  ASSERT_EQ(w->SPMGarden().FindNode(QString::fromLatin1(kSeedInbound)), nullptr);
+  QTest::mouseClick(connections, Qt::LeftButton);
+  ASSERT_NE(w->SPMGarden().FindNode(QString::fromLatin1(kSeedInbound)), nullptr);
+  // The far end could not be seen: its parent stays folded; the near end could: its parent opens.
+  EXPECT_EQ(ItemOfPath(wan, internet)->childCount(), 1);
+  EXPECT_FALSE(ItemOfPath(wan, internet)->isExpanded());
+  EXPECT_TRUE(ItemOfPath(lan, velm)->isExpanded());
+  // Unfolded again, hidden and shown: open.
+  ClickItem(wan, ItemOfPath(wan, internet));
+  QTest::keyClick(wan, Qt::Key_Right);
+  ASSERT_TRUE(ItemOfPath(wan, internet)->isExpanded());
+  QTest::mouseClick(connections, Qt::LeftButton);
+  QTest::mouseClick(connections, Qt::LeftButton);
+  EXPECT_TRUE(ItemOfPath(wan, internet)->isExpanded());
+  EXPECT_FALSE(w->Modified());
   CloseManager(w);
 }
