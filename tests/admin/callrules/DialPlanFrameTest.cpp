@@ -211,6 +211,93 @@ TEST_F(DialPlanFrame, DeleteOfSeveralSelectedRows) {
   EXPECT_EQ(staff->RouteCount(), 2);
   EXPECT_EQ(g->DataRowCount(), 3);
   EXPECT_TRUE(f.DialPlanChanged());
+  // A row moved to with the arrow keys (the grid does not select it): Del asks about that row.
+  const int shown = SuppressedMessages().size();
+  grid_input::Key(g, Qt::Key_Down);
+  ASSERT_EQ(g->DataRow(), 2);
+  grid_input::Key(g, Qt::Key_Delete);
+  ASSERT_EQ(SuppressedMessages().size(), shown + 1);
+  EXPECT_EQ(SuppressedMessages().back(), QStringLiteral("Are you sure you want to delete the dial plan entry \"Operator\"?"));
+  EXPECT_EQ(f.PlanCount(), 1);
+}
+
+// The menu's keys on the grid: Ins adds an entry, "&Insert Pattern" puts one before the current
+// entry, Ctrl+Ins adds routes up to the limit, whose message the frame shows; a by-name route
+// disables "New &Route".
+TEST_F(DialPlanFrame, KeysInsertsAndTheListLimits) {
+  TframeDialPlan f;
+  f.resize(720, 300);
+  f.Load(plan.get());
+  f.show();
+  VelmGrid::TVedavoGrid* g = f.Grid();
+  grid_input::Click(g, 2, g->GetRowData(0));
+  grid_input::Key(g, Qt::Key_Insert);
+  ASSERT_EQ(f.PlanCount(), 4);
+  EXPECT_EQ(f.EditedDialPlan()->Plans()->GetItem(3)->name, QStringLiteral("New Pattern"));
+  EXPECT_EQ(f.EditedDialPlan()->Plans()->GetItem(3)->RouteCount(), 1);
+
+  // "&Insert Pattern" on the second entry, its pattern cell current.
+  grid_input::Click(g, 4, g->GetRowData(f.Mediator()->GetAbsuluteEntryIndex(1)));
+  f.miInsertPattern->trigger();
+  ASSERT_EQ(f.PlanCount(), 5);
+  EXPECT_EQ(f.EditedDialPlan()->Plans()->GetItem(1)->name, QStringLiteral("New Pattern 2"));
+  EXPECT_EQ(f.EditedDialPlan()->Plans()->GetItem(2)->name, QStringLiteral("Outside"));
+  EXPECT_EQ(g->DataRow(), f.Mediator()->GetAbsuluteEntryIndex(1));
+  EXPECT_EQ(g->CurrentColumn()->Tag(), 4);
+
+  // Ctrl+Ins on "Staff" (three routes): the fourth is the last one it may have.
+  TDialPlanEntry* staff = f.EditedDialPlan()->Plans()->GetItem(0);
+  grid_input::Click(g, 5, g->GetRowData(0));
+  grid_input::Key(g, Qt::Key_Insert, Qt::ControlModifier);
+  ASSERT_EQ(staff->RouteCount(), 4);
+  int shown = SuppressedMessages().size();
+  grid_input::Key(g, Qt::Key_Insert, Qt::ControlModifier);
+  ASSERT_EQ(SuppressedMessages().size(), shown + 1);
+  EXPECT_EQ(SuppressedMessages().back(), QStringLiteral("The dial plan entry cannot have more than 4 routes."));
+  EXPECT_EQ(staff->RouteCount(), 4);
+
+  // A by-name route: "New &Route" is disabled and Ctrl+Ins adds nothing.
+  TDialPlanEntry* outside = f.EditedDialPlan()->Plans()->GetItem(2);
+  auto* byName = new TRouteByName(outside->DPRoute(0)->route());
+  byName->name = QStringLiteral("partners");
+  byName->sub_type = TRouteType::rtDPContinue;
+  outside->DPRoute(0)->route()->Setby_name(byName);
+  f.CheckErrors();
+  grid_input::Click(g, 5, g->GetRowData(f.Mediator()->GetAbsuluteEntryIndex(2)));
+  EXPECT_FALSE(f.miNewRoute->isEnabled());
+  grid_input::Key(g, Qt::Key_Insert, Qt::ControlModifier);
+  EXPECT_EQ(outside->RouteCount(), 1);
+  grid_input::Click(g, 5, g->GetRowData(f.Mediator()->GetAbsuluteEntryIndex(3)));
+  EXPECT_TRUE(f.miNewRoute->isEnabled());
+}
+
+// Without the dial-plan right, set after the plan is loaded as the window does, the menu's move
+// items are disabled at once and their keys move nothing.
+TEST_F(DialPlanFrame, WithoutTheRightNothingMoves) {
+  TframeDialPlan f;
+  f.resize(720, 300);
+  f.Load(plan.get());
+  f.show();
+  VelmGrid::TVedavoGrid* g = f.Grid();
+  grid_input::Click(g, 2, g->GetRowData(0));
+  ASSERT_TRUE(f.miMoveTo->isEnabled());
+  f.SetEditAllowed(false);
+  for (QAction* a : {f.miNewPattern, f.miNewRoute, f.miDelete, f.miUp, f.miDown, f.miTop, f.miBottom, f.miMoveTo})
+    EXPECT_FALSE(a->isEnabled()) << a->text().toStdString();
+  bool asked = false;
+  f.RunPositionDialog = [&asked](TdlgDialPlanEntryPosition& d) {
+    asked = true;
+    d.Value()->setValue(3);
+    return int(QDialog::Accepted);
+  };
+  grid_input::Key(g, Qt::Key_M, Qt::ControlModifier);
+  grid_input::Key(g, Qt::Key_D, Qt::ControlModifier);
+  f.MoveTo();
+  EXPECT_FALSE(asked);
+  EXPECT_FALSE(f.MoveCurrentEntryTo(2));
+  f.Bottom();
+  EXPECT_EQ(f.EditedDialPlan()->Plans()->GetItem(0)->name, QStringLiteral("Staff"));
+  EXPECT_FALSE(f.DialPlanChanged());
 }
 
 // A clicked row of a valid route highlights only the clicked cell: the row's other cells keep the
@@ -333,6 +420,17 @@ TEST_F(DialPlanFrame, NameEditorSelectionAndConflictGlyphs) {
   ASSERT_NE(conflicts, nullptr);
   ASSERT_GT(conflicts->count(), 0);
   EXPECT_FALSE(conflicts->item(0)->icon().isNull());
+  // Owner-drawn 18-pixel lines on the button face, out of the tab order.
+  EXPECT_EQ(conflicts->focusPolicy(), Qt::NoFocus);
+  EXPECT_EQ(conflicts->visualItemRect(conflicts->item(0)).height(), 18);
+  conflicts->viewport()->repaint();
+  const QImage shot = conflicts->viewport()->grab().toImage();
+  const QRect line = conflicts->visualItemRect(conflicts->item(0));
+  EXPECT_EQ(shot.pixelColor(line.right() - 2, line.center().y()), QColor::fromRgba(VelmGrid::clBtnFace));
+  bool text = false;  // black text after the glyph
+  for (int x = 20; x < line.right() && !text; ++x)
+    for (int y = line.top(); y <= line.bottom() && !text; ++y) text = shot.pixelColor(x, y) == QColor(Qt::black);
+  EXPECT_TRUE(text);
 }
 
 TEST_F(DialPlanFrame, GlyphColumnAndFindDialog) {
@@ -380,6 +478,12 @@ TEST_F(DialPlanFrame, GlyphColumnAndFindDialog) {
   d->chWholeWord->setChecked(true);
   f.miFindNext->trigger();
   EXPECT_EQ(f.Grid()->DataRow(), 0);
+  // The message names the text as typed, blanks and all.
+  d->chWholeWord->setChecked(false);
+  d->edFind->clear();
+  QTest::keyClicks(d->edFind, QStringLiteral(" o "));
+  d->btFindNext->click();
+  EXPECT_EQ(SuppressedMessages().back(), QStringLiteral("Cannot find \" o \""));
   compareScreen(d, QStringLiteral("dial-plan-find"));
 }
 
@@ -472,17 +576,31 @@ TEST_F(DialPlanFrame, TheFramesInATestHost) {
   EXPECT_TRUE(routing->DialPlanChanged());
   EXPECT_EQ(g->Cells(5, 0).toString(), QStringLiteral("Go To : partners"));
 
+  // Another plan added while the routing tab holds an edit: the routing frame says the changes
+  // will be lost.
+  int before = SuppressedMessages().size();
+  external->RunAddEdit = [](TdlgDialplanExternalAddEdit& d) {
+    d.Name()->setText(QStringLiteral("others"));
+    d.Url()->setText(QStringLiteral("http://127.0.184.3/others"));
+    return int(QDialog::Accepted);
+  };
+  external->aNewExternal->trigger();
+  ASSERT_GT(SuppressedMessages().size(), before);
+  EXPECT_TRUE(SuppressedMessages().mid(before).contains(
+      QStringLiteral("Dial Plan has been updated by other Administrator.\r\nThe changes you made will be lost.")));
+  ASSERT_EQ(external->Grid()->RowCount(), 2);
+
   // The plan the edited dial plan routes to is not deleted.
   host.setCurrentWidget(external);
   for (int r = 0; r < external->Grid()->RowCount(); ++r)
     if (external->Grid()->Cells(0, r) == QLatin1String("partners"))
       QTest::mouseClick(external->Grid()->viewport(), Qt::LeftButton, {}, external->Grid()->CellRect(0, r).center());
   ASSERT_EQ(external->Grid()->Cells(0, external->Grid()->Row()), QStringLiteral("partners"));
-  const int before = SuppressedMessages().size();
+  before = SuppressedMessages().size();
   external->aDeleteExternal->trigger();
-  ASSERT_EQ(SuppressedMessages().size(), before + 1);
-  EXPECT_EQ(SuppressedMessages().back(), QStringLiteral("Delete Error: \"partners\" is used in the dial plan."));
-  EXPECT_EQ(external->Grid()->RowCount(), 1);
+  ASSERT_GE(SuppressedMessages().size(), before + 1);
+  EXPECT_EQ(SuppressedMessages().value(before), QStringLiteral("Delete Error: \"partners\" is used in the dial plan."));
+  EXPECT_EQ(external->Grid()->RowCount(), 2);
 
   // Apply: one transaction for both tabs.
   restrictions->findChild<QRadioButton*>(QStringLiteral("rbBindLeastRestr"))->click();

@@ -5,6 +5,7 @@
 
 #include "core/ServerRecords.h"
 
+#include "core/ConnectionLost.h"
 #include "core/DBMgrConnection.h"
 #include "core/MessageDlg.h"
 #include "forms/callrules/MsgNotifyDef.h"
@@ -154,6 +155,18 @@ TEST(NotifyRulesModel, RecordRoundTrip) {
   EXPECT_FALSE(b.GetAggrCond()->FActive);
   EXPECT_EQ(b.GetPostProcessAction()->FPostProc, int(vmnppt_MarkSaved));
   EXPECT_EQ(InitDBBodyStructure(back), body);
+  // The rule's typed getters: the first element of each class.
+  ASSERT_NE(back.GetNotifyStatement(), nullptr);
+  EXPECT_EQ(back.GetNotifyStatement(), b.GetNotifyStatementByIndex(0));
+  EXPECT_EQ(back.GetNotifyStatement()->FEMail, QStringLiteral("ann@example.com"));
+  EXPECT_EQ(back.GetMsgFromRule()->FMsgFrom, QStringLiteral("Boss"));
+  EXPECT_EQ(back.GetMediaCondition()->FMedia, 1);
+  EXPECT_FALSE(back.GetMsgClassCondition()->FActive);
+  EXPECT_FALSE(back.GetAggregationCondition()->FActive);
+  EXPECT_FALSE(back.GetMsgOlderThanCondition()->FActive);
+  EXPECT_EQ(back.GetTimeOfDayCondition()->FTimeFrom, 540u);
+  EXPECT_EQ(back.GetWeekDaysCondition()->GetDaysAsByte(), 62);
+  EXPECT_EQ(back.GetVMPostProcessingAction()->FPostProc, int(vmnppt_MarkSaved));
 
   // A record with neither time set shows no time of day; an aggregated one is aggregated.
   t_vm_notify_record plain;
@@ -240,6 +253,42 @@ TEST_F(NotifyRules, ARefusedNewRuleKeepsItsMarkAndIsSentAgain) {
   read.FUserID = id(user);
   read.Velm_GetRules();
   EXPECT_EQ(read.Count(), 1);
+}
+
+// A library error while storing (an error reply, on which the library drops the connection): the
+// change returns -2 and the rule keeps its new mark, so that a later save, the connection back,
+// stores it. A library error while reading leaves the list as read so far.
+TEST_F(NotifyRules, LibraryErrorsKeepTheMarksForALaterSave) {
+  SetIgnoreLostConnection(true);  // the library drops the connection on the error reply
+  struct Restore {
+    ~Restore() { SetIgnoreLostConnection(false); }
+  } restore;
+  TNotifyRuleList l;
+  l.FUserID = id(user);
+  l.FRuleOwner = vmnrot_User;
+  l.Add(mailRule("Once", "a@example.com"));
+  ASSERT_TRUE(system.sim->configure("faults", "error:0x080c001c=3"));  // RunVMNotificationRuleChange
+  EXPECT_EQ(l.Velm_SetRules(), -2);
+  EXPECT_TRUE(l.Rules(0).FNew);
+  EXPECT_EQ(l.Rules(0).FRuleID.dbID, -1);
+  ASSERT_TRUE(system.sim->configure("faults", ""));
+  disconnect_from_velm();
+  ASSERT_TRUE(login_to(QStringLiteral("127.0.180.1"), QLatin1String(kPassword)));
+  EXPECT_EQ(l.Velm_SetRules(), 0);
+  EXPECT_FALSE(l.Rules(0).FNew);
+
+  ASSERT_TRUE(system.sim->configure("faults", "error:0x080c001a=3"));  // GetVMNotificationRuleList
+  TNotifyRuleList read;
+  read.FUserID = id(user);
+  read.FRuleOwner = vmnrot_User;
+  EXPECT_EQ(read.Velm_GetRules(), 0);
+  EXPECT_EQ(read.Count(), 0);
+  ASSERT_TRUE(system.sim->configure("faults", ""));
+  disconnect_from_velm();
+  ASSERT_TRUE(login_to(QStringLiteral("127.0.180.1"), QLatin1String(kPassword)));
+  read.Velm_GetRules();
+  ASSERT_EQ(read.Count(), 1);
+  EXPECT_EQ(read.Rules(0).FName, QStringLiteral("Once"));
 }
 
 // A call group as another administrator stores it; homed on network-group member `home` (0 here).

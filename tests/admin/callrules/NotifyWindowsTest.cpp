@@ -10,6 +10,7 @@
 #include <QTest>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSpinBox>
 #include <QTimer>
 
 #include "core/MessageDlg.h"
@@ -17,6 +18,7 @@
 #include "forms/callrules/NotifyDialogs.h"
 #include "forms/callrules/NotifyForms.h"
 #include "forms/callrules/RuleDescription.h"
+#include "forms/callrules/RuleRowDelegate.h"
 
 #include <QComboBox>
 #include "sim/Sim_Fixture.h"
@@ -50,6 +52,45 @@ void whenModal(const char* cls, std::function<void(QWidget*)> fn) {
   timer->start();
 }
 
+// Runs `fn` on the next pop-up menu once it is open.
+void whenPopup(std::function<void(QMenu*)> fn) {
+  auto* timer = new QTimer;
+  timer->setInterval(10);
+  QObject::connect(timer, &QTimer::timeout, [timer, fn] {
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    if (!menu || !menu->isVisible()) return;
+    timer->stop();
+    timer->deleteLater();
+    fn(menu);
+  });
+  timer->start();
+}
+
+// Chooses the menu's item of that text with a click.
+void chooseItem(QMenu* menu, const QString& text) {
+  for (QAction* a : menu->actions())
+    if (a->text() == text) {
+      QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(a).center());
+      return;
+    }
+  ADD_FAILURE() << "no menu item " << text.toStdString();
+  menu->close();
+}
+
+// Clicks the text spot of the element's sentence in a description.
+void clickSpot(TBaseRuleDescription* frame, const TBaseRuleElement* element, int spot) {
+  frame->List()->repaint();
+  int row = -1;
+  for (size_t r = 0; r < frame->Rows().size(); ++r)
+    if (frame->Rows()[r].Element == element) row = int(r);
+  ASSERT_GE(row, 0);
+  const TTextSpotInfo& at = element->TextSpots.at(size_t(spot));
+  ASSERT_TRUE(at.Clickable);
+  ASSERT_GT(at.RightBorder, at.LeftBorder);
+  const int y = row * frame->List()->RowHeight() + frame->List()->RowHeight() / 2;
+  QTest::mouseClick(frame->List(), Qt::LeftButton, {}, QPoint((at.LeftBorder + at.RightBorder) / 2, y));
+}
+
 TEST(NotifyChecks, DestinationLists) {
   const struct {
     const char* text;
@@ -59,6 +100,9 @@ TEST(NotifyChecks, DestinationLists) {
       {"a@example.com, b@example.com,", true, true, "a@example.com,b@example.com"},
       {"  ", true, false, "The E-Mail address is empty"},
       {"a@x.com,b@x.com,c@x.com,d@x.com,e@x.com,f@x.com,g@x.com", true, false,
+       "You have entered too many E-Mail addresses.\r\nYou can enter up to 6 comma separated addresses."},
+      {"a@x.com, ,b@x.com", true, false, "The E-Mail address is empty"},  // an empty entry between commas
+      {"a@x.com,b@x.com,,,,,c@x.com", true, false,
        "You have entered too many E-Mail addresses.\r\nYou can enter up to 6 comma separated addresses."},
       {"100, 200 ,", false, true, "100,200"},
       {"", false, false, "The phone number could not be empty"},
@@ -407,6 +451,198 @@ TEST_F(NotifyWindows, EditorRefusalsUpAndDeleteOfTheLastRule) {
   EXPECT_EQ(read.Rules(0).FName, QStringLiteral("C"));
   EXPECT_EQ(read.Rules(1).FName, QStringLiteral("A2"));
   EXPECT_EQ(read.Rules(1).GetNotifyConditions().GetNotifyStatementByIndex(0)->FEMail, QStringLiteral("a@example.com"));
+}
+
+// A stored aggregated rule opened with Modify keeps its sentence; a click on the selected
+// "aggregated" button keeps the statement; a value edited in the list's own description shows in
+// the rule's row at once and is stored.
+TEST_F(NotifyWindows, AggregatedRulesKeepTheirValuesAndRowsFollowInPlaceEdits) {
+  {
+    TfrmVMNotificationBase host(nullptr, id(user), vmnrot_User, true);
+    host.show();
+    Remote h(&host);
+    whenModal("TfrmNotifyRuleEditor", [](QWidget* w) {
+      auto* ed = static_cast<TfrmNotifyRuleEditor*>(w);
+      Remote e(ed);
+      EXPECT_TRUE(e.set("RuleName", QStringLiteral("Digest")));
+      QTest::mouseClick(ed->Aggregated(), Qt::LeftButton);
+      ASSERT_TRUE(ed->Conditions()->IsAggregated());
+      EXPECT_TRUE(e.set("EmailDestination", QStringLiteral("dora@example.com")));
+      EXPECT_TRUE(e.set("EmailAttach", QStringLiteral("1")));
+      EXPECT_TRUE(e.set("Interval", QStringLiteral("8:00,2")));
+      QTest::mouseClick(ed->Aggregated(), Qt::LeftButton);  // already selected
+      TNotifyStatement* s = ed->Conditions()->GetNotifyStatementByIndex(0);
+      ASSERT_NE(s, nullptr);
+      EXPECT_EQ(s->FEMail, QStringLiteral("dora@example.com"));
+      EXPECT_EQ(s->FAttachMessage, 1);
+      EXPECT_FALSE(s->FUndefined);
+      e.command("OK");
+      EXPECT_FALSE(ed->isVisible());
+    });
+    h.command("New");
+    ASSERT_EQ(h.command("OK"), 0);
+  }
+  TfrmVMNotificationBase host(nullptr, id(user), vmnrot_User, true);
+  host.resize(640, 480);
+  host.show();
+  TfrmNotifyRules* rules = host.VMRulesForm();
+  QListWidget* list = rules->RulesList();
+  ASSERT_EQ(list->count(), 1);
+  ASSERT_TRUE(rules->RuleOfRow(0)->IsAggregated());
+  EXPECT_TRUE(list->item(0)->data(rrSentence).toString().contains(QLatin1String("dora@example.com")));
+  QStringList shown;
+  whenModal("TfrmNotifyRuleEditor", [&shown](QWidget* w) {
+    auto* ed = static_cast<TfrmNotifyRuleEditor*>(w);
+    shown = ed->Description()->RowTexts();
+    Remote(ed).command("OK");
+  });
+  const QPoint onRule = list->visualItemRect(list->item(0)).center();
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, onRule);
+  QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, onRule);
+  ASSERT_FALSE(shown.isEmpty());
+  const QString sentence = shown.join(QLatin1Char('|'));
+  EXPECT_TRUE(sentence.contains(QLatin1String("by E-mail at dora@example.com , attach message"))) << sentence.toStdString();
+  EXPECT_FALSE(sentence.contains(QLatin1String("Please, specify"))) << sentence.toStdString();
+  EXPECT_TRUE(list->item(0)->data(rrSentence).toString().contains(QLatin1String("dora@example.com")));
+
+  // The address changed in the list's description: the row shows it and OK stores it.
+  TNotifyStatement* s = rules->RuleOfRow(0)->GetNotifyConditions().GetNotifyStatementByIndex(0);
+  ASSERT_NE(s, nullptr);
+  whenModal("TfrmNotifyEMailDialog", [](QWidget* d) {
+    auto* edit = d->findChild<QLineEdit*>(QStringLiteral("edEmail"));
+    ASSERT_NE(edit, nullptr);
+    edit->selectAll();
+    QTest::keyClicks(edit, QStringLiteral("eve@example.com"));
+    QTest::mouseClick(d->findChild<QPushButton*>(QStringLiteral("btOk")), Qt::LeftButton);
+  });
+  clickSpot(rules->Description(), s, 1);
+  EXPECT_EQ(s->FEMail, QStringLiteral("eve@example.com"));
+  EXPECT_TRUE(rules->IsChanged());
+  EXPECT_TRUE(list->item(0)->data(rrSentence).toString().contains(QLatin1String("eve@example.com")))
+      << list->item(0)->data(rrSentence).toString().toStdString();
+  EXPECT_TRUE(list->item(0)->text().contains(QLatin1String("eve@example.com")));
+  Remote(&host).command("OK");
+  TNotifyRuleList read;
+  read.FUserID = id(user);
+  read.FRuleOwner = vmnrot_User;
+  read.Velm_GetRules();
+  ASSERT_EQ(read.Count(), 1);
+  ASSERT_NE(read.Rules(0).GetNotifyStatement(), nullptr);
+  EXPECT_EQ(read.Rules(0).GetNotifyStatement()->FEMail, QStringLiteral("eve@example.com"));
+  EXPECT_EQ(read.Rules(0).GetAggregationCondition()->FInterval, 2);
+}
+
+// An empty list shows "No Description"; a new rule is proposed as "New rule" and the count plus
+// one, is selected only when nothing was, and the list takes the window's focus after New, Modify
+// and Delete (the offscreen windows stay inactive once a modal dialog closed); the delete choice shows its warning; the pause menu's "Custom..." asks for the minutes;
+// the e-mail dialog's OK refuses seven addresses and stays open.
+TEST_F(NotifyWindows, ListSelectionWarningsPauseAndAddressLimit) {
+  TfrmVMNotificationBase host(nullptr, id(user), vmnrot_User, true);
+  host.resize(640, 480);
+  host.show();
+  TfrmNotifyRules* rules = host.VMRulesForm();
+  QListWidget* list = rules->RulesList();
+  EXPECT_EQ(rules->Description()->RowTexts(), QStringList{QStringLiteral("No Description")});
+  Remote h(&host);
+  QStringList proposals;
+  for (const char* name : {"A", "B", "C"}) {
+    whenModal("TfrmNotifyRuleEditor", [name, &proposals](QWidget* ed) {
+      Remote e(ed);
+      proposals << e.get("RuleName");
+      EXPECT_TRUE(e.set("RuleName", QLatin1String(name)));
+      EXPECT_EQ(e.command("AddNotifyStatement", "1"), 0);
+      EXPECT_TRUE(e.set("EmailDestination", QStringLiteral("a@example.com")));
+      e.command("OK");
+    });
+    QTest::mouseClick(rules->findChild<QPushButton*>(QStringLiteral("btNew")), Qt::LeftButton);
+    EXPECT_EQ(list->currentRow(), 0) << name;  // the first rule; the later ones leave it selected
+    EXPECT_EQ(host.focusWidget(), list) << name;
+  }
+  EXPECT_EQ(proposals, (QStringList{QStringLiteral("New rule1"), QStringLiteral("New rule2"), QStringLiteral("New rule3")}));
+  EXPECT_NE(rules->Description()->RowTexts(), QStringList{QStringLiteral("No Description")});
+  whenModal("TfrmNotifyRuleEditor", [&proposals](QWidget* ed) {
+    proposals << Remote(ed).get("RuleName");
+    Remote(ed).command("Cancel");
+  });
+  QTest::mouseClick(rules->findChild<QPushButton*>(QStringLiteral("btNew")), Qt::LeftButton);
+  EXPECT_EQ(proposals.value(3), QStringLiteral("New rule4"));
+  EXPECT_EQ(list->count(), 3);
+
+  // Modify and Delete leave the focus in the list.
+  list->setCurrentRow(1);
+  whenModal("TfrmNotifyRuleEditor", [](QWidget* ed) { Remote(ed).command("OK"); });
+  QTest::mouseClick(rules->findChild<QPushButton*>(QStringLiteral("btEdit")), Qt::LeftButton);
+  EXPECT_EQ(list->currentRow(), 1);
+  EXPECT_EQ(host.focusWidget(), list);
+  QTest::mouseClick(rules->findChild<QPushButton*>(QStringLiteral("btDelete")), Qt::LeftButton);
+  EXPECT_EQ(list->count(), 2);
+  EXPECT_EQ(host.focusWidget(), list);
+
+  // The post-processing value chosen in the list's description: "Delete" shows the warning.
+  list->setCurrentRow(0);
+  TVMPostProcessingAction* pp = rules->RuleOfRow(0)->GetVMPostProcessingAction();
+  ASSERT_NE(pp, nullptr);
+  EXPECT_FALSE(rules->Description()->DelWarnShown());
+  for (const int value : {2, 1}) {
+    whenPopup([value](QMenu* menu) { chooseItem(menu, VMPostProcTypeStr(value)); });
+    clickSpot(rules->Description(), pp, 1);
+    EXPECT_EQ(pp->FPostProc, value);
+    EXPECT_EQ(rules->Description()->DelWarnShown(), value == 2);
+  }
+
+  // In the editor: the pause menu of an e-mail statement, then its "Custom..." choice.
+  TNotifyRule rule(id(user), true);
+  TfrmNotifyRuleEditor editor;
+  editor.SetRule(&rule);
+  editor.SetConditions(&rule.GetNotifyConditions());
+  editor.resize(700, 520);
+  editor.show();
+  settle(50);
+  ASSERT_EQ(Remote(&editor).command("AddNotifyStatement", "1"), 0);
+  TNotifyStatement* s = rule.GetNotifyStatement();
+  ASSERT_NE(s, nullptr);
+  ASSERT_TRUE(s->FActive);
+  QStringList offered;
+  int separators = 0;
+  whenModal("TdlgNotifyStatementPause", [](QWidget* d) {
+    auto* value = d->findChild<QSpinBox*>(QStringLiteral("seValue"));
+    ASSERT_NE(value, nullptr);
+    EXPECT_EQ(value->minimum(), 1);
+    EXPECT_EQ(value->maximum(), 240);
+    value->setValue(15);
+    QTest::mouseClick(d->findChild<QPushButton*>(QStringLiteral("btOk")), Qt::LeftButton);
+  });
+  whenPopup([&](QMenu* menu) {
+    for (QAction* a : menu->actions()) {
+      if (a->isSeparator()) ++separators;
+      else offered << a->text();
+    }
+    chooseItem(menu, QStringLiteral("Custom..."));
+  });
+  clickSpot(editor.Description(), s, 5);
+  EXPECT_EQ(offered, PauseOptionNames() << QStringLiteral("Custom..."));
+  EXPECT_EQ(separators, 1);
+  EXPECT_EQ(s->FPause, 15);
+  EXPECT_TRUE(s->GetFormattedCondition().simplified().contains(QLatin1String("pause for 15 minutes")))
+      << s->GetFormattedCondition().toStdString();
+
+  // The address dialog's OK runs its check: seven addresses are refused and the dialog stays.
+  bool stayed = false;
+  QString refusal;
+  whenModal("TfrmNotifyEMailDialog", [&](QWidget* d) {
+    auto* edit = d->findChild<QLineEdit*>(QStringLiteral("edEmail"));
+    ASSERT_NE(edit, nullptr);
+    QTest::keyClicks(edit, QStringLiteral("a@x.com,b@x.com,c@x.com,d@x.com,e@x.com,f@x.com,g@x.com"));
+    const int before = SuppressedMessages().size();
+    QTest::mouseClick(d->findChild<QPushButton*>(QStringLiteral("btOk")), Qt::LeftButton);
+    if (SuppressedMessages().size() == before + 1) refusal = SuppressedMessages().back();
+    stayed = d->isVisible();
+    QTest::keyClick(d, Qt::Key_Escape);
+  });
+  clickSpot(editor.Description(), s, 1);
+  EXPECT_TRUE(stayed);
+  EXPECT_EQ(refusal, QStringLiteral("You have entered too many E-Mail addresses.\r\nYou can enter up to 6 comma separated addresses."));
+  EXPECT_TRUE(s->FEMail.isEmpty());
 }
 
 TEST_F(NotifyWindows, AggregationMediaAndReadOnly) {

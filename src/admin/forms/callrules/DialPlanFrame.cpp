@@ -25,6 +25,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
 using namespace KDB_CallRouting;
@@ -36,6 +37,32 @@ enum Col { cGlyph = 0, cNumber = 1, cName = 2, cSource = 3, cPattern = 4, cDesti
 bool Blocked(const TDialPlanRoute* r) { return r && r->route() && r->route()->PSTNType() == TRouteType::rtBloked; }
 int CurrentTag(const TVedavoGrid* g) { return g->CurrentColumn() ? g->CurrentColumn()->Tag() : -1; }
 bool Continue(const TDialPlanRoute* r) { return r && r->route() && r->route()->Get_type() == TRouteType::rtDPContinue; }
+
+constexpr int kConflictLevelRole = Qt::UserRole + 1;
+
+// The conflict list's items: 18 pixels high, on the button face in black, the level's glyph
+// before the text, a focus rectangle on the focused item.
+class TConflictItemDelegate : public QStyledItemDelegate {
+public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+  void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    painter->save();
+    painter->fillRect(option.rect, QColor::fromRgba(clBtnFace));
+    painter->setPen(Qt::black);
+    const QString text = index.data(Qt::DisplayRole).toString();
+    const TCommonGlyphKind glyph = ErrorLevelGlyph(TErrorLevel(index.data(kConflictLevelRole).toInt()));
+    if (glyph != cgkNoGlyph) DrawStringAndGlyph(glyph, *painter, option.rect, text);
+    else painter->drawText(option.rect.adjusted(2, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, text);
+    if (option.state & QStyle::State_HasFocus) {
+      painter->setPen(QPen(Qt::black, 1, Qt::DotLine));
+      painter->drawRect(option.rect.adjusted(0, 0, -1, -1));
+    }
+    painter->restore();
+  }
+  QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    return {QStyledItemDelegate::sizeHint(option, index).width(), 18};
+  }
+};
 }  // namespace
 
 // ---- mediator ----------------------------------------------------------------------------------
@@ -250,6 +277,12 @@ TframeDialPlan::TframeDialPlan(QWidget* parent)
   cl->setContentsMargins(0, 0, 0, 0);
   FConflicts = new QListWidget(FConflictsPanel);
   FConflicts->setObjectName(QStringLiteral("lbConflicts"));
+  FConflicts->setItemDelegate(new TConflictItemDelegate(FConflicts));
+  FConflicts->setUniformItemSizes(true);
+  FConflicts->setFocusPolicy(Qt::NoFocus);
+  QPalette conflictColours = FConflicts->palette();
+  conflictColours.setColor(QPalette::Base, QColor::fromRgba(clBtnFace));
+  FConflicts->setPalette(conflictColours);
   FConflicts->setMaximumHeight(72);
   cl->addWidget(FConflicts);
   FConflictsPanel->hide();
@@ -387,6 +420,7 @@ void TframeDialPlan::ShowConflicts(const TDialPlanMediator::TRowContents* row) {
     auto* item = new QListWidgetItem(errors.Strings(i), FConflicts);
     // Each problem with the glyph of its level.
     if (const auto* e = reinterpret_cast<const TUserInputError*>(errors.Objects(i))) {
+      item->setData(kConflictLevelRole, int(e->Level()));
       QImage glyph;
       GetCommonGlyph(ErrorLevelGlyph(e->Level()), glyph);
       if (!glyph.isNull()) item->setIcon(QIcon(QPixmap::fromImage(glyph)));
@@ -436,7 +470,7 @@ void TframeDialPlan::UpdateFlags() {
 
 void TframeDialPlan::MoveTo() {
   const auto* row = CurrentRow();
-  if (!row || !FPatternMoveOK) return;
+  if (!FEditAllowed || !row || !FPatternMoveOK) return;
   const int position =
       TdlgDialPlanEntryPosition::RequestNewPosition(row->EntryIndx + 1, FDialPlan->Plans()->Count(), RunPositionDialog);
   if (position > 0) MoveCurrentEntryTo(position - 1);
@@ -530,7 +564,9 @@ void TframeDialPlan::Delete() {
     if (FGrid->isVisible() && FGrid->isEnabled()) FGrid->setFocus();
     return;
   }
-  const auto* row = CurrentRow();
+  // The selected row; the current one when the grid has none selected (moving the current row
+  // with the keyboard does not select it). The question names the row either way.
+  const auto* row = selected.size() == 1 ? static_cast<const TDialPlanMediator::TRowContents*>(selected.front()) : CurrentRow();
   if (!row) return;
   QString question;
   if (row->EntryHead)
@@ -591,7 +627,7 @@ void TframeDialPlan::Bottom() { MoveCurrentEntryTo(FDialPlan->Plans()->Count() -
 
 bool TframeDialPlan::MoveCurrentEntryTo(int position) {
   const auto* row = CurrentRow();
-  if (!row || !FPatternMoveOK) return false;
+  if (!FEditAllowed || !row || !FPatternMoveOK) return false;
   const int col = CurrentTag(FGrid);
   if (!FDialPlan->PlanEntryMove(row->Entry, position)) return false;
   PlanStructureChanged();
@@ -615,21 +651,21 @@ void TframeDialPlan::FindNextExecute() {
 }
 
 bool TframeDialPlan::Find(const QString& text, bool down, bool wholeWord, bool matchCase) {
-  const QString t = text.trimmed();
-  miFindNext->setEnabled(!t.isEmpty());
-  if (t.isEmpty()) return false;
+  const bool blank = text.trimmed().isEmpty();
+  miFindNext->setEnabled(!blank);
+  if (blank) return false;
   const int n = FDialPlan->Plans()->Count();
   const Qt::CaseSensitivity cs = matchCase ? Qt::CaseSensitive : Qt::CaseInsensitive;
   const int start = down ? FFindPos + 1 : (FFindPos < 0 ? n - 1 : FFindPos - 1);
   for (int i = start; down ? i < n : i >= 0; i += down ? 1 : -1) {
     const QString& name = FDialPlan->Plans()->GetItem(i)->name;
-    const bool hit = wholeWord ? name.compare(t, cs) == 0 : name.contains(t, cs);
+    const bool hit = wholeWord ? name.compare(text, cs) == 0 : name.contains(text, cs);
     if (!hit) continue;
     FFindPos = i;
     SelectEntry(i, cName);
     return true;
   }
   FFindPos = -1;
-  VelmMessageDlg(FFindDialog, QStringLiteral("Dial Plan"), QStringLiteral("Cannot find \"%1\"").arg(t), mtInformation, mbOK, 0);
+  VelmMessageDlg(FFindDialog, QStringLiteral("Dial Plan"), QStringLiteral("Cannot find \"%1\"").arg(text), mtInformation, mbOK, 0);
   return false;
 }

@@ -95,7 +95,11 @@ public:
   bool PlanHasErrors() const;
   bool PlanHasWarnings() const;
   bool EditAllowed() const { return FEditAllowed; }
-  void SetEditAllowed(bool allowed) { FEditAllowed = allowed; }
+  // The menu follows the right at once.
+  void SetEditAllowed(bool allowed) {
+    FEditAllowed = allowed;
+    UpdateFlags();
+  }
   bool DialPlanChanged() const { return FDialPlanChanged; }
   void SetDialPlanChanged(bool changed);
   int PlanCount() const { return FPlanCount; }

@@ -224,6 +224,16 @@ public:
   TNotifyConditionList& GetNotifyConditions() const { return static_cast<TNotifyConditionList&>(*FConditions); }
   bool IsAggregated() const { return GetNotifyConditions().IsAggregated(); }
   void SetAggregated(bool a) { GetNotifyConditions().SetAggregated(a); }
+  // The first element of each class in the rule's list (null before the list is filled).
+  TNotifyStatement* GetNotifyStatement() const { return GetNotifyConditions().GetConditionByClassType<TNotifyStatement>(); }
+  TNotifyMsgFromCondition* GetMsgFromRule() const { return GetNotifyConditions().GetFromCond(); }
+  TNotifyMediaCondition* GetMediaCondition() const { return GetNotifyConditions().GetMediaCond(); }
+  TNotifyMsgClassCondition* GetMsgClassCondition() const { return GetNotifyConditions().GetClassCond(); }
+  TNotifyMsgAggregationCondition* GetAggregationCondition() const { return GetNotifyConditions().GetAggrCond(); }
+  TNotifyMsgOlderThanCondition* GetMsgOlderThanCondition() const { return GetNotifyConditions().GetOlderCond(); }
+  TNotifyTimeOfDayCondition* GetTimeOfDayCondition() const { return GetNotifyConditions().GetTimeCond(); }
+  TNotifyWeekDaysCondition* GetWeekDaysCondition() const { return GetNotifyConditions().GetDaysCond(); }
+  TVMPostProcessingAction* GetVMPostProcessingAction() const { return GetNotifyConditions().GetPostProcessAction(); }
   static std::unique_ptr<TNotifyRule> CreateCopy(const TNotifyRule& rule);
 };
 

@@ -27,19 +27,26 @@ const bool kNotifyHostRegistered =
 
 namespace {
 
-QStringList SplitDestinations(QString text) {
+// The trimmed entries between the commas, one trailing comma dropped; `keepEmpty` keeps the empty
+// entries (an e-mail list refuses them), else they are left out.
+QStringList SplitDestinations(QString text, bool keepEmpty) {
   text = text.trimmed();
   if (text.size() > 1 && text.endsWith(QLatin1Char(','))) text.chop(1);
   QStringList parts;
-  for (const QString& p : text.split(QLatin1Char(','), Qt::SkipEmptyParts))
-    if (!p.trimmed().isEmpty()) parts << p.trimmed();
+  if (text.isEmpty()) return parts;
+  for (const QString& p : text.split(QLatin1Char(',')))
+    if (keepEmpty || !p.trimmed().isEmpty()) parts << p.trimmed();
   return parts;
 }
 
+// A menu of the items (an empty text is left out, "-" is a separator); the chosen item's index or -1.
 int Popup(QWidget* parent, const QStringList& items) {
   QMenu menu(parent);
   std::vector<QAction*> actions;
-  for (const QString& s : items) actions.push_back(s.isEmpty() ? nullptr : menu.addAction(s));
+  for (const QString& s : items) {
+    if (s == QLatin1String("-")) menu.addSeparator();
+    actions.push_back(s.isEmpty() || s == QLatin1String("-") ? nullptr : menu.addAction(s));
+  }
   QAction* chosen = menu.exec(QCursor::pos());
   for (size_t i = 0; i < actions.size(); ++i)
     if (actions[i] && actions[i] == chosen) return int(i);
@@ -65,7 +72,7 @@ bool DestinationDialog(QWidget* parent, bool email, QString& value) {
 }  // namespace
 
 bool CheckNotifyEMails(QString& text, QString& error) {
-  const QStringList parts = SplitDestinations(text);
+  const QStringList parts = SplitDestinations(text, true);
   if (parts.isEmpty()) {
     error = QStringLiteral("The E-Mail address is empty");
     return false;
@@ -82,7 +89,7 @@ bool CheckNotifyEMails(QString& text, QString& error) {
 }
 
 bool CheckNotifyPhones(QString& text, QString& error) {
-  const QStringList parts = SplitDestinations(text);
+  const QStringList parts = SplitDestinations(text, false);
   if (parts.isEmpty()) {
     error = QStringLiteral("The phone number could not be empty");
     return false;
@@ -116,7 +123,7 @@ int EditNotifyElement(TBaseRuleElement* e, int spot, bool& others, QWidget* pare
     }
     if (spot == 5) {
       QStringList items = PauseOptionNames();
-      items << QString() << QStringLiteral("Custom...");
+      items << QStringLiteral("-") << QStringLiteral("Custom...");
       const int at = Popup(parent, items);
       const int before = s->FPause;
       if (at >= 0 && at < int(PauseOptionMinutes().size())) {
@@ -304,9 +311,11 @@ TfrmNotifyRuleEditor::TfrmNotifyRuleEditor(QWidget* parent) : TUTCDialog(parent)
   connect(box, &QDialogButtonBox::accepted, this, &TfrmNotifyRuleEditor::accept);
   connect(box, &QDialogButtonBox::rejected, this, &QDialog::reject);
   layout->addWidget(box);
+  // Only a change of the choice re-evaluates the rule: a click on the selected button keeps it.
   for (QRadioButton* r : {FEachTime, FAggregated})
     connect(r, &QRadioButton::clicked, this, [this] {
-      if (!FInternalChanges) UpdateAggregationCondition();
+      if (!FInternalChanges && FConditions && FAggregated->isChecked() != FConditions->IsAggregated())
+        UpdateAggregationCondition();
     });
   connect(FConditionsList, &QListWidget::itemChanged, this, [this] {
     if (!FFilling) ConditionsClickCheck();
@@ -357,7 +366,8 @@ void TfrmNotifyRuleEditor::UpdateAggregationCondition() {
     if (!s || !s->FActive) continue;
     if (aggregated) {
       if (first) {
-        s->SetTransport(vmnt_email);
+        // Re-splitting the template would drop the values of a stored e-mail statement.
+        if (s->FTransport != vmnt_email) s->SetTransport(vmnt_email);
         if (!FInternalChanges) s->RestoreDefaults();
         s->SetActive(true);
         s->SetShortTemplate(true);
@@ -544,8 +554,17 @@ TfrmNotifyRules::TfrmNotifyRules(QWidget* parent) : QWidget(parent) {
       SetIsModified(true);
     }
   });
+  // A value edited in place: the rule is changed and its row shows the new sentence.
   FDescription->OnChange = [this] {
-    if (TNotifyRule* r = RuleOfRow(FList->currentRow())) r->FModified = true;
+    if (TNotifyRule* r = RuleOfRow(FList->currentRow())) {
+      r->FModified = true;
+      QListWidgetItem* item = FList->currentItem();
+      const QString sentence = r->GetNotifyConditions().GetFormattedRule().simplified();
+      FFilling = true;
+      item->setData(rrSentence, sentence);
+      item->setText(QStringLiteral("%1. %2 [%3]").arg(FList->currentRow() + 1, 2).arg(r->FName, sentence));
+      FFilling = false;
+    }
     SetIsModified(true);
     FList->viewport()->update();
   };
@@ -640,6 +659,7 @@ void TfrmNotifyRules::UpdateNumbersAndEnabled() {
 
 void TfrmNotifyRules::New() {
   if (ReadOnly) return;
+  const bool noneSelected = FList->currentRow() < 0;
   auto rule = std::make_unique<TNotifyRule>(AUserID, true);
   rule->FName = QStringLiteral("New rule%1").arg(FRules.Count() + 1);
   TfrmNotifyRuleEditor editor(this);
@@ -653,8 +673,10 @@ void TfrmNotifyRules::New() {
   TNotifyRule* added = FRules.Add(std::move(rule));
   SetIsModified(true);
   FillRuleListbox();
-  for (int row = 0; row < FList->count(); ++row)
-    if (RuleOfRow(row) == added) FList->setCurrentRow(row);
+  if (noneSelected)
+    for (int row = 0; row < FList->count(); ++row)
+      if (RuleOfRow(row) == added) FList->setCurrentRow(row);
+  FList->setFocus();
   UpdateButtons();
 }
 
@@ -672,6 +694,7 @@ void TfrmNotifyRules::Modify() {
   copy->SetRestrictions(true);
   r->SetConditions(std::move(copy));
   FillRuleListbox();
+  FList->setFocus();
   UpdateButtons();
 }
 
@@ -683,6 +706,7 @@ void TfrmNotifyRules::Delete() {
   SetIsModified(true);
   FillRuleListbox();
   FList->setCurrentRow(std::min(row, FList->count() - 1));
+  FList->setFocus();
   UpdateButtons();
 }
 
