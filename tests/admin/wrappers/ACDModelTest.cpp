@@ -367,7 +367,7 @@ TEST_F(AcdUpload, CancelDropsTheEditorsEntries) {
   EXPECT_FALSE(up.IsTemplateNew(5));
 }
 
-TEST_F(AcdUpload, FailuresAreCollectedAndStayQueuedForTheNextApply) {
+TEST_F(AcdUpload, FailuresAreCollectedAndShownOnceAndNotRetried) {
   addTemplate(wc, 1, 1, dir.filePath(QStringLiteral("vanished.html")));
   addTemplate(wc, 2, 1, file);
   addTemplate(wc, 3, 1, file);
@@ -386,18 +386,18 @@ TEST_F(AcdUpload, FailuresAreCollectedAndStayQueuedForTheNextApply) {
   EXPECT_TRUE(area.calls.contains(QStringLiteral("rename 3.upload/a.html 3/a.html"))) << "a failed mkdir is ignored";
   EXPECT_FALSE(area.calls.contains(QStringLiteral("clean 2"))) << "a failed transfer leaves the stored script";
   EXPECT_TRUE(SuppressedMessages().last().startsWith(QStringLiteral("Error(s) occured while uploading Agent Script files.")));
-  ASSERT_EQ(up.TemplatesForDelete().Count(), 1);
-  ASSERT_EQ(up.TemplatesForUpload().Count(), 2);
-  EXPECT_EQ(up.TemplatesForUpload()[0], 1);
-  EXPECT_EQ(up.TemplatesForUpload()[1], 2);
-
+  // The queues are emptied whatever the outcome: the next run tries nothing of this one.
+  EXPECT_FALSE(up.HasWork());
+  EXPECT_EQ(up.NewTemplates().Count(), 0);
   area.failing.clear();
   area.calls.clear();
   QFile(file).copy(dir.filePath(QStringLiteral("vanished.html")));
   EXPECT_TRUE(up.UploadFiles(area, false));
+  EXPECT_TRUE(area.calls.isEmpty()) << area.calls.join(QLatin1Char(' ')).toStdString();
+  // Queued again, it goes up.
+  up.AddTemplateToUploadQue(1);
+  EXPECT_TRUE(up.UploadFiles(area, false));
   EXPECT_TRUE(area.calls.contains(QStringLiteral("rename 1.upload/vanished.html 1/vanished.html")));
-  EXPECT_TRUE(area.calls.contains(QStringLiteral("rmdir 9")));
-  EXPECT_FALSE(up.HasWork());
 }
 
 // ---- grid sort text -----------------------------------------------------------------------------

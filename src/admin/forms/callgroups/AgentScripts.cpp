@@ -9,6 +9,8 @@
 #include "core/DllErrors.h"
 #include "core/SystemServices.h"
 #include "core/VelmExceptions.h"
+#include "Utf8Limits.h"
+#include "grid/StrictVelmControls.h"
 #include "grid/VedavoGrid.h"
 #include "grid/VedavoGridColumns.h"
 #include "grid/VedavoGridMediator.h"
@@ -48,6 +50,23 @@ const char* const constResultTypeGroupNames[21] = {
 namespace {
 
 constexpr int kAcdScriptFiles = 33;  // the system's agent-script file area
+
+// What the system stores of a template's texts, in UTF-8 bytes.
+constexpr int kTemplateTextBytes = 255;  // name, description, title, path
+constexpr int kShortNameBytes = 64;
+constexpr int kCodeDescriptionBytes = 256;
+constexpr int kSampleBytes = 256;
+
+// The in-cell edit of a text column, held to the bytes the system stores.
+QWidget* Utf8CellEdit(TUtf8Edit*& edit, TVedavoGrid* grid, const char* name, int bytes) {
+  if (!edit) {
+    edit = new TUtf8Edit(grid->viewport());
+    edit->setObjectName(QLatin1String(name));
+    edit->hide();
+  }
+  edit->SetSize(bytes);
+  return edit;
+}
 
 QPushButton* scriptButton(QWidget* owner, const char* caption, const char* name) {
   auto* b = new QPushButton(QString::fromUtf8(caption), owner);
@@ -99,15 +118,20 @@ public:
     const auto* r = static_cast<const TScriptKeyMapRec*>(row);
     return tag == 0 ? r->Key : r->Value;
   }
+  // A value longer than the system stores is refused (the cell's edit holds it to that).
   void SetCellValue(TVedavoGrid*, int tag, TRowData row, const QVariant& value) override {
-    if (tag == 1) static_cast<TScriptKeyMapRec*>(row)->Value = value.toString();
+    if (tag == 1 && value.toString().toUtf8().size() <= kSampleBytes) static_cast<TScriptKeyMapRec*>(row)->Value = value.toString();
   }
   void SetCellEditType(TVedavoGrid*, int tag, TRowData, TEditType& t) override {
-    if (tag == 0) t = TEditType::etNone;
+    t = tag == 0 ? TEditType::etNone : TEditType::etCustomEdit;
+  }
+  void SetCellEditControl(TVedavoGrid* grid, int tag, TRowData, TEditType, QWidget*& editControl) override {
+    if (tag == 1) editControl = Utf8CellEdit(FSample, grid, "edSample", kSampleBytes);
   }
 
 private:
   TScriptKeyMap* FKeys;
+  TUtf8Edit* FSample = nullptr;
 };
 
 class TResultsMediator : public TVedavoGridMediator {
@@ -124,15 +148,25 @@ public:
   }
   void SetCellValue(TVedavoGrid*, int tag, TRowData row, const QVariant& value) override {
     auto* c = static_cast<TScriptResultCode*>(row);
-    if (tag == 0) c->short_name = value.toString();
-    if (tag == 2) c->description = value.toString();
+    const qsizetype bytes = value.toString().toUtf8().size();
+    if (tag == 0 && bytes <= kShortNameBytes) c->short_name = value.toString();
+    if (tag == 2 && bytes <= kCodeDescriptionBytes) c->description = value.toString();
     if (tag == 1)  // only one of the kinds; any other text changes nothing
       for (int g = 1; g <= 20; ++g)
         if (value.toString() == QLatin1String(constResultTypeGroupNames[g])) c->result_group = TResultCodesGroup(g);
   }
+  void SetCellEditType(TVedavoGrid*, int tag, TRowData, TEditType& t) override {
+    if (tag == 0 || tag == 2) t = TEditType::etCustomEdit;
+  }
+  void SetCellEditControl(TVedavoGrid* grid, int tag, TRowData, TEditType, QWidget*& editControl) override {
+    if (tag == 0) editControl = Utf8CellEdit(FShortName, grid, "edUserCode", kShortNameBytes);
+    if (tag == 2) editControl = Utf8CellEdit(FDescription, grid, "edCodeDescription", kCodeDescriptionBytes);
+  }
 
 private:
   TScriptResultCodeList* FCodes;
+  TUtf8Edit* FShortName = nullptr;
+  TUtf8Edit* FDescription = nullptr;
 };
 
 // ---- list --------------------------------------------------------------------------------------
@@ -275,9 +309,11 @@ void TfrmAgentScripts::btOKClick() {
   done(mrOk);
 }
 
-void TfrmAgentScripts::btCancelClick() {
-  if (FACDConfig) FACDConfig->ScriptFileUploader().DeleteTempRecords();
-  done(mrCancel);
+void TfrmAgentScripts::btCancelClick() { done(mrCancel); }
+
+void TfrmAgentScripts::done(int result) {
+  if (result != mrOk && FACDConfig) FACDConfig->ScriptFileUploader().DeleteTempRecords();
+  TVelmDialog::done(result);
 }
 
 // ---- editor ------------------------------------------------------------------------------------
@@ -299,7 +335,7 @@ TfrmAgentScriptEdit::TfrmAgentScriptEdit(QWidget* owner, TScriptTemplateList* te
 
   auto* general = new QWidget(pcPages);
   auto* form = new QFormLayout(general);
-  edName = new QLineEdit(general);
+  edName = new TUtf8Edit(general);
   edName->setObjectName(QStringLiteral("edName"));
   form->addRow(QStringLiteral("Name"), edName);
   edDesc = new QPlainTextEdit(general);
@@ -307,7 +343,7 @@ TfrmAgentScriptEdit::TfrmAgentScriptEdit(QWidget* owner, TScriptTemplateList* te
   edDesc->setFixedHeight(54);
   form->addRow(QStringLiteral("Description"), edDesc);
   auto* pathRow = new QHBoxLayout;
-  edPath = new QLineEdit(general);
+  edPath = new TUtf8Edit(general);
   edPath->setObjectName(QStringLiteral("edPath"));
   edPath->setReadOnly(true);
   btChangePath = scriptButton(general, "Select File...", "btChangePath");
@@ -333,7 +369,7 @@ TfrmAgentScriptEdit::TfrmAgentScriptEdit(QWidget* owner, TScriptTemplateList* te
   chkOpenWindow = new QCheckBox(QStringLiteral("Open a window with attached data"), general);
   chkOpenWindow->setObjectName(QStringLiteral("chkOpenWindow"));
   form->addRow(QString(), chkOpenWindow);
-  edTitle = new QLineEdit(general);
+  edTitle = new TUtf8Edit(general);
   edTitle->setObjectName(QStringLiteral("edTitle"));
   lblTitle = new QLabel(QStringLiteral("Title"), general);
   lblTitle->setObjectName(QStringLiteral("lblTitle"));
@@ -423,11 +459,12 @@ TfrmAgentScriptEdit::TfrmAgentScriptEdit(QWidget* owner, TScriptTemplateList* te
   pvgResultCodes->OnCurrentCellChanged = [this](TVedavoGrid*) { UpdateControls(); };
 
   // Show the template.
-  for (QLineEdit* e : {edName, edPath, edTitle}) e->setMaxLength(255);
-  LimitMemoLength(edDesc, 255);
+  // At most 255 characters, and no more than the system stores.
+  for (TUtf8Edit* e : {edName, edPath, edTitle}) e->SetSize(kTemplateTextBytes);
+  callgroups::LimitMemoUtf8(edDesc, kTemplateTextBytes);
   if (FTemplate) {
     edName->setText(FTemplate->name);
-    edDesc->setPlainText(FTemplate->desc.left(255));
+    edDesc->setPlainText(callgroups::Utf8Left(FTemplate->desc, kTemplateTextBytes));
     edPath->setText(FTemplate->path);
     rbHTML->setChecked(FTemplate->template_type == TTemplateType::ttHTML);
     rbXML->setChecked(FTemplate->template_type == TTemplateType::ttXML);
@@ -496,6 +533,11 @@ void TfrmAgentScriptEdit::ParseScript(const QString& file) {
 }
 
 void TfrmAgentScriptEdit::SelectFile(const QString& file) {
+  // A longer path could not be stored whole, and a cut one names no file.
+  if (file.toUtf8().size() > kTemplateTextBytes) {
+    ShowErrorDlg(QStringLiteral("The path \"%1\" is too long (at most %2 bytes).").arg(file).arg(kTemplateTextBytes));
+    return;
+  }
   FIsFileNameModified = true;
   FScriptFilename = file;
   edPath->setText(file);

@@ -23,6 +23,7 @@ class QTemporaryDir;
 class TVelmSystemServiceList;
 namespace VelmGrid {
 class TVedavoGrid;
+class TUtf8Edit;
 }
 namespace KDB_Acd {
 class TScriptTemplate;
@@ -65,6 +66,10 @@ public slots:
   void btOKClick();
   void btCancelClick();
 
+  // Every way out but OK (Cancel, Escape, the close box, a reconnect) drops the editor's
+  // temporary upload entries.
+  void done(int result) override;
+
 private:
   KDB_Acd::TScriptTemplateList* FTemplates;                 // the model's, not owned
   std::unique_ptr<KDB_Acd::TScriptTemplateList> FEditedTemplates;
@@ -100,11 +105,11 @@ public:
   void UpdateControls();
   void RecountGrids();
 
-  QLineEdit* edName;
+  VelmGrid::TUtf8Edit* edName;
   QPlainTextEdit* edDesc;
-  QLineEdit* edTitle;
+  VelmGrid::TUtf8Edit* edTitle;
   QLabel* lblTitle;
-  QLineEdit* edPath;
+  VelmGrid::TUtf8Edit* edPath;
   QPushButton* btChangePath;
   QCheckBox* chkOpenWindow;
   QLineEdit* edVersion;

@@ -70,7 +70,8 @@ std::vector<QString> SplitLine(const QString& line, QChar delimiter, QChar quali
   return fields;
 }
 
-int ParseText(const QString& text, const TImportSettings& settings, const TImportCallback& callback) {
+int ParseText(const QString& text, const TImportSettings& settings, const TImportCallback& callback, bool* cut) {
+  if (cut) *cut = false;
   int given = 0;
   int index = 0;
   qsizetype pos = 0;
@@ -82,8 +83,8 @@ int ParseText(const QString& text, const TImportSettings& settings, const TImpor
     if (index >= settings.StartAt) {
       const QString line = text.mid(pos, end - pos);
       const std::vector<QString> f = SplitLine(line, settings.Delimiter, settings.TextQualifier);
-      QString code = f.empty() ? QString() : f[0];
-      QString description = f.size() > 1 ? f[1] : QString();
+      QString code = UnguardValue(f.empty() ? QString() : f[0]);
+      QString description = UnguardValue(f.size() > 1 ? f[1] : QString());
       code.remove(QLatin1Char('\t'));
       description.remove(QLatin1Char('\t'));
       if (!code.isEmpty()) {
@@ -95,6 +96,8 @@ int ParseText(const QString& text, const TImportSettings& settings, const TImpor
     if (end < n && text[end] == QLatin1Char('\r') && end + 1 < n && text[end + 1] == QLatin1Char('\n')) ++end;
     pos = end + 1;
   }
+  // Lines left that the settings asked for but the limit kept out.
+  if (cut && index > last && last < settings.MaxRows && pos < n) *cut = true;
   return given;
 }
 
@@ -119,14 +122,35 @@ TReadResult ParseFile(const TImportSettings& settings, const TImportCallback& ca
     error = QStringLiteral("Cannot read file \"%1\". %2").arg(settings.FileName, f.errorString());
     return TReadResult::Unreadable;
   }
-  ParseText(DecodeText(bytes), settings, callback);
+  // Nothing goes to the callback of a file that has more lines than an import reads.
+  std::vector<std::pair<QString, QString>> rows;
+  bool cut = false;
+  ParseText(DecodeText(bytes), settings, [&rows](const QString& c, const QString& d) { rows.emplace_back(c, d); }, &cut);
+  if (cut) {
+    error = QStringLiteral("The file \"%1\" has too many lines to import (more than %2).")
+                .arg(settings.FileName)
+                .arg(kMaxImportLines);
+    return TReadResult::TooLarge;
+  }
+  if (callback)
+    for (const auto& [code, description] : rows) callback(code, description);
   return TReadResult::Ok;
+}
+
+bool IsGuardedValue(const QString& value) {
+  static const QString formulaStart = QStringLiteral("=+-@\t\r");
+  qsizetype i = 0;
+  while (i < value.size() && value[i] == QLatin1Char('\'')) ++i;
+  return i < value.size() && formulaStart.contains(value[i]);
+}
+
+QString UnguardValue(const QString& value) {
+  return value.startsWith(QLatin1Char('\'')) && IsGuardedValue(value) ? value.mid(1) : value;
 }
 
 QString ExportValue(const QString& value) {
   QString v = value;
-  static const QString formulaStart = QStringLiteral("=+-@\t\r");
-  if (!v.isEmpty() && formulaStart.contains(v[0])) v.prepend(QLatin1Char('\''));
+  if (IsGuardedValue(v)) v.prepend(QLatin1Char('\''));
   bool quote = false;
   for (QChar c : v)
     if (c.unicode() <= 32 || c == QLatin1Char(',') || c == QLatin1Char('"')) {

@@ -28,9 +28,11 @@ struct TCharStringPair {
 extern const TCharStringPair sCADCodesDelimiters[4];
 extern const TCharStringPair sCADCodesTextQualifier[3];
 
-// Limits of an import: larger files are refused, lines beyond the last are not read.
+// Limits of an import: larger files and files with more lines are refused.
 inline constexpr qint64 kMaxImportBytes = 16 * 1024 * 1024;
 inline constexpr int kMaxImportLines = 200000;
+// What the system stores of a code and of its description, in UTF-8 bytes.
+inline constexpr int kMaxCodeBytes = 256;
 
 using TImportCallback = std::function<void(const QString& code, const QString& description)>;
 
@@ -43,10 +45,12 @@ QString DecodeText(const QByteArray& bytes);
 // a doubled qualifier inside standing for one. A null qualifier quotes nothing.
 std::vector<QString> SplitLine(const QString& line, QChar delimiter, QChar qualifier);
 
-// Every row of `text` from StartAt to MaxRows (and at most kMaxImportLines): the first field is
-// the code, the second the description, tabs removed; rows with an empty code are skipped.
-// Answers the number of rows given to the callback.
-int ParseText(const QString& text, const TImportSettings& settings, const TImportCallback& callback);
+// Every row of `text` from StartAt to MaxRows (and at most kMaxImportLines; `cut`, when given,
+// tells whether lines beyond that limit were left unread): the first field is the code, the
+// second the description, the apostrophe the export puts before a formula-like value taken off,
+// tabs removed; rows with an empty code are skipped. Answers the number of rows given to the
+// callback.
+int ParseText(const QString& text, const TImportSettings& settings, const TImportCallback& callback, bool* cut = nullptr);
 
 enum class TReadResult { Ok, Missing, TooLarge, Unreadable };
 // Reads the settings' file; on anything but Ok nothing is parsed and `error` says why.
@@ -54,9 +58,15 @@ TReadResult ParseFile(const TImportSettings& settings, const TImportCallback& ca
 
 // A list as the export writes it: UTF-8 with a byte-order mark, CRLF line ends, no header; a
 // value holding a blank, a control character, the comma or a double quote is quoted, and a
-// value that a spreadsheet would take for a formula gets a leading apostrophe.
+// value that a spreadsheet would take for a formula gets a leading apostrophe (which the import
+// takes off again, see UnguardValue).
 QByteArray ExportText(const std::vector<std::pair<QString, QString>>& codes);
 QString ExportValue(const QString& value);
+// Whether the export puts an apostrophe before the value: it starts, after any apostrophes of
+// its own, with "=", "+", "-", "@", a tab or a carriage return.
+bool IsGuardedValue(const QString& value);
+// The value as the export had it: one leading apostrophe of a guarded value taken off.
+QString UnguardValue(const QString& value);
 
 // With the CSV (1) or text (2) filter of the open dialog: the name with the filter's extension
 // when the name lacks it and that file exists; otherwise the name as chosen.

@@ -98,7 +98,10 @@ bool TfrmCADCodeListImport::BrowseFile() {
   const QStringList filters = {QStringLiteral("Comma-separated values (*.csv)"), QStringLiteral("Text files (*.txt)"),
                                QStringLiteral("All files (*)")};
   dlg.setNameFilters(filters);
-  dlg.setFileMode(QFileDialog::ExistingFile);
+  // A typed name need not exist as typed: "codes" with the CSV filter is codes.csv when that
+  // exists (CheckExtension); a file that is missing is refused at "&Import".
+  dlg.setFileMode(QFileDialog::AnyFile);
+  dlg.setAcceptMode(QFileDialog::AcceptOpen);
   if (qtvcl::DialogRunner::ExecModal(&dlg) != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return false;
   SetFileName(CheckExtension(dlg.selectedFiles().first(), int(filters.indexOf(dlg.selectedNameFilter())) + 1));
   return true;
@@ -121,11 +124,12 @@ void TfrmCADCodeListImport::Preview() {
 
 bool TfrmCADCodeListImport::Import() {
   if (!FCodes) return false;
-  QString error;
-  if (!ImportCodeList(*FCodes, GetImportSettings(), error)) {
+  QString error, notice;
+  if (!ImportCodeList(*FCodes, GetImportSettings(), error, &notice)) {
     ShowErrorDlg(error);
     return false;
   }
+  if (!notice.isEmpty()) ShowWarningDlg(notice);
   return true;
 }
 

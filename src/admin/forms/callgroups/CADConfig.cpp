@@ -9,6 +9,7 @@
 #include "CADCodeListImport.h"
 #include "CADCodeListImport_Dlg.h"
 #include "ACDConfig.h"
+#include "Utf8Limits.h"
 
 #include <QAction>
 #include <QCollator>
@@ -44,6 +45,7 @@
 #include "core/VelmExceptions.h"
 #include "core/InternMessages.h"
 #include "core/VelmConnection.h"
+#include "qtvcl/DialogRunner.h"
 #include "qtvcl/MessageBus.h"
 #include "grid/StrictVelmControls.h"
 #include "grid/VedavoGrid.h"
@@ -362,9 +364,9 @@ TfrmCADConfig::TfrmCADConfig(QWidget* parent) : QWidget(parent) {
   tsTemplates = new QWidget;
   tsTemplates->setObjectName(QStringLiteral("tsTemplates"));
   pvgTemplates = Grid(tsTemplates, "pvgTemplates", {{QString(), 22}, {QStringLiteral("Template Name"), 160}});
-  edTitle = new QLineEdit(tsTemplates);
+  edTitle = new VelmGrid::TUtf8Edit(tsTemplates);
   edTitle->setObjectName(QStringLiteral("edTitle"));
-  edTitle->setMaxLength(256);
+  edTitle->SetSize(256);
   cbDisplayRule = new QComboBox(tsTemplates);
   cbDisplayRule->setObjectName(QStringLiteral("cbDisplayRule"));
   for (int i = 0; i < 2; ++i) cbDisplayRule->addItem(sDisplayRules[i], i);
@@ -499,17 +501,19 @@ TfrmCADConfig::TfrmCADConfig(QWidget* parent) : QWidget(parent) {
     TfrmCADCodeListImport dlg(this, FCodeList);
     if (!dlg.BrowseFile()) return;
     dlg.exec();
-    FCodeList->Check();
-    RefreshCodes();
+    CodesReplaced();
     // The window takes the focus back from the import window.
     activateWindow();
     pvgCodes->setFocus();
   });
   connect(acExportList, &QAction::triggered, this, [this] {
     if (!FCodeList) return;
-    const QString name = QFileDialog::getSaveFileName(this, QString(), FCodeList->Name() + QStringLiteral(".csv"),
-                                                      QStringLiteral("Comma-separated values (*.csv)"));
-    if (!name.isEmpty()) ExportCodes(name);
+    QFileDialog dlg(this, QString(), FCodeList->Name() + QStringLiteral(".csv"), QStringLiteral("Comma-separated values (*.csv)"));
+    dlg.setObjectName(QStringLiteral("sdExport"));
+    dlg.setAcceptMode(QFileDialog::AcceptSave);
+    dlg.setFileMode(QFileDialog::AnyFile);
+    if (qtvcl::DialogRunner::ExecModal(&dlg) != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return;
+    ExportCodes(dlg.selectedFiles().first());
   });
   // Another page: what is being typed into a cell is taken first.
   connect(pcCAD, &QTabWidget::currentChanged, this, [this] { CloseGridEditors(); });
@@ -545,7 +549,9 @@ TfrmCADConfig::TfrmCADConfig(QWidget* parent) : QWidget(parent) {
     RefreshCodeError();
     EnDisableControls();
   };
-  connect(edTitle, &QLineEdit::textEdited, this, [this](const QString& t) {
+  // The text as the edit keeps it (held to 256 UTF-8 bytes); filling it shows the stored title.
+  connect(edTitle, &QLineEdit::textChanged, this, [this] {
+    const QString t = edTitle->text();
     if (FSilentModeCount > 0 || !FTemplate || IsReadOnly() || FTemplate->Title() == t) return;
     FTemplate->SetTitle(t);
     FTemplate->SetStateModifiedIfNotNew();
@@ -1126,7 +1132,7 @@ bool TfrmCADConfig::SetCodeCell(int row, int tag, const QString& value) {
   const TCounted writing(FCellWrites);
   if (!FCodeList || IsReadOnly() || row < 0 || row >= FCodeList->Count()) return false;
   TCADCodeItem* c = FCodeList->Items(row);
-  const QString cut = QString::fromUtf8(value.toUtf8().left(256));
+  const QString cut = callgroups::Utf8Left(value, CADCodeListFiles::kMaxCodeBytes);
   if (tag == TAG_CODE_VALUE) {
     c->SetCode(cut);
     FCADTemplates->ReplaceDefaultValue(FCodeList, c);
@@ -1148,13 +1154,28 @@ bool TfrmCADConfig::ImportCodes(const QString& fileName, QChar delimiter) {
   CADCodeListFiles::TImportSettings settings;
   settings.FileName = fileName;
   settings.Delimiter = delimiter;
-  QString error;
-  const bool ok = CADCodeListFiles::ImportCodeList(*FCodeList, settings, error);
+  QString error, notice;
+  const bool ok = CADCodeListFiles::ImportCodeList(*FCodeList, settings, error, &notice);
   if (!ok) ShowErrorDlg(error);
+  else if (!notice.isEmpty()) ShowWarningDlg(notice);
+  CodesReplaced();
+  return ok;
+}
+
+void TfrmCADConfig::CodesReplaced() {
+  // The shown list's codes are new objects: defaults of its list fields link to them again by
+  // their value (a default whose code is gone keeps its text, unlinked).
+  for (int t = 0; t < FCADTemplates->Count(); ++t) {
+    TCADTemplate* tmpl = FCADTemplates->Templates(t);
+    for (int i = 0; i < tmpl->Count(); ++i) {
+      TCADTemplateField* f = tmpl->Items(i);
+      if (f->FieldType() != CAD_FTYPE_CUSTOM_CODE_LIST || !IsEqual(f->GetCustomCodeListDB_ID(), FCodeList->ListID())) continue;
+      f->SetDefaultValueLink(f->DefaultValue().isEmpty() ? nullptr : FCodeList->FindByCode(f->DefaultValue()));
+    }
+  }
   FCodeList->Check();
   RefreshCodes();
   FillCodeLists();
-  return ok;
 }
 
 bool TfrmCADConfig::ExportCodes(const QString& fileName) {

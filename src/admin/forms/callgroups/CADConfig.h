@@ -25,6 +25,7 @@ struct TAdminUINotification;
 namespace VelmGrid {
 class TVedavoGrid;
 class TVedavoGridMediator;
+class TUtf8Edit;
 }  // namespace VelmGrid
 namespace cadconfigform {
 class TFieldsMediator;
@@ -78,7 +79,7 @@ public:
   QTabWidget* pcCAD = nullptr;
   QWidget *tsTemplates = nullptr, *tsCodeList = nullptr;
   VelmGrid::TVedavoGrid *pvgTemplates = nullptr, *pvgFields = nullptr, *pvgCodeLists = nullptr, *pvgCodes = nullptr;
-  QLineEdit* edTitle = nullptr;
+  VelmGrid::TUtf8Edit* edTitle = nullptr;
   QComboBox* cbDisplayRule = nullptr;
   QLabel *lblCodesHeading = nullptr, *pnlErrorContainer = nullptr, *lblFieldError = nullptr, *lblCodeError = nullptr;
   QAction *acAddTemplate = nullptr, *acRemoveTemplate = nullptr, *acCloneTemplate = nullptr, *acAddField = nullptr,
@@ -106,6 +107,8 @@ private:
   void RefreshGrids();
   void RefreshFields();
   void RefreshCodes();
+  // After an import replaced the shown list's codes.
+  void CodesReplaced();
   // Recounts a list grid and keeps the shown item current.
   void FillTemplates();
   void FillCodeLists();

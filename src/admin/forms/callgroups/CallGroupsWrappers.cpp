@@ -166,7 +166,7 @@ public:
     if (CmdName() == QLatin1String("Name")) return SetText(FForm->edName, P2());
     if (CmdName() == QLatin1String("Text")) {
       FForm->edText->setPlainText(P2());
-      return true;
+      return FForm->edText->toPlainText() == P2();  // false when the text does not fit
     }
     return TUTCFormWrapper::UTCSet();
   }
@@ -249,7 +249,9 @@ public:
     if (col < 0 || g->DataRow() < 0) return false;
     g->Mediator()->SetCellValue(g, col, g->GetRowData(g->DataRow()), P3());
     FForm->RecountGrids();
-    return true;
+    // A text the cell refuses (longer than the system stores) is reported; a code type that
+    // names no kind is the window's own rule.
+    return (g == FForm->pvgResultCodes && col == 1) || PvGridGetText(g, col, g->DataRow()) == P3();
   }
   QString UTCTableGet() override {
     if (!FForm) return QString();

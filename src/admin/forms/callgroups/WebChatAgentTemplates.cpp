@@ -2,7 +2,9 @@
 #include "WebChatAgentTemplates.h"
 
 #include "KDBMirror_Acd.h"
+#include "Utf8Limits.h"
 #include "common/VelmIni.h"
+#include "grid/StrictVelmControls.h"
 #include "qtvcl/DialogRunner.h"
 
 #include <QAction>
@@ -178,13 +180,15 @@ TfrmWebChatAgentTemplateEdit::TfrmWebChatAgentTemplateEdit(QWidget* owner, TWebc
   setWindowTitle(QStringLiteral("Edit reply template"));
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(new QLabel(QStringLiteral("Template name"), this));
-  edName = new QLineEdit(this);
+  // At most 128 and 1024 characters, and no more than the system stores (UTF-8 bytes).
+  edName = new VelmGrid::TUtf8Edit(this);
   edName->setObjectName(QStringLiteral("edName"));
-  edName->setMaxLength(128);
+  edName->SetSize(128);
   layout->addWidget(edName);
   layout->addWidget(new QLabel(QStringLiteral("Template text"), this));
   edText = new QPlainTextEdit(this);
   edText->setObjectName(QStringLiteral("edText"));
+  callgroups::LimitMemoUtf8(edText, 1024);
   layout->addWidget(edText, 1);
   auto* bottom = new QHBoxLayout;
   bottom->addStretch(1);
@@ -224,17 +228,7 @@ TfrmWebChatAgentTemplateEdit::TfrmWebChatAgentTemplateEdit(QWidget* owner, TWebc
   }
   SetModified(false);
   connect(edName, &QLineEdit::textChanged, this, [this] { SetModified(true); });
-  connect(edText, &QPlainTextEdit::textChanged, this, [this] {
-    // The memo holds at most 1024 characters.
-    if (edText->toPlainText().size() > 1024) {
-      QTextCursor c = edText->textCursor();
-      const QSignalBlocker block(edText);
-      edText->setPlainText(edText->toPlainText().left(1024));
-      c.setPosition(int(std::min<qsizetype>(c.position(), 1024)));
-      edText->setTextCursor(c);
-    }
-    SetModified(true);
-  });
+  connect(edText, &QPlainTextEdit::textChanged, this, [this] { SetModified(true); });
   connect(btnOk, &QPushButton::clicked, this, &TfrmWebChatAgentTemplateEdit::btnOkClick);
   connect(btnCancel, &QPushButton::clicked, this, [this] { done(mrCancel); });
 }

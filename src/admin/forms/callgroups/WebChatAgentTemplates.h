@@ -12,6 +12,9 @@ class QLineEdit;
 class QMenu;
 class QPlainTextEdit;
 class QPushButton;
+namespace VelmGrid {
+class TUtf8Edit;
+}
 namespace KDB_Acd {
 class TWebchat;
 class TWebchatAutoReplyTemplate;
@@ -76,7 +79,7 @@ public:
   // list has the name.
   bool Validate(const QString& name);
 
-  QLineEdit* edName;
+  VelmGrid::TUtf8Edit* edName;
   QPlainTextEdit* edText;
   QPushButton* btnOk;
   QPushButton* btnCancel;

@@ -353,17 +353,15 @@ bool TScriptFileUploader::UploadFiles() { return UploadFiles(SystemScriptFileAre
 
 bool TScriptFileUploader::UploadFiles(TScriptFileArea& area, bool showErrors) {
   FErrorMessages.clear();
-  TScriptFileUploadQueList failedDeletes, failedUploads;
-  for (int i = 0; i < FTemplatesForDelete.Count(); ++i)
-    if (!VelmDeleteTemplateDir(area, FTemplatesForDelete[i])) failedDeletes.AddId(FTemplatesForDelete[i]);
-  for (int i = 0; i < FTemplatesForUpload.Count(); ++i)
-    if (!VelmUploadTemplate(area, FTemplatesForUpload[i])) failedUploads.AddId(FTemplatesForUpload[i]);
+  for (int i = 0; i < FTemplatesForDelete.Count(); ++i) VelmDeleteTemplateDir(area, FTemplatesForDelete[i]);
+  for (int i = 0; i < FTemplatesForUpload.Count(); ++i) VelmUploadTemplate(area, FTemplatesForUpload[i]);
   const bool ok = FErrorMessages.isEmpty();
   if (!ok && showErrors)
     ShowErrorDlg(QStringLiteral("Error(s) occured while uploading Agent Script files.\r\n") + FErrorMessages.join(QStringLiteral("\r\n")));
-  // What failed stays queued, so the next Apply tries it again.
-  FTemplatesForDelete = failedDeletes;
-  FTemplatesForUpload = failedUploads;
+  // The queues are emptied whatever the outcome: a failed operation is not tried again unless
+  // its template is queued again.
+  FTemplatesForDelete.Clear();
+  FTemplatesForUpload.Clear();
   FNewTemplates.Clear();
   return ok;
 }

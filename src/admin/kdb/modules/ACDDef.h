@@ -123,8 +123,8 @@ public:
   void ResetTempFlags() { FTemplatesForUpload.ResetTempFlags(); }
   void DeleteTempRecords() { FTemplatesForUpload.DeleteTempRecords(); }
   bool IsTemplateNew(int id) const { return FNewTemplates.Contains(id); }
-  // Runs the queues. Every operation that failed stays queued for the next run and its message
-  // is shown once at the end; true when all succeeded.
+  // Runs the queues: the messages of failed operations are shown once at the end, and the
+  // queues are emptied whatever the outcome; true when all succeeded.
   bool UploadFiles();
   bool UploadFiles(TScriptFileArea& area, bool showErrors);
   void ClearQue();

@@ -7,7 +7,9 @@
 #include "ScreenPicture.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QFile>
+#include <QFileDialog>
 #include <QFont>
 #include <QLineEdit>
 #include <QListWidget>
@@ -21,6 +23,7 @@
 #include <QTemporaryDir>
 #include <QUrl>
 
+#include <functional>
 #include <memory>
 #include <tuple>
 
@@ -30,10 +33,13 @@
 #include "AgentScripts.h"
 #include "CallGroupsWrappers.h"
 #include "KDBMirror_Acd.h"
+#include "grid/StrictVelmControls.h"
 #include "grid/VedavoGrid.h"
 #include "grid/VedavoGridColumns.h"
 #include "grid/VedavoGridMediator.h"
 #include "qtvcl/DialogRunner.h"
+#include "qtvcl/MessageBus.h"
+#include "utc/VelmDialog.h"
 #include "utc/UTCWrapper.h"
 
 using namespace KDB_Acd;
@@ -61,6 +67,16 @@ struct Req {
   std::unique_ptr<TUTCGenericWrapper> wrapper;
   TUTCRequest r;
 };
+
+// Types each character as a key press of its own (QTest has keys for ASCII letters only).
+void TypeChars(QWidget* w, const QString& text) {
+  for (QChar c : text) {
+    QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+    QApplication::sendEvent(w, &press);
+    QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c));
+    QApplication::sendEvent(w, &release);
+  }
+}
 
 QByteArray utf16le(const QString& s) {
   QByteArray b;
@@ -288,6 +304,125 @@ TEST_F(AgentScripts, KeysListsAndLimitsOfTheWindows) {
   QTest::keyClick(e.pvgResultCodes, Qt::Key_Delete);
   ASSERT_EQ(e.EditedTemplate()->result_codes->Count(), 1);
   EXPECT_EQ(e.EditedTemplate()->result_codes->GetItem(0)->short_name, QStringLiteral("B"));
+}
+
+// Only the list's OK keeps the upload the editor queued for a new file: Cancel, Escape, the
+// close box and a reconnect to the system all drop it.
+TEST_F(AgentScripts, OnlyOkKeepsTheEditorsUploads) {
+  const std::pair<const char*, std::function<void(TfrmAgentScripts&)>> ways[] = {
+      {"Cancel", [](TfrmAgentScripts& l) { QTest::mouseClick(l.btCancel, Qt::LeftButton); }},
+      {"Escape", [](TfrmAgentScripts& l) { QTest::keyClick(l.lbTemplates, Qt::Key_Escape); }},
+      {"close box", [](TfrmAgentScripts& l) { l.close(); }},
+      {"reconnect", [](TfrmAgentScripts& l) { qtvcl::MessageBus::Send(&l, kVelmDialogReconnectMessage); }},
+      {"OK", [](TfrmAgentScripts& l) { QTest::mouseClick(l.btOK, Qt::LeftButton); }},
+  };
+  for (const auto& [way, leave] : ways) {
+    wc.ScriptFileUploader().ClearQue();
+    TfrmAgentScripts list(nullptr, &wc, nullptr);
+    list.show();
+    QApplication::setActiveWindow(&list);
+    list.lbTemplates->setFocus();
+    list.lbTemplates->setCurrentRow(1);
+    ASSERT_EQ(list.lbTemplates->currentItem()->text(), QStringLiteral("T1"));
+    const QString chosen = file;
+    qtvcl::DialogRunner::PushScript([chosen](QDialog* d) {
+      auto* e = qobject_cast<TfrmAgentScriptEdit*>(d);
+      EXPECT_NE(e, nullptr);
+      if (!e) return int(mrCancel);
+      // "Select File..." and the file chosen in its dialog.
+      qtvcl::DialogRunner::PushScript([chosen](QDialog* files) {
+        if (auto* f = qobject_cast<QFileDialog*>(files)) f->selectFile(chosen);
+        return int(QDialog::Accepted);
+      });
+      QTest::mouseClick(e->btChangePath, Qt::LeftButton);
+      QTest::mouseClick(e->btOK, Qt::LeftButton);
+      return e->result();
+    });
+    QTest::mouseClick(list.btEdit, Qt::LeftButton);
+    ASSERT_EQ(wc.ScriptFileUploader().TemplatesForUpload().Count(), 1) << way;
+    EXPECT_TRUE(wc.ScriptFileUploader().TemplatesForUpload().Record(0).IsTemporary) << way;
+    leave(list);
+    EXPECT_FALSE(list.isVisible()) << way;
+    const bool ok = std::string(way) == "OK";
+    EXPECT_EQ(list.result() == int(mrOk), ok) << way;
+    EXPECT_EQ(wc.ScriptFileUploader().TemplatesForUpload().Count(), ok ? 1 : 0) << way;
+  }
+}
+
+// What the system stores of a template is counted in UTF-8 bytes: the name, title and
+// description edits and the result-code and sample cells hold their texts to that while typed,
+// and the UI-test commands are refused a text that does not fit.
+TEST_F(AgentScripts, TextsAreHeldToTheBytesTheSystemStores) {
+  TScriptTemplate* t = wc.GetAgentScriptTemplateById(1);
+  t->open_window = true;
+  std::unique_ptr<TScriptTemplateList> edited(TScriptTemplateList::CreateInstance(nullptr, 256));
+  edited->Assign(*wc.ACDConfig()->templates);
+  TScriptTemplate* mine = edited->GetItem(1);
+  TfrmAgentScriptEdit e(nullptr, edited.get(), mine, &wc, false);
+  e.resize(480, 420);
+  e.show();
+  QApplication::setActiveWindow(&e);
+  const QString u200(200, QChar(0x00FC));  // 400 bytes
+  for (QLineEdit* edit : {static_cast<QLineEdit*>(e.edName), static_cast<QLineEdit*>(e.edTitle)}) {
+    edit->setFocus();
+    QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+    TypeChars(edit, u200);
+    EXPECT_EQ(edit->text(), QString(127, QChar(0x00FC))) << edit->objectName().toStdString();
+  }
+  e.edDesc->setFocus();
+  TypeChars(e.edDesc, u200);
+  EXPECT_LE(e.edDesc->toPlainText().toUtf8().size(), 255);
+  EXPECT_EQ(e.edDesc->toPlainText(), QString(127, QChar(0x00FC)));
+
+  // The result code's user code (64 bytes) and description (256 bytes), typed into their cells.
+  e.pcPages->setCurrentIndex(1);
+  e.pvgResultCodes->setFocus();
+  QTest::keyClick(e.pvgResultCodes, Qt::Key_Insert);
+  ASSERT_EQ(e.EditedTemplate()->result_codes->Count(), 1);
+  const struct {
+    int tag;
+    const char* editor;
+    int chars;
+  } cells[] = {{0, "edUserCode", 32}, {2, "edCodeDescription", 128}};
+  for (const auto& cell : cells) {
+    e.pvgResultCodes->GoToDataCell(cell.tag, e.pvgResultCodes->GetRowData(0), false);
+    e.pvgResultCodes->setFocus();
+    QTest::keyClick(e.pvgResultCodes, Qt::Key_F2);
+    auto* editor = e.pvgResultCodes->findChild<QLineEdit*>(QLatin1String(cell.editor));
+    ASSERT_NE(editor, nullptr) << cell.editor;
+    ASSERT_TRUE(editor->isVisible()) << cell.editor;
+    TypeChars(editor, u200);
+    QTest::keyClick(editor, Qt::Key_Return);
+    QCoreApplication::processEvents();
+  }
+  const TScriptResultCode* code = e.EditedTemplate()->result_codes->GetItem(0);
+  EXPECT_EQ(code->short_name, QString(32, QChar(0x00FC)));
+  EXPECT_EQ(code->description, QString(128, QChar(0x00FC)));
+
+  // The UI-test commands: a text that does not fit is refused and changes nothing.
+  Req w(&e);
+  EXPECT_FALSE(w.tableSet("UserCode", QString(33, QChar(0x00FC))));
+  EXPECT_EQ(code->short_name, QString(32, QChar(0x00FC)));
+  EXPECT_TRUE(w.tableSet("UserCode", QStringLiteral("U1")));
+  EXPECT_TRUE(w.tableSet("CodeType", QStringLiteral("Busy")));
+  ASSERT_TRUE(w.tableFind("Key", QStringLiteral("Name")));
+  EXPECT_FALSE(w.tableSet("Sample", QString(129, QChar(0x00FC))));
+  EXPECT_TRUE(w.tableSet("Sample", QString(128, QChar(0x00FC))));
+  EXPECT_FALSE(w.set("Name", u200));
+
+  // A file whose path is longer than the system stores is refused, the path kept.
+  const QString before = e.edPath->text();
+  e.SelectFile(QLatin1Char('/') + QString(300, QLatin1Char('p')) + QStringLiteral(".html"));
+  EXPECT_EQ(e.edPath->text(), before);
+  EXPECT_TRUE(SuppressedMessages().last().contains(QStringLiteral("is too long"))) << SuppressedMessages().last().toStdString();
+
+  e.pcPages->setCurrentIndex(0);
+  ASSERT_TRUE(w.set("Name", QString(127, QChar(0x00FC))));
+  e.btOK->click();
+  EXPECT_EQ(e.result(), mrOk);
+  EXPECT_EQ(mine->name, QString(127, QChar(0x00FC)));
+  EXPECT_EQ(mine->title, QString(127, QChar(0x00FC)));
+  EXPECT_EQ(mine->desc, QString(127, QChar(0x00FC)));
 }
 
 TEST_F(AgentScripts, Pictures) {

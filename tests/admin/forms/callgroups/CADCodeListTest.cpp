@@ -73,11 +73,34 @@ TEST(CADCodeListParse, StartRowAndPreviewBound) {
   EXPECT_EQ(parse(text, QLatin1Char(','), QLatin1Char('"'), 1, 1000).size(), 1000u) << "lines 1 to 1000";
 }
 
-TEST(CADCodeListParse, LinesBeyondTheImportLimitAreNotRead) {
+// A file with more lines than an import reads is refused with a message, not imported in part.
+TEST(CADCodeListParse, FilesBeyondTheImportLineLimitAreRefused) {
   QString text;
   text.reserve(kMaxImportLines * 4);
   for (int i = 0; i < kMaxImportLines + 10; ++i) text += QStringLiteral("c\n");
-  EXPECT_EQ(parse(text).size(), std::size_t(kMaxImportLines));
+  bool cut = false;
+  EXPECT_EQ(ParseText(text, TImportSettings(), nullptr, &cut), kMaxImportLines);
+  EXPECT_TRUE(cut);
+  TImportSettings preview;
+  preview.MaxRows = 1000;
+  ParseText(text, preview, nullptr, &cut);
+  EXPECT_FALSE(cut) << "the preview's own bound is no cut";
+
+  QTemporaryDir dir;
+  TImportSettings s;
+  s.FileName = dir.filePath(QStringLiteral("long.csv"));
+  for (const auto& [lines, refused] : {std::pair{kMaxImportLines, false}, std::pair{kMaxImportLines + 1, true}}) {
+    QFile f(s.FileName);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray("c\r\n").repeated(lines));
+    f.close();
+    int given = 0;
+    QString error;
+    const TReadResult r = ParseFile(s, [&given](const QString&, const QString&) { ++given; }, error);
+    EXPECT_EQ(r, refused ? TReadResult::TooLarge : TReadResult::Ok) << lines;
+    EXPECT_EQ(given, refused ? 0 : lines);
+    EXPECT_EQ(error.contains(QStringLiteral("too many lines")), refused) << error.toStdString();
+  }
 }
 
 TEST(CADCodeListParse, TextEncodings) {
@@ -176,10 +199,61 @@ TEST_F(CADCodeListImportTest, ExportQuotesNeutralisesFormulasAndReadsBack) {
   ASSERT_EQ(back.Count(), 4);
   EXPECT_EQ(back.Items(0)->Code(), QStringLiteral("A,1"));
   EXPECT_EQ(back.Items(0)->Description(), QStringLiteral("say \"hi\""));
-  EXPECT_EQ(back.Items(1)->Code(), QStringLiteral("'=HYPERLINK(\"x\")"));
   EXPECT_EQ(back.Items(2)->Description(), QStringLiteral("Grüße"));
+  // The import takes off exactly the apostrophe the export put in: every value comes back.
+  for (int i = 0; i < list.Count(); ++i) {
+    EXPECT_EQ(back.Items(i)->Code(), list.Items(i)->Code());
+    EXPECT_EQ(back.Items(i)->Description(), list.Items(i)->Description());
+  }
 
   EXPECT_FALSE(ExportCodeList(list, dir.filePath(QStringLiteral("no/such/folder/x.csv")), error));
+}
+
+// Values a spreadsheet would take for formulas, and values with apostrophes of their own, come
+// back from the window's own import as they were exported.
+TEST_F(CADCodeListImportTest, ExportedValuesReadBackUnchanged) {
+  const QStringList values = {QStringLiteral("-1"), QStringLiteral("+44"), QStringLiteral("=A"), QStringLiteral("@x"),
+                              QStringLiteral("'=A"), QStringLiteral("''-1"), QStringLiteral("'plain"), QStringLiteral("it's"),
+                              QStringLiteral("-"), QStringLiteral("'"), QStringLiteral("- 1")};
+  list.Clear();
+  for (const QString& v : values) list.Add(v, v);
+  const QString path = dir.filePath(QStringLiteral("round.csv"));
+  QString error;
+  ASSERT_TRUE(ExportCodeList(list, path, error)) << error.toStdString();
+  TImportSettings s;
+  s.FileName = path;
+  TCADCodeList back;
+  ASSERT_TRUE(ImportCodeList(back, s, error)) << error.toStdString();
+  ASSERT_EQ(back.Count(), int(values.size()));
+  for (int i = 0; i < back.Count(); ++i) {
+    EXPECT_EQ(back.Items(i)->Code(), values[i]);
+    EXPECT_EQ(back.Items(i)->Description(), values[i]);
+  }
+  EXPECT_EQ(ExportValue(QStringLiteral("-1")), QStringLiteral("'-1")) << "kept from a spreadsheet's formulas";
+  EXPECT_EQ(ExportValue(QStringLiteral("'plain")), QStringLiteral("'plain"));
+  EXPECT_EQ(UnguardValue(QStringLiteral("'plain")), QStringLiteral("'plain"));
+}
+
+// Codes and descriptions longer than the system stores are cut at a whole character, and the
+// import says how many were.
+TEST_F(CADCodeListImportTest, LongValuesAreShortenedToWhatTheSystemStores) {
+  const QString longCode = QString(150, QChar(0x00FC));  // 300 bytes
+  const QString longDescription = QStringLiteral("a") + QString(100, QChar(0x20AC));  // 301 bytes
+  TImportSettings s;
+  s.FileName = write(QStringLiteral("long.csv"), (longCode + QLatin1Char(',') + longDescription + QStringLiteral("\nB,short\n")).toUtf8());
+  QString error, notice;
+  ASSERT_TRUE(ImportCodeList(list, s, error, &notice));
+  ASSERT_EQ(list.Count(), 2);
+  const QByteArray code = list.Items(0)->Code().toUtf8();
+  const QByteArray description = list.Items(0)->Description().toUtf8();
+  EXPECT_EQ(code.size(), kMaxCodeBytes);
+  EXPECT_EQ(list.Items(0)->Code(), longCode.left(128));
+  EXPECT_EQ(description.size(), 1 + 85 * 3) << "whole characters only";
+  EXPECT_EQ(QString::fromUtf8(description).toUtf8(), description);
+  EXPECT_EQ(list.Items(1)->Description(), QStringLiteral("short"));
+  EXPECT_EQ(notice, QStringLiteral("2 value(s) longer than 256 bytes were shortened."));
+  ASSERT_TRUE(ImportCodeList(list, s = TImportSettings{write(QStringLiteral("s.csv"), "A,b\n")}, error, &notice));
+  EXPECT_TRUE(notice.isEmpty());
 }
 
 TEST(CADCodeListParse, ExtensionOfTheChosenName) {

@@ -8,6 +8,12 @@
 #include "ScreenPicture.h"
 
 #include <QApplication>
+#include <QTextCursor>
+#include <QContextMenuEvent>
+#include <QTimer>
+#include <QMessageBox>
+#include <QMenu>
+#include <QFileDialog>
 #include <QComboBox>
 #include <QFile>
 #include <QFont>
@@ -104,6 +110,16 @@ public:
 private:
   std::unique_ptr<TUTCGenericWrapper> FWrapper;
 };
+
+// Types each character as a key press of its own (QTest has keys for ASCII letters only).
+void TypeChars(QWidget* w, const QString& text) {
+  for (QChar c : text) {
+    QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+    QApplication::sendEvent(w, &press);
+    QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c));
+    QApplication::sendEvent(w, &release);
+  }
+}
 
 TEST(CallGroupsDialogs, CodeListImportThroughItsWrapper) {
   RegisterCallGroupsWrappers();
@@ -368,6 +384,112 @@ TEST(WebChatReplies, EditorRefusesDuplicatesAndUnchangedText) {
   EXPECT_EQ(e.result(), mrOk);
   EXPECT_EQ(list.GetItem(1)->name, QStringLiteral("Later"));
   EXPECT_EQ(list.GetItem(1)->text.size(), 1024);
+}
+
+// The name and the text are held to what the system stores (128 and 1024 UTF-8 bytes) while
+// typed; a UI-test text that does not fit is reported.
+TEST(WebChatReplies, EditorHoldsNameAndTextToTheStoredBytes) {
+  RegisterCallGroupsWrappers();
+  std::unique_ptr<TWebchat> chat(TWebchat::CreateInstance(nullptr));
+  addSuggestion(*chat, QStringLiteral("Hello"), QStringLiteral("a"));
+  TWebchatAutoReplyTemplateList& list = *chat->general->auto_reply;
+  TfrmWebChatAgentTemplateEdit e(nullptr, list.GetItem(0), &list);
+  e.show();
+  QApplication::setActiveWindow(&e);
+  e.edName->setFocus();
+  QTest::keyClick(e.edName, Qt::Key_A, Qt::ControlModifier);
+  TypeChars(e.edName, QString(100, QChar(0x00FC)));
+  EXPECT_EQ(e.edName->text().toUtf8().size(), 128);
+  e.edText->setFocus();
+  QTest::keyClick(e.edText, Qt::Key_A, Qt::ControlModifier);
+  TypeChars(e.edText, QString(600, QChar(0x00FC)));
+  EXPECT_EQ(e.edText->toPlainText().toUtf8().size(), 1024);
+  EXPECT_EQ(e.edText->toPlainText(), QString(512, QChar(0x00FC)));
+  // A character typed into the full text is refused; the text after the caret stays.
+  QTextCursor c = e.edText->textCursor();
+  c.setPosition(1);
+  e.edText->setTextCursor(c);
+  QTest::keyClicks(e.edText, QStringLiteral("x"));
+  EXPECT_EQ(e.edText->toPlainText(), QString(512, QChar(0x00FC))) << "nothing fits";
+  e.btnOk->click();
+  EXPECT_EQ(e.result(), mrOk);
+  EXPECT_EQ(list.GetItem(0)->name, QString(64, QChar(0x00FC)));
+  EXPECT_EQ(list.GetItem(0)->text.toUtf8().size(), 1024);
+
+  TfrmWebChatAgentTemplateEdit again(nullptr, list.GetItem(0), &list);
+  Wrapped w(&again);
+  ASSERT_TRUE(w.ok());
+  EXPECT_FALSE(w.set("Text", QString(513, QChar(0x00FC))));
+  EXPECT_TRUE(w.set("Text", QString(512, QChar(0x00FC))));
+}
+
+// The variables menu opens on the text with the mouse's right button; "Customer &ID" puts the
+// placeholder in at the caret, with a space on each side.
+TEST(WebChatReplies, VariablesMenuOfTheText) {
+  std::unique_ptr<TWebchat> chat(TWebchat::CreateInstance(nullptr));
+  addSuggestion(*chat, QStringLiteral("Hello"), QStringLiteral("a"));
+  TWebchatAutoReplyTemplateList& list = *chat->general->auto_reply;
+  std::unique_ptr<TWebchatAutoReplyTemplate> fresh(TWebchatAutoReplyTemplate::CreateInstance(nullptr));
+  TfrmWebChatAgentTemplateEdit e(nullptr, fresh.get(), &list);
+  e.show();
+  QApplication::setActiveWindow(&e);
+  e.edText->setFocus();
+  QTest::keyClicks(e.edText, QStringLiteral("Dear  thanks"));
+  QTextCursor c = e.edText->textCursor();
+  c.setPosition(5);
+  e.edText->setTextCursor(c);
+  EXPECT_FALSE(e.btnOk->isEnabled()) << "no name yet";
+  auto* menu = e.findChild<QMenu*>(QStringLiteral("pmVariables"));
+  ASSERT_NE(menu, nullptr);
+  const QPoint at = e.edText->viewport()->rect().center();
+  QContextMenuEvent right(QContextMenuEvent::Mouse, at, e.edText->viewport()->mapToGlobal(at));
+  QApplication::sendEvent(e.edText->viewport(), &right);
+  QTRY_VERIFY(menu->isVisible());
+  QStringList captions;
+  for (QAction* a : menu->actions()) captions << a->text();
+  EXPECT_EQ(captions, (QStringList{QStringLiteral("Customer &name"), QStringLiteral("Customer &ID"), QStringLiteral("Destination call &group")}));
+  QTest::keyClick(menu, Qt::Key_I);
+  QTRY_VERIFY(!menu->isVisible());
+  EXPECT_EQ(e.edText->toPlainText(), QStringLiteral("Dear  %VELM_CALLER_ID%  thanks"));
+  QTest::keyClicks(e.edName, QStringLiteral("Greeting"));
+  EXPECT_TRUE(e.btnOk->isEnabled());
+}
+
+// "&Browse..." takes a typed name without its extension: "codes" with the CSV filter is
+// codes.csv when that file exists, otherwise codes.
+TEST(CallGroupsDialogs, BrowseTakesATypedNameWithTheFiltersExtension) {
+  QTemporaryDir dir;
+  {
+    QFile f(dir.filePath(QStringLiteral("codes.csv")));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("A1,first\n");
+  }
+  TCADCodeList list;
+  for (const auto& [typed, chosen] : {std::pair{"codes", "codes.csv"}, std::pair{"other", "other"}}) {
+    TfrmCADCodeListImport dlg(nullptr, &list);
+    const QString name = QLatin1String(typed);
+    qtvcl::DialogRunner::PushScript([&dir, name](QDialog* d) {
+      auto* files = qobject_cast<QFileDialog*>(d);
+      EXPECT_NE(files, nullptr);
+      if (!files) return int(QDialog::Rejected);
+      EXPECT_EQ(files->objectName(), QStringLiteral("odBrowse"));
+      EXPECT_EQ(files->nameFilters().last(), QStringLiteral("All files (*)"));
+      files->setDirectory(dir.path());
+      auto* edit = files->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+      EXPECT_NE(edit, nullptr);
+      if (!edit) return int(QDialog::Rejected);
+      edit->setFocus();
+      QTest::keyClicks(edit, name);
+      // A refusal of the dialog itself (a box of its own) would be closed, leaving it open.
+      QTimer::singleShot(0, [] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) box->reject();
+      });
+      QTest::keyClick(edit, Qt::Key_Return);
+      return int(QDialog::Rejected);
+    });
+    ASSERT_TRUE(dlg.BrowseFile()) << typed;
+    EXPECT_EQ(dlg.edFileName->text(), dir.filePath(QLatin1String(chosen)));
+  }
 }
 
 // ---- queue action and quit-option frames ---------------------------------------------------------
