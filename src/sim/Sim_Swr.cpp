@@ -132,6 +132,11 @@ std::string addr_kind(const std::string& ifname) { return "addr:" + ifname; }
 std::string net_kind(std::int32_t type) { return "net:" + std::to_string(type); }
 std::string addr_name(std::uint32_t a, std::uint32_t nml) { return dotted(a) + "/" + std::to_string(nml); }
 std::string table_name(std::int32_t type, const std::string& name) { return std::to_string(type) + ":" + name; }
+// A static route is one network through one next hop and interface; the same network may be
+// reached through several.
+std::string route_name(const IpRouteInfo& r) {
+  return addr_name(r.prefix, r.nml) + " via " + dotted(r.next_hop) + " " + (r.ifname ? r.ifname : "");
+}
 
 std::string kv(Sim_Objects& o, const char* key, const char* dflt) {
   std::string v;
@@ -886,7 +891,7 @@ class Ctl_Servant : public Ctl_servant {
         sim_xdr_decode(xdr_IpRouteInfo, blob, &ri.v);
         add(ri.v);
       }
-    std::sort(rows.begin(), rows.end(), [&](auto& a, auto& b) { return q->reverse ? a.first > b.first : a.first < b.first; });
+    std::stable_sort(rows.begin(), rows.end(), [&](auto& a, auto& b) { return q->reverse ? a.first > b.first : a.first < b.first; });
     // A continuation starts after the last route of the previous answer.
     if (q->cont_nml != 0 || q->cont_pref != 0) {
       std::uint64_t after = (std::uint64_t(q->cont_pref) << 8) | q->cont_nml;
@@ -987,6 +992,7 @@ class Ctl_Servant : public Ctl_servant {
   }
 
   ErrorCode IP_Route(a_ip_route* a) override {
+    journal("IP_Route");
     Sim_Objects& o = objs();
     std::lock_guard<std::mutex> g(o.lock());
     if (!str(a->gateway).empty() && !swr_is_main_gateway(str(a->gateway))) return ERR_NO_IP_GW;
@@ -1004,11 +1010,14 @@ class Ctl_Servant : public Ctl_servant {
     // A route overlapping one already there (same network) or a connected network is refused.
     for (const Address& x : all_addresses(o))
       if ((x.a.addr & mask_of(x.a.nml)) == a->prefix && x.a.nml == a->nml) return ERR_DUP_IP_NET;
+    // The same network again through the same next hop and interface is the same route.
+    std::string out_if = ifname.empty() ? via : ifname;
     for (auto& [k, blob] : o.list(kRoute)) {
       (void)k;
       Sim_Owned<IpRouteInfo> ri(xdr_IpRouteInfo);
       sim_xdr_decode(xdr_IpRouteInfo, blob, &ri.v);
-      if (ri.v.prefix == a->prefix && ri.v.nml == a->nml) return ERR_DUP_IP_NET;
+      if (ri.v.prefix == a->prefix && ri.v.nml == a->nml && ri.v.next_hop == a->next_hop && str(ri.v.ifname) == out_if)
+        return ERR_DUP_IP_NET;
     }
     IpRouteInfo ri{};
     ri.prefix = a->prefix;
@@ -1017,23 +1026,29 @@ class Ctl_Servant : public Ctl_servant {
     ri.state = IPRS_UP;
     ri.metric = a->metric;
     ri.next_hop = a->next_hop;
-    std::string out_if = ifname.empty() ? via : ifname;
     ri.ifname = const_cast<char*>(out_if.c_str());
     ri.source = IPR_STATIC;
     ri.editable = true;
-    o.put_record(kRoute, addr_name(a->prefix, a->nml), xdr_IpRouteInfo, &ri);
+    o.put_record(kRoute, route_name(ri), xdr_IpRouteInfo, &ri);
     return ERR_SUCCESS;
   }
 
   ErrorCode IP_Route_Delete(a_ip_route_delete* a) override {
+    journal("IP_Route_Delete");
     Sim_Objects& o = objs();
     std::lock_guard<std::mutex> g(o.lock());
     if (!str(a->gateway).empty() && !swr_is_main_gateway(str(a->gateway))) return ERR_NO_IP_GW;
-    Sim_Owned<IpRouteInfo> ri(xdr_IpRouteInfo);
-    if (!o.get_record(kRoute, addr_name(a->prefix, a->nml), xdr_IpRouteInfo, &ri.v)) return ERR_NO_IP_ROUTE;
-    if (a->next_hop != 0 && ri.v.next_hop != a->next_hop) return ERR_NO_IP_ROUTE;
-    o.erase(kRoute, addr_name(a->prefix, a->nml));
-    return ERR_SUCCESS;
+    // The route of that network with that metric and next hop (and interface, when one is named).
+    for (auto& [k, blob] : o.list(kRoute)) {
+      Sim_Owned<IpRouteInfo> ri(xdr_IpRouteInfo);
+      sim_xdr_decode(xdr_IpRouteInfo, blob, &ri.v);
+      if (ri.v.prefix != a->prefix || ri.v.nml != a->nml || (ri.v.metric & 0xFFu) != a->metric) continue;
+      if (a->next_hop != 0 && ri.v.next_hop != a->next_hop) continue;
+      if (!str(a->ifname).empty() && str(ri.v.ifname) != str(a->ifname)) continue;
+      o.erase(kRoute, k);
+      return ERR_SUCCESS;
+    }
+    return ERR_NO_IP_ROUTE;
   }
 
   void Show_IP_Supernets(a_show_ip_supernets* q, IpRoutingTable* r) override {
@@ -1885,8 +1900,9 @@ void Sim_Swr::seed() {
   o.transaction([&] {
     // New policy records are numbered above those of the seeded policy.
     set_kv(o, "spm_rec_id", "100");
-    std::uint32_t speeds[] = {10, 100, 1000};
-    a_if_mode_cap modes[] = {{10, false}, {10, true}, {100, false}, {100, true}, {1000, true}};
+    // Speeds in units of 100 bit/s: 10, 100 and 1000 Mbit/s.
+    std::uint32_t speeds[] = {100000, 1000000, 10000000};
+    a_if_mode_cap modes[] = {{100000, false}, {100000, true}, {1000000, false}, {1000000, true}, {10000000, true}};
     struct Seed {
       const char* name;
       const char* display;
@@ -1913,13 +1929,14 @@ void Sim_Swr::seed() {
         i.sel_speeds = {3, speeds};
         i.sel_modes = {5, modes};
         i.speed_auto_cap = i.duplex_sel_cap = i.duplex_auto_cap = true;
-        i.speed = 1000;
+        i.speed = 10000000;
         i.duplex = 1;
         i.speed_auto = i.duplex_auto = i.autonegotiation = true;
         i.addr_mode = IFADMODE_STATIC;
         i.editable_bm = IF_DUPLEX_EDITABLE | IF_DESCRIPTION_EDITABLE | IF_MTU_EDITABLE | IF_SPEED_EDITABLE |
                         IF_STATE_EDITABLE | IF_RESETABLE | IF_ROUTING_MODE_EDITABLE | IF_MODE_EDITABLE |
-                        (s.bridge ? IF_BRIDGING_EDITABLE : 0) | (s.power ? IF_POWER_EDITABLE : 0);
+                        (s.bridge ? IF_BRIDGING_EDITABLE : 0) | (s.power ? IF_POWER_EDITABLE : 0) |
+                        (s.idx == 1 ? IF_DOT1P_MODE_EDITABLE : 0);  // the RTP class of service on the first port
         // The second port may take its address statically, by DHCP or over PPPoE.
         i.can_switch_modes = s.bridge;
         i.mac[0] = 0x02;
@@ -1973,7 +1990,7 @@ void Sim_Swr::seed() {
     def.ifname = const_cast<char*>("eth0");
     def.source = IPR_STATIC;
     def.editable = true;
-    o.put_record(kRoute, addr_name(0, 0), xdr_IpRouteInfo, &def);
+    o.put_record(kRoute, route_name(def), xdr_IpRouteInfo, &def);
 
     a_config_fw_rules in{};
     in.type = FT_FILTER;

@@ -118,7 +118,7 @@ TEST(RouterTexts, CodesOutsideTheTablesAreUnknown) {
 }
 
 TEST_F(Router, InterfacesAndTheirSettings) {
-  SWR::a_config_if_speed speed{S("eth0"), 100};
+  SWR::a_config_if_speed speed{S("eth0"), 1000000};  // 100 Mbit/s in units of 100 bit/s
   SWR::a_config_if_speed bad_speed{S("eth0"), 33};
   SWR::a_config_if_duplex duplex{S("eth0"), true, true};
   SWR::a_config_if_duplex ppp_duplex{S("ppp0"), true, true};
@@ -131,8 +131,8 @@ TEST_F(Router, InterfacesAndTheirSettings) {
   SWR::a_config_if_mtu mtu{S("eth0"), 1400};
   SWR::a_config_if_mtu big_mtu{S("eth0"), 9000};
   SWR::ConfigEthIntfAddrMode mode{S("eth1"), SWR::IFADMODE_DHCP};
-  SWR::a_config_if_mode eth_mode{S("eth0"), false, {100, true}};
-  SWR::a_config_if_mode bad_eth_mode{S("eth0"), false, {1000, false}};
+  SWR::a_config_if_mode eth_mode{S("eth0"), false, {1000000, true}};
+  SWR::a_config_if_mode bad_eth_mode{S("eth0"), false, {10000000, false}};
   run({
       {"Ping", [] { SWR_Ping(); }, ""},
       {"Clear_If_Counters", [] { SWR_Clear_If_Counters("eth0"); }, ""},
@@ -165,7 +165,7 @@ TEST_F(Router, InterfacesAndTheirSettings) {
   EXPECT_EQ(V(info.error_code), SWR::ERR_SUCCESS);
   EXPECT_STREQ(info.descr, "uplink");
   EXPECT_EQ(V(info.mtu), 1400);
-  EXPECT_EQ(V(info.speed), 100u);
+  EXPECT_EQ(V(info.speed), 1000000u);
   SWR::IfInfo_Free(&info);
   SWR::IfInfo_Construct(&info);
   SWR_Get_If_Info(&info, "nope");  // reported; the reply stays in the caller's record

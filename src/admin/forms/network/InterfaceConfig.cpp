@@ -183,7 +183,8 @@ bool TdlgInterfaceInfo::IsFieldEditable(TIfaceFields f) const {
 }
 
 bool TdlgInterfaceInfo::PPPEditable(int row) const {
-  // An interface that can switch to PPPoE keeps its PPP editors for when it does.
+  // An interface that can switch to PPPoE keeps its PPP editors for when it does; their changes
+  // count only while PPPoE is chosen.
   if (!CanShowPPPInfo()) return false;
   switch (row) {
     case ifconfig::kPPPRowKeepAlive: return IfaceInfo->editable_bm & SWR::IF_KEEPALIVE_EDITABLE;
@@ -516,7 +517,9 @@ bool TdlgInterfaceInfo::IsSomethingChanged(bool checkState) const {
   const bool ticked = cbAutoNegotiation->isChecked();
   auto descr = [&] { return IsFieldEditable(ifldDesc) && edDescription && edDescription->text() != ifconfig::Text(i.descr); };
   auto mtu = [&] { return i.ip_routing && seMTU && seMTU->GetValue() != i.mtu; };
-  auto keepalive = [&] { return PPPEditable(ifconfig::kPPPRowKeepAlive) && seKeepAlive && seKeepAlive->value() != i.keepalive; };
+  auto keepalive = [&] {
+    return NeedShowPPPInfo() && PPPEditable(ifconfig::kPPPRowKeepAlive) && seKeepAlive && seKeepAlive->value() != i.keepalive;
+  };
   auto autoneg = [&] { return cbAutoNegotiation->isEnabled() && ticked != AutoNegotiationNow(); };
   auto speed = [&] {
     if (!cbSpeed) return false;
@@ -538,7 +541,9 @@ bool TdlgInterfaceInfo::IsSomethingChanged(bool checkState) const {
            ((cbCoSEnabled->currentIndex() == 1) != bool(CoSSet->enable) || std::uint32_t(seCoSPriority->value()) != CoSSet->dot1p_priority);
   };
   auto addrs = [&] { return i.ip_routing && RoutingList.Changed(); };
-  auto remote = [&] { return PPPEditable(ifconfig::kPPPRowRemote) && ipedRemoteIP && ipedRemoteIP->IPv4() != IpInfo->rem_addr; };
+  auto remote = [&] {
+    return NeedShowPPPInfo() && PPPEditable(ifconfig::kPPPRowRemote) && ipedRemoteIP && ipedRemoteIP->IPv4() != IpInfo->rem_addr;
+  };
   auto addrMode = [&] {
     if (!i.can_switch_modes) return false;
     int item = -1;
@@ -562,7 +567,9 @@ bool TdlgInterfaceInfo::IsSomethingChanged(bool checkState) const {
 }
 
 bool TdlgInterfaceInfo::ValidateChanges() {
-  if (cbState && IsFieldEditable(ifldState) && cbState->currentIndex() == 0 && IsSomethingChanged(false) &&
+  // The state shown: the State editor's, or the interface's own where the state cannot be changed.
+  const bool disabled = cbState ? cbState->currentIndex() == 0 : IfaceInfo->state == SWR::IFS_DISABLED;
+  if (disabled && IsSomethingChanged(false) &&
       ShowWarningQuestionDlg(QStringLiteral("This Ethernet interface is disabled. The modified settings will not take effect until "
                                             "you enable the Ethernet interface. Do you want to apply your changes anyway?")) != mrYes)
     return false;
@@ -590,7 +597,8 @@ bool TdlgInterfaceInfo::ApplyChanges() {
   const bool t89 = TypeEightOrNine();
   const bool descr = IsFieldEditable(ifldDesc) && edDescription && edDescription->text() != Text(i.descr);
   const bool mtu = i.ip_routing && seMTU && seMTU->GetValue() != i.mtu;
-  const bool keepalive = PPPEditable(kPPPRowKeepAlive) && seKeepAlive && seKeepAlive->value() != i.keepalive;
+  // The PPP rows count only while the PPP page is in force (PPP line, or PPPoE chosen).
+  const bool keepalive = NeedShowPPPInfo() && PPPEditable(kPPPRowKeepAlive) && seKeepAlive && seKeepAlive->value() != i.keepalive;
   const bool autoneg = cbAutoNegotiation->isEnabled() && ticked != AutoNegotiationNow();
   bool speed = false, duplex = false;
   if (cbSpeed) {
@@ -606,7 +614,7 @@ bool TdlgInterfaceInfo::ApplyChanges() {
                    ((cbCoSEnabled->currentIndex() == 1) != bool(CoSSet->enable) ||
                     std::uint32_t(seCoSPriority->value()) != CoSSet->dot1p_priority);
   const bool addrs = i.ip_routing && RoutingList.Changed();
-  const bool remote = PPPEditable(kPPPRowRemote) && ipedRemoteIP && ipedRemoteIP->IPv4() != IpInfo->rem_addr;
+  const bool remote = NeedShowPPPInfo() && PPPEditable(kPPPRowRemote) && ipedRemoteIP && ipedRemoteIP->IPv4() != IpInfo->rem_addr;
   int modeItem = -1;
   for (int k = 0; k < 3; ++k)
     if (rbAddrMode[k]->isChecked()) modeItem = k;

@@ -23,6 +23,8 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
@@ -279,7 +281,12 @@ bool TdlgInterfaceInfo::NeedShowPPPInfo() const {
 
 bool TdlgInterfaceInfo::GetIfInfo() {
   if (bInProgress) return false;
-  bInProgress = true;
+  // Cleared however the read ends.
+  struct TInProgress {
+    bool& flag;
+    explicit TInProgress(bool& f) : flag(f) { flag = true; }
+    ~TInProgress() { flag = false; }
+  } inProgress(bInProgress);
   bool ok = true;
   const QByteArray name = FIfaceName.toUtf8();
   try {
@@ -293,7 +300,7 @@ bool TdlgInterfaceInfo::GetIfInfo() {
       bool failed = false;
       try {
         SWR_Get_PPP_Info(PPPInfo_.get(), name.constData());
-      } catch (const EVelmDllException&) {
+      } catch (...) {
         failed = true;
       }
       if (failed) {
@@ -302,7 +309,7 @@ bool TdlgInterfaceInfo::GetIfInfo() {
         const QByteArray router = ifinfo::Text(IfaceInfo->ifname).toUtf8();
         try {
           SWR_Get_PPP_Info(PPPInfo_.get(), router.constData());
-        } catch (const EVelmDllException&) {
+        } catch (...) {
           SWR::PPPInfo_Free(PPPInfo_.get());
           *PPPInfo_ = SWR::PPPInfo{};
         }
@@ -322,7 +329,6 @@ bool TdlgInterfaceInfo::GetIfInfo() {
     ShowDLLException(e);
     ok = false;
   }
-  bInProgress = false;
   return ok;
 }
 
@@ -442,6 +448,24 @@ void TdlgInterfaceInfo::ShowIfInfo() {
   if (!TypeEightOrNine()) cbAutoNegotiation->setVisible(!cbAutoNegotiation->text().isEmpty());
   cbAutoNegotiation->setChecked((sc || dc) && (!sc || i.speed_auto) && (!dc || i.duplex_auto));
   CheckButtonStates();
+  AdjustFirstPosition();
+}
+
+void TdlgInterfaceInfo::AdjustFirstPosition() {
+  // Once, in its frame: the top at half the room the frame's client area leaves, less 30 (never
+  // above the client area's top). A window not yet in its frame is placed when it is shown there.
+  if (FPositionWasAjusted) return;
+  auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget());
+  QMdiArea* area = sub ? sub->mdiArea() : nullptr;
+  if (!area) return;
+  FPositionWasAjusted = true;
+  if (sub->isMaximized() || sub->isMinimized()) return;
+  sub->move(sub->x(), std::max(0, (area->viewport()->height() - sub->height()) / 2 - 30));
+}
+
+void TdlgInterfaceInfo::showEvent(QShowEvent* e) {
+  QWidget::showEvent(e);
+  if (!FIfaceName.isEmpty()) AdjustFirstPosition();
 }
 
 bool TdlgInterfaceInfo::AddressMenuAvailable() const {

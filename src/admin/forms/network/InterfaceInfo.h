@@ -181,10 +181,13 @@ protected:
   bool event(QEvent* e) override;
   bool eventFilter(QObject* o, QEvent* e) override;
   void closeEvent(QCloseEvent* e) override;
+  void showEvent(QShowEvent* e) override;
 
 private:
   bool GetIfInfo();
   void ShowIfInfo();
+  // The first placement in the frame (once).
+  void AdjustFirstPosition();
   QString FieldValue(TIfaceFields f) const;
   bool CanShowPPPInfo() const;
   bool NeedShowPPPInfo() const;
@@ -230,6 +233,7 @@ private:
   QString FDisplayName;
   bool bInProgress = false;
   bool bConnectionLost = false;  // logged out: closing asks nothing
+  bool FPositionWasAjusted = false;
   std::unique_ptr<SWR::IfInfo> IfaceInfo;
   std::unique_ptr<SWR::PPPInfo> PPPInfo_;
   std::unique_ptr<SWR::IfIpInfo> IpInfo;

@@ -92,7 +92,16 @@ TfrmInterfacesView::TfrmInterfacesView(QWidget* parent) : QWidget(parent) {
   aCallIfInfoForm = new QAction(QStringLiteral("Interface Information"), this);
   aCallIfInfoForm->setObjectName(QStringLiteral("aCallIfInfoForm"));
   IfGridPopup = new QMenu(this);
-  IfGridPopup->addAction(aCallIfInfoForm);
+  IfGridPopup->setObjectName(QStringLiteral("IfGridPopup"));
+  // The menu's one item runs the action and follows its text and state.
+  auto* item = InterfaceInformation1 = new QAction(aCallIfInfoForm->text(), IfGridPopup);
+  item->setObjectName(QStringLiteral("InterfaceInformation1"));
+  connect(item, &QAction::triggered, aCallIfInfoForm, &QAction::trigger);
+  connect(aCallIfInfoForm, &QAction::changed, item, [this, item] {
+    item->setText(aCallIfInfoForm->text());
+    item->setEnabled(aCallIfInfoForm->isEnabled());
+  });
+  IfGridPopup->addAction(item);
   connect(aCallIfInfoForm, &QAction::triggered, this, [this] { aCallIfInfoFormExecute(); });
   connect(IfGrid, &QTableWidget::cellDoubleClicked, this, [this] { aCallIfInfoForm->trigger(); });
   connect(IfGrid, &QWidget::customContextMenuRequested, this, [this](const QPoint& p) {

@@ -25,6 +25,7 @@ public:
   QPushButton* EHSHelpButton1 = nullptr;
   QAction* aCallIfInfoForm = nullptr;
   QMenu* IfGridPopup = nullptr;
+  QAction* InterfaceInformation1 = nullptr;  // the pop-up's item, bound to aCallIfInfoForm
 
   // The text of one cell; row 0 is the header.
   QString GetIfGridColText(int col, int row) const;

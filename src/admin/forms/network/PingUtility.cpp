@@ -150,6 +150,7 @@ TfrmPingUtility::TfrmPingUtility(QWidget* parent) : QWidget(parent) {
   bottom->addWidget(btExport);
   bottom->addStretch();
   btCancel = new QPushButton(QStringLiteral("Cancel"), this);
+  btCancel->setProperty("cancel", true);  // Escape presses it
   btHelp = new QPushButton(QStringLiteral("Help"), this);
   bottom->addWidget(btCancel);
   bottom->addWidget(btHelp);
@@ -176,9 +177,10 @@ TfrmPingUtility::TfrmPingUtility(QWidget* parent) : QWidget(parent) {
 }
 
 TfrmPingUtility::~TfrmPingUtility() {
-  // A request still running is left to finish on its own; its end no longer reaches this window.
-  if (FPingThread) {
-    TPingThread* t = FPingThread;
+  // Requests still running (the current one and any overtaken by a restart) are left to finish on
+  // their own; their end no longer reaches this window.
+  for (TPingThread* t : findChildren<TPingThread*>(Qt::FindDirectChildrenOnly)) {
+    if (t->isFinished()) continue;  // freed with the window
     t->disconnect(this);
     t->setParent(nullptr);
     connect(t, &QThread::finished, t, &QObject::deleteLater);

@@ -22,7 +22,8 @@
 #include <QHBoxLayout>
 #include <QFontMetrics>
 #include <QHeaderView>
-#include <QIntValidator>
+#include <QRegularExpression>
+#include <QRegularExpressionValidator>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -107,7 +108,8 @@ TfrmRouteEdit::TfrmRouteEdit(QWidget* parent) : TVelmDialog(parent) {
   edNetMask->SetNML(0);
   edMetric = new QLineEdit(QStringLiteral("1"), this);
   edMetric->setMaxLength(4);
-  edMetric->setValidator(new QIntValidator(0, 9999, edMetric));  // digits only
+  // Digits only: any other typed character is dropped.
+  edMetric->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,4}")), edMetric));
   edNextHopIP = new VelmGrid::TCustomVelmIPAddress(this);
   edNextHopIP->SetText(QStringLiteral("0.0.0.0"));
   cbInterfaces = new QComboBox(this);
@@ -515,7 +517,7 @@ void TfrmRoutesView::aEditExecute() {
           if (VelmAddIPRoute(prefix, nml, true, std::uint16_t(metric), hop, ifName))
             VelmDeleteIPRoute(old.Prefix, old.NML, old.Next_Hop, std::uint8_t(old.Metric), old.IfName);
         } else if (VelmDeleteIPRoute(old.Prefix, old.NML, old.Next_Hop, std::uint8_t(old.Metric), old.IfName)) {
-          // The same network can hold one route only: replace it, and put it back when the new one is refused.
+          // The same network: replace the route, and put it back when the new one is refused.
           if (!VelmAddIPRoute(prefix, nml, true, std::uint16_t(metric), hop, ifName))
             VelmAddIPRoute(old.Prefix, old.NML, true, old.Metric, old.Next_Hop, old.IfName);
         }

@@ -12,6 +12,7 @@
 #include <functional>
 #include <tuple>
 #include <map>
+#include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -67,6 +68,7 @@
 #include "common/VelmIni.h"
 #include "common/VelmDateTimeUtils.h"
 #include "qtvcl/DialogRunner.h"
+#include "qtvcl/MdiFrame.h"
 #include <QFileInfo>
 #include <QFileDialog>
 #include <QRegularExpression>
@@ -85,6 +87,7 @@
 #include "sim/Sim_Fixture.h"
 #include "sim/Sim_Login.h"
 #include "sim/Sim_Model.h"
+#include "sim/Sim_Objects.h"
 #include "sim/Sim_Swr.h"
 #include "sim/Velmsim.h"
 #include "uilib/router/SWR_Exports.h"
@@ -181,6 +184,110 @@ TdlgInterfaceInfo* OpenInfo(const QString& ifname) {
   return nullptr;
 }
 
+// ---- the router's own records, changed as the system itself would change them ----
+
+// One interface record changed in place.
+void ChangeRouterInterface(Sim_Swr& swr, const char* name, const std::function<void(SWR::IfInfo&)>& change) {
+  Sim_Objects& o = swr.objects();
+  std::lock_guard<std::mutex> g(o.lock());
+  Sim_Owned<SWR::IfInfo> i(SWR::xdr_IfInfo);
+  ASSERT_TRUE(o.get_record("if", name, SWR::xdr_IfInfo, &i.v)) << name;
+  change(i.v);
+  o.put_record("if", name, SWR::xdr_IfInfo, &i.v);
+}
+
+// The router gives an interface another router name; its display name stays.
+void RenameRouterInterface(Sim_Swr& swr, const char* from, const char* to) {
+  Sim_Objects& o = swr.objects();
+  std::lock_guard<std::mutex> g(o.lock());
+  Sim_Owned<SWR::IfInfo> i(SWR::xdr_IfInfo);
+  ASSERT_TRUE(o.get_record("if", from, SWR::xdr_IfInfo, &i.v)) << from;
+  char* const own = i.v.ifname;
+  i.v.ifname = const_cast<char*>(to);
+  o.put_record("if", to, SWR::xdr_IfInfo, &i.v);
+  i.v.ifname = own;
+  o.erase("if", from);
+}
+
+// A route of the router that came from elsewhere than this window.
+void PutRouterRoute(Sim_Swr& swr, std::uint32_t prefix, std::uint8_t nml, std::uint32_t hop, SWR::IpRtOrigin origin,
+                    bool editable) {
+  Sim_Objects& o = swr.objects();
+  std::lock_guard<std::mutex> g(o.lock());
+  SWR::IpRouteInfo r{};
+  r.prefix = prefix;
+  r.nml = nml;
+  r.next_hop = hop;
+  r.metric = 1;
+  r.state = SWR::IPRS_UP;
+  r.ifname = const_cast<char*>("eth0");
+  r.source = std::uint32_t(origin);
+  r.editable = editable;
+  o.put_record("route", "fixed " + std::to_string(prefix), SWR::xdr_IpRouteInfo, &r);
+}
+
+// Counts the broadcasts of one message that reach the program's windows.
+class TBroadcastCounter : public QObject {
+ public:
+  explicit TBroadcastCounter(quint32 msg) : FMsg(msg) { qtvcl::MessageBus::RegisterWindow(this); }
+  int Count() {
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    return FCount;
+  }
+
+ protected:
+  bool event(QEvent* e) override {
+    if (e->type() != qtvcl::BusMessageEvent::EventType()) return QObject::event(e);
+    if (static_cast<qtvcl::BusMessageEvent*>(e)->Message().Msg == FMsg) ++FCount;
+    return true;
+  }
+
+ private:
+  quint32 FMsg;
+  int FCount = 0;
+};
+
+// A click on a radio button's mark (the button is as wide as its group, its text is not).
+void ClickRadioMark(QRadioButton* r) { QTest::mouseClick(r, Qt::LeftButton, {}, QPoint(6, r->height() / 2)); }
+
+// Types an address into the four fields of an address box.
+void TypeIP(VelmGrid::TCustomVelmIPAddress* e, const QString& dotted) {
+  ASSERT_TRUE(e);
+  const QStringList parts = dotted.split(QLatin1Char('.'));
+  ASSERT_EQ(parts.size(), 4);
+  for (int k = 0; k < 4; ++k) {
+    QLineEdit* f = e->Field(k);
+    f->setFocus();
+    f->selectAll();
+    QTest::keyClicks(f, parts[k]);
+  }
+  ASSERT_EQ(e->Text(), dotted);
+}
+
+// The main window's frame for one test.
+struct TFrameForTest {
+  QMdiArea area;
+  TFrameForTest() {
+    area.resize(1000, 1000);
+    area.show();
+    qtvcl::MdiFrame::SetFrame(&area);
+  }
+  ~TFrameForTest() {
+    qtvcl::MdiFrame::SetFrame(nullptr);
+    area.closeAllSubWindows();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+  template <class T>
+  QList<T*> Forms() const {
+    QList<T*> out;
+    for (QMdiSubWindow* s : area.subWindowList())
+      if (auto* f = qobject_cast<T*>(s->widget())) out << f;
+    return out;
+  }
+};
+
+
 TEST_F(NetworkWindows, InterfacesListFollowsThePoller) {
   TfrmInterfacesView w;
   w.show();
@@ -196,6 +303,9 @@ TEST_F(NetworkWindows, InterfacesListFollowsThePoller) {
     EXPECT_EQ(w.IfGrid->item(r - 1, 0)->text(), QString::fromUtf8(name));
     EXPECT_EQ(w.IfGrid->item(r - 1, 2)->text(), GetSpeedStr(m.AnyStates(r - 1).speed));
   }
+  // Speeds come in units of 100 bit/s: the gigabit port reads as such.
+  EXPECT_EQ(w.IfGrid->item(0, 0)->text(), QStringLiteral("eth0"));
+  EXPECT_EQ(w.IfGrid->item(0, 2)->text(), QStringLiteral("1000 Mbps"));
 
   // The wrapper finds a row by a column's text; unknown columns and texts are not found.
   Request q(&w);
@@ -251,7 +361,7 @@ TEST_F(NetworkWindows, InterfacesOpenTheirInformationByKeysDoubleClickAndPopUp) 
                      w.IfGrid->visualRect(w.IfGrid->model()->index(rowOf("lo"), 0)).center());
   EXPECT_EQ(windowsOf(QStringLiteral("lo")), 1);
   // A right click selects the row and offers its information.
-  QStringList offered;
+  QStringList offered, names;
   bool popped = false;
   QTimer pop;
   pop.setSingleShot(true);
@@ -262,8 +372,10 @@ TEST_F(NetworkWindows, InterfacesOpenTheirInformationByKeysDoubleClickAndPopUp) 
       return;
     }
     popped = true;
+    names << m->objectName();
     for (QAction* a : m->actions()) {
       offered << a->text();
+      names << a->objectName();
       m->setActiveAction(a);
     }
     QTest::keyClick(m, Qt::Key_Return);
@@ -274,6 +386,7 @@ TEST_F(NetworkWindows, InterfacesOpenTheirInformationByKeysDoubleClickAndPopUp) 
   QApplication::sendEvent(w.IfGrid->viewport(), &right);
   ASSERT_TRUE(QTest::qWaitFor([&] { return popped; }));
   EXPECT_EQ(offered, QStringList{QStringLiteral("Interface Information")});
+  EXPECT_EQ(names, (QStringList{QStringLiteral("IfGridPopup"), QStringLiteral("InterfaceInformation1")}));
   EXPECT_EQ(w.IfGrid->currentRow(), rowOf("ppp0"));
   EXPECT_EQ(windowsOf(QStringLiteral("ppp0")), 1);
   for (const char* n : {"eth0", "eth1", "lo", "ppp0"}) delete OpenInfo(QLatin1String(n));
@@ -548,10 +661,16 @@ TEST_F(NetworkWindows, PingCountsRepliesAndLosses) {
   EXPECT_TRUE(QRegularExpression(QStringLiteral("\\d:\\d\\d:\\d\\d")).match(w->gLog->topLevelItem(0)->text(0)).hasMatch())
       << w->gLog->topLevelItem(0)->text(0).toStdString();
 
-  // A host the system does not reach: lost lines with the system's text.
+  // A host the system does not reach: lost lines with the system's text. The restart hides the
+  // statistics until its first line.
   w->edAddress->setText(QStringLiteral("10.99.0.1"));
+  EXPECT_FALSE(w->lbStats_Sent->isHidden());
   w->btStart->click();
+  for (QLabel* l : {w->lbStats_Sent, w->lbStats_Received, w->lbStats_Lost, w->lbStats_Minimum, w->lbStats_Maximum,
+                    w->lbStats_Average})
+    EXPECT_TRUE(l->isHidden());
   ASSERT_TRUE(WaitUntil([&] { return !w->Active(); }, 15000));
+  EXPECT_FALSE(w->lbStats_Lost->isHidden());
   ASSERT_EQ(w->gLog->topLevelItemCount(), 2);  // the restart emptied the log
   EXPECT_EQ(w->Stats_Lost(), 2);
   EXPECT_EQ(w->lbStats_Lost->text(), QStringLiteral("Lost = 2 (100 %loss)"));
@@ -2474,7 +2593,9 @@ TEST_F(NetworkWindows, InterfaceConfigurationSendsInItsOrderThenSaves) {
   TypeInto(d.edDescription, QStringLiteral("dmz side"));
   swr.clear_calls();
   NewMessages();
+  TBroadcastCounter saved(kSwrConfigChangedMsg);
   QTest::mouseClick(d.btnCloseApply, Qt::LeftButton);
+  EXPECT_EQ(saved.Count(), 1);
   // Disabling the port asks first (answered Yes here).
   EXPECT_TRUE(NewMessages().startsWith(QStringLiteral("This Ethernet interface is disabled.")));
   EXPECT_FALSE(d.EditMode());
@@ -2514,10 +2635,447 @@ TEST_F(NetworkWindows, InterfaceConfigurationRefusedStopsBeforeTheSave) {
   swr.clear_calls();
   NewMessages();
   const auto before = SuppressedMessages().size();
+  TBroadcastCounter saved(kSwrConfigChangedMsg);
   QTest::mouseClick(d.btnCloseApply, Qt::LeftButton);
+  EXPECT_EQ(saved.Count(), 0);  // nothing made permanent, nothing told
   // The router's refusal is told once; nothing after it is sent, the save included.
   EXPECT_EQ(SuppressedMessages().size(), before + 1) << NewMessages().toStdString();
   EXPECT_EQ(swr.calls(), (std::vector<std::string>{"Config_If_Descr", "If_IP_Addr_Set"}));
+}
+
+
+
+TEST_F(NetworkWindows, InterfacesWithoutAPolledOneShowOneRowOfDashes) {
+  {
+    Sim_Objects& o = system->sim->swr().objects();
+    std::lock_guard<std::mutex> g(o.lock());
+    o.erase_kind("if");
+  }
+  TfrmInterfacesView w;
+  w.show();
+  w.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+  TCircuitsStateManager m;
+  ASSERT_EQ(m.AnyStatesCount(), 0);
+  ASSERT_EQ(w.IfGrid->rowCount(), 1);
+  EXPECT_EQ(w.IfGrid->horizontalHeaderItem(0)->text(), QStringLiteral("Name"));
+  for (int c = 0; c < 7; ++c) EXPECT_EQ(w.IfGrid->item(0, c)->text(), QStringLiteral("-")) << c;
+  // A right click selects that row and offers nothing; Enter opens nothing from it.
+  const QPoint at = w.IfGrid->visualRect(w.IfGrid->model()->index(0, 1)).center();
+  QContextMenuEvent right(QContextMenuEvent::Mouse, at, w.IfGrid->viewport()->mapToGlobal(at));
+  QApplication::sendEvent(w.IfGrid->viewport(), &right);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(w.IfGrid->currentRow(), 0);
+  EXPECT_TRUE(w.IfGrid->selectionModel()->isRowSelected(0, QModelIndex()));
+  EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+  EXPECT_FALSE(w.IfGridPopup->isVisible());
+  QTest::keyClick(w.IfGrid, Qt::Key_Return);
+  EXPECT_TRUE(w.LastInfoRequest().isEmpty());
+}
+
+// Opened in the main window's frame, the window is placed once with its top at half the room
+// the frame leaves, less 30; asked for again it comes forward and no second one opens.
+TEST_F(NetworkWindows, InterfaceWindowPlacedOnceAndBroughtForwardWhenAskedAgain) {
+  TFrameForTest frame;
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame.area));
+  ASSERT_TRUE(ShowIfaceInfo(QStringLiteral("eth0")));
+  ASSERT_EQ(frame.Forms<TdlgInterfaceInfo>().size(), 1);
+  TdlgInterfaceInfo* d = frame.Forms<TdlgInterfaceInfo>()[0];
+  auto* sub = qobject_cast<QMdiSubWindow*>(d->parentWidget());
+  ASSERT_TRUE(sub);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return sub->isVisible(); }));
+  EXPECT_EQ(sub->y(), std::max(0, (frame.area.viewport()->height() - sub->height()) / 2 - 30));
+  // Moved by the user: the reads that follow leave it there.
+  sub->move(sub->x(), 7);
+  qtvcl::MessageBus::Send(d, VELM_MONITOR_TIMER);
+  EXPECT_EQ(sub->y(), 7);
+  ASSERT_TRUE(ShowIfaceInfo(QStringLiteral("eth1")));
+  ASSERT_EQ(frame.Forms<TdlgInterfaceInfo>().size(), 2);
+  EXPECT_NE(frame.area.currentSubWindow(), sub);
+  ASSERT_TRUE(ShowIfaceInfo(QStringLiteral("eth0")));
+  EXPECT_EQ(frame.Forms<TdlgInterfaceInfo>().size(), 2);
+  EXPECT_EQ(frame.area.currentSubWindow(), sub);
+  EXPECT_EQ(sub->y(), 7);
+}
+
+TEST_F(NetworkWindows, InterfaceWindowFollowsARenamedInterfaceAndTheRightsOfANewLogin) {
+  QPointer<TdlgInterfaceInfo> d(new TdlgInterfaceInfo);
+  d->SetIfaceName(QStringLiteral("eth0"));
+  d->show();
+  RenameRouterInterface(system->sim->swr(), "eth0", "eth9");
+  TCircuitsStateManager::Poll();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return d && d->IfaceName() == QLatin1String("eth9"); }));
+  EXPECT_EQ(d->sgMain->Cells(1, 0), QStringLiteral("eth9"));
+  // Logged in again as an administrator who may only look: the buttons follow the new rights.
+  ASSERT_TRUE(d->btnConfigCancel->isEnabled());
+  Relogin("viewer");
+  ASSERT_FALSE(d.isNull());
+  qtvcl::MessageBus::Send(d, VELM_ADMIN_RELOGIN);
+  EXPECT_FALSE(d->btnConfigCancel->isEnabled());
+  EXPECT_FALSE(d->btnReset->isEnabled());
+  delete d.data();
+}
+
+// A remote address typed while PPPoE was chosen is not sent once static addressing is chosen
+// again: the PPP rows count only while the PPP page is in force.
+TEST_F(NetworkWindows, PPPEditsOfAnAbandonedPPPoEChoiceAreNotSent) {
+  Sim_Swr& swr = system->sim->swr();
+  TdlgInterfaceInfo d;
+  d.SetIfaceName(QStringLiteral("eth1"));
+  d.show();
+  d.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
+  QTest::mouseClick(d.btnConfigCancel, Qt::LeftButton);
+  ASSERT_TRUE(d.EditMode());
+  ClickTab(d.pcPages, d.pcPages->indexOf(d.tshRouting));
+  ClickRadioMark(d.rbAddrMode[2]);
+  ASSERT_TRUE(d.pcPages->isTabVisible(d.pcPages->indexOf(d.tshPPP)));
+  ClickTab(d.pcPages, d.pcPages->indexOf(d.tshPPP));
+  TypeIP(d.ipedRemoteIP, QStringLiteral("11.0.0.2"));
+  EXPECT_TRUE(d.IsSomethingChanged(true));
+  ClickTab(d.pcPages, d.pcPages->indexOf(d.tshRouting));
+  ClickRadioMark(d.rbAddrMode[0]);
+  EXPECT_FALSE(d.IsSomethingChanged(true));
+  ClickTab(d.pcPages, d.pcPages->indexOf(d.tshParameters));
+  TypeInto(d.edDescription, QStringLiteral("lan side"));
+  swr.clear_calls();
+  NewMessages();
+  QTest::mouseClick(d.btnCloseApply, Qt::LeftButton);
+  EXPECT_EQ(NewMessages(), QString());
+  EXPECT_EQ(swr.calls(), (std::vector<std::string>{"Config_If_Descr", "Config_Save"}));
+  EXPECT_EQ(ReadInterface("eth1").descr, "lan side");
+}
+
+// "Disabled" is asked about also where the state itself cannot be changed.
+TEST_F(NetworkWindows, ADisabledInterfaceWhoseStateCannotChangeIsAskedAboutToo) {
+  ChangeRouterInterface(system->sim->swr(), "eth0.10", [](SWR::IfInfo& i) {
+    i.state = SWR::IFS_DISABLED;
+    i.editable_bm = SWR::IF_DESCRIPTION_EDITABLE;
+  });
+  TdlgInterfaceInfo d;
+  d.SetIfaceName(QStringLiteral("eth0.10"));
+  d.show();
+  d.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
+  QTest::mouseClick(d.btnConfigCancel, Qt::LeftButton);
+  ASSERT_TRUE(d.EditMode());
+  EXPECT_FALSE(d.cbState);
+  TypeInto(d.edDescription, QStringLiteral("spare"));
+  NewMessages();
+  QTest::mouseClick(d.btnCloseApply, Qt::LeftButton);
+  EXPECT_TRUE(NewMessages().startsWith(QStringLiteral("This Ethernet interface is disabled.")));
+  EXPECT_EQ(ReadInterface("eth0.10").descr, "spare");  // answered Yes
+}
+
+// Each item changed alone goes with its own call, then the save; the router keeps what was sent.
+TEST_F(NetworkWindows, InterfaceConfigurationSendsEachItemWithItsCall) {
+  Sim_Swr& swr = system->sim->swr();
+  auto ifInfo = [](const char* name, auto get) {
+    SWR::IfInfo i{};
+    SWR_Get_If_Info(&i, name);
+    const auto v = get(i);
+    SWR::IfInfo_Free(&i);
+    return v;
+  };
+  auto clickBox = [](QCheckBox* b) { QTest::mouseClick(b, Qt::LeftButton, {}, QPoint(6, b->height() / 2)); };
+  struct Case {
+    const char* what;
+    const char* ifname;
+    std::function<void(TdlgInterfaceInfo&)> change;
+    std::vector<std::string> calls;
+    std::function<void()> check;
+  } cases[] = {
+      {"auto-negotiation off: the speed and duplex shown, forced", "eth0",
+       [&](TdlgInterfaceInfo& d) {
+         ASSERT_TRUE(d.cbAutoNegotiation->isEnabled());
+         ASSERT_TRUE(d.cbAutoNegotiation->isChecked());
+         EXPECT_FALSE(d.cbSpeed->isVisible());
+         clickBox(d.cbAutoNegotiation);
+         ASSERT_FALSE(d.cbAutoNegotiation->isChecked());
+         EXPECT_TRUE(d.cbSpeed->isVisible());
+         EXPECT_TRUE(d.cbDuplexMode->isVisible());
+         EXPECT_EQ(d.cbSpeed->currentText(), QStringLiteral("1000 Mbps"));
+       },
+       {"Config_If_Speed", "Config_If_Duplex", "Config_Save"},
+       [&] {
+         EXPECT_FALSE(ifInfo("eth0", [](SWR::IfInfo& i) { return bool(i.speed_auto); }));
+         EXPECT_FALSE(ifInfo("eth0", [](SWR::IfInfo& i) { return bool(i.duplex_auto); }));
+         EXPECT_EQ(ifInfo("eth0", [](SWR::IfInfo& i) { return std::uint32_t(i.speed); }), 10000000u);
+         EXPECT_EQ(ifInfo("eth0", [](SWR::IfInfo& i) { return std::uint32_t(i.duplex); }), 1u);
+       }},
+      {"auto-negotiation on again", "eth0",
+       [&](TdlgInterfaceInfo& d) {
+         ASSERT_FALSE(d.cbAutoNegotiation->isChecked());
+         clickBox(d.cbAutoNegotiation);
+         ASSERT_TRUE(d.cbAutoNegotiation->isChecked());
+         EXPECT_FALSE(d.cbSpeed->isVisible());
+       },
+       {"Config_If_Speed", "Config_If_Duplex", "Config_Save"},
+       [&] {
+         EXPECT_TRUE(ifInfo("eth0", [](SWR::IfInfo& i) { return bool(i.speed_auto); }));
+         EXPECT_TRUE(ifInfo("eth0", [](SWR::IfInfo& i) { return bool(i.duplex_auto); }));
+       }},
+      {"class of service", "eth0",
+       [&](TdlgInterfaceInfo& d) {
+         ASSERT_TRUE(d.cbCoSEnabled);
+         EXPECT_EQ(d.CellEditor(d.sgMain, d.ParameterRows().indexOf(ifldCoSEnable)), d.cbCoSEnabled.data());
+         EXPECT_FALSE(d.seCoSPriority->isEnabled());
+         KeyToItem(d.cbCoSEnabled, QStringLiteral("Enabled"));
+         EXPECT_TRUE(d.seCoSPriority->isEnabled());
+       },
+       {"SetCoSForRTP", "Config_Save"},
+       [&] {
+         SWR::CoSSettingsForRTP c{};
+         SWR_GetCoSForRTP(&c);
+         EXPECT_TRUE(bool(c.enable));
+         SWR::CoSSettingsForRTP_Free(&c);
+       }},
+      {"address mode", "eth1",
+       [&](TdlgInterfaceInfo& d) {
+         ClickTab(d.pcPages, d.pcPages->indexOf(d.tshRouting));
+         ClickRadioMark(d.rbAddrMode[1]);
+         ASSERT_TRUE(d.rbAddrMode[1]->isChecked());
+       },
+       {"Config_If_Addr_Mode", "Config_Save"},
+       [&] { EXPECT_EQ(ifInfo("eth1", [](SWR::IfInfo& i) { return int(i.addr_mode); }), int(SWR::IFADMODE_DHCP)); }},
+      {"bridging", "eth1",
+       [&](TdlgInterfaceInfo& d) { KeyToItem(d.cbBridging, QStringLiteral("Bridging")); },
+       {"Config_If_Bridging", "Config_Save"},
+       [&] { EXPECT_TRUE(ifInfo("eth1", [](SWR::IfInfo& i) { return bool(i.bridging); })); }},
+      {"compression", "ppp0",
+       [&](TdlgInterfaceInfo& d) {
+         ClickTab(d.pcPages, d.pcPages->indexOf(d.tshPPP));
+         KeyToItem(d.cbVJCHeader, QStringLiteral("Enabled"));
+       },
+       {"Config_PPP_VJC", "Config_Save"},
+       [&] {
+         SWR::PPPInfo p{};
+         SWR_Get_PPP_Info(&p, "ppp0");
+         EXPECT_TRUE(bool(p.vjc));
+         SWR::PPPInfo_Free(&p);
+       }},
+      {"remote address", "ppp0",
+       [&](TdlgInterfaceInfo& d) {
+         ClickTab(d.pcPages, d.pcPages->indexOf(d.tshPPP));
+         TypeIP(d.ipedRemoteIP, QStringLiteral("11.0.0.2"));
+       },
+       {"If_IP_Remote", "Config_Save"},
+       [&] {
+         SWR::IfIpInfo ip{};
+         SWR_Get_If_IP_Info(&ip, "ppp0");
+         EXPECT_EQ(std::uint32_t(ip.rem_addr), 0x0B000002u);
+         SWR::IfIpInfo_Free(&ip);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TdlgInterfaceInfo d;
+    d.SetIfaceName(QLatin1String(c.ifname));
+    d.show();
+    d.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
+    QTest::mouseClick(d.btnConfigCancel, Qt::LeftButton);
+    ASSERT_TRUE(d.EditMode());
+    EXPECT_FALSE(d.IsSomethingChanged(true));
+    c.change(d);
+    ASSERT_TRUE(d.btnCloseApply->isEnabled());
+    swr.clear_calls();
+    NewMessages();
+    TBroadcastCounter saved(kSwrConfigChangedMsg);
+    QTest::mouseClick(d.btnCloseApply, Qt::LeftButton);
+    EXPECT_EQ(NewMessages(), QString());
+    EXPECT_EQ(swr.calls(), c.calls);
+    EXPECT_EQ(saved.Count(), 1);
+    EXPECT_FALSE(d.EditMode());
+    c.check();
+  }
+}
+
+TEST_F(NetworkWindows, ThePrimaryAddressIsDeletedOnWAN) {
+  Sim_Swr& swr = system->sim->swr();
+  RenameRouterInterface(swr, "eth1", "WAN");
+  {
+    SWR::a_if_ip_address a{};
+    a.ifname = const_cast<char*>("WAN");
+    a.addr = 0x0A140001u;  // 10.20.0.1/24
+    a.nml = 24;
+    a.editable = true;
+    SWR_If_IP_Address(&a);
+  }
+  TdlgInterfaceInfo d;
+  d.SetIfaceName(QStringLiteral("WAN"));
+  d.show();
+  d.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
+  QTest::mouseClick(d.btnConfigCancel, Qt::LeftButton);
+  ASSERT_TRUE(d.EditMode());
+  ClickTab(d.pcPages, d.pcPages->indexOf(d.tshRouting));
+  ClickCell(d.sgRouting, 0, 1);
+  ASSERT_EQ(d.Addresses().Count(), 1);
+  EXPECT_TRUE(d.aDeleteAddress->isEnabled());
+  QTest::keyClick(d.sgRouting, Qt::Key_Delete);
+  EXPECT_EQ(d.Addresses().Count(), 0);
+  EXPECT_EQ(d.sgRouting->Cells(1, 0), QString());
+}
+
+// Several routes to one network through different gateways; a route the window may not change;
+// the origin of each route in force; the filter as the user ticks it.
+TEST_F(NetworkWindows, RoutesThroughSeveralGatewaysFixedRoutesAndTheFilter) {
+  Sim_Swr& swr = system->sim->swr();
+  PutRouterRoute(swr, 0x0A500000u, 16, 0xC0A801FEu, SWR::IPR_VPN_STATIC, false);  // 10.80.0.0/16
+  TfrmRoutesView w;
+  w.show();
+  w.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+  auto rowsOf = [&](const char* prefix) {
+    std::vector<int> rows;
+    for (int r = 1; r <= int(w.RouteList().size()); ++r)
+      if (w.GetRouteGridColText(0, r) == QLatin1String(prefix)) rows.push_back(r);
+    return rows;
+  };
+  // A second default gateway, asked about first (answered Yes).
+  ClickCell(w.StaticGrid, 0, 0);
+  w.RunEditor = FillRoute("0.0.0.0", "0.0.0.0", "3", "192.168.1.2");
+  TBroadcastCounter saved(kSwrConfigChangedMsg);
+  NewMessages();
+  QTest::keyClick(w.StaticGrid, Qt::Key_Insert);
+  EXPECT_TRUE(NewMessages().contains(QLatin1String(kDefaultRouteQuestion)));
+  EXPECT_EQ(saved.Count(), 1);
+  std::vector<int> defaults = rowsOf("0.0.0.0");
+  ASSERT_EQ(defaults.size(), 2u);
+  int added = 0;
+  for (int r : defaults)
+    if (w.GetRouteGridColText(4, r) == QLatin1String("192.168.1.2")) added = r;
+  ASSERT_GT(added, 0);
+  EXPECT_EQ(w.GetRouteGridColText(3, added), QStringLiteral("3"));
+  // OK with nothing changed sends nothing; the default-route question is still asked.
+  ClickCell(w.StaticGrid, added - 1, 0);
+  w.RunEditor = [](TfrmRouteEdit* e) {
+    e->btOKClick();
+    return e->result();
+  };
+  swr.clear_calls();
+  NewMessages();
+  QTest::keyClick(w.StaticGrid, Qt::Key_Return);
+  EXPECT_TRUE(NewMessages().contains(QLatin1String(kDefaultRouteQuestion)));
+  EXPECT_EQ(swr.calls(), std::vector<std::string>{});
+  // Deleting it leaves the first gateway.
+  added = 0;
+  for (int r : rowsOf("0.0.0.0"))
+    if (w.GetRouteGridColText(4, r) == QLatin1String("192.168.1.2")) added = r;
+  ASSERT_GT(added, 0);
+  ClickCell(w.StaticGrid, added - 1, 0);
+  QTest::keyClick(w.StaticGrid, Qt::Key_Delete);
+  EXPECT_EQ(swr.calls(), (std::vector<std::string>{"IP_Route_Delete", "Config_Save"}));
+  EXPECT_EQ(saved.Count(), 2);
+  defaults = rowsOf("0.0.0.0");
+  ASSERT_EQ(defaults.size(), 1u);
+  EXPECT_EQ(w.GetRouteGridColText(4, defaults[0]), QStringLiteral("192.168.1.1"));
+
+  // The metric edit drops what is not a digit.
+  QString typed;
+  w.RunEditor = [&](TfrmRouteEdit* e) {
+    e->edMetric->setFocus();
+    e->edMetric->selectAll();
+    QTest::keyClicks(e->edMetric, QStringLiteral("+5a-"));
+    typed = e->edMetric->text();
+    return int(mrCancel);
+  };
+  QTest::keyClick(w.StaticGrid, Qt::Key_Insert);
+  EXPECT_EQ(typed, QStringLiteral("5"));
+
+  // A route the administrator may not change is warned about and kept, by Delete and by Enter.
+  const int fixed = RouteRow(w, "10.80.0.0");
+  ASSERT_GT(fixed, 0);
+  ClickCell(w.StaticGrid, fixed - 1, 0);
+  swr.clear_calls();
+  NewMessages();
+  QTest::keyClick(w.StaticGrid, Qt::Key_Delete);
+  EXPECT_EQ(NewMessages(), QStringLiteral("This route is not editable!"));
+  EXPECT_EQ(swr.calls(), std::vector<std::string>{});
+  EXPECT_GT(RouteRow(w, "10.80.0.0"), 0);
+  bool edited = false;
+  w.RunEditor = [&](TfrmRouteEdit*) {
+    edited = true;
+    return int(mrCancel);
+  };
+  ClickCell(w.StaticGrid, RouteRow(w, "10.80.0.0") - 1, 0);
+  QTest::keyClick(w.StaticGrid, Qt::Key_Return);
+  EXPECT_EQ(NewMessages(), QStringLiteral("This route is not editable!"));
+  EXPECT_FALSE(edited);
+
+  // The forwarding table names where each route came from.
+  ClickTab(w.pcRoute, 2);
+  QStringList origins;
+  for (int r = 1; r <= int(w.RouteList().size()); ++r)
+    origins << w.GetRouteGridColText(1, r) + QLatin1Char(' ') + w.GetRouteGridColText(0, r);
+  EXPECT_TRUE(origins.contains(QStringLiteral("10.80.0.0 VPN Static"))) << origins.join(QLatin1Char(',')).toStdString();
+  EXPECT_TRUE(origins.contains(QStringLiteral("0.0.0.0 Static")));
+  EXPECT_TRUE(origins.contains(QStringLiteral("192.168.1.0 Connected")));
+  ClickTab(w.pcRoute, 0);
+
+  // The filter, ticked with 10.0.0.0/8: the routes inside that network only; unticked: all.
+  w.edFilterNetPrefix->SetText(QStringLiteral("10.0.0.0"));
+  w.edFilterNetNML->SetNML(8);
+  ASSERT_EQ(RouteRow(w, "0.0.0.0"), 1);
+  QTest::mouseClick(w.cbFilterEnabled, Qt::LeftButton, {}, QPoint(6, w.cbFilterEnabled->height() / 2));
+  ASSERT_TRUE(w.cbFilterEnabled->isChecked());
+  EXPECT_EQ(w.CurNetPrefix(), 0x0A000000u);
+  EXPECT_EQ(w.CurNetNML(), 8u);
+  ASSERT_EQ(w.RouteList().size(), 1u);
+  EXPECT_EQ(w.GetRouteGridColText(0, 1), QStringLiteral("10.80.0.0"));
+  QTest::mouseClick(w.cbFilterEnabled, Qt::LeftButton, {}, QPoint(6, w.cbFilterEnabled->height() / 2));
+  ASSERT_FALSE(w.cbFilterEnabled->isChecked());
+  EXPECT_EQ(w.RouteList().size(), 2u);
+  EXPECT_GT(RouteRow(w, "0.0.0.0"), 0);
+}
+
+// "P&ing" opens a new "Ping" window on every click; Escape closes one as its "Cancel" does.
+TEST_F(NetworkWindows, PingOpensAnewFromRoutesAndEscapeClosesIt) {
+  TFrameForTest frame;
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame.area));
+  auto* routes = new TfrmRoutesView;
+  ASSERT_TRUE(qtvcl::MdiFrame::AddChild(routes));
+  QTest::mouseClick(routes->btPing, Qt::LeftButton);
+  QTest::mouseClick(routes->btPing, Qt::LeftButton);
+  const QList<TfrmPingUtility*> pings = frame.Forms<TfrmPingUtility>();
+  ASSERT_EQ(pings.size(), 2);
+  for (TfrmPingUtility* p : pings) EXPECT_EQ(p->windowTitle(), QStringLiteral("Ping"));
+  QPointer<TfrmPingUtility> first(pings[0]);
+  first->edAddress->setFocus();
+  QTest::keyClick(first->edAddress, Qt::Key_Escape);
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return first.isNull();
+  }));
+  EXPECT_EQ(frame.Forms<TfrmPingUtility>().size(), 1);
+}
+
+// Closing the window while a request overtaken by "S&top" and "&Start" still waits for the
+// system: both requests finish on their own and the program goes on.
+TEST_F(NetworkWindows, PingWindowClosedWhileOvertakenRequestsStillWait) {
+  auto w = std::make_unique<TfrmPingUtility>();
+  w->show();
+  w->edAddress->setText(QStringLiteral("192.168.1.10"));
+  QList<QPointer<TPingThread>> requests;
+  {
+    Sim_Objects& o = system->sim->swr().objects();
+    std::unique_lock<std::mutex> held(o.lock());  // the system answers no echo until released
+    w->btStart->click();
+    w->tmDemoPingTimer();
+    w->btStop->click();
+    w->btStart->click();
+    w->tmDemoPingTimer();
+    for (TPingThread* t : w->findChildren<TPingThread*>()) requests << t;
+    ASSERT_EQ(requests.size(), 2);
+    EXPECT_FALSE(requests[0]->isFinished());
+    w.reset();
+  }
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    for (const QPointer<TPingThread>& t : requests)
+      if (t) return false;
+    return true;
+  }, 15000));
 }
 
 
@@ -2992,7 +3550,7 @@ TEST_F(NetworkSecurity, InterfaceSpeedIsOneModeCallOnTheseSystems) {
   const bool autoneg = i.autonegotiation;
   EXPECT_FALSE(autoneg);
   const std::uint32_t speed = i.speed, duplex = i.duplex;
-  EXPECT_EQ(speed, 100u);
+  EXPECT_EQ(speed, 1000000u);  // 100 Mbit/s in units of 100 bit/s
   EXPECT_EQ(duplex, 0u);
   SWR::IfInfo_Free(&i);
   // Back to "Auto": the mode call names auto-negotiation.
@@ -3005,6 +3563,60 @@ TEST_F(NetworkSecurity, InterfaceSpeedIsOneModeCallOnTheseSystems) {
   const bool autonegAgain = i.autonegotiation;
   EXPECT_TRUE(autonegAgain);
   SWR::IfInfo_Free(&i);
+}
+
+// On these systems: the MAC row, one speed and duplex row, no class of service; an
+// auto-negotiating port entered in edit mode has nothing changed; routes have no state column, may
+// have metric 0 and name their interface.
+TEST_F(NetworkSecurity, InterfaceRowsAndRoutesOnTheseSystems) {
+  RegisterNetworkWrappers();
+  {
+    TdlgInterfaceInfo d;
+    d.SetIfaceName(QStringLiteral("eth0"));
+    d.show();
+    d.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
+    QStringList rows;
+    for (int r = 0; r < d.sgMain->RowCount(); ++r) rows << d.sgMain->Cells(0, r);
+    EXPECT_EQ(rows, (QStringList{QStringLiteral(" Name"), QStringLiteral(" Type"), QStringLiteral(" Physical Medium"),
+                                 QStringLiteral(" MAC"), QStringLiteral(" Description"), QStringLiteral(" State"),
+                                 QStringLiteral(" Max Packet Size"), QStringLiteral(" Speed / Duplex"),
+                                 QStringLiteral(" Tx Load"), QStringLiteral(" Rx Load")}));
+    EXPECT_EQ(d.sgMain->Cells(1, rows.indexOf(QStringLiteral(" MAC"))), QStringLiteral("02:00:00:00:00:01"));
+    EXPECT_EQ(d.sgMain->Cells(1, rows.indexOf(QStringLiteral(" Speed / Duplex"))),
+              QStringLiteral("1000 Mbps / Full - auto negotiated"));
+    EXPECT_TRUE(d.cbAutoNegotiation->isHidden());
+    EXPECT_TRUE(d.btnReset->isHidden());
+    QTest::mouseClick(d.btnConfigCancel, Qt::LeftButton);
+    ASSERT_TRUE(d.EditMode());
+    ASSERT_TRUE(d.cbSpeed);
+    EXPECT_EQ(d.cbSpeed->currentIndex(), 0);
+    EXPECT_EQ(d.cbSpeed->currentText(), QStringLiteral("Auto (1000 Mbps / Full)"));
+    EXPECT_FALSE(d.IsSomethingChanged(true));
+    EXPECT_FALSE(d.btnCloseApply->isEnabled());
+  }
+  TfrmRoutesView w;
+  w.show();
+  w.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+  EXPECT_TRUE(w.StaticGrid->isColumnHidden(2));
+  EXPECT_TRUE(w.ConnectedGrid->isColumnHidden(2));
+  EXPECT_TRUE(w.ForwardingGrid->isColumnHidden(3));
+  EXPECT_EQ(w.StaticGrid->horizontalHeaderItem(2)->text(), QStringLiteral("Route State"));
+  bool offered = false;
+  w.RunEditor = [&](TfrmRouteEdit* e) {
+    offered = e->cbInterfaces->isVisibleTo(e) && e->lbInterface->isVisibleTo(e) && e->cbInterfaces->isEnabled() &&
+              e->cbInterfaces->currentText() == QLatin1String("Auto");
+    return FillRoute("10.70.0.0", "255.255.0.0", "0", "192.168.1.254")(e);
+  };
+  ClickCell(w.StaticGrid, 0, 0);
+  NewMessages();
+  QTest::keyClick(w.StaticGrid, Qt::Key_Insert);
+  EXPECT_EQ(NewMessages(), QString());
+  EXPECT_TRUE(offered);
+  const int row = RouteRow(w, "10.70.0.0");
+  ASSERT_GT(row, 0);
+  EXPECT_EQ(w.GetRouteGridColText(3, row), QStringLiteral("Not Set"));
 }
 
 // Right-clicks a grid row and picks a command of its pop-up by its text.
