@@ -74,9 +74,11 @@ void removeRemote(const QString& name) {
   guarded([&] { AA_DeleteVxmlDir(path8(name).constData()); }, ignored);
 }
 
-// Copies the files of the project's folder on the system that the upload does not replace into
-// the staging folder.
-bool carryOver(const QString& name, const QString& staging, const TFileList& files, QString& error) {
+// Copies into the staging folder the files of the project's folder on the system that the
+// project still lists but the upload did not send (a file the user chose to go on without).
+// Everything else the folder held goes with the old folder.
+bool carryOver(const QString& name, const QString& staging, const TFileList& files, const TFileList& sent,
+               QString& error) {
   QStringList old;
   QString e;
   if (!guarded([&] { old = VelmGetFileListUser(name); }, e)) {
@@ -91,10 +93,10 @@ bool carryOver(const QString& name, const QString& staging, const TFileList& fil
   for (const QString& listed : old) {
     const QString f = AA_PlainPromptName(listed);
     if (f.isEmpty() || QFileInfo(f).suffix().compare(QLatin1String("vxml"), Qt::CaseInsensitive) == 0) continue;
-    const bool replaced = std::any_of(files.Items.begin(), files.Items.end(), [&](const TFileItem& i) {
-      return AA_PlainPromptName(i.RemoteName).compare(f, Qt::CaseInsensitive) == 0;
-    });
-    if (replaced) continue;
+    const auto named = [&f](const TFileItem& i) { return AA_PlainPromptName(i.RemoteName).compare(f, Qt::CaseInsensitive) == 0; };
+    const bool inProject = std::any_of(files.Items.begin(), files.Items.end(), named);
+    const bool replaced = std::any_of(sent.Items.begin(), sent.Items.end(), named);
+    if (!inProject || replaced) continue;
     const QString remote = name + QLatin1Char('/') + f;
     const QString local = temp.filePath(f);
     const QString ext = QFileInfo(f).suffix().toUpper();
@@ -241,8 +243,9 @@ bool AA_DownloadProject(const TAAProjectRecord& project, const QString& localNam
   return true;
 }
 
-bool AA_CheckLocalFiles(const TFileList& files, QStringList& problems) {
+bool AA_CheckLocalFiles(const TFileList& files, QStringList& problems, std::vector<const TFileItem*>* items) {
   problems.clear();
+  if (items) items->clear();
   for (const TFileItem& f : files.Items) {
     if (!QFile::exists(f.LocalName)) {
       QString m = QStringLiteral("Could not locate file ");
@@ -250,12 +253,15 @@ bool AA_CheckLocalFiles(const TFileList& files, QStringList& problems) {
       if (f.Row >= 0) m += QStringLiteral(", action row# %1").arg(f.Row);
       if (f.PromptN >= 0) m += QStringLiteral(", Prompt#%1").arg(f.PromptN);
       problems << m + QStringLiteral(" \"%1\"").arg(QFileInfo(f.LocalName).fileName());
+      if (items) items->push_back(&f);
       continue;
     }
     if (f.FileType == ftWavFile) {
       const QString bad = AA_FullCheckWav(f.LocalName);
-      if (!bad.isEmpty())
+      if (!bad.isEmpty()) {
         problems << QStringLiteral("File has incorrect format (%1) \"%2\"").arg(bad, QFileInfo(f.LocalName).fileName());
+        if (items) items->push_back(&f);
+      }
     }
   }
   return problems.isEmpty();
@@ -309,13 +315,14 @@ bool AA_UploadProject(const QString& name, const TFileList& files, const TAATran
       return false;
     }
   }
-  // All files arrived. What the project's folder holds besides them stays (a compiled document
-  // excepted, which belongs to the sources it was made from).
+  // All files arrived. The project's folder is replaced: files the project no longer has go; a
+  // listed file the user went on without keeps its old copy (a compiled document excepted, which
+  // belongs to the sources it was made from).
   if (!userDirExists(name, exists, error)) {
     removeRemote(staging);
     return false;
   }
-  if (exists && !carryOver(name, staging, sent, error)) {
+  if (exists && sent.Items.size() < files.Items.size() && !carryOver(name, staging, files, sent, error)) {
     removeRemote(staging);
     return false;
   }

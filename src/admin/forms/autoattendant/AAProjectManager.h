@@ -56,13 +56,14 @@ bool AA_DownloadProject(const TAAProjectRecord& project, const QString& localNam
 
 // Checks the local files (missing files, prompts the system cannot play); `problems` gets one
 // line per problem. True when there is none.
-bool AA_CheckLocalFiles(const TFileList& files, QStringList& problems);
-// Sends the files into a staging folder of the user area, with the files of the project's folder
-// on the system they do not replace (its compiled document excepted), and only when all arrived
-// replaces the project's folder with it. A failure or cancel leaves the old project as it was.
-// A file the system does not take is put to `onSendFailure` with the message: mrRetry sends it
-// again, mrIgnore goes on without it (the project keeps its copy on the system, if any), any
-// other answer (and no handler) ends the upload with that message.
+// `items` (when given) gets the file item of each problem, in the same order.
+bool AA_CheckLocalFiles(const TFileList& files, QStringList& problems, std::vector<const TFileItem*>* items = nullptr);
+// Sends the files into a staging folder of the user area and only when all arrived replaces the
+// project's folder with it: files the folder held that are not in the list are gone then. A
+// failure or cancel leaves the old project as it was. A file the system does not take is put to
+// `onSendFailure` with the message: mrRetry sends it again, mrIgnore goes on without it (the
+// project keeps its old copy on the system, if any, a compiled document excepted), any other
+// answer (and no handler) ends the upload with that message.
 using TAASendFailure = std::function<int(const TFileItem& item, const QString& message)>;
 bool AA_UploadProject(const QString& name, const TFileList& files, const TAATransferProgress& progress,
                       QString& error, const TAASendFailure& onSendFailure = {});

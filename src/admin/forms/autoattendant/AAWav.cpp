@@ -90,7 +90,7 @@ bool AA_CopyWavToProjectDir(const QString& projectDir, const QString& fileName, 
   const QString target = QDir(projectDir).filePath(src.fileName());
   QFile::remove(target);
   if (!QFile::copy(fileName, target)) {
-    error = QStringLiteral("Could not copy file \"%1\"\r\n to \"%2\"").arg(fileName, projectDir);
+    error = QStringLiteral("Could not copy file \"%1\"\r\n to \"%2\"").arg(fileName, target);
     return false;
   }
   QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |

@@ -42,15 +42,15 @@ TAARecord* TAAScheduleList::Add(std::unique_ptr<TAARecord> r) {
   return FItems.back().get();
 }
 
-void TAAScheduleList::GetAAList() {
+bool TAAScheduleList::GetAAList() {
   Clear();
   TVelmSystemServiceList* services = CentralLists().SystemServices;
-  if (!services) return;
+  if (!services) return false;
   try {
     if (services->Count() == 0) services->Velm_GetSystemServiceList();
   } catch (const EVelmDllException& e) {
     ShowDLLException(e);
-    return;
+    return false;
   }
   QStringList names;
   std::vector<TVelmSystemService*> objects;
@@ -63,14 +63,15 @@ void TAAScheduleList::GetAAList() {
     r->ServiceID = objects[i]->PlanID;
     Add(std::move(r));
   }
-  GetSchedules();
+  return GetSchedules();
 }
 
-void TAAScheduleList::GetSchedules() {
+bool TAAScheduleList::GetSchedules() {
   TAAProjectList projects;
   projects.Velm_GetProjectFileList();
   ScriptList list{};
-  if (GetScriptList(list) == 0) {
+  const bool read = GetScriptList(list) == 0;
+  if (read) {
     for (xrpc_uint32_t i = 0; i < list.List.len; ++i) {
       QString error;
       AddRecord(projects, list.List.val[i], &error);
@@ -79,6 +80,7 @@ void TAAScheduleList::GetSchedules() {
     ScriptList_Free(&list);
   }
   for (auto& aa : FItems) aa->Schedule.SortByOrder();
+  return read;
 }
 
 void TAAScheduleList::AddRecord(const TAAProjectList& projects, const Script& script, QString* error) {

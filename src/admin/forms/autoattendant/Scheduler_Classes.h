@@ -34,9 +34,10 @@ public:
   TAARecord* Add(std::unique_ptr<TAARecord> r);
 
   // Rebuilds the list from the system: one record per stored auto attendant (sorted by name),
-  // each with its schedules. Library errors are shown and end the load.
-  void GetAAList();
-  void GetSchedules();
+  // each with its schedules. Library errors are shown and end the load. False when the auto
+  // attendants or their schedules could not be read.
+  bool GetAAList();
+  bool GetSchedules();
   // Files one stored script record under its auto attendant; `error` gets the message of a text
   // that could not be read (the record then keeps what was read, or is skipped).
   void AddRecord(const TAAProjectList& projects, const Script& script, QString* error = nullptr);

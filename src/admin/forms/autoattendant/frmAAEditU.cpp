@@ -494,6 +494,12 @@ void TfrmActionEd::SetAction(const TDialogAction& action) {
   UpdateFrames();
 }
 
+void TfrmActionEd::BindTTSFiles(const TT2SpeechFileList& files) {
+  if (!FAction) return;
+  for (TMsgList* l : {&FAction->Prompt, &FAction->PromptTr, &FAction->PromptWrong, &FAction->PromptTrFail})
+    for (const auto& f : files) TTTS_Manager::BindPromptToTTSFile(*l, f.get());
+}
+
 void TfrmActionEd::DoUpdateActionList() {
   const int row = lbActions->currentRow();
   QListWidgetItem* item = row >= 0 ? lbActions->item(row) : nullptr;
@@ -1054,6 +1060,9 @@ void TfrmAAEdit::RefreshPromptFiles() {
     m.Path = f;
     FPromptFiles.AddMsg(m);
   }
+  // The records read before stay alive: items outside the script may still point to them.
+  for (auto& f : FTTSFiles) FRetiredTTSFiles.push_back(std::move(f));
+  FTTSFiles.clear();
   TTTS_Manager::BuildTTSFileListFromDescFiles(FProjectDir, FTTSFiles, FPromptFiles);
   // The dialogs' and actions' text prompts get their texts too.
   for (auto& d : FScript->Dialogs.Items) {
@@ -1062,6 +1071,7 @@ void TfrmAAEdit::RefreshPromptFiles() {
       for (TMsgList* l : {&a->Prompt, &a->PromptTr, &a->PromptWrong, &a->PromptTrFail})
         for (auto& f : FTTSFiles) TTTS_Manager::BindPromptToTTSFile(*l, f.get());
   }
+  if (FActionEditor) FActionEditor->BindTTSFiles(FTTSFiles);
 }
 
 void TfrmAAEdit::RebuildTree() {
@@ -1691,7 +1701,9 @@ void TfrmAAEdit::EditAction(TDialogAction* a) {
   dlg.SetAction(*a);
   AA_ResetMediaPlayer();
   FActionEditorOpen = true;
+  FActionEditor = &dlg;
   const int result = dlg.MDISafeShowModal(this);
+  FActionEditor = nullptr;
   FActionEditorOpen = false;
   if (result != QDialog::Accepted) return;
   dlg.Apply(*a);
@@ -1923,6 +1935,7 @@ void TfrmAAEdit::aMsgFilesExecute() {
   files.ProjectMode = true;
   files.ReferenceCount = FProjectDef.ReferenceCount;
   files.RenameReferences = FProjectDef.RenameReferences;
+  files.EditorTag = AA_EditorTag(this);
   files.OnNotifyChanges = [this] {
     FramePrompts->PromptsChangedNotification();
     SetModified(true);
@@ -2254,6 +2267,13 @@ void AA_InstallScriptEditor() {
       delete w;
       return false;
     }
+    w->show();
+    return true;
+  });
+  AA_SetNewProjectOpener([](const QString& name, const QString& dir) {
+    auto* w = new TfrmAAEdit(nullptr);
+    w->setAttribute(Qt::WA_DeleteOnClose);
+    w->StartNewProject(name, dir);
     w->show();
     return true;
   });

@@ -107,6 +107,8 @@ public:
   void SetFormMode(TEditActionFormMode mode) { FFormMode = mode; }
   // Edits a copy; Apply copies it back.
   void SetAction(const TDialogAction& action);
+  // Binds the working copy's text prompts to the script editor's description records.
+  void BindTTSFiles(const TT2SpeechFileList& files);
   // The script editor's tree pictures: every dialog chooser of the window and every parameter
   // frame draw their items with them.
   void SetImageList(const TAAImageList* images);
@@ -407,6 +409,9 @@ private:
   std::unique_ptr<TActionMediator> FAAMediator;
   TMsgList FPromptFiles;
   TT2SpeechFileList FTTSFiles;
+  // Records replaced by a rescan: prompts outside the script (an open action editor's working
+  // copy, a dialog's choice) may still point to them, so they live as long as the window.
+  TT2SpeechFileList FRetiredTTSFiles;
   TAAProjectDef FProjectDef;
   QString FProjectDir;
   QString FCurProjFileName;
@@ -422,6 +427,7 @@ private:
   bool FTreeViewClicked = false;
   bool FAskNameAgain = false;  // the last refused name may be followed by another
   bool FActionEditorOpen = false;
+  TfrmActionEd* FActionEditor = nullptr;  // the open action editor, while it runs
   bool FIsUploadAllowed = false;
   bool FIsSystemProject = false;
   int FDesMinHeight = 518;

@@ -9,6 +9,7 @@
 #include "core/VelmExceptions.h"
 
 #include <QApplication>
+#include <QFocusEvent>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
@@ -20,6 +21,25 @@
 #include <QRadioButton>
 #include <QStyle>
 #include <QVBoxLayout>
+
+namespace {
+// Checks a radio button when its edit is entered by the user (click, Tab, shortcut).
+class TEnterChecks : public QObject {
+public:
+  TEnterChecks(QWidget* edit, QRadioButton* choice) : QObject(edit), FChoice(choice) { edit->installEventFilter(this); }
+  bool eventFilter(QObject* watched, QEvent* e) override {
+    if (e->type() == QEvent::FocusIn) {
+      const Qt::FocusReason r = static_cast<QFocusEvent*>(e)->reason();
+      if (r == Qt::MouseFocusReason || r == Qt::TabFocusReason || r == Qt::BacktabFocusReason || r == Qt::ShortcutFocusReason)
+        FChoice->setChecked(true);
+    }
+    return QObject::eventFilter(watched, e);
+  }
+
+private:
+  QRadioButton* FChoice;
+};
+}  // namespace
 
 // ---- Save Script As --------------------------------------------------------------------------
 TfrmAASaveProject::TfrmAASaveProject(QWidget* parent) : TVelmDialog(parent) {
@@ -64,6 +84,9 @@ TfrmAASaveProject::TfrmAASaveProject(QWidget* parent) : TVelmDialog(parent) {
   l->addLayout(bl);
   connect(edSaveAs, &QLineEdit::textEdited, this, [this] { rbSaveAs->setChecked(true); });
   connect(edSaveLocal, &QLineEdit::textEdited, this, [this] { rbSaveLocal->setChecked(true); });
+  // Entering either edit (a click or Tab) checks its choice.
+  new TEnterChecks(edSaveAs, rbSaveAs);
+  new TEnterChecks(edSaveLocal, rbSaveLocal);
   for (QLineEdit* e : {edSaveAs, edSaveLocal}) connect(e, &QLineEdit::textChanged, this, &TfrmAASaveProject::UpdateOk);
   for (QRadioButton* r : {rbSaveAs, rbSaveLocal}) connect(r, &QRadioButton::toggled, this, &TfrmAASaveProject::UpdateOk);
   connect(btBrowse, &QPushButton::clicked, this, [this] {
@@ -264,9 +287,12 @@ bool TfrmFileUploader::Upload(const TFileList& files, const QString& remoteDir, 
   stFileName->clear();
   stDestination->clear();
   QStringList problems;
-  if (!AA_CheckLocalFiles(files, problems)) {
+  std::vector<const TFileItem*> where;
+  if (!AA_CheckLocalFiles(files, problems, &where)) {
+    // Each with the dialog and row of its file, so the error leads there.
     if (errors)
-      for (const QString& p : problems) errors->Errors.push_back({911, 0, QString(), 3, -1, p});
+      for (qsizetype i = 0; i < problems.size(); ++i)
+        errors->Errors.push_back({911, 0, where[size_t(i)]->WhereUsed, 3, where[size_t(i)]->Row, problems[i]});
     if (ShowQuestionDlg(QStringLiteral("Some files were not found or WAV files have incorrect format.\r\nDo you want to continue file "
                                        "uploading?\r\n\r\nIf you cancel uploading, you might lose project wav files on the server!")) != mrYes)
       return false;
@@ -307,6 +333,7 @@ bool TfrmFileUploader::Upload(const TFileList& files, const QString& remoteDir, 
 
 void TfrmFileUploader::Succeeded(bool local) {
   btCancel->setText(QStringLiteral("&Ok"));
+  if (btCancel->isEnabled()) btCancel->setFocus();
   lbTotal->setText((local ? QStringLiteral("Saved %1 file(s)") : QStringLiteral("Uploaded %1 file(s)")).arg(FFileCount));
   lbTotal->show();
   setImage(imgTransfer, 1);
@@ -316,5 +343,6 @@ void TfrmFileUploader::Succeeded(bool local) {
 void TfrmFileUploader::UploadError() {
   setImage(imgTransfer, 2);
   btCancel->setText(QStringLiteral("&Ok"));
+  if (btCancel->isEnabled()) btCancel->setFocus();
   FIsError = true;
 }

@@ -35,6 +35,8 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 struct TypeEntry {
@@ -147,7 +149,7 @@ TfrmEditMessage::TfrmEditMessage(QWidget* parent) : TVelmDialog(parent) {
   edComment->setMaximumHeight(50);
   btPlay = new QPushButton(QStringLiteral("&Play"), this);
   btPlay->setObjectName(QStringLiteral("btPlay"));
-  btStop = new QPushButton(QStringLiteral("&Stop"), this);
+  btStop = new QPushButton(QStringLiteral("Stop"), this);
   btStop->setObjectName(QStringLiteral("btStop"));
   btStop->hide();
   OkBtn = new QPushButton(QStringLiteral("OK"), this);
@@ -156,29 +158,39 @@ TfrmEditMessage::TfrmEditMessage(QWidget* parent) : TVelmDialog(parent) {
   btCancel = new QPushButton(QStringLiteral("Cancel"), this);
   btCancel->setObjectName(QStringLiteral("btCancel"));
 
+  const auto label = [this](const char* name, const char* text) {
+    auto* l = new QLabel(QLatin1String(text), this);
+    l->setObjectName(QLatin1String(name));
+    return l;
+  };
+  lbType = label("lbType", "Type");
+  lbMaxAge = label("lbMaxAge", "Max age (h:m)");
+  lbFormat = label("lbFormat", "Format");
+  lbLanguage = label("lbLanguage", "Language");
+  lbComments = label("lbComments", "Comments");
   auto* g = new QGridLayout(this);
   g->addWidget(rbFile, 0, 0);
-  g->addWidget(new QLabel(QStringLiteral("Type"), this), 0, 1);
+  g->addWidget(lbType, 0, 1);
   g->addWidget(cbType, 0, 2, 1, 3);
   g->addWidget(cbMessage, 1, 1, 1, 2);
   g->addWidget(edURL, 1, 1, 1, 2);
   g->addWidget(btOpenFile, 1, 3);
   g->addWidget(btNewFile, 1, 4);
-  g->addWidget(new QLabel(QStringLiteral("Max age (h:m)"), this), 2, 1);
+  g->addWidget(lbMaxAge, 2, 1);
   g->addWidget(edFileMaxAgeH, 2, 2);
   g->addWidget(edFileMaxAgeM, 2, 3);
   g->addWidget(rbVar, 3, 0);
   g->addWidget(cbVar, 3, 1, 1, 2);
-  g->addWidget(new QLabel(QStringLiteral("Format"), this), 4, 1);
+  g->addWidget(lbFormat, 4, 1);
   g->addWidget(cbFormat, 4, 2, 1, 3);
-  g->addWidget(new QLabel(QStringLiteral("Language"), this), 5, 1);
+  g->addWidget(lbLanguage, 5, 1);
   g->addWidget(cbLanguage, 5, 2, 1, 3);
   auto* textLabel = new QLabel(QStringLiteral("Text"), this);
   textLabel->setObjectName(QStringLiteral("lbText"));
   g->addWidget(textLabel, 6, 0);
   g->addWidget(edText, 6, 1, 1, 3);
   g->addWidget(btTTSEdit, 6, 4);
-  g->addWidget(new QLabel(QStringLiteral("Comments"), this), 7, 0);
+  g->addWidget(lbComments, 7, 0);
   g->addWidget(edComment, 7, 1, 1, 4);
   auto* bl = new QHBoxLayout;
   bl->addWidget(btPlay);
@@ -225,7 +237,10 @@ void TfrmEditMessage::SetAAProject(TAAProjectDef* project, const QString& acdFol
     FCurProjDir = acdFolder;
     const int inet = cbType->findData(int(msgInetFile));
     if (inet >= 0) cbType->removeItem(inet);
+    // No comments are kept for a call-group prompt: their area goes and the dialog is shorter.
     edComment->hide();
+    lbComments->hide();
+    adjustSize();
   } else {
     FMsgList = project->MsgList;
     FLanguage = project->CurrentLanguage;
@@ -238,7 +253,13 @@ void TfrmEditMessage::SetAAProject(TAAProjectDef* project, const QString& acdFol
 void TfrmEditMessage::SetTTSServers(std::vector<TAATTSServer> servers) {
   FServers = std::move(servers);
   cbLanguage->clear();
-  for (const TAATTSServer& s : FServers) cbLanguage->addItem(QStringLiteral("%1 %2").arg(s.Voice, s.Language));
+  // Sorted by the text shown; each entry keeps its server's index.
+  std::vector<std::pair<QString, int>> entries;
+  for (int i = 0; i < int(FServers.size()); ++i)
+    entries.emplace_back(QStringLiteral("%1 %2").arg(FServers[size_t(i)].Voice, FServers[size_t(i)].Language), i);
+  std::stable_sort(entries.begin(), entries.end(),
+                   [](const auto& a, const auto& b) { return QString::localeAwareCompare(a.first, b.first) < 0; });
+  for (const auto& [text, index] : entries) cbLanguage->addItem(text, index);
   cbLanguage->setCurrentIndex(-1);
 }
 
@@ -271,11 +292,13 @@ void TfrmEditMessage::SetMessage(const TMsgItem* item) {
     FillVarFormatCombo();
     cbFormat->setCurrentIndex(cbFormat->findText(item->VarFormat));
     FSpeaker = item->Speaker;
-    for (int i = 0; i < int(FServers.size()); ++i)
-      if (FServers[size_t(i)].Language == item->Language && FServers[size_t(i)].Voice == FSpeaker) {
+    for (int i = 0; i < cbLanguage->count(); ++i) {
+      const TAATTSServer& s = FServers[size_t(cbLanguage->itemData(i).toInt())];
+      if (s.Language == item->Language && s.Voice == FSpeaker) {
         cbLanguage->setCurrentIndex(i);
         break;
       }
+    }
     SetMaxAge(item->MaxAge);
   } else {
     cbMessage->setCurrentIndex(cbMessage->findText(item->Message()));
@@ -310,14 +333,20 @@ QString TfrmEditMessage::GetPathName() const {
   return m ? m->Path : QString();
 }
 
+const TAATTSServer* TfrmEditMessage::chosenServer() const {
+  if (GetVarFormat() != QLatin1String("REAL_TIME_TTS") || cbLanguage->currentIndex() < 0) return nullptr;
+  const int i = cbLanguage->currentData().toInt();
+  return i >= 0 && i < int(FServers.size()) ? &FServers[size_t(i)] : nullptr;
+}
+
 QString TfrmEditMessage::GetTTSLanguage() const {
-  const int i = cbLanguage->currentIndex();
-  return GetVarFormat() == QLatin1String("REAL_TIME_TTS") && i >= 0 ? FServers[size_t(i)].Language : QString();
+  const TAATTSServer* s = chosenServer();
+  return s ? s->Language : QString();
 }
 
 QString TfrmEditMessage::GetSpeaker() const {
-  const int i = cbLanguage->currentIndex();
-  return GetVarFormat() == QLatin1String("REAL_TIME_TTS") && i >= 0 ? FServers[size_t(i)].Voice : QString();
+  const TAATTSServer* s = chosenServer();
+  return s ? s->Voice : QString();
 }
 
 void TfrmEditMessage::FillMessageCombo() {
@@ -405,9 +434,11 @@ void TfrmEditMessage::UpdateControls() {
   const TMsgType kind = GetMsgType();
   rbVar->setEnabled(FAAProject && FAAProject->Script);
   cbType->setEnabled(file);
+  lbType->setEnabled(file);
   cbMessage->setEnabled(file);
   cbVar->setEnabled(!file);
   cbFormat->setEnabled(!file);
+  lbFormat->setEnabled(!file);
   const bool textKind = file && (kind == msgText || kind == msgUndefined);
   edText->setVisible(textKind);
   btTTSEdit->setVisible(textKind);
@@ -422,12 +453,14 @@ void TfrmEditMessage::UpdateControls() {
   const bool maxAge = (file && kind == msgInetFile) || (!file && GetVarFormat() == QLatin1String("AS_INTERNET_FILE"));
   edFileMaxAgeH->setEnabled(maxAge);
   edFileMaxAgeM->setEnabled(maxAge);
+  lbMaxAge->setEnabled(maxAge);
   const bool url = file && kind == msgInetFile;
   edURL->setVisible(url);
   cbMessage->setVisible(!url);
   btOpenFile->setVisible(!url);
   btNewFile->setVisible(!url);
   cbLanguage->setEnabled(!file && GetVarFormat() == QLatin1String("REAL_TIME_TTS"));
+  lbLanguage->setEnabled(cbLanguage->isEnabled());
   btPlay->setEnabled(file && fileValid() && kind != msgInetFile);
   OkBtn->setEnabled((file && fileValid()) || (!file && varValid()));
   if (edFileMaxAgeH->value() == 24) {
@@ -519,6 +552,7 @@ void TfrmEditMessage::btOpenFileClick() {
   if (FAAProject) {
     files.ReferenceCount = FAAProject->ReferenceCount;
     files.RenameReferences = FAAProject->RenameReferences;
+    files.EditorTag = FAAProject->EditorTag;
   }
   // Every open action editor shows its prompts anew after a file changed.
   files.OnNotifyChanges = [] { NotifyAllForms(VELM_AA_PROMPTS_CHANGE, 0, 0); };
@@ -562,7 +596,7 @@ void TfrmEditMessage::btPlayClick() {
     file = folder() + AA_PlainPromptName(name);
     // A call-group prompt is fetched fresh from the system.
     if (!FAAProject && !DownloadACDMsg(AA_PlainPromptName(name), file, error)) {
-      ShowErrorDlg(QStringLiteral("Media player error occured\r\n%1").arg(error));
+      ShowErrorDlg(QStringLiteral("Could not download Wav file\r\n%1").arg(error));
       return;
     }
   }
@@ -720,22 +754,46 @@ void TFramePromptEd::UpdateButtons() {
 
 bool TFramePromptEd::UpdatePromptItem(bool add) {
   if (!FPromptList || FReadOnly) return false;
-  const int row = ctrPromptList->currentRow();
-  TMsgItem* existing = add ? nullptr : GetCurPrompt();
-  if (!add && !existing) return false;
+  int row = ctrPromptList->currentRow();
+  const TMsgItem* current = add ? nullptr : GetCurPrompt();
+  if (!add && !current) return false;
+  // The file window of the dialog may remove or rename prompts of this very list (a file deleted
+  // with its prompts): the item is found again after the dialog, never kept by address.
+  const TMsgItem before = current ? *current : TMsgItem();
   TfrmEditMessage dlg(nullptr);
   dlg.SetAAProject(FProjectDef);
-  if (existing) {
-    dlg.SetMsgType(existing->MsgType);
-    dlg.SetMessage(existing);
+  if (current) {
+    dlg.SetMsgType(before.MsgType);
+    dlg.SetMessage(&before);
   } else {
     dlg.SetMsgType(msgLocalFile);
   }
   const QString caption = InScriptEditor() ? QStringLiteral("Prompt") : QStringLiteral("Message");
   gbPrompts->setTitle(caption);
   dlg.setWindowTitle(caption);
-  if (dlg.MDISafeShowModal(this) != QDialog::Accepted) return false;
-  TMsgItem* item = existing;
+  if (dlg.MDISafeShowModal(this) != QDialog::Accepted) {
+    if (ctrPromptList->count() != FPromptList->Count()) refreshRows(row);
+    return false;
+  }
+  TMsgItem* item = nullptr;
+  if (!add) {
+    const auto same = [&before](const TMsgItem& m) {
+      return m.MsgType == before.MsgType && m.Path == before.Path && m.Comment == before.Comment &&
+             m.VarValue == before.VarValue && m.VarFormat == before.VarFormat && m.Language == before.Language &&
+             m.Speaker == before.Speaker && m.MaxAge == before.MaxAge;
+    };
+    if (TMsgItem* m = FPromptList->GetMsg(row); m && same(*m)) {
+      item = m;
+    } else {
+      const auto it = std::find_if(FPromptList->Items.begin(), FPromptList->Items.end(), same);
+      if (it != FPromptList->Items.end()) {
+        item = &*it;
+        row = int(it - FPromptList->Items.begin());
+      }
+    }
+    // Gone with its file: the edited prompt joins the list again.
+    add = item == nullptr;
+  }
   if (!item) {
     FPromptList->AddMsg(TMsgItem());
     item = &FPromptList->Items.back();
@@ -782,8 +840,16 @@ bool TFramePromptEd::eventFilter(QObject* watched, QEvent* e) {
   return QWidget::eventFilter(watched, e);
 }
 
+namespace {
+// The frame whose prompt the shared player plays, if any.
+QPointer<TFramePromptEd>& PlayingFrame() {
+  static QPointer<TFramePromptEd> frame;
+  return frame;
+}
+}  // namespace
+
 TFramePromptEd::~TFramePromptEd() {
-  if (FPlaying) AA_SoundPlayer().Stop();
+  if (FPlaying && PlayingFrame() == this) AA_SoundPlayer().Stop();
 }
 
 void TFramePromptEd::Play() {
@@ -805,7 +871,12 @@ void TFramePromptEd::Play() {
     return;
   }
   const QPointer<TFramePromptEd> self(this);
+  // The shared player takes this frame's sound: a frame that played before shows Play again.
+  const QPointer<TFramePromptEd> before = PlayingFrame();
+  PlayingFrame() = this;
+  if (before && before != this) before->UpdatePlayStop();
   if (!AA_SoundPlayer().Play(file, [self] { if (self) self->Stop(); }, error)) {
+    PlayingFrame() = nullptr;
     ShowErrorDlg(QStringLiteral("Can't play file \"%1\"\r\nError message: \"%2\"").arg(file, error));
     return;
   }
@@ -814,12 +885,17 @@ void TFramePromptEd::Play() {
 }
 
 void TFramePromptEd::Stop() {
-  if (FPlaying) AA_SoundPlayer().Stop();
+  // Only this frame's own sound is stopped, never one another window started since.
+  if (FPlaying && PlayingFrame() == this) {
+    AA_SoundPlayer().Stop();
+    PlayingFrame() = nullptr;
+  }
   FPlaying = false;
   UpdatePlayStop();
 }
 
 void TFramePromptEd::UpdatePlayStop() {
+  if (FPlaying && PlayingFrame() != this) FPlaying = false;
   btPlay->setVisible(!FPlaying);
   btStop->setVisible(FPlaying);
 }

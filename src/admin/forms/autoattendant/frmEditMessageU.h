@@ -106,6 +106,12 @@ public:
   QPushButton* btStop = nullptr;
   QPushButton* OkBtn = nullptr;
   QPushButton* btCancel = nullptr;
+  // The labels enabled (or hidden) with their controls.
+  QLabel* lbType = nullptr;
+  QLabel* lbMaxAge = nullptr;
+  QLabel* lbFormat = nullptr;
+  QLabel* lbLanguage = nullptr;
+  QLabel* lbComments = nullptr;
 
   void UpdateControls();
   void OkBtnClick();
@@ -127,6 +133,8 @@ private:
   void FillVarFormatCombo();
   bool fileValid() const;
   bool varValid() const;
+  // The server of the chosen language entry (real-time speech only), else null.
+  const TAATTSServer* chosenServer() const;
   QString folder() const;
 
   TAAProjectDef* FAAProject = nullptr;

@@ -193,8 +193,9 @@ TMsgItem* TfrmMsgList::selected() const {
   return item ? static_cast<TMsgItem*>(item->data(Qt::UserRole).value<void*>()) : nullptr;
 }
 
-void TfrmMsgList::FillList(const QString& select) {
-  const int keep = lbLocalMsgList->currentRow();
+void TfrmMsgList::FillList(const QString& select) { fill(select, lbLocalMsgList->currentRow()); }
+
+void TfrmMsgList::fill(const QString& select, int keep) {
   lbLocalMsgList->clear();
   if (LocalMsgs)
     for (TMsgItem& m : LocalMsgs->Items) {
@@ -219,12 +220,34 @@ void TfrmMsgList::UpdateButtons() {
 }
 
 void TfrmMsgList::changed() {
-  if (!ProjectMode) {
-    // The call-group window binds the description files before the list is read again.
-    NotifyAllForms(2344, 0, 0);  // VELM_TTS_ACD_FILES_REFRESH
-    QCoreApplication::sendPostedEvents();
-  }
   if (OnNotifyChanges) OnNotifyChanges();
+}
+
+void TfrmMsgList::RefreshFiles(const QString& select) {
+  const int keep = lbLocalMsgList->currentRow();
+  {
+    // The rows point into the list that is rebuilt now.
+    const QSignalBlocker block(lbLocalMsgList);
+    lbLocalMsgList->clear();
+  }
+  if (LocalMsgs) {
+    if (!ProjectMode) {
+      QString error;
+      TMsgList fresh;
+      if (AA_GetACDWavList(fresh, error))
+        LocalMsgs->Items = fresh.Items;
+      else
+        ShowErrorDlg(error);
+      // The call-group window binds the description files.
+      NotifyAllForms(VELM_TTS_ACD_FILES_REFRESH, 0, 0);
+    } else {
+      NotifyAllForms(VELM_AA_PROMPTS_REFRESH, EditorTag, 0);
+    }
+    // The receivers rebuild the shared list before it is read again.
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+  }
+  fill(select, keep);
 }
 
 void TfrmMsgList::aNewExecute() {
@@ -237,16 +260,20 @@ void TfrmMsgList::aNewExecute() {
       ShowErrorDlg(error);
       return;
     }
-    if (!ProjectMode && !AA_AddNewACDFile(f, error)) ShowErrorDlg(error);
+    last = QFileInfo(f).fileName();
+    // A call-group file the system did not take is not listed.
+    if (!ProjectMode && !AA_AddNewACDFile(f, error)) {
+      ShowErrorDlg(error);
+      continue;
+    }
     TMsgItem m;
     m.MsgType = msgLocalFile;
-    m.Path = QFileInfo(f).fileName();
+    m.Path = last;
     LocalMsgs->AddMsg(m);
-    last = m.Path;
   }
   if (last.isEmpty()) return;
+  RefreshFiles(last);
   changed();
-  FillList(last);
   lbLocalMsgList->setFocus();
 }
 
@@ -257,14 +284,25 @@ void TfrmMsgList::aAddTTSExecute() {
   dlg.ACDMode = !ProjectMode;  // a call-group speech prompt goes up to the call-group area
   dlg.FIsNew = true;
   if (dlg.MDISafeShowModal(this) != QDialog::Accepted || !LocalMsgs) return;
-  if (LocalMsgs->GetItemIndexByPath(dlg.GetFileName()) < 0) {
+  const QString name = dlg.GetFileName();
+  if (LocalMsgs->GetItemIndexByPath(name) < 0) {
     TMsgItem m;
     m.MsgType = msgText;
-    m.Path = dlg.GetFileName();
+    m.Path = name;
+    LocalMsgs->AddMsg(m);
+  }
+  RefreshFiles(QString());
+  // The file made just now is a text prompt even before its description is bound.
+  if (TMsgItem* made = LocalMsgs->GetMsgByPath(name)) {
+    made->MsgType = msgText;
+  } else {
+    TMsgItem m;
+    m.MsgType = msgText;
+    m.Path = name;
     LocalMsgs->AddMsg(m);
   }
   changed();
-  FillList(dlg.GetFileName());
+  FillList(name);
 }
 
 void TfrmMsgList::aModifyExecute() {
@@ -281,8 +319,9 @@ void TfrmMsgList::aModifyExecute() {
       dlg.FSpeakerID = m->TTSRecord->Speaker;
     }
     dlg.SetFileName(m->Path);
-    if (dlg.MDISafeShowModal(this) == QDialog::Accepted) changed();
-    FillList(m->Path);
+    if (dlg.MDISafeShowModal(this) != QDialog::Accepted) return;
+    RefreshFiles(QString());
+    changed();
     return;
   }
   const QString file = QFileDialog::getOpenFileName(this, QStringLiteral("Replace"), QString(), kOpenFilter);
@@ -327,8 +366,8 @@ void TfrmMsgList::aModifyExecute() {
     if (RenameReferences) RenameReferences(m->Path, name);
     m->Path = name;
   }
+  RefreshFiles(name);
   changed();
-  FillList(name);
 }
 
 void TfrmMsgList::aDeleteExecute() {
@@ -362,11 +401,12 @@ void TfrmMsgList::aDeleteExecute() {
   }
   const int i = LocalMsgs->GetItemIndexByPath(name);
   if (i >= 0) LocalMsgs->Items.erase(LocalMsgs->Items.begin() + i);
-  FillList({});
+  RefreshFiles({});
   if (lbLocalMsgList->count() > 0) lbLocalMsgList->setCurrentRow(std::min(row, lbLocalMsgList->count() - 1));
 }
 
-bool TfrmMsgList::RenameTo(const QString& newName) {
+bool TfrmMsgList::RenameTo(const QString& newName, bool* nameTaken) {
+  if (nameTaken) *nameTaken = false;
   TMsgItem* m = selected();
   if (!m || !LocalMsgs) return false;
   QString name = AA_PlainPromptName(newName.trimmed());
@@ -375,6 +415,7 @@ bool TfrmMsgList::RenameTo(const QString& newName) {
   const int other = LocalMsgs->GetItemIndexByPath(name);
   if (other >= 0 && &LocalMsgs->Items[size_t(other)] != m) {
     ShowErrorDlg(QStringLiteral("This name is already in use! Try another one."));
+    if (nameTaken) *nameTaken = true;
     return false;
   }
   if (!ProjectMode) return RenameACDFile(*m, name);
@@ -383,7 +424,7 @@ bool TfrmMsgList::RenameTo(const QString& newName) {
   m->Path = name;
   if (RenameReferences) RenameReferences(old, name);
   changed();
-  FillList(name);
+  RefreshFiles(name);
   return true;
 }
 
@@ -409,7 +450,7 @@ bool MsgListLibraryCall(F&& f) {
     frame.Check();
     return true;
   } catch (const EVelmDllException& e) {
-    ShowErrorDlg(e.Message());
+    ShowDLLException(e);
     return false;
   }
 }
@@ -430,7 +471,7 @@ void TfrmMsgList::DeleteACDFile(TMsgItem& m, int row) {
   if (tts) QFile::remove(RelativePath + MsgListDescName(name));
   LocalMsgs->Items.erase(LocalMsgs->Items.begin() + index);
   changed();
-  FillList({});
+  RefreshFiles({});
   if (lbLocalMsgList->count() > 0) lbLocalMsgList->setCurrentRow(std::min(row, lbLocalMsgList->count() - 1));
 }
 
@@ -453,10 +494,14 @@ bool TfrmMsgList::RenameACDFile(TMsgItem& m, const QString& name) {
       }))
     return false;
   m.Path = name;
-  // The system holds the new name now; the local copy follows, a failure is shown.
-  RenameMsgAndDescFiles(m, old, name);
+  // The system holds the new name now; the local copy follows, and a failure there (shown)
+  // ends the rename with the list read anew from the system.
+  if (!RenameMsgAndDescFiles(m, old, name)) {
+    RefreshFiles(name);
+    return false;
+  }
   changed();
-  FillList(name);
+  RefreshFiles(name);
   return true;
 }
 
@@ -480,7 +525,10 @@ void TfrmMsgList::aRenameExecute() {
     dlg.setWindowTitle(QStringLiteral("Rename Message File"));
     dlg.gbName->setTitle(QStringLiteral("New File Name"));
     dlg.edDialogName->setText(m->Path);
-    if (dlg.MDISafeShowModal(this) != QDialog::Accepted || RenameTo(dlg.edDialogName->text())) return;
+    if (dlg.MDISafeShowModal(this) != QDialog::Accepted) return;
+    // Only a name another file has asks again; any other failure ends the rename.
+    bool taken = false;
+    if (RenameTo(dlg.edDialogName->text(), &taken) || !taken) return;
   }
 }
 
@@ -491,7 +539,7 @@ void TfrmMsgList::aPlayExecute() {
   const QString file = QFileInfo(QDir(RelativePath).filePath(m->Path)).absoluteFilePath();  // a relative path lies in the folder
   // A call-group file is fetched afresh: the system's copy may have changed.
   if (!ProjectMode && !DownloadACDMsg(m->Path, file, error)) {
-    ShowErrorDlg(QStringLiteral("Media player error occured\r\n%1").arg(error));
+    ShowErrorDlg(QStringLiteral("Could not download Wav file\r\n%1").arg(error));
     return;
   }
   const QPointer<TfrmMsgList> self(this);

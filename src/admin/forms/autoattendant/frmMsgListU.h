@@ -51,6 +51,8 @@ public:
   std::function<int(const QString& file)> ReferenceCount;
   std::function<void(const QString& oldName, const QString& newName)> RenameReferences;
   std::function<void()> OnNotifyChanges;
+  // Project mode: the tag of the script editor that rescans the folder after files changed.
+  qintptr EditorTag = 0;
   // Runs the referenced-file question (tests replace it); its choice.
   std::function<TfrmReferencedMsg::TResult(TfrmReferencedMsg&)> RunReferencedMsg;
   // Call-group mode: asks the call-group window before the file of that list index is deleted,
@@ -94,7 +96,8 @@ public:
   // Deletes the selected file (asks first); for a text-to-speech file also its description.
   void aDeleteExecute();
   // Renames the selected file to `newName` (".wav" added); false with the message shown.
-  bool RenameTo(const QString& newName);
+  // `nameTaken` tells a name another file has (worth asking again) from a failure that ends it.
+  bool RenameTo(const QString& newName, bool* nameTaken = nullptr);
   void aRenameExecute();
   // Plays the selected file (a call-group file fetched first); Stop, or the end, shows Play again.
   void aPlayExecute();
@@ -115,6 +118,10 @@ private:
   // Renames the local file (and a text-to-speech file's description); false with the message shown.
   bool RenameMsgAndDescFiles(const TMsgItem& m, const QString& old, const QString& name);
   void changed();
+  // Reads the files again (the script editor rescans its folder, or the call-group area is
+  // listed anew), then refills the list keeping the row, selecting `select` when given.
+  void RefreshFiles(const QString& select);
+  void fill(const QString& select, int keep);
   QString FInitial;
   QString FSelectedFileName;
   bool FPlaying = false;

@@ -47,17 +47,27 @@ TAAEditorOpener& editorOpener() {
   return opener;
 }
 
+TAANewProjectOpener& newProjectOpener() {
+  static TAANewProjectOpener opener;
+  return opener;
+}
+
 QString noProjects() { return QStringLiteral("(No projects available)"); }
+
+constexpr const char* kSchedulesUnread =
+    "Could not read the schedules of the auto attendants.\r\nThe project was left as it is.";
 
 
 }  // namespace
 
 void AA_SetEditorOpener(TAAEditorOpener opener) { editorOpener() = std::move(opener); }
+void AA_SetNewProjectOpener(TAANewProjectOpener opener) { newProjectOpener() = std::move(opener); }
 
 // ---- project-name dialog ---------------------------------------------------------------------
 TfrmProjectName::TfrmProjectName(QWidget* parent) : TVelmDialog(parent) {
   setObjectName(QStringLiteral("frmProjectName"));
   setWindowTitle(QStringLiteral("Enter Project Name"));
+  setWindowFlag(Qt::WindowStaysOnTopHint);
   auto* group = new QGroupBox(QStringLiteral("Project name"), this);
   edProjectName = new QLineEdit(group);
   edProjectName->setObjectName(QStringLiteral("edProjectName"));
@@ -163,7 +173,12 @@ TfrmProjectMgr::TfrmProjectMgr(QWidget* parent) : QWidget(parent) {
   copyEdit->setEnabled(false);
   copyEdit->setVisible(false);
   lbRemoteList->setContextMenuPolicy(Qt::ActionsContextMenu);
-  lbRemoteList->addActions({aNew, aEdit, aRename, aDelete});
+  // The pop-up names New in full; it runs and follows `aNew`.
+  auto* newProject = new QAction(QStringLiteral("&New Project"), this);
+  newProject->setObjectName(QStringLiteral("miNewProject"));
+  connect(newProject, &QAction::triggered, aNew, &QAction::trigger);
+  connect(aNew, &QAction::changed, newProject, [this, newProject] { newProject->setEnabled(aNew->isEnabled()); });
+  lbRemoteList->addActions({newProject, aEdit, aRename, aDelete});
   auto* bar = new QHBoxLayout;
   for (QAction* a : {aNew, aEdit, aRename, aDelete}) {
     auto* b = new QToolButton(this);
@@ -304,7 +319,7 @@ void TfrmProjectMgr::GetRemoteList() {
   }
   lbRemoteList->setEnabled(!ProjectList.empty());
   if (ProjectList.empty()) {
-    lbRemoteList->addItem(noProjects());
+    new QListWidgetItem(style()->standardIcon(QStyle::SP_DialogApplyButton), noProjects(), lbRemoteList);
   } else {
     for (int i = 0; i < lbRemoteList->count(); ++i)
       if (lbRemoteList->item(i)->text() == selected)
@@ -371,12 +386,18 @@ void TfrmProjectMgr::btNewClick() {
     ShowErrorDlg(QStringLiteral("Could not create directory \"%1\".").arg(GetLocalProjectDir() + dlg.Name()));
     return;
   }
+  const QString file = dir + dlg.Name() + QStringLiteral(".xml");
+  // A new, unsaved project in a script editor of its own.
+  if (newProjectOpener()) {
+    if (newProjectOpener()(dlg.Name(), dir)) AttachSaveEvent(file);
+    RefreshLists();
+    return;
+  }
   TAAScript script;
   script.Name = dlg.Name();
   script.AddDialog(QStringLiteral("Root_dialog"));
   script.Dialogs.RebuildTree();
   QString error;
-  const QString file = dir + dlg.Name() + QStringLiteral(".xml");
   if (!AA_SaveProjectFile(file, script, error)) {
     ShowErrorDlg(error);
     return;
@@ -393,10 +414,12 @@ bool TfrmProjectMgr::DownloadProject(const TAAProjectRecord& project, const QStr
   QElapsedTimer timer;
   timer.start();
   QString error;
-  const auto fileFailed = [this](const QString& message) {
+  bool declined = false;  // a failed file the user would not go on without
+  const auto fileFailed = [this, &declined](const QString& message) {
     ShowErrorDlg(message);
     FProgress->lbResult->setText(QStringLiteral("Error occured while copying files."));
-    return ShowQuestionDlg(FProgress->lbResult->text() + QStringLiteral("\r\nDo you want to continue download?")) == mrYes;
+    declined = ShowQuestionDlg(FProgress->lbResult->text() + QStringLiteral("\r\nDo you want to continue download?")) != mrYes;
+    return !declined;
   };
   const auto noFiles = [] { ShowWarningDlg(QStringLiteral("There're no files to copy in the source project!")); };
   const bool ok = AA_DownloadProject(project, localName, std::max(0, AA_SystemLanguage()),
@@ -411,7 +434,11 @@ bool TfrmProjectMgr::DownloadProject(const TAAProjectRecord& project, const QStr
                                        return !FProgress->Canceled;
                                      },
                                      error, fileFailed, noFiles);
-  if (!ok) {
+  if (!ok && !declined && !FProgress->Canceled) {
+    // The file list or the local folder failed before any file was copied.
+    FProgress->hide();
+    ShowErrorDlg(error);
+  } else if (!ok) {
     FProgress->lbResult->show();
     FProgress->btCancel->setText(QStringLiteral("&Close"));
   } else {
@@ -439,8 +466,10 @@ void TfrmProjectMgr::EditClick() {
     return;
   }
   IsProjectLoading = true;
+  QApplication::setOverrideCursor(Qt::WaitCursor);
   if (DownloadProject(project, project.Name))
     OpenProject(GetLocalProjectDir() + project.Name + QLatin1Char('/') + project.Name + QStringLiteral(".xml"), true);
+  QApplication::restoreOverrideCursor();
   IsProjectLoading = false;
 }
 
@@ -452,8 +481,12 @@ void TfrmProjectMgr::btRenameClick() {
   dlg.ProjectListParam = names();
   dlg.SetName(old);
   if (dlg.MDISafeShowModal(this) != QDialog::Accepted) return;
+  // A project is renamed or deleted only when no schedule can be using it.
   TAAScheduleList schedules;
-  schedules.GetAAList();
+  if (!schedules.GetAAList()) {
+    ShowErrorDlg(QLatin1String(kSchedulesUnread));
+    return;
+  }
   QString error;
   if (!AA_RenameProject(old, dlg.Name(), schedules, error)) ShowErrorDlg(error);
   RefreshLists();
@@ -465,8 +498,12 @@ void TfrmProjectMgr::btDeleteClick() {
   const QString name = p->Name;
   if (ShowQuestionDlg(QStringLiteral("Are you sure you want to delete the %1 \"%2\"?").arg(QStringLiteral("project"), name)) != mrYes)
     return;
+  // A project is renamed or deleted only when no schedule can be using it.
   TAAScheduleList schedules;
-  schedules.GetAAList();
+  if (!schedules.GetAAList()) {
+    ShowErrorDlg(QLatin1String(kSchedulesUnread));
+    return;
+  }
   QString error;
   if (!AA_DeleteProject(name, schedules, error)) {
     ShowErrorDlg(error);

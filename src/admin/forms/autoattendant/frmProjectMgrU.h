@@ -22,6 +22,10 @@ class QPushButton;
 // copy). Set by the script editor when it is built; false when no editor could open the file.
 using TAAEditorOpener = std::function<bool(const QString& fileName, bool fromWorkingFolder)>;
 void AA_SetEditorOpener(TAAEditorOpener opener);
+// Starts a new, unsaved project of that name in the folder (ending with a separator) in a script
+// editor of its own. Set by the script editor when it is built.
+using TAANewProjectOpener = std::function<bool(const QString& name, const QString& dir)>;
+void AA_SetNewProjectOpener(TAANewProjectOpener opener);
 
 class TfrmProjectName : public TVelmDialog {
   Q_OBJECT

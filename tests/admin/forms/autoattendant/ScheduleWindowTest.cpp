@@ -610,6 +610,16 @@ TEST_F(ScheduleWindow, ProjectManagerCreatesOpensRenamesAndDeletesProjects) {
     opened.push_back(file);
     return true;
   });
+  // New starts the project in an editor; here the editor's first save is played by the test.
+  AA_SetNewProjectOpener([&](const QString& name, const QString& folder) {
+    TAAScript s;
+    s.Name = name;
+    s.AddDialog(QStringLiteral("Root_dialog"));
+    s.Dialogs.RebuildTree();
+    QString error;
+    opened.push_back(folder + name + QStringLiteral(".xml"));
+    return AA_SaveProjectFile(opened.back(), s, error);
+  });
   TfrmProjectMgr w;
   w.resize(480, 420);
   w.show();
@@ -675,6 +685,7 @@ TEST_F(ScheduleWindow, ProjectManagerCreatesOpensRenamesAndDeletesProjects) {
   ASSERT_EQ(Utc::command(&w, "Delete"), 0);
   EXPECT_EQ(Utc::get(&w), QStringLiteral("1"));
   AA_SetEditorOpener({});
+  AA_InstallScriptEditor();
 }
 
 TEST_F(ScheduleWindow, PromptFrameAndPromptDialog) {
@@ -1950,7 +1961,9 @@ TEST_F(ScheduleWindow, CallGroupPromptsAreUploadedRenamedAndDeletedWhenTheCallGr
   EXPECT_TRUE(w.RenameTo(QStringLiteral("hold")));
   EXPECT_EQ(remote(), with("hold.wav"));
   EXPECT_TRUE(QFileInfo::exists(local + QStringLiteral("hold.wav")));
-  EXPECT_EQ(files.Items[size_t(queueIndex)].Path, QStringLiteral("hold.wav"));
+  // The list is read again from the system: the file is listed under its new name.
+  EXPECT_GE(files.GetItemIndexByPath(QStringLiteral("hold.wav")), 0);
+  EXPECT_LT(files.GetItemIndexByPath(QStringLiteral("queue.wav")), 0);
   // "&Replace" with a file of that name from elsewhere puts it on the system too.
   {
     QDir().mkpath(dir.filePath(QStringLiteral("other")));
@@ -3555,7 +3568,7 @@ QStringList sortedRemote(const QString& project) {
 
 }  // namespace
 
-TEST_F(ScheduleWindow, SavingKeepsEveryPromptFileOfTheProjectOnTheSystem) {
+TEST_F(ScheduleWindow, SavingSendsEveryPromptFileOfTheFolderAndDropsWhatTheProjectNoLongerHas) {
   TfrmAAEdit ed;
   const QString work = AA_ProjectWorkDir(QStringLiteral("Keeper"));
   ASSERT_FALSE(work.isEmpty());
@@ -3577,16 +3590,17 @@ TEST_F(ScheduleWindow, SavingKeepsEveryPromptFileOfTheProjectOnTheSystem) {
                         QStringLiteral("spoken.desc"), QStringLiteral("spoken.wav"), QStringLiteral("used.wav")};
   EXPECT_EQ(sortedRemote(QStringLiteral("Keeper")), all);
 
-  // A prompt file only the system holds stays there through the next save too.
+  // A file only the system holds, and one removed from the folder, are gone after the next save.
   writePrompt(dir.filePath(QStringLiteral("elsewhere.wav")));
   AA_SendWav(QFile::encodeName(dir.filePath(QStringLiteral("elsewhere.wav"))).constData(), "Keeper/elsewhere.wav");
+  ASSERT_TRUE(sortedRemote(QStringLiteral("Keeper")).contains(QStringLiteral("elsewhere.wav")));
+  ASSERT_TRUE(QFile::remove(work + QStringLiteral("spare.wav")));
   ed.SetModified(true);
   ed.actFileSave->trigger();
   ASSERT_FALSE(ed.IsModified());
-  QStringList withIt = all;
-  withIt << QStringLiteral("elsewhere.wav");
-  withIt.sort();
-  EXPECT_EQ(sortedRemote(QStringLiteral("Keeper")), withIt);
+  QStringList without = all;
+  without.removeAll(QStringLiteral("spare.wav"));
+  EXPECT_EQ(sortedRemote(QStringLiteral("Keeper")), without);
 }
 
 TEST_F(ScheduleWindow, CompileVoiceXMLUploadsTheProjectFileThatWasOpened) {
@@ -5480,5 +5494,493 @@ TEST_F(ScheduleWindow, AnInputStillBeingTypedStaysWithItsDialog) {
   EXPECT_EQ(other->ActList.GetItemByIndex(0)->Choice, otherChoice);
   EXPECT_EQ(cells::text(ed.ActionsGrid, colInput, 0), otherChoice);
   EXPECT_TRUE(ed.IsModified());
+  ed.SetModified(false);
+}
+
+// ---- prompt frame, prompt dialog and prompt file window: edits that change the files ----------
+
+// The prompt being edited loses its file in "Message Files" ("Yes, delete prompts" takes the
+// prompt with it): OK then adds the edited prompt, and the other prompts stay as they were.
+TEST_F(ScheduleWindow, EditingAPromptWhoseFileGoesWithItsPromptsKeepsTheOtherPrompts) {
+  const QString work = AA_ProjectWorkDir(QStringLiteral("Stale"));
+  ASSERT_FALSE(work.isEmpty());
+  for (const char* f : {"busy.wav", "menu.wav"}) writePrompt(work + QLatin1String(f));
+  TfrmAAEdit ed;
+  ed.resize(820, 560);
+  ed.StartNewProject(QStringLiteral("Stale"), work);
+  TDialogRecord* root = ed.Script().Dialogs.GetDialog(0);
+  for (const auto& [path, comment] : {std::pair{"busy.wav", "first"}, {"menu.wav", "second"}}) {
+    TMsgItem m;
+    m.MsgType = msgLocalFile;
+    m.Path = QLatin1String(path);
+    m.Comment = QLatin1String(comment);
+    root->Prompt.AddMsg(m);
+  }
+  ed.show();
+  ed.SelectDialog(QStringLiteral("Root_dialog"));
+  settle(20);
+  TFramePromptEd* frame = ed.FramePrompts;
+  ASSERT_EQ(frame->ctrPromptList->count(), 2);
+  WindowSteps steps({
+      {"TfrmEditMessage",
+       [](QWidget* w) {
+         auto* d = static_cast<TfrmEditMessage*>(w);
+         EXPECT_EQ(d->cbMessage->currentText(), QStringLiteral("busy.wav"));
+         clickLater(d->btOpenFile);
+         return true;
+       }},
+      {"TfrmMsgList",
+       [](QWidget* w) {
+         auto* files = static_cast<TfrmMsgList*>(w);
+         if (!files->lbLocalMsgList->currentItem()) return false;
+         EXPECT_TRUE(files->lbLocalMsgList->currentItem()->text().startsWith(QLatin1String("busy.wav")));
+         clickLater(files->btDelete);  // the question is answered Yes
+         return true;
+       }},
+      {"TfrmReferencedMsg",
+       [](QWidget* w) {
+         clickLater(static_cast<TfrmReferencedMsg*>(w)->btDeletePrompts);
+         return true;
+       }},
+      {"TfrmMsgList",
+       [](QWidget* w) {
+         auto* files = static_cast<TfrmMsgList*>(w);
+         if (files->lbLocalMsgList->count() != 1) return false;
+         clickLater(files->btClose);
+         return true;
+       }},
+      {"TfrmEditMessage",
+       [](QWidget* w) {
+         auto* d = static_cast<TfrmEditMessage*>(w);
+         if (QApplication::activeModalWidget() != d || d->cbMessage->findText(QStringLiteral("busy.wav")) >= 0) return false;
+         EXPECT_TRUE(Utc::set(d, "File", QStringLiteral("menu.wav")));
+         clickLater(d->OkBtn);
+         return true;
+       }},
+  });
+  const QPoint at = frame->ctrPromptList->visualItemRect(frame->ctrPromptList->item(0)).center();
+  QTest::mouseDClick(frame->ctrPromptList->viewport(), Qt::LeftButton, {}, at);
+  EXPECT_TRUE(steps.done()) << "stopped at step " << steps.reached() << ": " << lastMessage().toStdString();
+  EXPECT_FALSE(QFile::exists(work + QStringLiteral("busy.wav")));
+  ASSERT_EQ(root->Prompt.Count(), 2);
+  EXPECT_EQ(root->Prompt.Items[0].Path, QStringLiteral("menu.wav"));
+  EXPECT_EQ(root->Prompt.Items[0].Comment, QStringLiteral("second"));
+  EXPECT_EQ(root->Prompt.Items[1].Path, QStringLiteral("menu.wav"));
+  EXPECT_EQ(root->Prompt.Items[1].Comment, QStringLiteral("first"));
+  EXPECT_EQ(frame->ctrPromptList->count(), 2);
+  EXPECT_EQ(frame->ctrPromptList->currentRow(), 1);
+  ed.SetModified(false);
+}
+
+// A file added from the prompt dialog of an open action editor makes the script editor read its
+// files again: the action's speech prompts stay bound to their texts through it and after OK.
+TEST_F(ScheduleWindow, AnActionEditorsSpeechPromptsKeepTheirTextsWhenTheFilesAreReadAgain) {
+  const QString work = AA_ProjectWorkDir(QStringLiteral("Said"));
+  ASSERT_FALSE(work.isEmpty());
+  writePrompt(work + QStringLiteral("spoken.wav"));
+  ASSERT_TRUE(TTTS_Manager::WriteTTSDescFile(work + QStringLiteral("spoken.desc"), QStringLiteral("Hello there"),
+                                             QStringLiteral("en-us")));
+  const QString extra = dir.filePath(QStringLiteral("extra.wav"));
+  writePrompt(extra);
+  TfrmAAEdit ed;
+  ed.resize(820, 560);
+  ed.show();
+  ed.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&ed));
+  ed.StartNewProject(QStringLiteral("Said"), work);
+  ed.SelectDialog(QStringLiteral("Root_dialog"));
+  ed.aAddActionExecute();
+  TDialogAction* action = ed.Script().Dialogs.GetDialog(0)->ActList.GetItemByIndex(0);
+  TMsgItem spoken;
+  spoken.MsgType = msgText;
+  spoken.Path = QStringLiteral("spoken.wav");
+  action->Prompt.AddMsg(spoken);
+  // The speech prompt is bound as when the project was opened.
+  NotifyAllForms(VELM_AA_PROMPTS_REFRESH, AA_EditorTag(&ed), 0);
+  settle(20);
+  ASSERT_NE(action->Prompt.Items[0].TTSRecord, nullptr);
+  ed.SetModified(false);
+
+  bool stored = false;
+  onModal<TfrmActionEd>(&ed, [&](TfrmActionEd* act) {
+    WindowSteps steps({{"TfrmEditMessage", [](QWidget* w) {
+                          auto* d = static_cast<TfrmEditMessage*>(w);
+                          clickLater(d->btNewFile);
+                          return true;
+                        }},
+                       {"QFileDialog", [&](QWidget* w) {
+                          auto* f = static_cast<QFileDialog*>(w);
+                          f->selectFile(extra);
+                          QTimer::singleShot(0, f, [f] { static_cast<QDialog*>(f)->accept(); });
+                          return true;
+                        }},
+                       {"TfrmEditMessage", [](QWidget* w) {
+                          auto* d = static_cast<TfrmEditMessage*>(w);
+                          if (d->cbMessage->currentText() != QLatin1String("extra.wav")) return false;
+                          clickLater(d->OkBtn);
+                          return true;
+                        }}});
+    QTest::mouseClick(act->FramePrompts->btAdd, Qt::LeftButton);
+    EXPECT_TRUE(steps.done()) << "stopped at step " << steps.reached() << ": " << lastMessage().toStdString();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return act->btOk->isEnabled(); }, 5000));
+    stored = true;
+    QTest::mouseClick(act->btOk, Qt::LeftButton);
+  });
+  doubleClickAction(ed, 0, colAction);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return stored; }, 10000));
+  settle(20);
+  ASSERT_EQ(action->Prompt.Count(), 2);
+  EXPECT_EQ(action->Prompt.Items[1].Path, QStringLiteral("extra.wav"));
+  ASSERT_NE(action->Prompt.Items[0].TTSRecord, nullptr);
+  EXPECT_EQ(action->Prompt.Items[0].TTSRecord->Text, QStringLiteral("Hello there"));
+  ed.SetModified(false);
+}
+
+namespace {
+// A player that refuses every file.
+class TRefusingPlayer : public IAASoundPlayer {
+public:
+  bool Play(const QString&, std::function<void()>, QString& error) override {
+    error = QStringLiteral("no sound device");
+    return false;
+  }
+  void Stop() override {}
+  bool IsPlaying() const override { return false; }
+};
+}  // namespace
+
+// Play in a frame: a missing file and a refusing player are reported; a frame whose sound another
+// frame replaced shows Play again, and its Stop is not offered for the other frame's sound.
+TEST_F(ScheduleWindow, APromptFramesPlayReportsItsErrorsAndFollowsTheSharedPlayer) {
+  TAAScript script;
+  script.AddDialog(QStringLiteral("Root_dialog"));
+  TMsgList files;
+  const QString folder = dir.path() + QLatin1Char('/');
+  writePrompt(folder + QStringLiteral("menu.wav"));
+  TAAProjectDef project{&script, &files, folder, 0, {}, {}};
+  TMsgList first, second;
+  for (TMsgList* l : {&first, &second}) {
+    TMsgItem m;
+    m.MsgType = msgLocalFile;
+    m.Path = QStringLiteral("menu.wav");
+    l->AddMsg(m);
+  }
+  TMsgItem gone;
+  gone.MsgType = msgLocalFile;
+  gone.Path = QStringLiteral("gone.wav");
+  first.AddMsg(gone);
+  TFramePromptEd a, b;
+  for (TFramePromptEd* f : {&a, &b}) {
+    f->SetProjectDef(&project);
+    f->resize(420, 240);
+    f->show();
+  }
+  a.SetPromptList(&first);
+  b.SetPromptList(&second);
+  settle(20);
+
+  auto* looping = new TLoopingPlayer;
+  AA_SetSoundPlayer(std::unique_ptr<IAASoundPlayer>(looping));
+  QTest::mouseClick(a.btPlay, Qt::LeftButton);
+  EXPECT_TRUE(a.btStop->isVisible());
+  QTest::mouseClick(b.btPlay, Qt::LeftButton);
+  EXPECT_TRUE(b.btStop->isVisible());
+  EXPECT_TRUE(a.btPlay->isVisible()) << "the first frame's sound was replaced";
+  EXPECT_FALSE(a.btStop->isVisible());
+  const int stops = looping->Stops;
+  QTest::mouseClick(b.btStop, Qt::LeftButton);
+  EXPECT_EQ(looping->Stops, stops + 1);
+  EXPECT_TRUE(b.btPlay->isVisible());
+
+  // A missing file; a player that refuses the file.
+  const QPoint row = a.ctrPromptList->visualItemRect(a.ctrPromptList->item(1)).center();
+  QTest::mouseClick(a.ctrPromptList->viewport(), Qt::LeftButton, {}, row);
+  ASSERT_EQ(a.ctrPromptList->currentRow(), 1);
+  QTest::mouseClick(a.btPlay, Qt::LeftButton);
+  EXPECT_EQ(lastMessage(), QStringLiteral("File \"%1\" does not exist!").arg(QFileInfo(folder + QStringLiteral("gone.wav")).absoluteFilePath()));
+  AA_SetSoundPlayer(std::make_unique<TRefusingPlayer>());
+  QTest::mouseClick(b.btPlay, Qt::LeftButton);
+  EXPECT_EQ(lastMessage(), QStringLiteral("Can't play file \"%1\"\r\nError message: \"no sound device\"")
+                               .arg(QFileInfo(folder + QStringLiteral("menu.wav")).absoluteFilePath()));
+  EXPECT_TRUE(b.btPlay->isVisible());
+  AA_SetSoundPlayer(std::make_unique<TSilentPlayer>());
+}
+
+// The labels follow their controls, the comments go in call-group mode, the languages are
+// sorted and each entry keeps its own voice; a call-group prompt the system does not have is
+// reported as a failed download.
+TEST_F(ScheduleWindow, ThePromptDialogsLabelsLanguagesAndCallGroupPlay) {
+  TAAScript script;
+  script.AddDialog(QStringLiteral("Root_dialog"));
+  script.Properties.Vars.Items.push_back({QStringLiteral("Name"), VAR_STRING, {}, {}, {}});
+  TMsgList files;
+  TAAProjectDef project{&script, &files, dir.path() + QLatin1Char('/'), 0, {}, {}};
+  storeSettings<KDB_Settings::TMiscellany>(&KDB_Settings::TSettingsModule::Clone_misc, [](KDB_Settings::TMiscellany& m) {
+    for (const auto& [voice, language] : {std::pair{"zoe", "en-gb"}, {"anna", "de-de"}}) {
+      auto* t = new KDB_Settings::TTSServer(m.tts_realtime);
+      t->voice = QLatin1String(voice);
+      t->language = QLatin1String(language);
+      t->url = QStringLiteral("tts.example");
+      if (m.tts_realtime->servers->Add(t) < 0) delete t;
+    }
+  });
+  TfrmEditMessage d;
+  d.SetAAProject(&project);
+  d.SetMsgType(msgLocalFile);
+  d.show();
+  settle(20);
+  EXPECT_EQ(d.btStop->text(), QStringLiteral("Stop"));
+  ASSERT_EQ(d.cbLanguage->count(), 2);
+  EXPECT_EQ(d.cbLanguage->itemText(0), QStringLiteral("anna de-de"));
+  EXPECT_EQ(d.cbLanguage->itemText(1), QStringLiteral("zoe en-gb"));
+  EXPECT_TRUE(d.lbType->isEnabled());
+  EXPECT_FALSE(d.lbFormat->isEnabled());
+  EXPECT_FALSE(d.lbLanguage->isEnabled());
+  EXPECT_FALSE(d.lbMaxAge->isEnabled());
+
+  QTest::mouseClick(d.rbVar, Qt::LeftButton);
+  ASSERT_TRUE(d.rbVar->isChecked());
+  EXPECT_FALSE(d.lbType->isEnabled());
+  EXPECT_TRUE(d.lbFormat->isEnabled());
+  d.cbVar->setCurrentIndex(d.cbVar->findText(QStringLiteral("Name")));
+  d.cbFormat->setCurrentIndex(d.cbFormat->findText(QStringLiteral("REAL_TIME_TTS")));
+  EXPECT_TRUE(d.lbLanguage->isEnabled());
+  d.cbLanguage->setFocus();
+  QTest::keyClick(d.cbLanguage, Qt::Key_End);  // the last entry: "zoe en-gb"
+  EXPECT_EQ(d.GetSpeaker(), QStringLiteral("zoe"));
+  EXPECT_EQ(d.GetTTSLanguage(), QStringLiteral("en-gb"));
+  QTest::keyClick(d.cbLanguage, Qt::Key_Home);
+  EXPECT_EQ(d.GetSpeaker(), QStringLiteral("anna"));
+  EXPECT_EQ(d.GetTTSLanguage(), QStringLiteral("de-de"));
+  d.cbFormat->setCurrentIndex(d.cbFormat->findText(QStringLiteral("AS_INTERNET_FILE")));
+  EXPECT_TRUE(d.lbMaxAge->isEnabled());
+  d.reject();
+
+  // Call-group mode: no comments; Play fetches the file first.
+  QTemporaryDir acdFolder;
+  TMsgList acdFiles;
+  TMsgItem absent;
+  absent.MsgType = msgLocalFile;
+  absent.Path = QStringLiteral("absent.wav");
+  acdFiles.AddMsg(absent);
+  TfrmEditMessage acd;
+  acd.SetAAProject(nullptr, acdFolder.path() + QLatin1Char('/'));
+  acd.SetMsgList(&acdFiles);
+  acd.SetMsgType(msgLocalFile);
+  acd.show();
+  settle(20);
+  EXPECT_FALSE(acd.lbComments->isVisible());
+  EXPECT_FALSE(acd.edComment->isVisible());
+  ASSERT_TRUE(Utc::set(&acd, "File", QStringLiteral("absent.wav")));
+  QTest::mouseClick(acd.btPlay, Qt::LeftButton);
+  EXPECT_TRUE(lastMessage().startsWith(QStringLiteral("Could not download Wav file\r\n"))) << lastMessage().toStdString();
+  EXPECT_TRUE(acd.btPlay->isVisible());
+
+  // The call-group "Message Files" window reports it the same way.
+  TfrmMsgList w;
+  w.ProjectMode = false;
+  w.LocalMsgs = &acdFiles;
+  w.RelativePath = acdFolder.path() + QLatin1Char('/');
+  w.show();
+  settle(20);
+  ASSERT_NE(w.lbLocalMsgList->currentItem(), nullptr);
+  QTest::mouseClick(w.btPlay, Qt::LeftButton);
+  EXPECT_TRUE(lastMessage().startsWith(QStringLiteral("Could not download Wav file\r\n"))) << lastMessage().toStdString();
+  acd.reject();
+}
+
+// A rename that fails for a reason other than a taken name ends at once; a taken name asks again.
+TEST_F(ScheduleWindow, AFailedRenameOfAMessageFileEndsWithoutAskingAgain) {
+  const QString folder = dir.path() + QStringLiteral("/prompts/");
+  QDir().mkpath(folder);
+  writePrompt(folder + QStringLiteral("menu.wav"));
+  TMsgList files;
+  for (const char* f : {"menu.wav", "lost.wav"}) {
+    TMsgItem m;
+    m.MsgType = msgLocalFile;
+    m.Path = QLatin1String(f);
+    files.AddMsg(m);
+  }
+  TfrmMsgList w;
+  w.LocalMsgs = &files;
+  w.RelativePath = folder;
+  w.SetSelectedFileName(QStringLiteral("lost.wav"));
+  w.show();
+  settle(20);
+  ASSERT_TRUE(w.lbLocalMsgList->currentItem()->text().startsWith(QLatin1String("lost.wav")));
+  struct Case {
+    const char* typed;
+    int dialogs;  // name dialogs shown
+    const char* message;
+  };
+  const Case cases[] = {
+      {"menu", 2, "This name is already in use! Try another one."},
+      {"found", 1,
+       "Could not rename file \"lost.wav\"\r\nMake sure source file exists and you have permissions to rename this file."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    int shown = 0;
+    auto* t = new QTimer(&w);
+    t->setInterval(10);
+    QObject::connect(t, &QTimer::timeout, &w, [&] {
+      auto* d = qobject_cast<TfrmDialogName*>(QApplication::activeModalWidget());
+      if (!d || d->property("seen").toBool()) return;
+      d->setProperty("seen", true);
+      ++shown;
+      if (shown == 1) {
+        d->edDialogName->selectAll();
+        QTest::keyClicks(d->edDialogName, QLatin1String(c.typed));
+        clickLater(d->OKBtn);
+      } else {
+        clickLater(d->CancelBtn);
+      }
+    });
+    t->start();
+    const int before = int(SuppressedMessages().size());
+    QTest::mouseClick(w.btRename, Qt::LeftButton);
+    delete t;
+    EXPECT_EQ(shown, c.dialogs);
+    EXPECT_TRUE(SuppressedMessages().mid(before).contains(QLatin1String(c.message)))
+        << SuppressedMessages().mid(before).join(QLatin1Char('|')).toStdString();
+  }
+  EXPECT_EQ(files.Items[1].Path, QStringLiteral("lost.wav"));
+}
+
+// "&Replace" whose copy into the folder fails names both files.
+TEST_F(ScheduleWindow, AFailedCopyIntoThePromptFolderNamesTheTargetFile) {
+  const QString folder = dir.path() + QStringLiteral("/prompts/");
+  QDir().mkpath(folder);
+  writePrompt(folder + QStringLiteral("menu.wav"));
+  // A folder where the copy must go: the file cannot be written there.
+  QDir().mkpath(folder + QStringLiteral("new.wav/kept"));
+  const QString source = dir.filePath(QStringLiteral("new.wav"));
+  writePrompt(source);
+  TMsgList files;
+  TMsgItem m;
+  m.MsgType = msgLocalFile;
+  m.Path = QStringLiteral("menu.wav");
+  files.AddMsg(m);
+  TfrmMsgList w;
+  w.LocalMsgs = &files;
+  w.RelativePath = folder;
+  w.show();
+  settle(20);
+  onModal<QFileDialog>(&w, [&](QFileDialog* d) {
+    d->selectFile(source);
+    static_cast<QDialog*>(d)->accept();
+  });
+  QTest::mouseClick(w.btModify, Qt::LeftButton);  // "&Replace"; the question is answered Yes
+  EXPECT_EQ(lastMessage(), QStringLiteral("Could not copy file \"%1\"\r\n to \"%2\"").arg(source, folder + QStringLiteral("new.wav")));
+  EXPECT_EQ(files.Items[0].Path, QStringLiteral("menu.wav"));
+  EXPECT_TRUE(QFile::exists(folder + QStringLiteral("menu.wav")));
+}
+
+// The project manager: the pop-up's "&New Project" starts an unsaved project in a script editor;
+// a working folder that cannot be made is reported; a project is not deleted while the schedules
+// cannot be read.
+TEST_F(ScheduleWindow, ProjectManagerStartsNewProjectsAndReportsWhatStopsAnOpenOrADeletion) {
+  AA_InstallScriptEditor();
+  TfrmProjectMgr w;
+  w.resize(480, 420);
+  w.show();
+  settle(20);
+  ASSERT_TRUE(w.UploadAllowed());
+
+  // "&New Project" from the list's pop-up.
+  QStringList entries;
+  onModal<TfrmProjectName>(&w, [](TfrmProjectName* d) {
+    d->edProjectName->selectAll();
+    QTest::keyClicks(d->edProjectName, QStringLiteral("Fresh"));
+    clickLater(d->btOk);
+  });
+  QTimer::singleShot(0, &w, [&] {
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    if (!menu) return;
+    for (QAction* a : menu->actions()) entries << a->text();
+    for (QAction* a : menu->actions())
+      if (a->text() == QLatin1String("&New Project")) {
+        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(a).center());
+        return;
+      }
+    menu->close();
+  });
+  QWidget* view = w.lbRemoteList->viewport();
+  QContextMenuEvent ev(QContextMenuEvent::Mouse, QPoint(10, 10), view->mapToGlobal(QPoint(10, 10)));
+  QApplication::sendEvent(view, &ev);
+  EXPECT_EQ(entries.value(0), QStringLiteral("&New Project"));
+  TfrmAAEdit* fresh = nullptr;
+  ASSERT_TRUE(QTest::qWaitFor([&] { return (fresh = FindOpenedProject(QStringLiteral("Fresh"))) != nullptr; }, 5000));
+  EXPECT_TRUE(fresh->isVisible());
+  EXPECT_TRUE(fresh->IsModified()) << "a new project is not saved yet";
+  fresh->SetModified(false);
+  fresh->close();
+
+  // "Office" on the system, but its working folder cannot be made.
+  ASSERT_TRUE(sim->files().create_dir(Sim_Files::kFileManager, 5, "Office"));
+  ASSERT_TRUE(sim->files().write_file(Sim_Files::kFileManager, 5, "Office/Office.xml", "<Project/>", 10));
+  QDir(GetLocalProjectDir() + QStringLiteral("Office")).removeRecursively();
+  QFile blocker(GetLocalProjectDir() + QStringLiteral("Office"));
+  ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+  blocker.close();
+  w.RefreshLists();
+  ASSERT_TRUE(Utc::set(&w, "", QStringLiteral("Office")));
+  const int before = int(SuppressedMessages().size());
+  const QPoint row = w.lbRemoteList->visualItemRect(w.lbRemoteList->currentItem()).center();
+  QTest::mouseClick(w.lbRemoteList->viewport(), Qt::LeftButton, {}, row);
+  QTest::mouseDClick(w.lbRemoteList->viewport(), Qt::LeftButton, {}, row);
+  const QStringList shown = SuppressedMessages().mid(before);
+  EXPECT_EQ(shown, QStringList{QStringLiteral("Could not create directory \"%1\".").arg(GetLocalProjectDir() + QStringLiteral("Office"))});
+  QFile::remove(GetLocalProjectDir() + QStringLiteral("Office"));
+
+  // The schedules cannot be read: Delete keeps the project.
+  ASSERT_TRUE(sim->configure("faults", "error:0x010b0031=3"));  // GetScriptList
+  ASSERT_TRUE(Utc::set(&w, "", QStringLiteral("Office")));
+  const int asked = int(SuppressedMessages().size());
+  focusIn(w.lbRemoteList);
+  QTest::keyClick(w.lbRemoteList, Qt::Key_Delete);
+  ASSERT_TRUE(sim->configure("faults", ""));
+  const QStringList deleting = SuppressedMessages().mid(asked);
+  ASSERT_EQ(deleting.size(), 2) << deleting.join(QLatin1Char('|')).toStdString();
+  EXPECT_EQ(deleting[1], QStringLiteral("Could not read the schedules of the auto attendants.\r\nThe project was left as it is."));
+  const QString area = QString::fromStdString(sim->files().area_folder(Sim_Files::kFileManager, 5));
+  EXPECT_TRUE(QFile::exists(area + QStringLiteral("/Office/Office.xml"))) << "the project stays on the system";
+}
+
+// The save dialog: entering either edit checks its choice.
+TEST_F(ScheduleWindow, EnteringAnEditOfTheSaveDialogChecksItsChoice) {
+  TfrmAASaveProject d;
+  d.show();
+  d.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
+  QTest::mouseClick(d.edSaveLocal, Qt::LeftButton);
+  EXPECT_TRUE(d.rbSaveLocal->isChecked());
+  QTest::mouseClick(d.edSaveAs, Qt::LeftButton);
+  EXPECT_TRUE(d.rbSaveAs->isChecked());
+  d.reject();
+}
+
+// A prompt file missing at save time is a file error of the dialog that uses it.
+TEST_F(ScheduleWindow, AMissingPromptFileIsReportedWithItsDialog) {
+  TfrmAAEdit ed;
+  const QString work = AA_ProjectWorkDir(QStringLiteral("Missing"));
+  ASSERT_FALSE(work.isEmpty());
+  ed.StartNewProject(QStringLiteral("Missing"), work);
+  ed.show();
+  settle(20);
+  Utc::command(&ed, "SelectBox", "Root_dialog");
+  ed.aAddActionExecute();
+  TMsgItem lost;
+  lost.MsgType = msgLocalFile;
+  lost.Path = QStringLiteral("lost.wav");
+  ed.Script().Dialogs.GetDialog(0)->Prompt.AddMsg(lost);
+  ed.actFileSave->trigger();  // the question about going on is answered Yes
+  bool found = false;
+  for (const TErrorRecord& e : ed.CompErrors().Errors)
+    if (e.Error_Code == 911 && e.ErrorStr.contains(QLatin1String("lost.wav"))) {
+      found = true;
+      EXPECT_EQ(e.DialogName, QStringLiteral("Root_dialog"));
+    }
+  EXPECT_TRUE(found) << ed.CompErrors().FormatErrors(ed.Script()).join(QLatin1Char('\n')).toStdString();
   ed.SetModified(false);
 }
