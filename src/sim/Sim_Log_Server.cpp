@@ -149,6 +149,14 @@ Sim_Log_Server::Range Sim_Log_Server::last_events_range() {
   return last_events_range_;
 }
 
+void Sim_Log_Server::purge_events(std::int32_t last_id) {
+  std::lock_guard<std::mutex> g(lock_);
+  Stmt st;
+  prepare(db_, st, "DELETE FROM log_events WHERE id <= ?1");
+  sqlite3_bind_int(st.s, 1, last_id);
+  if (sqlite3_step(st.s) != SQLITE_DONE) fail(db_, "purge events");
+}
+
 void Sim_Log_Server::event_types(IPC_LogServer::LogEventTypeRecordList* out) {
   std::lock_guard<std::mutex> g(lock_);
   Stmt st;

@@ -61,6 +61,8 @@ class Sim_Log_Server {
   // The range of the last events() request; {0, 0} before the first.
   Range last_events_range();
 
+  // The messages with ids up to last_id dropped, as the log rotation does.
+  void purge_events(std::int32_t last_id);
   void event_types(IPC_LogServer::LogEventTypeRecordList* out);
   void set_event_types(const IPC_LogServer::LogEventTypeRecordList& types);
 

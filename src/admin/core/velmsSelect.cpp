@@ -2,6 +2,7 @@
 
 #include "kdb/modules/GlobalVelmSlaves.h"
 #include "qtvcl/DialogRunner.h"
+#include "common/AdminGlyphs.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -9,6 +10,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
+#include <QStyle>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -68,11 +70,28 @@ bool SelectVelmSlaveNode(QWidget* owner, int& slaveId) {
 
 namespace {
 constexpr int kNodeRole = Qt::UserRole + 1;
-constexpr int kImageRole = Qt::UserRole + 2;
+
+// An item whose picture is asked for each time it is drawn: a node's mark follows its
+// configuration's errors without a rebuild.
+class TVelmSlavesItem : public QTreeWidgetItem {
+public:
+  TVelmSlavesItem(const TframeTVVelmSlaves* frame, const QString& text) : QTreeWidgetItem(QStringList{text}), FFrame(frame) {}
+  QVariant data(int column, int role) const override {
+    if (column == 0 && role == Qt::DecorationRole) return FFrame->Image(FFrame->ImageIndex(this));
+    return QTreeWidgetItem::data(column, role);
+  }
+
+private:
+  const TframeTVVelmSlaves* FFrame;
+};
 }  // namespace
 
 TframeTVVelmSlaves::TframeTVVelmSlaves(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("frameTVVelmSlaves"));
+  // 0 the root, 1 a node, 2 a node with an error.
+  FImages[0] = style()->standardIcon(QStyle::SP_DirIcon);
+  FImages[1] = style()->standardIcon(QStyle::SP_ComputerIcon);
+  FImages[2] = QIcon(QPixmap::fromImage(GlyphsDM()->GetBitmap(cgkError)));
   auto* v = new QVBoxLayout(this);
   v->setContentsMargins(0, 0, 0, 0);
   auto* head = new QLabel(QStringLiteral(" Velm's in VelmSlaves"), this);
@@ -118,34 +137,34 @@ void TframeTVVelmSlaves::RefreshTree() {
   if (!FPSTNAdapter) return;
   tvVelmSlaves->setUpdatesEnabled(false);
   tvVelmSlaves->clear();
-  auto* root = new QTreeWidgetItem(tvVelmSlaves, {QStringLiteral("  All Velm's")});
-  root->setData(0, kImageRole, 0);
-  auto* masterNode = new QTreeWidgetItem(root, {QStringLiteral("VelmHeron Master")});
+  auto* root = new TVelmSlavesItem(this, QStringLiteral("  All Velm's"));
+  tvVelmSlaves->addTopLevelItem(root);
+  auto* masterNode = new TVelmSlavesItem(this, QStringLiteral("VelmHeron Master"));
   masterNode->setData(0, kNodeRole, -1);
-  masterNode->setData(0, kImageRole, 1);
+  root->addChild(masterNode);
   if (TVelmMaster* master = GlobalVelmMaster()) {
     for (int i = 0; i < master->slaves()->Count(); ++i) {
       const TVelmSlave* s = master->slaves()->GetItem(i);
-      auto* node = new QTreeWidgetItem(root, {master->SlaveNameWithLocation(s->slave_id)});
+      auto* node = new TVelmSlavesItem(this, master->SlaveNameWithLocation(s->slave_id));
       node->setData(0, kNodeRole, s->slave_id);
-      node->setData(0, kImageRole, 1);
+      root->addChild(node);
     }
   }
   tvVelmSlaves->setCurrentItem(root);
   tvVelmSlaves->expandAll();
-  UpdateImages();
   tvVelmSlaves->setUpdatesEnabled(true);
   setVisible(FPSTNAdapter->NodeCount() > 0);
   FLoading = false;
 }
 
-void TframeTVVelmSlaves::UpdateImages() {
-  if (!FPSTNAdapter || tvVelmSlaves->topLevelItemCount() == 0) return;
-  QTreeWidgetItem* root = tvVelmSlaves->topLevelItem(0);
-  for (int i = 0; i < root->childCount(); ++i) {
-    QTreeWidgetItem* n = root->child(i);
-    n->setData(0, kImageRole, FPSTNAdapter->NodeErrorLevel(n->data(0, kNodeRole).toInt()) == elError ? 2 : 1);
-  }
+int TframeTVVelmSlaves::ImageIndex(const QTreeWidgetItem* item) const {
+  if (!item || !item->parent()) return 0;
+  const int node = item->QTreeWidgetItem::data(0, kNodeRole).toInt();
+  return FPSTNAdapter && FPSTNAdapter->NodeErrorLevel(node) == elError ? 2 : 1;
+}
+
+QIcon TframeTVVelmSlaves::Image(int index) const {
+  return index >= 0 && index < int(FImages.size()) ? FImages[std::size_t(index)] : QIcon();
 }
 
 void TframeTVVelmSlaves::SelectionChanged() {

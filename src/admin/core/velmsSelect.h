@@ -5,7 +5,10 @@
 #include "common/ErrorProneObject.h"
 #include "core/MessageDlg.h"
 
+#include <QIcon>
 #include <QWidget>
+
+#include <array>
 
 #include <functional>
 
@@ -64,10 +67,14 @@ public:
   std::function<void(QWidget* sender)> OnBeforePSTNFilter;
 
   QTreeWidget* tvVelmSlaves = nullptr;
+  // The picture of an item, asked each time it is drawn: 0 the root, 1 a node, 2 a node whose
+  // configuration has an error.
+  int ImageIndex(const QTreeWidgetItem* item) const;
+  QIcon Image(int index) const;
 
 private:
   void SelectionChanged();
-  void UpdateImages();
+  std::array<QIcon, 3> FImages;
 
   TPSTNNodeAdapter* FPSTNAdapter = nullptr;
   bool FLoading = false;

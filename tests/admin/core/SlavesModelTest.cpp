@@ -98,8 +98,8 @@ TEST(Slaves, Validation) {
       {2, "east", 1, {}, {}},  // names differ in case: no duplicate
       {2, "East", 1, {}, {QStringLiteral("The same Velm name \"East\" is used for Velm slaves #2 and #1.")}},
       {2, "South", 0, {QStringLiteral("Velm slave #2 cannot be left without location.")}, {}},
-      {33, "South", 1, {QStringLiteral("Velm slave #33 has an id outside 1 to 32.")}, {}},
-      {0, "South", 1, {QStringLiteral("Velm slave #0 has an id outside 1 to 32.")}, {}},
+      // An id the system gave is not checked: the name check still runs for it.
+      {33, "East", 1, {}, {QStringLiteral("The same Velm name \"East\" is used for Velm slaves #33 and #1.")}},
   };
   for (const Case& c : cases) {
     auto m = Master({{1, "East", 1}, {c.id, c.name, c.location}});
@@ -360,7 +360,17 @@ TEST_F(SlavesOnSystem, PickerAndTreeOfNodes) {
   EXPECT_TRUE(adapter.Filtered);
   frame.tvVelmSlaves->setCurrentItem(root->child(root->childCount() - 1));
   EXPECT_EQ(adapter.FilterId, west);
-  EXPECT_EQ(root->child(root->childCount() - 1)->data(0, Qt::UserRole + 2).toInt(), 2);  // error image
+  // The pictures the tree draws: the root's, a node's, and the error mark of a node whose
+  // configuration has an error, asked again on each paint.
+  QTreeWidgetItem* last = root->child(root->childCount() - 1);
+  EXPECT_EQ(root->icon(0).cacheKey(), frame.Image(0).cacheKey());
+  EXPECT_EQ(root->child(0)->icon(0).cacheKey(), frame.Image(1).cacheKey());
+  EXPECT_EQ(last->icon(0).cacheKey(), frame.Image(2).cacheKey());
+  EXPECT_FALSE(frame.Image(2).isNull());
+  EXPECT_NE(frame.Image(1).cacheKey(), frame.Image(2).cacheKey());
+  adapter.broken = -100;  // the edit that caused the error is undone
+  EXPECT_EQ(last->icon(0).cacheKey(), frame.Image(1).cacheKey());
+  adapter.broken = west;
   frame.tvVelmSlaves->setCurrentItem(root);
   EXPECT_FALSE(adapter.Filtered);
   EXPECT_EQ(adapter.FilterId, west);  // left as it was

@@ -9,6 +9,7 @@
 #include "core/InternMessages.h"
 #include "core/MessageDlg.h"
 #include "grid/VelmSortedGrid.h"
+#include "platform/Platform.h"
 #include "qtvcl/MessageBus.h"
 
 #include <QAction>
@@ -293,7 +294,11 @@ TGeneralPacket* TfrmBaseMonitoring::RowPacket(int row) const {
 int TfrmBaseMonitoring::CurrentRow() const { return sgReceivedPackets->Row(); }
 
 QString TfrmBaseMonitoring::GetCellValue(const QString& column, const TGeneralPacket* packet) const {
-  Q_ASSERT(ColumnIndexInTable(column) >= 0);
+  if (ColumnIndexInTable(column) < 0) {
+    const QByteArray report = "Unknown monitor column \"" + column.toUtf8() + '"';
+    velm::platform::report_assertion(report.constData());
+    return {};
+  }
   return packet ? packet->GetValue(column, false) : QString();
 }
 

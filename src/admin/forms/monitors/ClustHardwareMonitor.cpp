@@ -22,6 +22,10 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
 namespace {
 
 // The expansion units' model is read only while connected: after a logout it has no source.
@@ -35,12 +39,28 @@ bool HWSlaveAlive(int slaveId) {
   return s && s->IsAlive();
 }
 
-// A unit is connected when the system reports its hardware: the log server answers for the units
-// it reaches only. The model's link state counts as well.
-bool HWSlaveConnected(const IPC_LogServer::HardwareMonitorsArrayRecord& record, int slaveId) {
-  for (std::uint32_t i = 0; i < record.slaveRecords.len; ++i)
-    if (record.slaveRecords.val[i].nodeOrSlaveId == slaveId) return true;
-  return HWSlaveAlive(slaveId);
+// The log server reports the hardware of the units the system reaches only: the records shown
+// are its records and an empty one for each configured unit it leaves out, listed as not connected.
+void ShownHardwareRecords(const IPC_LogServer::HardwareMonitorsArrayRecord& record, const KDB_VelmSlaves::TVelmMaster* master,
+                          std::vector<IPC_LogServer::HardwareMonitorsRecord>& slaves,
+                          IPC_LogServer::HardwareMonitorsArrayRecord& shown) {
+  slaves.assign(record.slaveRecords.val, record.slaveRecords.val + record.slaveRecords.len);
+  for (int i = 0; master && i < master->slaves()->Count(); ++i) {
+    const KDB_VelmSlaves::TVelmSlave* unit = master->slaves()->GetItem(i);
+    bool reported = false;
+    for (std::uint32_t k = 0; k < record.slaveRecords.len && !reported; ++k)
+      reported = record.slaveRecords.val[k].nodeOrSlaveId == unit->slave_id;
+    if (reported) continue;
+    IPC_LogServer::HardwareMonitorsRecord r;
+    std::memset(static_cast<void*>(&r), 0, sizeof r);
+    r.nodeOrSlaveId = unit->slave_id;
+    const QByteArray name = unit->name.toLocal8Bit();
+    std::memcpy(r.nodeName, name.constData(), std::min<std::size_t>(std::size_t(name.size()), sizeof r.nodeName - 1));
+    slaves.push_back(r);
+  }
+  shown.nodeRecords = record.nodeRecords;
+  shown.slaveRecords.len = std::uint32_t(slaves.size());
+  shown.slaveRecords.val = slaves.empty() ? nullptr : slaves.data();
 }
 
 // The unit's name in the model; after a logout the name the system gave with its hardware.
@@ -298,7 +318,7 @@ TfrmClustHardwareMonitor::TfrmClustHardwareMonitor(QWidget* parent, int systemTy
   }
   pvgHwMonitor->Columns()->AllItems(THWMonMediator::tagName)->SetShowTree(true);
   hw_med = std::make_unique<THWMonMediator>(
-      pvgHwMonitor, &ClustMonRec, THWMonitorHelper::CreateHelperForSystem(systemType, systemMode, Globals().optDebugMode));
+      pvgHwMonitor, &FShownRec, THWMonitorHelper::CreateHelperForSystem(systemType, systemMode, Globals().optDebugMode));
   pvgHwMonitor->SetMediator(hw_med.get());
 
   auto* ledPanel = new THWLedPanel(this, this);
@@ -395,8 +415,8 @@ void TfrmClustHardwareMonitor::GetHardwareMonitorStatus() {
 
 void TfrmClustHardwareMonitor::RebuildTree() {
   // The grid matches the rows by their data, which stay in place while the tree keeps its shape.
-  const IPC_LogServer::HardwareMonitorsArrayRecord& record = ClustMonRec;
-  hw_med->Rebuild([&record](int slaveId) { return HWSlaveConnected(record, slaveId); });
+  ShownHardwareRecords(ClustMonRec, HWMaster(), FShownSlaves, FShownRec);
+  hw_med->Rebuild([](int slaveId) { return HWSlaveAlive(slaveId); });
 }
 
 void TfrmClustHardwareMonitor::GetLedStatus() {

@@ -132,6 +132,10 @@ protected:
 
 private:
   IPC_LogServer::HardwareMonitorsArrayRecord ClustMonRec{};
+  // What the tree shows: the system's records, and an empty one for each configured unit the
+  // system does not reach.
+  IPC_LogServer::HardwareMonitorsArrayRecord FShownRec{};
+  std::vector<IPC_LogServer::HardwareMonitorsRecord> FShownSlaves;
   TLED_LEDs_Status status_led{};
   std::unique_ptr<THWMonMediator> hw_med;
   std::unique_ptr<TLedStatusMediator> led_med;

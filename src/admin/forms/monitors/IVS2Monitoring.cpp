@@ -1,5 +1,7 @@
 #include "IVS2Monitoring.h"
+#include "core/AnsiText.h"
 #include "core/GlobalConversions.h"
+#include "platform/Platform.h"
 
 #include "IPC_AdminConsole.h"
 #include "IPC_SIP2UI_DbgLog.h"
@@ -62,7 +64,8 @@ bool TIVS2PacketFilter::Match(const QString& value, const QStringList& list) {
 }
 
 namespace {
-QString Ivs2Text(const QByteArray& b) { return QString::fromLocal8Bit(b); }
+// Trace texts are in the system's 8-bit code page.
+QString Ivs2Text(const QByteArray& b) { return qtvcl::CodePage1252::ToUnicode(b); }
 }  // namespace
 
 TIVS2Packet::TIVS2Packet(const TIVS2TraceRecord& r)
@@ -97,7 +100,8 @@ QString TIVS2Packet::GetValue(const QString& column, bool) const {
   if (column == QLatin1String("Global Call ID")) return GlobalCallId();
   if (column == QLatin1String("Call From")) return FCallFrom;
   if (column == QLatin1String("Call To")) return FCallTo;
-  Q_ASSERT_X(false, "TIVS2Packet::GetValue", "unknown column");
+  const QByteArray report = "TIVS2Packet::GetValue: unknown column \"" + column.toUtf8() + '"';
+  velm::platform::report_assertion(report.constData());
   return {};
 }
 
@@ -254,8 +258,8 @@ void TfrmAdminConsole::Send() {
   } restore;
   const QString command = edRequest->text();
   mResponse->setPlainText(QStringLiteral("Executing \"%1\" ...").arg(command));
-  // The console's records carry UTF-8 text.
-  QByteArray text = command.toUtf8();
+  // The console's records carry text in the system's 8-bit code page.
+  QByteArray text = ansi_text::ansi(command);
   IPC_AdminConsole::TRequest request{text.data()};
   IPC_AdminConsole::TResponse response{};
   struct Free {
@@ -263,7 +267,7 @@ void TfrmAdminConsole::Send() {
     ~Free() { IPC_AdminConsole::TResponse_Free(&r); }
   } free{response};
   AC_Inquiry(&response, &request);
-  QString answer = QString::fromUtf8(response.Txt ? response.Txt : "");
+  QString answer = ansi_text::fromAnsi(response.Txt);
   answer.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
   mResponse->setPlainText(answer);
 }

@@ -170,32 +170,6 @@ void TdlgFTPUpdate::Confirm() {
   if (FUpdateInfo && btOK->isEnabled()) *FUpdateInfo = ControlsInfo();
 }
 
-// ---- ODBC driver ----------------------------------------------------------------------------
-
-TDriverVersion ParseDriverVersion(const QString& text) {
-  const QChar sep = text.contains(QLatin1Char('.')) ? QLatin1Char('.') : QLatin1Char(',');
-  const int first = text.indexOf(sep);
-  if (first < 0) return {};
-  auto number = [](const QString& s) {
-    int v = 0, i = 0;
-    while (i < s.size() && s.at(i).isDigit() && i < 9) v = v * 10 + s.at(i++).digitValue();
-    return v;
-  };
-  TDriverVersion v;
-  v.Major = number(text.left(first));
-  const int second = text.indexOf(sep, first + 1);
-  if (second < 0) return v;
-  v.Minor = number(text.mid(first + 1, second - first - 1));
-  v.Release = number(text.mid(second + 1));
-  return v;
-}
-
-bool DriverVersionLower(const TDriverVersion& a, const TDriverVersion& b) {
-  if (a.Major != b.Major) return a.Major < b.Major;
-  if (a.Minor != b.Minor) return a.Minor < b.Minor;
-  return a.Release < b.Release;
-}
-
 // ---- debug log ------------------------------------------------------------------------------
 
 bool DebugLogOn() { return DGSRV_Running(); }

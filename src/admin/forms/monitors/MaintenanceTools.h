@@ -63,13 +63,6 @@ private:
   QStringList FErrors;
 };
 
-// Three numbers of a version text ("3.51.12"); see the tests for the rules.
-struct TDriverVersion {
-  int Major = 0, Minor = 0, Release = 0;
-};
-TDriverVersion ParseDriverVersion(const QString& text);
-bool DriverVersionLower(const TDriverVersion& a, const TDriverVersion& b);
-
 // The debug log switches of the main window.
 bool DebugLogOn();
 void EnableDebugLog(bool on, const QString& folder);

@@ -1,5 +1,6 @@
 #include "SIPCallMonitoringTypes.h"
 #include "core/GlobalConversions.h"
+#include "platform/Platform.h"
 
 #include "IPC_SIP2UI_DbgLog.h"
 #include "IPC_TGCallID.h"
@@ -91,7 +92,8 @@ QString TPacket::GetValue(const QString& column, bool full) const {
   static const TColInfoArray kColumns = CallMonitoringColumns();
   for (int i = 0; i < int(kColumns.size()); ++i)
     if (kColumns[std::size_t(i)].Name == column) return GetValueByColumnType(TCallMonitoringColumns(i), full);
-  Q_ASSERT_X(false, "TPacket::GetValue", "unknown column");
+  const QByteArray report = "TPacket::GetValue: unknown column \"" + column.toUtf8() + '"';
+  velm::platform::report_assertion(report.constData());
   return {};
 }
 

@@ -175,6 +175,7 @@ TfrmITSPandSIPStatus::TfrmITSPandSIPStatus(QWidget* parent)
     const bool shown = ITSPColumnFixed(c) || ini.ReadBool(kITSPSection, QStringLiteral("Column%1_Visible").arg(c), false);
     column->SetVisible(shown);
   }
+  ReadGridColumnWidths(pvgStatus);
   btColumns = new QPushButton(QStringLiteral("Col&umns.."), this);
   btColumns->setObjectName(QStringLiteral("btColumns"));
   connect(btColumns, &QPushButton::clicked, this, [this] { ColumnsClick(); });
@@ -265,6 +266,7 @@ void TfrmITSPandSIPStatus::closeEvent(QCloseEvent* e) {
   qtvcl::IniFile ini(FullIniFileName());
   for (int c = 0; c < kITSPColumnCount; ++c)
     ini.WriteBool(kITSPSection, QStringLiteral("Column%1_Visible").arg(c), ColumnShown(c));
+  SaveGridColumnWidths(pvgStatus);
   SaveFormPlacement(this);
   QWidget::closeEvent(e);
 }

@@ -16,6 +16,7 @@
 #include "qtvcl/IniFile.h"
 #include "qtvcl/DialogRunner.h"
 #include "qtvcl/MessageBus.h"
+#include "qtvcl/WaitCursor.h"
 #include "MonitorsControlCalls.h"
 
 #include <QApplication>
@@ -519,7 +520,7 @@ void TfrmSyslogConfig::Load() {
     seRepSec->setValue(s->LED->ReportedSec_LED);
     chbSummarizeMessages->setChecked(s->summary->SummarizeRepeated);
     seSummarizeMessages->setValue(s->summary->SummarizationPeriod);
-    chbVelmTime->setChecked(!s->local_time);
+    chbVelmTime->setChecked(s->local_time);
   }
   if (const auto* g = settings.syslog_gui()) {
     cbSyslogEventDisplayLevels->setCurrentIndex(SyslogLevelToItem(g->PopupSeverity));
@@ -646,8 +647,8 @@ bool TfrmSyslogConfig::Apply() {
   SetOption(&TVelmOptions::optSyslogPopupSound, edSoundFile->text().trimmed());
   SetOption(&TVelmOptions::optCbPlaySound, chbPlaySound->isChecked());
   auto& settings = KDB_Settings::SettingsModule();
-  QApplication::setOverrideCursor(Qt::WaitCursor);
   try {
+    qtvcl::TWaitCursor wait;
     FEvents.SaveToLogServer();
     std::unique_ptr<KDB_Settings::TSyslogSettings> s(settings.Clone_syslog());
     std::unique_ptr<KDB_Settings::TSyslogGUISettings> g(settings.Clone_syslog_gui());
@@ -661,7 +662,7 @@ bool TfrmSyslogConfig::Apply() {
     s->LED->ReportedSec_LED = seRepSec->value();
     s->summary->SummarizeRepeated = chbSummarizeMessages->isChecked();
     s->summary->SummarizationPeriod = seSummarizeMessages->value();
-    s->local_time = !chbVelmTime->isChecked();
+    s->local_time = chbVelmTime->isChecked();
     g->PopupSeverity = SyslogItemToLevel(cbSyslogEventDisplayLevels->currentIndex());
     g->CustomColors = FCustomColors;
     g->SkipLMS = cbSkipLMS->isChecked();
@@ -673,10 +674,10 @@ bool TfrmSyslogConfig::Apply() {
     settings.QueueForUpdate(t, {s.get(), g.get()});
     CommitTransaction();
     FSettingsChanged = false;
-    QApplication::restoreOverrideCursor();
   } catch (const EVelmDllException& e) {
-    QApplication::restoreOverrideCursor();
     ShowDLLException(e);
+  } catch (const ESyslogEventsError& e) {
+    ShowErrorDlg(QString::fromUtf8(e.what()));
   }
   UpdateButtons();
   return !FSettingsChanged;

@@ -8,6 +8,7 @@
 #include "common/VelmIni.h"
 #include "core/DBMgrConnection.h"
 #include "core/Globals.h"
+#include "core/MessageDlg.h"
 #include "core/DllErrors.h"
 #include "core/VelmConnection.h"
 #include "core/VelmExceptions.h"
@@ -293,6 +294,8 @@ void TLogServerConnection::OnLoadEnded(QString error, bool broken) {
   FLastLoadBroken = broken;
   FLoaded = FMessages.LoadedIntervals();
   DoFinishLoadMessages();
+  // A broken connection is reported by the connection itself; any other failure is said here.
+  if (!broken && !error.isEmpty()) ShowErrorDlg(error);
   if (FReadBufferedAfterLoad) ReadBufferedMessages();
 }
 

@@ -143,12 +143,20 @@ std::vector<QDateTime> SysMonTimeLabels(const QDateTime& from, const QDateTime& 
   return out;
 }
 
-QString SysMonValueText(double v) {
-  QString s = QLocale().toString(v, 'f', 2);
+namespace {
+// A fixed-point number with at most `decimals` places, trailing zeros dropped, thousands grouped.
+QString SysMonFixedText(double v, int decimals) {
+  QString s = QLocale().toString(v, 'f', decimals);
   const QChar dot = QLocale().decimalPoint().at(0);
   if (s.contains(dot)) {
     while (s.endsWith(QLatin1Char('0'))) s.chop(1);
     if (s.endsWith(dot)) s.chop(1);
   }
+  if (s == QStringLiteral("-0")) s = QStringLiteral("0");
   return s;
 }
+}  // namespace
+
+QString SysMonValueText(double v) { return SysMonFixedText(v, 2); }
+
+QString SysMonAxisValueText(double v) { return SysMonFixedText(v, 11); }

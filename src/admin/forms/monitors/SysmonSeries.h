@@ -76,6 +76,8 @@ int SysMonPenStyleIndex(int penStyle);
 std::vector<QDateTime> SysMonTimeLabels(const QDateTime& from, const QDateTime& to, int incrementSeconds, int maxLabels);
 // A value as "#,##0.##": thousands grouped, at most two decimals, no trailing zeros.
 QString SysMonValueText(double v);
+// A value-axis label: grouped thousands, up to 11 decimals, never an exponent.
+QString SysMonAxisValueText(double v);
 
 // The 12 sensor colours (by sensor index modulo 12) as 0xRRGGBB.
 unsigned SysMonSensorColor(int index);

@@ -9,6 +9,7 @@
 #include "grid/VelmSortedGrid.h"
 #include "qtvcl/IniFile.h"
 #include "qtvcl/MessageBus.h"
+#include "qtvcl/WaitCursor.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -276,7 +277,7 @@ void TSysMonChart::paintEvent(QPaintEvent*) {
       p.restore();
     }
     p.drawText(QRect(0, y - fm.height() / 2, r.left() - 4, fm.height()), Qt::AlignRight | Qt::AlignVCenter,
-               QLocale().toString(v, 'g', 6));
+               SysMonAxisValueText(v));
   }
   // Time axis: labels by the period's increment (six when automatic), minor ticks between them.
   if (xOk) {
@@ -588,6 +589,7 @@ TfrmSysmonView::TfrmSysmonView(const QString& monitorId, QWidget* parent) : QWid
   PanelStats->setVisible(false);
   UpdateColorPreviews();
   FSettingsChanged = false;
+  cbPeriod->setFocus();
   // The placement is restored once the window has been placed by its parent.
   QMetaObject::invokeMethod(this, [this] { ReadFormPlacementFromSection(this, PlacementSection(), false); },
                             Qt::QueuedConnection);
@@ -676,6 +678,7 @@ void TfrmSysmonView::SetSensorValueText(int index, const TSensorDataEx& v) {
 
 void TfrmSysmonView::LoadChart(bool strict) {
   SysMonTrace(QStringLiteral("Reload chart"));
+  qtvcl::TWaitCursor wait;
   FReloadingChart = true;
   struct Done {
     bool& f;
@@ -768,7 +771,8 @@ void TfrmSysmonView::MonitorTimerTick() {
 }
 
 void TfrmSysmonView::Reload() {
-  ++FLoadingRefCount;
+  // One pending load however often it is asked for; the first attempt that succeeds ends it.
+  if (FLoadingRefCount == 0) ++FLoadingRefCount;
   ChartMonitor->setVisible(false);
   lbLoading->setVisible(true);
   FReloadAttemptCount = 0;
@@ -792,7 +796,8 @@ bool TfrmSysmonView::ReloadAttempt() {
     FTimerReload = 0;
     return false;
   }
-  if (FLoadingRefCount > 0 && --FLoadingRefCount == 0) {
+  if (FLoadingRefCount > 0) {
+    FLoadingRefCount = 0;
     lbLoading->setVisible(false);
     ChartMonitor->setVisible(true);
   }

@@ -43,9 +43,6 @@ void TVelmSlave::CheckErrors(TErrorProneObject* childChanged) {
   auto error = [this](const QString& text) { AddError(new TVelmSlavesError(elError, text)); };
   if (name.trimmed().isEmpty()) error(QStringLiteral("Name of Velm slave #%1 is blank.").arg(slave_id));
   if (location_id == 0) error(QStringLiteral("Velm slave #%1 cannot be left without location.").arg(slave_id));
-  // Node ids run from 1 to 32: a slave outside them could never be addressed.
-  if (slave_id < 1 || slave_id > kMaxVelmSlaves)
-    error(QStringLiteral("Velm slave #%1 has an id outside 1 to %2.").arg(slave_id).arg(kMaxVelmSlaves));
   auto* master = dynamic_cast<TVelmMaster*>(Parent());
   KDBAssert(master != nullptr, "A slave's parent must be the master");
   if (MaxOwnErrorLevel() < elError) master->CheckErrors(this);

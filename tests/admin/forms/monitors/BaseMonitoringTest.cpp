@@ -14,6 +14,7 @@
 #include "GridInput.h"
 #include "PopUpMenu.h"
 #include "ScreenPicture.h"
+#include "AssertReports.h"
 
 #include <QCheckBox>
 #include <QClipboard>
@@ -180,6 +181,13 @@ TEST(BaseMonitoring, OpensWithTheShownColumnsOfTheTableAndItsCommands) {
   EXPECT_EQ(buttons, (QStringList{"&Close", "Start", "Stop (off)", "Find... (off)", "Filter...", "&Save As... (off)",
                                   "C&olumns...", "Clear All (off)"}));
   EXPECT_EQ(f.w->aFindText->toolTip(), QStringLiteral("Find text"));
+  // A column name outside the table: one report of the always-on check, and an empty text.
+  Assert_Reports reports;
+  EXPECT_EQ(f.w->GetCellValue(QStringLiteral("Message"), nullptr), QString());
+  EXPECT_TRUE(reports.reports.empty());
+  EXPECT_EQ(f.w->GetCellValue(QStringLiteral("No Such Column"), nullptr), QString());
+  ASSERT_EQ(reports.reports.size(), 1u);
+  EXPECT_NE(reports.reports[0].find("No Such Column"), std::string::npos) << reports.reports[0];
 }
 
 TEST(BaseMonitoring, FetchRunsEveryThirdTickWhileStartedAndFollowsTheLastRow) {

@@ -14,6 +14,11 @@
 #include "core/Login.h"
 #include "qtvcl/IniFile.h"
 #include "core/Globals.h"
+#include "core/InternMessages.h"
+#include "core/MessageDlg.h"
+#include "qtvcl/DialogRunner.h"
+#include "qtvcl/MessageBus.h"
+#include "uilib/UTC_Mode.h"
 
 #include "sim/Sim_Files.h"
 #include "sim/Sim_Fixture.h"
@@ -27,6 +32,7 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTemporaryDir>
@@ -102,19 +108,7 @@ TEST(MaintenanceTools, FtpLocationPathUrlAndSettings) {
   EXPECT_EQ(target.Port, 2121);
 }
 
-TEST(MaintenanceTools, DriverVersionsAndTheUnixOdbcDriverList) {
-  const struct {
-    const char* installed;
-    bool upgrade;
-  } cases[] = {{"3.51.12", true}, {"5.1.0", false}, {"3.51", true}, {"3,51,30", false}, {"x", true}};
-  for (const auto& c : cases)
-    EXPECT_EQ(DriverVersionLower(ParseDriverVersion(QString::fromLatin1(c.installed)), ParseDriverVersion(QStringLiteral("3.51.30"))),
-              c.upgrade)
-        << c.installed;
-  const TDriverVersion v = ParseDriverVersion(QStringLiteral("3.51"));
-  EXPECT_EQ(v.Major, 3);
-  EXPECT_EQ(v.Minor, 0);
-
+TEST(MaintenanceTools, TheUnixOdbcDriverList) {
   QTemporaryDir dir;
   const QString ini = dir.filePath(QStringLiteral("odbcinst.ini"));
   const QString lib = dir.filePath(QStringLiteral("libmaodbc.so"));
@@ -213,6 +207,79 @@ TEST_F(LogDownloadSim, SelectedFoldersAreCopiedAndAnExistingOneIsAskedFor) {
   // The next window starts in that folder.
   TfrmLogFilesUpload next;
   EXPECT_EQ(next.DirEdit->text(), out.filePath(QStringLiteral("logs/")));
+}
+
+// Through the OK button: a folder answered No to "Overwrite?" is skipped while the other is
+// copied again; a target that is a file cannot be made; without the right OK stays off until a
+// login that has it.
+TEST_F(LogDownloadSim, OKAsksPerFolderRefusesAFileAndFollowsTheRight) {
+  QTemporaryDir out;
+  TfrmLogFilesUpload w;
+  w.DirEdit->setText(out.filePath(QStringLiteral("logs")));
+  w.TLogsList->setCurrentRow(0);
+  w.TLogsList->item(1)->setSelected(true);
+  ASSERT_TRUE(w.btOK->isEnabled());
+  QTest::mouseClick(w.btOK, Qt::LeftButton);
+  const QString scFile = out.filePath(QStringLiteral("logs/sc/a.log"));
+  const QString voiceFile = out.filePath(QStringLiteral("logs/voice/a.log"));
+  ASSERT_TRUE(QFile::exists(scFile) && QFile::exists(voiceFile));
+  for (const QString& path : {scFile, voiceFile}) {  // marks that a new copy replaces
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write("old\n");
+  }
+  QStringList asked;
+  {
+    utc_mode_reset();  // the boxes are shown and answered as the administrator would
+    struct Back {
+      ~Back() { CMN_Enforce_UTC_Mode(1); }
+    } back;
+    for (int i = 0; i < 2; ++i)
+      qtvcl::DialogRunner::PushScript([&](QDialog* d) {
+        auto* box = qobject_cast<QMessageBox*>(d);
+        if (!box) return int(QDialog::Rejected);
+        asked << box->text();
+        return int(box->text().contains(QStringLiteral("/voice\"")) ? QMessageBox::No : QMessageBox::Yes);
+      });
+    QTest::mouseClick(w.btOK, Qt::LeftButton);
+    qtvcl::DialogRunner::ClearScript();
+  }
+  ASSERT_EQ(asked.size(), 2) << asked.join(QLatin1Char('|')).toStdString();
+  EXPECT_EQ(asked[0], QStringLiteral("Directory \"%1\" already exists. Overwrite?").arg(out.filePath(QStringLiteral("logs/sc"))));
+  auto content = [](const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+  };
+  EXPECT_EQ(content(scFile), QByteArray("sc a.log\n"));
+  EXPECT_EQ(content(voiceFile), QByteArray("old\n"));
+
+  // A folder edit naming a file: nothing can be made there, nothing is asked.
+  const QString file = out.filePath(QStringLiteral("plain.txt"));
+  {
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  }
+  w.DirEdit->setText(file);
+  const int shown = SuppressedMessages().size();
+  QTest::mouseClick(w.btOK, Qt::LeftButton);
+  ASSERT_EQ(SuppressedMessages().size(), shown + 1);
+  EXPECT_EQ(SuppressedMessages().last(), QStringLiteral("Could not create directory \"%1\".").arg(file));
+
+  // The right to download log files.
+  auto& access = Globals().CurrLogUsrAdminProfile.Access;
+  const auto kept = access[33];
+  struct Restore {
+    decltype(access[33])& right;
+    std::remove_reference_t<decltype(access[33])> value;
+    ~Restore() { right = value; }
+  } restore{access[33], kept};
+  access[33] = aatView;
+  qtvcl::MessageBus::Send(&w, VELM_ADMIN_RELOGIN, 0, 0);
+  EXPECT_NE(w.TLogsList->currentItem(), nullptr);
+  EXPECT_FALSE(w.btOK->isEnabled());
+  access[33] = kept;
+  qtvcl::MessageBus::Send(&w, VELM_ADMIN_RELOGIN, 0, 0);
+  EXPECT_TRUE(w.btOK->isEnabled());
 }
 
 TEST_F(LogDownloadSim, WithoutARememberedFolderTheDocumentsFolderIsOffered) {

@@ -21,6 +21,7 @@
 #include "../../../sim/SimTestSupport.h"
 #include "CoreLogin.h"
 #include "ScreenPicture.h"
+#include "AssertReports.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -177,6 +178,12 @@ TEST(SipCapture, PacketsColumnsAndTheLinkToGlobalCallIds) {
   EXPECT_EQ(sip->GetValue(QStringLiteral("Global Call ID"), false), QString());  // until Stop
   store.ProcessGCIdPackets();
   EXPECT_EQ(sip->GetValue(QStringLiteral("Global Call ID"), false), GCIdToStr(0x0102030405060708));
+  {
+    Assert_Reports reports;
+    EXPECT_EQ(sip->GetValue(QStringLiteral("No Such Column"), false), QString());
+    ASSERT_EQ(reports.reports.size(), 1u);
+    EXPECT_NE(reports.reports[0].find("No Such Column"), std::string::npos) << reports.reports[0];
+  }
   EXPECT_FALSE(GCIdToStr(0x0102030405060708).isEmpty());
   EXPECT_EQ(store.WaitingForGCID(), 0u);
   // HTTP: the summary row, then the body with a line break after each ">".
@@ -488,6 +495,17 @@ TEST(Ivs2Traces, ReaderLevelsAndFilterItems) {
   ASSERT_EQ(store.VisibleCount(), 1);
   EXPECT_EQ(store.VisiblePackets(0)->GetValue(QStringLiteral("Dialog Name"), false), QStringLiteral("Options"));
   EXPECT_EQ(store.VisiblePackets(0)->GetValue(QStringLiteral("Level"), false), QStringLiteral("Detail"));
+  // Trace texts are in the system's 8-bit code page.
+  const auto accented = TraceRecord(6, 0, "main.vxml", "Caf\xE9", "started", false);
+  TIVS2Packets other;
+  ASSERT_EQ(other.TakeBatch(accented.data(), accented.size()), 1);
+  ASSERT_EQ(other.VisibleCount(), 1);
+  EXPECT_EQ(other.VisiblePackets(0)->GetValue(QStringLiteral("Dialog Name"), false), QStringLiteral("Caf\u00E9"));
+  // A column outside the table is reported by the always-on check and shows nothing.
+  Assert_Reports reports;
+  EXPECT_EQ(store.VisiblePackets(0)->GetValue(QStringLiteral("No Such Column"), false), QString());
+  ASSERT_EQ(reports.reports.size(), 1u);
+  EXPECT_NE(reports.reports[0].find("No Such Column"), std::string::npos) << reports.reports[0];
 }
 
 TEST_F(SipMonitorSim, VoiceMonitorFollowsTheTraceStreamAndTheConsoleAnswers) {
@@ -583,6 +601,16 @@ TEST_F(SipMonitorSim, AdminConsoleSendsTypedCommandsAndKeepsItsPlacement) {
   QTest::mouseClick(console->btSend, Qt::LeftButton);
   EXPECT_EQ(console->mResponse->document()->blockCount(), 3);
   EXPECT_EQ(console->mResponse->document()->lastBlock().text(), QStringLiteral("sessions - the number of active sessions"));
+  // A typed "é" goes out as the system's one byte and comes back as "é".
+  console->edRequest->selectAll();
+  QTest::keyClicks(console->edRequest, QStringLiteral("caf"));
+  QTest::sendKeyEvent(QTest::Press, console->edRequest, Qt::Key_Eacute, QStringLiteral("\u00E9"), Qt::NoModifier);
+  QTest::sendKeyEvent(QTest::Release, console->edRequest, Qt::Key_Eacute, QStringLiteral("\u00E9"), Qt::NoModifier);
+  ASSERT_EQ(console->edRequest->text(), QStringLiteral("caf\u00E9"));
+  QTest::keyClick(console->edRequest, Qt::Key_Return);
+  ASSERT_FALSE(system->sim->queries().console_lines().empty());
+  EXPECT_EQ(system->sim->queries().console_lines().back(), std::string("caf\xE9"));
+  EXPECT_EQ(console->mResponse->toPlainText(), QStringLiteral("Unknown command: caf\u00E9"));
   console->setGeometry(140, 120, 530, 290);
   const QRect placed = console->geometry();
   console.reset();

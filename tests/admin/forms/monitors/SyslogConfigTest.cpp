@@ -37,6 +37,7 @@
 #include "sim/Sim_Queries.h"
 
 #include "IPC_SC.h"
+#include "IPC_SC_Boards.h"
 #include "IPC_SC_Security.h"
 #include "sim/Sim_Model.h"
 #include "sim/Sim_Control.h"
@@ -88,6 +89,7 @@
 #include <cstring>
 #include <unistd.h>
 #include <QTreeWidget>
+#include <QXmlStreamReader>
 
 TEST(SyslogConfigChecks, LevelsAndSound) {
   EXPECT_EQ(SyslogItemToLevel(SyslogLevelItems().indexOf(QStringLiteral("Emergency"))), 0);
@@ -206,6 +208,100 @@ TEST_F(SyslogConfigSim, SeveritiesGoToTheLogServerAndADiscardReloadsThem) {
   EXPECT_EQ(w.Events().EventsByID(id)->Severity, w.Events().EventsByID(id)->DefaultSeverity);
   EXPECT_EQ(w.Background(0), SyslogDefaultBackground(0));
   EXPECT_EQ(w.Foreground(6), 0u);
+  EXPECT_TRUE(w.SettingsChanged());
+}
+
+// The box is the stored flag itself: ticked means the syslog shows the system's time.
+TEST_F(SyslogConfigSim, VelmTimeBoxIsTheStoredFlag) {
+  {
+    TfrmSyslogConfig w;
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    const bool stored = KDB_Settings::SettingsModule().syslog()->local_time;
+    ASSERT_EQ(w.chbVelmTime->isChecked(), stored);
+    if (stored) {  // start from the workstation's time
+      w.chbVelmTime->setChecked(false);
+      QTest::mouseClick(w.btnApply, Qt::LeftButton);
+      ASSERT_FALSE(KDB_Settings::SettingsModule().syslog()->local_time);
+    }
+    w.pcSyslog->setCurrentIndex(0);
+    QTest::mouseClick(w.chbVelmTime, Qt::LeftButton, {}, QPoint(6, w.chbVelmTime->height() / 2));
+    ASSERT_TRUE(w.chbVelmTime->isChecked());
+    ASSERT_TRUE(w.btnApply->isEnabled());
+    QTest::mouseClick(w.btnApply, Qt::LeftButton);
+    EXPECT_FALSE(w.btnApply->isEnabled());
+    EXPECT_TRUE(KDB_Settings::SettingsModule().syslog()->local_time);
+  }
+  TfrmSyslogConfig again;
+  EXPECT_TRUE(again.chbVelmTime->isChecked());
+}
+
+// The log server names an event the program does not know: Apply says so, the cursor comes back
+// and the edit stays for another try.
+TEST_F(SyslogConfigSim, ApplyWithAnUnknownServerEventShowsItAndRestoresTheCursor) {
+  TfrmSyslogConfig w;
+  w.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+  w.seRedIF->setValue(w.seRedIF->value() == 5 ? 6 : 5);
+  ASSERT_TRUE(w.btnApply->isEnabled());
+  IPC_LogServer::LogEventTypeRecord rec{987654, 3};
+  IPC_LogServer::LogEventTypeRecordList list{};
+  list.logEventTypeRecord.len = 1;
+  list.logEventTypeRecord.val = &rec;
+  system->sim->log_server().set_event_types(list);
+  const int shown = SuppressedMessages().size();
+  QTest::mouseClick(w.btnApply, Qt::LeftButton);
+  ASSERT_EQ(SuppressedMessages().size(), shown + 1);
+  EXPECT_EQ(SuppressedMessages().last(), QStringLiteral("Unknown Event ID received from LogServer"));
+  EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+  EXPECT_TRUE(w.SettingsChanged());
+  EXPECT_TRUE(w.btnApply->isEnabled());
+}
+
+// Without the right the window only shows; a refused transaction and a failing sound check keep
+// the edit marked, the sound check on its page with the file name focused.
+TEST_F(SyslogConfigSim, ReadOnlyRefusedApplyAndTheSoundCheckOnApply) {
+  auto& access = Globals().CurrLogUsrAdminProfile.Access;
+  const auto kept = access[18];  // artSyslog
+  struct Restore {
+    decltype(access[18])& right;
+    std::remove_reference_t<decltype(access[18])> value;
+    ~Restore() { right = value; }
+  } restore{access[18], kept};
+  TfrmSyslogConfig w;
+  w.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+  access[18] = aatView;
+  qtvcl::MessageBus::Send(&w, VELM_ADMIN_RELOGIN, 0, 0);
+  EXPECT_TRUE(w.windowTitle().endsWith(QStringLiteral(" (Read Only)"))) << w.windowTitle().toStdString();
+  EXPECT_FALSE(w.pcSyslog->widget(0)->isEnabled());
+  EXPECT_FALSE(w.pcSyslog->widget(2)->isEnabled());
+  EXPECT_FALSE(w.btDefault->isEnabled());
+  access[18] = kept;
+  qtvcl::MessageBus::Send(&w, VELM_ADMIN_RELOGIN, 0, 0);
+  EXPECT_FALSE(w.windowTitle().endsWith(QStringLiteral(" (Read Only)")));
+  EXPECT_TRUE(w.btDefault->isEnabled());
+
+  const int before = KDB_Settings::SettingsModule().syslog()->LED->RedIF_LED;
+  w.seRedIF->setValue(before == 5 ? 6 : 5);
+  ASSERT_TRUE(system->sim->configure("config_fail_after", "0"));
+  const int shown = SuppressedMessages().size();
+  QTest::mouseClick(w.btnApply, Qt::LeftButton);
+  ASSERT_TRUE(system->sim->configure("config_fail_after", "-1"));
+  EXPECT_EQ(SuppressedMessages().size(), shown + 1);
+  EXPECT_TRUE(w.SettingsChanged());
+  EXPECT_TRUE(w.btnApply->isEnabled());
+  EXPECT_EQ(w.btnCloseCancel->text(), QStringLiteral("&Cancel"));
+  EXPECT_EQ(KDB_Settings::SettingsModule().syslog()->LED->RedIF_LED, before);
+  EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+
+  w.pcSyslog->setCurrentIndex(2);
+  w.chbPlaySound->setChecked(true);
+  w.edSoundFile->clear();
+  QTest::mouseClick(w.btnApply, Qt::LeftButton);
+  EXPECT_EQ(SuppressedMessages().last(), QStringLiteral("Sound file name can not be empty"));
+  EXPECT_EQ(w.pcSyslog->currentIndex(), 0);
+  EXPECT_EQ(w.focusWidget(), w.edSoundFile);
   EXPECT_TRUE(w.SettingsChanged());
 }
 
@@ -1358,6 +1454,61 @@ TEST_F(SyslogConfigSim, ClientAndSessionWindowsRestoredAfterTheLogoutAskNothing)
 // The status windows through their controls: "Col&umns.." shows a hidden column (a fixed one
 // cannot be unchecked), the client window's "&Find..." finds a later row, its header sorts by the
 // connect time, and a client that is a known user shows the user's name and extension.
+// A column widened by dragging its header border keeps its width in the next window; a failing
+// read is shown and the window stays, filled again by the next tick.
+TEST_F(SyslogConfigSim, ITSPStatusKeepsColumnWidthsAndSurvivesAFailedRead) {
+  int widened = 0;
+  {
+    TfrmITSPandSIPStatus w;
+    w.resize(900, 300);
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    VelmGrid::TVedavoGrid* g = w.pvgStatus;
+    VelmGrid::TVedavoGridColumn* first = g->Columns()->FindByTag(0);
+    const int before = first->Width();
+    const QRect header = g->CellRect(0, 0);
+    const QPoint border(header.right() + 1, header.center().y());
+    QTest::mousePress(g->viewport(), Qt::LeftButton, {}, border);
+    QTest::mouseMove(g->viewport(), border + QPoint(20, 0));
+    QTest::mouseMove(g->viewport(), border + QPoint(40, 0));
+    QTest::mouseRelease(g->viewport(), Qt::LeftButton, {}, border + QPoint(40, 0));
+    widened = first->Width();
+    ASSERT_GT(widened, before + 20);
+    w.close();
+  }
+  TSIPServer addr{const_cast<char*>("sip.carrier.example"), 5060};
+  TServerInfo server{};
+  server.server_address = {const_cast<char*>("192.0.2.10"), 5060};
+  ITSP_StatisticsRecord r{};
+  r.ITSP_Name = const_cast<char*>("Carrier");
+  r.service_domain = const_cast<char*>("");
+  r.registration_username = const_cast<char*>("trunk1");
+  r.server_addresses.len = 1;
+  r.server_addresses.val = &addr;
+  r.servers.len = 1;
+  r.servers.val = &server;
+  system->sim->log_server().set_itsp_statistics(r);
+  TfrmITSPandSIPStatus again;
+  EXPECT_EQ(again.pvgStatus->Columns()->FindByTag(0)->Width(), widened);
+  ASSERT_EQ(again.pvgStatus->DataRowCount(), 1);
+
+  SetIgnoreLostConnection(true);
+  struct Restore {
+    ~Restore() { SetIgnoreLostConnection(false); }
+  } restore;
+  again.show();
+  // A refused read is a communication error: the connection's own handling reports it.
+  system->sim->model().add_fault({IPC_LogServer::LogServer::call_GetITSPStatistics, SF_ERROR_REPLY, 3});
+  qtvcl::MessageBus::Send(&again, VELM_MONITOR_TIMER, 0, 0);
+  system->sim->model().clear_faults();
+  EXPECT_EQ(again.pvgStatus->DataRowCount(), 0);
+  EXPECT_TRUE(again.isVisible());
+  if (Globals().VelmConnected) {  // a library error leaves the connection: the next tick fills again
+    qtvcl::MessageBus::Send(&again, VELM_MONITOR_TIMER, 0, 0);
+    EXPECT_EQ(again.pvgStatus->DataRowCount(), 1);
+  }
+}
+
 TEST_F(SyslogConfigSim, StatusWindowsColumnsFindSortAndUsersThroughTheControls) {
   qtvcl::IniFile(FullIniFileName()).WriteBool(QStringLiteral("TfrmITSPandSIPStatus"), QStringLiteral("Column9_Visible"), false);
   TfrmITSPandSIPStatus w;
@@ -1695,6 +1846,67 @@ TEST(DetailsReport, TreeLoopAndAWellFormedFileThatXmllintAccepts) {
   EXPECT_FALSE(text.contains(QStringLiteral("#Device#")));
   EXPECT_FALSE(text.contains(QStringLiteral("LoopStart")));
   EXPECT_EQ(text.count(QStringLiteral("WDC X [left]")), 1);
+
+  // The hardware header's "Value" and every hardware row's value span two columns.
+  QXmlStreamReader xml(text);
+  std::vector<std::vector<std::pair<QString, QString>>> rows;  // per row: (MergeAcross, data) of each cell
+  while (!xml.atEnd()) {
+    xml.readNext();
+    if (!xml.isStartElement()) continue;
+    if (xml.name() == QLatin1String("Row")) rows.emplace_back();
+    if (xml.name() == QLatin1String("Cell") && !rows.empty())
+      rows.back().emplace_back(xml.attributes().value(QStringLiteral("urn:schemas-microsoft-com:office:spreadsheet"), QStringLiteral("MergeAcross")).toString(), QString());
+    if (xml.name() == QLatin1String("Data") && !rows.empty() && !rows.back().empty())
+      rows.back().back().second = xml.readElementText();
+  }
+  ASSERT_FALSE(xml.hasError()) << xml.errorString().toStdString();
+  std::size_t header = 0;
+  while (header < rows.size() && (rows[header].empty() || rows[header][0].second != QLatin1String("Device"))) ++header;
+  ASSERT_LT(header, rows.size());
+  int hardwareRows = 0;
+  for (std::size_t r = header; r < rows.size() && rows[r].size() == 3; ++r, ++hardwareRows) {
+    EXPECT_EQ(rows[r][1].first, QStringLiteral("1")) << "row " << r;
+    EXPECT_EQ(rows[r][2].first, QStringLiteral("1")) << "row " << r << " " << rows[r][2].second.toStdString();
+  }
+  EXPECT_EQ(rows[header][2].second, QStringLiteral("Value"));
+  EXPECT_GT(hardwareRows, 5);
+}
+
+// Disk names from the system: " [left]"/" [right]" only on a board with exactly two disks.
+TEST_F(SyslogConfigSim, DetailsReportNamesTheDisksOfABoardWithTwo) {
+  static char empty[] = "", vendor[] = "WDC", prod[] = "D", serial[] = "S";
+  auto text = [](IPC_SC::t_board_hw_info& i) {
+    for (char** f : {&i.cpu, &i.revision, &i.bogomips, &i.vendor, &i.machine, &i.board, &i.serial_number, &i.hw_revision,
+                     &i.date, &i.assembly, &i.CPLD, &i.FPGA, &i.boot.version, &i.boot.build, &i.boot.date, &i.boot.host})
+      *f = empty;
+  };
+  const std::uint32_t disks[] = {2, 1, 3};
+  std::vector<std::vector<IPC_SC::t_board_hdd_info>> hdd(3);
+  IPC_SC::t_board_reg_info items[3] = {};
+  for (int b = 0; b < 3; ++b) {
+    items[b].type = t_board_type(0);
+    text(items[b].info);
+    items[b].info.serial_number = serial;
+    for (std::uint32_t k = 0; k < disks[b]; ++k) hdd[std::size_t(b)].push_back({vendor, prod, empty, serial});
+    items[b].info.hdd.len = disks[b];
+    items[b].info.hdd.val = hdd[std::size_t(b)].data();
+  }
+  IPC_SC::t_board_list list{};
+  list.items.len = 3;
+  list.items.val = items;
+  system->sim->control().set_record("board_list", IPC_SC::xdr_t_board_list, list);
+  TVelmHardwareInfo::NeedReload();
+  const auto& boards = TVelmHardwareInfo::GetBoardList();
+  ASSERT_EQ(boards.size(), 3u);
+  auto names = [&](int b) {
+    QStringList n;
+    for (const auto& d : boards[std::size_t(b)].Hdd) n << d.Name;
+    return n.join(QLatin1Char('|'));
+  };
+  EXPECT_EQ(names(0), QStringLiteral("WDC D [left]|WDC D [right]"));
+  EXPECT_EQ(names(1), QStringLiteral("WDC D"));
+  EXPECT_EQ(names(2), QStringLiteral("WDC D|WDC D|WDC D"));
+  TVelmHardwareInfo::NeedReload();
 }
 
 TEST_F(SyslogConfigSim, DetailsReportFromTheSystem) {

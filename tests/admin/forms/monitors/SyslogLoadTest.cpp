@@ -11,6 +11,7 @@
 
 #include "IPC_LogServer.h"
 #include "SyslogModel.h"
+#include "core/MessageDlg.h"
 
 #include "sim/Sim_Fixture.h"
 #include "sim/Sim_Log_Server.h"
@@ -339,10 +340,33 @@ TEST_F(SyslogLoad, AServerErrorEndsTheLoadWithItsText) {
   LoadRecorder rec;
   c.AttachObserver(&rec);
   AllTime(c, false);
+  const int shown = SuppressedMessages().size();
   ASSERT_TRUE(c.ConnectToLogServer());
   ASSERT_TRUE(QTest::qWaitFor([&] { return !c.ActiveLoad(); }, kLoadLimitMs));
   EXPECT_FALSE(c.LastLoadError().isEmpty());
+  EXPECT_TRUE(c.LastLoadBroken());
+  EXPECT_EQ(SuppressedMessages().size(), shown);  // a broken connection ends the load quietly
   EXPECT_EQ(rec.finishes, 1);
   EXPECT_TRUE(rec.progress.empty());
   EXPECT_TRUE(c.LoadedIntervals().empty());
+}
+
+// The server dropped the messages between the registration and the read: the short answer ends
+// the load, and the user is told once with its text.
+TEST_F(SyslogLoad, AShortAnswerEndsTheLoadAndIsShown) {
+  system->sim->configure("faults", "slow:0x01010006=300");
+  TLogServerConnection c;
+  LoadRecorder rec;
+  c.AttachObserver(&rec);
+  AllTime(c, false);
+  const int shown = SuppressedMessages().size();
+  ASSERT_TRUE(c.ConnectToLogServer());
+  system->sim->log_server().purge_events(std::int32_t(c.Messages().LastId()));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !c.ActiveLoad(); }, kLoadLimitMs));
+  system->sim->configure("faults", "");
+  EXPECT_EQ(c.LastLoadError(), QStringLiteral("Retrieved message count differs from requested message count"));
+  EXPECT_FALSE(c.LastLoadBroken());
+  ASSERT_EQ(SuppressedMessages().size(), shown + 1);
+  EXPECT_EQ(SuppressedMessages().last(), c.LastLoadError());
+  EXPECT_EQ(rec.finishes, 1);
 }

@@ -243,6 +243,12 @@ TEST(SysmonSeries, TimeLabelsAndValueTexts) {
   EXPECT_EQ(SysMonValueText(2.0), QStringLiteral("2"));
   EXPECT_EQ(SysMonValueText(0.126), QStringLiteral("0.13"));
   EXPECT_EQ(SysMonValueText(-10), QStringLiteral("-10"));
+  const struct {
+    double v;
+    const char* text;
+  } axis[] = {{1234567.0, "1,234,567"}, {0.125, "0.125"}, {2.0, "2"}, {0.0, "0"},
+              {-2500.5, "-2,500.5"}, {0.1 * 3, "0.3"}, {1e-11, "0.00000000001"}, {12345678901.0, "12,345,678,901"}};
+  for (const auto& c : axis) EXPECT_EQ(SysMonAxisValueText(c.v), QLatin1String(c.text)) << c.v;
   QLocale::setDefault(saved);
 }
 
@@ -726,6 +732,74 @@ TEST_F(SysmonSim, AChangedMonitorReloadsAndAMissingOneClosesTheWindow) {
   EXPECT_FALSE(w->isVisible());
 }
 
+// Picks `item` from the chart's own pop-up, opened by a right click without a drag.
+static void PickFromChartPopUp(TfrmSysmonView& w, const QString& item) {
+  QWidget* chart = w.ChartMonitor;
+  const QPoint at = chart->rect().center();
+  QTest::mousePress(chart, Qt::RightButton, {}, at);
+  QTest::mouseRelease(chart, Qt::RightButton, {}, at);
+  QMenu* menu = nullptr;
+  ASSERT_TRUE(QTest::qWaitFor([&] { return (menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) != nullptr; }, 5000));
+  QAction* picked = nullptr;
+  for (QAction* a : menu->actions())
+    if (a->text() == item) picked = a;
+  ASSERT_NE(picked, nullptr) << item.toStdString();
+  menu->setActiveAction(picked);
+  QTest::keyClick(menu, Qt::Key_Return);
+}
+
+// A reload that finds no sensors waits behind "Loading..." and retries every tenth tick, at most
+// ten times; a second reload before the retry succeeds still ends with the chart shown.
+TEST_F(SysmonSim, AFailedReloadRetriesAndTheChartComesBack) {
+  auto w = std::make_unique<TfrmSysmonView>(kMonitor);
+  w->resize(700, 520);
+  w->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+  EXPECT_EQ(w->focusWidget(), w->cbPeriod);
+  ASSERT_TRUE(w->ChartLoaded());
+  EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+  auto tick = [&](int n) {
+    for (int i = 0; i < n; ++i) qtvcl::MessageBus::Send(w.get(), VELM_MONITOR_TIMER, 0, 0);
+  };
+  system->sim->monitor().set_monitor(kMonitor.toStdString(), "Calls in progress", "Calls", {});
+  qtvcl::MessageBus::Send(w.get(), VELM_ADMIN_LOGOUT, 0, 0);
+  qtvcl::MessageBus::Send(w.get(), VELM_ADMIN_DISPATH_RECONNECT, 0, 0);
+  EXPECT_TRUE(w->Loading());
+  EXPECT_FALSE(w->ChartLoaded());
+  EXPECT_TRUE(w->lbLoading->isVisible());
+  EXPECT_FALSE(w->ChartMonitor->isVisible());
+  EXPECT_EQ(w->ReloadAttempts(), 1);
+  tick(9);
+  EXPECT_EQ(w->ReloadAttempts(), 1);
+  tick(1);
+  EXPECT_EQ(w->ReloadAttempts(), 2);
+  // Another reconnect while still failing, then the sensors are back for the next retry.
+  qtvcl::MessageBus::Send(w.get(), VELM_ADMIN_DISPATH_RECONNECT, 0, 0);
+  EXPECT_TRUE(w->Loading());
+  system->sim->monitor().set_monitor(kMonitor.toStdString(), "Calls in progress", "Calls", {"Active", "Failed"});
+  tick(10);
+  EXPECT_TRUE(w->ChartLoaded());
+  EXPECT_FALSE(w->Loading());
+  EXPECT_FALSE(w->lbLoading->isVisible());
+  EXPECT_TRUE(w->ChartMonitor->isVisible());
+  EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+
+  // Sensors picked from the chart's pop-up; untick the last one and "All" is back.
+  PickFromChartPopUp(*w, QStringLiteral("Failed"));
+  EXPECT_FALSE(w->AllSensorsTicked());
+  EXPECT_FALSE(w->SensorSelected(0));
+  EXPECT_TRUE(w->SensorSelected(1));
+  PickFromChartPopUp(*w, QStringLiteral("Failed"));
+  EXPECT_TRUE(w->AllSensorsTicked());
+
+  // Ten failed attempts and no more.
+  system->sim->monitor().set_monitor(kMonitor.toStdString(), "Calls in progress", "Calls", {});
+  qtvcl::MessageBus::Send(w.get(), VELM_ADMIN_DISPATH_RECONNECT, 0, 0);
+  tick(200);
+  EXPECT_EQ(w->ReloadAttempts(), 10);
+  EXPECT_TRUE(w->Loading());
+}
+
 TEST_F(SysmonSim, Picture) {
   auto w = std::make_unique<TfrmSysmonView>(kMonitor);
   // Fixed sample times, so the picture does not move with the clock.
@@ -1202,8 +1276,13 @@ TEST(HardwareMonitorTree, MasterAndExpansionUnitsAndACollapsedBranchStaysCollaps
                            QStringLiteral("Fan 2"),       QStringLiteral("Hard Drive"),    QStringLiteral("VelmWren Slaves")};
   const QStringList unitRows{QStringLiteral("System on for"), QStringLiteral("Temperature"), QStringLiteral("Fan 1"),
                              QStringLiteral("Fan 2"), QStringLiteral("Compact Flash")};
-  EXPECT_EQ(GridColumn(w.pvgHwMonitor, THWMonMediator::tagName),
-            master + QStringList{QStringLiteral("Branch 1")} + unitRows);
+  // Unit 2, which the system cannot reach, is listed too: "Not connected", in bold red, no rows.
+  ASSERT_EQ(GridColumn(w.pvgHwMonitor, THWMonMediator::tagName),
+            master + QStringList{QStringLiteral("Branch 1")} + unitRows + QStringList{QStringLiteral("Branch 2")});
+  const int branch2 = 15;
+  EXPECT_EQ(TUTCGenericWrapper::PvGridGetText(w.pvgHwMonitor, THWMonMediator::tagData, branch2), QStringLiteral("Not connected"));
+  EXPECT_FALSE(w.pvgHwMonitor->GetRow(branch2)->CanExpand());
+  EXPECT_GT(RedPixels(w.pvgHwMonitor, THWMonMediator::tagName, branch2), 10);
   EXPECT_EQ(TUTCGenericWrapper::PvGridGetText(w.pvgHwMonitor, THWMonMediator::tagData, 2), QStringLiteral("OK"));  // AC
   // The unit's label: connected, expanded, no "Not connected", not in red; its values are its own.
   const int branch1 = 9;
@@ -1211,11 +1290,11 @@ TEST(HardwareMonitorTree, MasterAndExpansionUnitsAndACollapsedBranchStaysCollaps
   ASSERT_TRUE(w.pvgHwMonitor->GetRow(branch1)->CanExpand());
   EXPECT_TRUE(w.pvgHwMonitor->GetRow(branch1)->Expanded());
   EXPECT_EQ(RedPixels(w.pvgHwMonitor, THWMonMediator::tagName, branch1), 0);
-  EXPECT_EQ(GridColumn(w.pvgHwMonitor, THWMonMediator::tagData).mid(branch1 + 1),
+  EXPECT_EQ(GridColumn(w.pvgHwMonitor, THWMonMediator::tagData).mid(branch1 + 1, 5),
             (QStringList{QStringLiteral("1 hours 0 m 0 s"), QStringLiteral("39 \u00B0C"), QStringLiteral("Operational"),
                          QStringLiteral("Operational"), QStringLiteral("30 % Used")}));
 
-  // Unit 2's link comes up: the next tick lists it with its rows.
+  // Unit 2's link comes up: the next tick shows it connected, with its rows.
   ASSERT_TRUE(sim_set_expansion_unit_link(*system->sim, 2, 0));
   qtvcl::MessageBus::Send(&w, VELM_MONITOR_TIMER, 0, 0);
   EXPECT_EQ(GridColumn(w.pvgHwMonitor, THWMonMediator::tagName),
@@ -1284,31 +1363,6 @@ TEST(HardwareMonitorTree, MessagesServedAfterTheLogoutAreHarmless) {
   QCoreApplication::sendPostedEvents();
   QCoreApplication::processEvents();
   disconnect_from_velm();
-}
-
-// A unit that reads as not connected (a record of a unit neither the model nor the answer knows
-// as alive): "Not connected" in the data column, its name in bold red, nothing to expand.
-TEST_F(SysmonSim, HardwareMonitorDrawsAUnitThatIsNotConnectedInRed) {
-  TfrmClustHardwareMonitor w(nullptr, VELM_HERON, 0);
-  w.resize(460, 640);  // tall enough that the unit's row, the last, is in view
-  w.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
-  w.Timer->stop();
-  IPC_LogServer::HardwareMonitorsRecord node{}, unit{};
-  unit.nodeOrSlaveId = 7;
-  IPC_LogServer::HardwareMonitorsArrayRecord fixed{};
-  fixed.nodeRecords = {1, &node};
-  fixed.slaveRecords = {1, &unit};
-  w.HwMediator()->ptrClustMonRec = &fixed;
-  w.HwMediator()->Rebuild([](int) { return false; });
-  const int label = w.pvgHwMonitor->DataRowCount() - 1;
-  ASSERT_EQ(TUTCGenericWrapper::PvGridGetText(w.pvgHwMonitor, THWMonMediator::tagName, label - 1), QStringLiteral("VelmWren Slaves"));
-  EXPECT_EQ(TUTCGenericWrapper::PvGridGetText(w.pvgHwMonitor, THWMonMediator::tagName, label), QStringLiteral("Invalid Slave with Id=7"));
-  EXPECT_EQ(TUTCGenericWrapper::PvGridGetText(w.pvgHwMonitor, THWMonMediator::tagData, label), QStringLiteral("Not connected"));
-  EXPECT_FALSE(w.pvgHwMonitor->GetRow(label)->CanExpand());
-  EXPECT_GT(RedPixels(w.pvgHwMonitor, THWMonMediator::tagName, label), 10);
-  w.HwMediator()->ptrClustMonRec = nullptr;
-  w.pvgHwMonitor->UpdateRowCount();
 }
 
 // The LED pictures stand 20 pixels in, each on a connector line drawn to its row; LarkPlus shows
