@@ -165,12 +165,15 @@ class Cluster_Servant : public IPC_SC::ClusterManagement_servant {
     Sim_System_Store& s = sim_system_store();
     r->config_status = static_cast<IPC_SC::VelmClusterMemberCfgStatus>(
         s.number("cluster_test_status", IPC_SC::CLST_CFG_STATUS_OK));
-    // A joining node finds the master of its cluster in this process, when there is one.
-    if (q && q->port != 1 && r->config_status == IPC_SC::CLST_CFG_STATUS_OK && !s.text("cluster_test_status"))
+    // A joining node finds the master of its cluster in this process; without one, the master
+    // is not found (unless the test status says otherwise).
+    if (q && q->port != 1 && r->config_status == IPC_SC::CLST_CFG_STATUS_OK && !s.text("cluster_test_status")) {
       if (Sim_System_Store* master = cluster_master(s, q->cluster_id)) {
         r->master_addr.set_v4(master->model()->address());
         return;
       }
+      r->config_status = IPC_SC::CLST_CFG_MASTER_NOT_FOUND;
+    }
     IPC_SC::t_full_cluster_config c;
     zero(c);
     if (s.record("cluster_config", IPC_SC::xdr_t_full_cluster_config, &c)) {

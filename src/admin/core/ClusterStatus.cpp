@@ -161,14 +161,31 @@ void TframeMetSwitchMonitor::SetClusterStatus(const TClasterStatus* status) {
 
 // ---- the frame ---------------------------------------------------------------------------------
 
+namespace {
+std::function<void(TframeClusterMonitor*)>& CommandsInstaller() {
+  static std::function<void(TframeClusterMonitor*)> install;
+  return install;
+}
+}  // namespace
+
+void TframeClusterMonitor::SetCommandsInstaller(std::function<void(TframeClusterMonitor*)> install) {
+  CommandsInstaller() = std::move(install);
+}
+
 TframeClusterMonitor::TframeClusterMonitor(QWidget* parent, bool raven) : QWidget(parent), FRaven(raven) {
   setObjectName(QStringLiteral("frameClusterMonitor"));
-  auto* v = new QVBoxLayout(this);
+  // The commands (at the top), the status and the buttons; the status keeps its own margins.
+  FOuter = new QVBoxLayout(this);
+  FOuter->setContentsMargins(0, 0, 0, 0);
+  auto* pnlStatus = new QWidget(this);
+  pnlStatus->setObjectName(QStringLiteral("pnlStatus"));
+  FOuter->addWidget(pnlStatus, 1);
+  auto* v = new QVBoxLayout(pnlStatus);
   auto* head = new QGridLayout;
   auto addRow = [&](int row, const QString& caption, QLabel*& value, const char* name) {
-    lblCaption[row] = new QLabel(caption, this);
+    lblCaption[row] = new QLabel(caption, pnlStatus);
     head->addWidget(lblCaption[row], row, 0);
-    value = new QLabel(this);
+    value = new QLabel(pnlStatus);
     value->setObjectName(QLatin1String(name));
     head->addWidget(value, row, 1);
   };
@@ -179,14 +196,14 @@ TframeClusterMonitor::TframeClusterMonitor(QWidget* parent, bool raven) : QWidge
   head->setColumnStretch(1, 1);
   v->addLayout(head);
   // The node grid only shows: no tool bar, no editing, whole rows selected.
-  frameClusterConfig = raven ? new TframeClusterConfig2(this) : new TframeClusterConfig(this);
+  frameClusterConfig = raven ? new TframeClusterConfig2(pnlStatus) : new TframeClusterConfig(pnlStatus);
   frameClusterConfig->SetIsEditMode(false);
   frameClusterConfig->HideToolBar();
   frameClusterConfig->SetColumnVisible(ccNode, false);
   pvgCluster = frameClusterConfig->pvgCluster;
   pvgCluster->SetSelectionType(TSelectionType::stOneRow);
   v->addWidget(frameClusterConfig, 1);
-  pnlMetSwitches = new QWidget(this);
+  pnlMetSwitches = new QWidget(pnlStatus);
   pnlMetSwitches->setObjectName(QStringLiteral("pnlMetSwitches"));
   auto* sw = new QVBoxLayout(pnlMetSwitches);
   sw->setContentsMargins(0, 0, 0, 0);
@@ -194,7 +211,21 @@ TframeClusterMonitor::TframeClusterMonitor(QWidget* parent, bool raven) : QWidge
   pvgMetSwitches = frameMetSwitchMonitor->pvgMetSwitches;
   sw->addWidget(frameMetSwitchMonitor);
   v->addWidget(pnlMetSwitches);
+  auto* bottom = new QHBoxLayout;
+  bottom->addStretch(1);
+  bClose = new QPushButton(QStringLiteral("Close"), this);
+  bClose->setObjectName(QStringLiteral("bClose"));
+  bClose->setAutoDefault(false);
+  bHelp = new QPushButton(QStringLiteral("Help"), this);
+  bHelp->setObjectName(QStringLiteral("bHelp"));
+  bHelp->setAutoDefault(false);
+  bHelp->setProperty("HelpContext", 1132);
+  bottom->addWidget(bClose);
+  bottom->addWidget(bHelp);
+  FOuter->addLayout(bottom);
+  connect(bClose, &QPushButton::clicked, this, &TframeClusterMonitor::CloseRequested);
   SetCaptions();
+  if (CommandsInstaller()) CommandsInstaller()(this);
 }
 
 TframeClusterMonitor::~TframeClusterMonitor() {
@@ -242,7 +273,7 @@ void TframeClusterMonitor::MonitorOnShow() {
 }
 
 void TframeClusterMonitor::TimerRefresh() {
-  if (bErrMode) return;
+  if (bErrMode || bClusterDeleted) return;
   const int row = pvgCluster->DataRow();
   const int selected = row >= 0 && row < pvgCluster->DataRowCount() ? row : -1;
   const bool read = ReadClusterStatus();
@@ -270,6 +301,7 @@ void TframeClusterMonitor::ShowGlobalStatus() {
     default: break;
   }
   StateLabel(lblClusterRedundState, ClusterRedundancyStateName(s.RedundancyState), colour);
+  emit StatusShown();
 }
 
 // ---- the window --------------------------------------------------------------------------------
@@ -283,14 +315,6 @@ TdlgClusterMonitor::TdlgClusterMonitor(QWidget* parent) : TVelmDialog(parent) {
   frameClusterMonitor = new TframeClusterMonitor(this);
   frameClusterMonitor->SetMonitorMode(cmmDialog);
   v->addWidget(frameClusterMonitor, 1);
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch(1);
-  auto* close = new QPushButton(QStringLiteral("Close"), this);
-  close->setObjectName(QStringLiteral("btnClose"));
-  close->setAutoDefault(false);
-  buttons->addWidget(close);
-  v->addLayout(buttons);
-  connect(close, &QPushButton::clicked, this, [this] { done(mrCancel); });
   connect(frameClusterMonitor, &TframeClusterMonitor::CloseRequested, this, [this] { done(mrCancel); });
   ReadFormPlacement(this, false);
   tmDispTimer.setInterval(1000);

@@ -11,9 +11,14 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 
+class QAction;
 class QLabel;
+class QPushButton;
+class QToolButton;
+class QVBoxLayout;
 
 enum TClusterMonitorMode { cmmMDIChild = 0, cmmDialog = 1 };
 
@@ -74,10 +79,37 @@ public:
   QWidget* pnlMetSwitches = nullptr;
   TframeMetSwitchMonitor* frameMetSwitchMonitor = nullptr;
   VelmGrid::TVedavoGrid* pvgMetSwitches = nullptr;
+  // "Close" (closes the owning window) and "Help".
+  QPushButton* bClose = nullptr;
+  QPushButton* bHelp = nullptr;
+
+  // The cluster commands: the split buttons, the warning with its link and the actions. They
+  // are made by the installed commands (null without them), above the status.
+  QToolButton* btnCluster = nullptr;
+  QToolButton* btnStandby = nullptr;
+  QWidget* pnlWarning = nullptr;
+  QLabel* hstClusterWarning = nullptr;
+  QAction* aSwitchOver = nullptr;
+  QAction* aSwitchBack = nullptr;
+  QAction* aDelete = nullptr;
+  QAction* aShutdownStandby = nullptr;
+  QAction* aMasterSelection = nullptr;
+  QAction* aConfigureCluster = nullptr;
+  // The frame's outer column: the commands go in at its top.
+  QVBoxLayout* CommandsLayout() const { return FOuter; }
+
+  // The cluster was disbanded or left here: the refresh stops.
+  bool ClusterDeleted() const { return bClusterDeleted; }
+  void SetClusterDeleted() { bClusterDeleted = true; }
+
+  // What makes the commands of every new frame (the cluster windows install it at start-up).
+  static void SetCommandsInstaller(std::function<void(TframeClusterMonitor*)> install);
 
 signals:
-  // The connection broke in dialog mode: the owning window closes.
+  // "Close", a broken connection in dialog mode, or a disband: the owning window closes.
   void CloseRequested();
+  // The status was read and shown anew.
+  void StatusShown();
 
 private:
   bool ReadClusterStatus();
@@ -89,7 +121,9 @@ private:
   TClasterStatus ClusterStatus;
   TClusterMonitorMode FMonitorMode = cmmMDIChild;
   bool bErrMode = false;
+  bool bClusterDeleted = false;
   bool FRaven = false;
+  QVBoxLayout* FOuter = nullptr;
 };
 
 // "Cluster Monitor": the frame in a modal window; closing it frees the program's connection.

@@ -341,8 +341,8 @@ TEST_F(ClusterOnSystem, ANodeJoinsTheClusterOfAMaster) {
   disconnect_from_velm();
   ASSERT_TRUE(CoreLogin(QStringLiteral("127.0.170.7"), QStringLiteral("admin"), QLatin1String(kPassword)));
   int status = -1;
-  CanJoinCluster(22, 2, status);  // no master of that cluster here: the system's own answer
-  EXPECT_EQ(status, IPC_SC::CLST_CFG_STATUS_OK);
+  CanJoinCluster(22, 2, status);  // no master of that cluster anywhere
+  EXPECT_EQ(status, IPC_SC::CLST_CFG_MASTER_NOT_FOUND);
   CanJoinCluster(21, 2, status);
   EXPECT_EQ(status, IPC_SC::CLST_CFG_STATUS_OK);
   ASSERT_TRUE(JoinCluster(21, 2));

@@ -15,6 +15,8 @@ namespace {
 
 const bool kRegistered = [] {
   InstallGroupAdminSwitch();
+  // The monitor frame's commands, also in the start-up's modal monitor.
+  InstallClusterMonitorCommands();
   RegisterClusterWrappers();
   MainFormServices().LeaveGroup = [] { LeaveGroup(); };
   TWindowRegistry::Register(QStringLiteral("TGroupJoinWizard"), [](QWidget* owner) { return new TGroupJoinWizard(owner); });

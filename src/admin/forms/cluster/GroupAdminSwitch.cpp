@@ -211,7 +211,11 @@ void TGroupAdminSwitch::OnActionExecute(int index) {
   if (index < 0 || index >= g.Group->Members()->Count()) return;
   const KDB_VelmGroups::TVelmGroupMember* m = g.Group->Members()->GetItem(index);
   const QString name = AdminInstanceName(GetProductVersion2(), g.Group->name, m->name);
-  if (!ActivateAdminInstance(name)) {
+  if (index == FOurIndex || (!FPublished.isEmpty() && name == FPublished)) {
+    // This program's own entry: its answering socket lives on this thread, so a round trip to
+    // it could never be answered; it comes to the front directly.
+    if (FMainForm) NotifyAllForms(VELM_RESTORE_INSTANCE, 0, 0);
+  } else if (!ActivateAdminInstance(name)) {
     TConnection* c = VelmConnection();
     int error = 0;
     // The login travels through the user's private hand-over record, not the command line.

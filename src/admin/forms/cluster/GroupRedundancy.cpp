@@ -412,8 +412,9 @@ void TGroupRedundancyTab::CheckDeviceRedundnancyConfiguration() {
 
 QString TGroupRedundancyTab::FailoverSystemName(int nodeId) const {
   TVelmGroupsAll& g = FForm->Group();
-  if (nodeId == 0 || nodeId == g.MyID()) return QStringLiteral("None");
+  if (nodeId == g.MyID()) return QStringLiteral("None");
   if (const TVelmGroupMember* m = g.Group->MemberByID(nodeId)) return m->name;
+  // 0 and unknown ids follow this system's default failover.
   return cbFailover->currentText();
 }
 
@@ -460,7 +461,8 @@ void TGroupRedundancyTab::UpdateProfileStatistics() {
       auto* it = new QTreeWidgetItem(lvUserProfiles);
       it->setText(0, p ? p->ProfileName() : QStringLiteral("Unknown"));
       it->setData(0, kRedundancyDataRole, QVariant::fromValue(QPair<quint32, qint32>(id.boxID, id.dbID)));
-      it->setText(1, FailoverSystemName(p ? p->FailoverNodeId : 0));
+      // A profile the central list does not hold has no known failover system.
+      it->setText(1, p ? FailoverSystemName(p->FailoverNodeId) : QStringLiteral("None"));
       it->setText(2, QString::number(r.Cnt[PUC_AT_HOME]));
       it->setText(3, QString::number(r.Cnt[PUC_CAN_FAILOVER]));
       it->setText(4, QString::number(r.Cnt[PUC_AT_FAILOVER]));

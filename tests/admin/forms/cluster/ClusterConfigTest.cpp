@@ -528,6 +528,11 @@ TEST_F(ClusterConfigure, OnlyWithTheRightAndWhileTheStandbyIsAStandby) {
     EXPECT_TRUE(w.CanModify());
     EXPECT_FALSE(w.CanEditCluster());
     EXPECT_FALSE(w.aConfigureCluster->isEnabled());
+    // The "Cluster" menu's entry is drawn as the action is.
+    QAction* edit = w.btnCluster->menu()->actions().value(0);
+    ASSERT_NE(edit, nullptr);
+    EXPECT_EQ(edit->text(), QStringLiteral("Edit configuration"));
+    EXPECT_FALSE(edit->isEnabled());
   }
   // The standby back in its role; an administrator without the cluster right.
   TClusterEditConfig c;
@@ -540,6 +545,7 @@ TEST_F(ClusterConfigure, OnlyWithTheRightAndWhileTheStandbyIsAStandby) {
   w.show();
   EXPECT_TRUE(w.CanEditCluster());
   EXPECT_FALSE(w.aConfigureCluster->isEnabled());
+  EXPECT_FALSE(w.btnCluster->menu()->actions().value(0)->isEnabled());
   w.aConfigureCluster->trigger();  // no dialog, nothing sent
   EXPECT_EQ(qtvcl::DialogRunner::Asked().filter(QStringLiteral("Configure Cluster")).size(), 0);
 }
@@ -825,7 +831,7 @@ TEST_F(ClusterConfigure, ANodeWatchesItsClusterUntilItLeavesOrTheMasterDisbands)
 
 TEST_F(ClusterConfigure, AJoinTheSystemRefusesIsRetriedOrIgnoredKnowingly) {
   Sim_System_Store& s = system->sim->system_store();
-  s.set_number("cluster_test_status", IPC_SC::CLST_CFG_MASTER_NOT_FOUND);
+  // No system masters cluster 99: its master is not found.
   TClusterJoinWizard w;
   int restarts = 0;
   w.Restart = [&] { ++restarts; };
@@ -839,13 +845,13 @@ TEST_F(ClusterConfigure, AJoinTheSystemRefusesIsRetriedOrIgnoredKnowingly) {
     return a;
   };
   w.rbJoinCluster->setChecked(true);
-  w.seJoinClusterID->setValue(4);
+  w.seJoinClusterID->setValue(99);
   w.cbNodeType->setCurrentIndex(w.cbNodeType->findData(2));
 
   // Cancel: nothing joined.
   w.bNext->click();
   ASSERT_EQ(asked.size(), 1);
-  EXPECT_EQ(asked[0], QStringLiteral("Can not join cluster 4. Cluster Master could not be found.\r\nCheck that the master is configured and ready."));
+  EXPECT_EQ(asked[0], QStringLiteral("Can not join cluster 99. Cluster Master could not be found.\r\nCheck that the master is configured and ready."));
   EXPECT_FALSE(AmIClusterMember());
 
   // Retry asks the system again; Ignore followed by No still joins nothing.
@@ -862,7 +868,7 @@ TEST_F(ClusterConfigure, AJoinTheSystemRefusesIsRetriedOrIgnoredKnowingly) {
   asked.clear();
   answers = {mrIgnore, mrYes};
   w.bNext->click();
-  EXPECT_EQ(asked[0], QStringLiteral("Can not join cluster 4. Firmware Revision differs from Cluster Master."));
+  EXPECT_EQ(asked[0], QStringLiteral("Can not join cluster 99. Firmware Revision differs from Cluster Master."));
   EXPECT_TRUE(AmIClusterMember());
   EXPECT_EQ(restarts, 1);
 }

@@ -15,6 +15,8 @@
 
 #include "core/ClusterClasses.h"
 #include "core/ClusterConfigFrames.h"
+#include "core/ClusterStatus.h"
+#include "core/Help.h"
 #include "core/InternMessages.h"
 #include "core/Login.h"
 #include "core/SystemController.h"
@@ -126,6 +128,8 @@ TEST_F(ClusterMonitor, NodesSwitchoverFailoverAndStandby) {
   ASSERT_EQ(grid->DataRowCount(), 3);
   EXPECT_EQ(w->frameClusterMonitor->lblClusterRedundState->text(), QStringLiteral("Redundancy Operational"));
   EXPECT_TRUE(w->pnlWarning->isHidden());
+  ASSERT_TRUE(w->aConfigureCluster->isEnabled());
+  EXPECT_TRUE(w->btnCluster->menu()->actions().value(0)->isEnabled());  // "Edit configuration"
 
   ClickRow(grid, 2);  // the standby
   EXPECT_FALSE(w->aSwitchOver->isEnabled());
@@ -306,17 +310,59 @@ TEST_F(ClusterMonitor, TheRedundancyMonitorUsesItsOwnTexts) {
   EXPECT_EQ(cluster.frameClusterMonitor->lblCaption[1]->text(), QStringLiteral("Cluster State: "));
 }
 
-// Over the emergency cluster connection a disband closes the monitor without restarting.
-TEST_F(ClusterMonitor, AnEmergencyDisbandDoesNotRestart) {
-  QPointer<TfrmClusterMonitor> w = new TfrmClusterMonitor;
-  w->show();
-  int restarts = 0;
-  w->Restart = [&] { ++restarts; };
-  VelmConnection()->SetIsEmergAndCluster(true);
-  w->aDelete->trigger();
-  VelmConnection()->SetIsEmergAndCluster(false);
-  EXPECT_EQ(restarts, 0);
-  ASSERT_TRUE(WaitUntil([&] { return w.isNull(); }));
+// A cluster master that answers only through its emergency link: the login shows the modal
+// monitor, whose frame has the commands too. Its warning link switches back; a disband closes it
+// without restarting the system.
+TEST_F(ClusterMonitor, TheStartUpMonitorOfAnEmergencyLinkHasTheCommands) {
+  Sim_System_Store& s = system->sim->system_store();
+  s.set_number("cluster_redundancy", 2);  // "Switched Standby"
+  disconnect_from_velm();
+  ASSERT_TRUE(system->sim->configure("app_status", "3"));
+  ASSERT_TRUE(system->sim->configure("refuse_channels", "1"));
+  QStringList seen;
+  int restarts = 0, switchbacks = -1;
+  bool closedByDisband = false;
+  qtvcl::DialogRunner::PushScript([&](QDialog* d) {
+    auto* dlg = qobject_cast<TdlgClusterMonitor*>(d);
+    if (!dlg) {
+      seen << QString::fromLatin1(d->metaObject()->className());
+      return int(mrCancel);
+    }
+    EXPECT_TRUE(VelmConnection() && VelmConnection()->IsEmergAndCluster());
+    TframeClusterMonitor* f = dlg->frameClusterMonitor;
+    TClusterMonitorCommands* commands = TClusterMonitorCommands::Of(f);
+    EXPECT_NE(commands, nullptr);
+    if (!commands || !f->btnCluster || !f->btnStandby || !f->hstClusterWarning) return int(mrCancel);
+    commands->Restart = [&] { ++restarts; };
+    seen << f->btnCluster->text() << f->btnStandby->text() << f->bClose->text() << f->bHelp->text();
+    EXPECT_EQ(TdmHelp::ContextOf(f->bHelp), 1132);
+    EXPECT_FALSE(f->pnlWarning->isHidden());
+    seen << (f->hstClusterWarning->text().contains(QStringLiteral("A switchback operation must be performed"))
+                 ? QStringLiteral("warned")
+                 : f->hstClusterWarning->text());
+    emit f->hstClusterWarning->linkActivated(QStringLiteral("run"));
+    switchbacks = int(s.number("cluster_switchbacks", 0));
+    // "Cluster" > "Disband Cluster".
+    QAction* disband = f->btnCluster->menu()->actions().value(1);
+    EXPECT_EQ(disband, f->aDelete);
+    if (!disband) return int(mrCancel);
+    EXPECT_TRUE(disband->isEnabled());
+    disband->trigger();
+    closedByDisband = f->ClusterDeleted() && !dlg->isVisible();
+    return dlg->result();
+  });
+  EXPECT_FALSE(Login(QStringLiteral("admin"), QLatin1String(kPassword), QStringLiteral("127.0.174.3"), true));
+  qtvcl::DialogRunner::ClearScript();
+  EXPECT_EQ(seen, (QStringList{QStringLiteral("Cluster"), QStringLiteral("Standby node"), QStringLiteral("Close"),
+                               QStringLiteral("Help"), QStringLiteral("warned")}));
+  EXPECT_EQ(switchbacks, 1);
+  EXPECT_TRUE(closedByDisband);
+  EXPECT_EQ(restarts, 0);  // over the emergency link the system is not restarted from here
+  // The dialog freed the emergency connection.
+  EXPECT_EQ(VelmConnection(), nullptr);
+  ASSERT_TRUE(system->sim->configure("refuse_channels", "0"));
+  ASSERT_TRUE(system->sim->configure("app_status", "9"));
+  ASSERT_TRUE(CoreLogin(QStringLiteral("127.0.174.3"), QStringLiteral("admin"), QLatin1String(kPassword)));
   TClusterEditConfig gone;
   gone.ReadConfig();
   EXPECT_EQ(gone.Nodes.Count(), 0);
@@ -333,6 +379,10 @@ TEST_F(ClusterMonitor, WithoutTheClusterRightTheAdministratorOnlyLooks) {
   ClickRow(w.frameClusterMonitor->pvgCluster, 1);
   for (QAction* a : {w.aSwitchOver, w.aSwitchBack, w.aShutdownStandby, w.aDelete, w.aMasterSelection})
     EXPECT_FALSE(a->isEnabled()) << a->objectName().toStdString();
+  // Every entry of the two menus is drawn disabled.
+  for (QToolButton* b : {w.btnCluster, w.btnStandby})
+    for (QAction* a : b->menu()->actions())
+      if (!a->isSeparator()) EXPECT_FALSE(a->isEnabled()) << a->text().toStdString();
   w.aShutdownStandby->trigger();
   EXPECT_EQ(system->sim->system_store().number("cluster_standby_down", 0), 0);
 }

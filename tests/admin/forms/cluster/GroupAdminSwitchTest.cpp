@@ -7,6 +7,7 @@
 #include <QApplication>
 
 #include <QAction>
+#include <QTest>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QPointer>
@@ -102,6 +103,16 @@ TEST_F(AdminSwitch, OneEntryPerMemberAndSwitching) {
   asker.join();
   EXPECT_TRUE(activated);
 
+  // Choosing the own entry from the menu, on this thread: this program comes to the front at
+  // once; no program is started for the system already administered.
+  {
+    BusProbe own;
+    members.actions()[0]->trigger();
+    EXPECT_TRUE(started.isEmpty()) << started.join(QLatin1Char(' ')).toStdString();
+    ASSERT_TRUE(WaitUntil([&] { return own.seen.contains(VELM_RESTORE_INSTANCE); }));
+    EXPECT_TRUE(sw.Actions()[0]->isChecked());
+  }
+
   // A member without a running program: a new one starts with this login.
   sw.OnActionExecute(2);
   EXPECT_EQ(started, QStringList{QStringLiteral("127.0.173.23/admin/%1").arg(QLatin1String(kPassword))});
@@ -134,6 +145,14 @@ TEST_F(AdminSwitch, OneEntryPerMemberAndSwitching) {
   bar.resize(20 * w, 40);  // room for all: the switch alone decides what shows
   bar.show();
   QApplication::processEvents();
+  {
+    // The own button clicked: the same.
+    BusProbe own;
+    QTest::mouseClick(sw.Buttons()[0], Qt::LeftButton);
+    ASSERT_TRUE(WaitUntil([&] { return own.seen.contains(VELM_RESTORE_INSTANCE); }));
+    EXPECT_EQ(started.size(), 1);
+    EXPECT_TRUE(sw.Actions()[0]->isChecked());
+  }
   sw.UpdateWidth(2 * w + 1);
   EXPECT_EQ(sw.OldLastVisible(), 1);
   // Hidden buttons stay hidden when the bar lays itself out again.

@@ -31,6 +31,7 @@
 #include "core/Login.h"
 #include "core/MainForm.h"
 #include "core/SystemServices.h"
+#include "core/VelmProfiles.h"
 #include "core/SystemController.h"
 #include "core/VelmGroupsAll.h"
 #include "forms/cluster/GroupForm.h"
@@ -754,7 +755,7 @@ TEST_F(GroupWindow, TheRedundancyTabEditsFailoverAndSendsCommands) {
   // The profile and call-group lists: a failover needs every selected profile able to fail over,
   // only groups the other systems see are listed, and a suppression window across midnight is
   // stored as minutes of the day and reads back as no suppression.
-  TProfileUserCntRec rows[2]{};
+  TProfileUserCntRec rows[3]{};
   rows[0].ID.boxID = 1;
   rows[0].ID.dbID = 701;
   rows[0].Cnt[PUC_AT_HOME] = 2;
@@ -765,8 +766,11 @@ TEST_F(GroupWindow, TheRedundancyTabEditsFailoverAndSendsCommands) {
   rows[1].Cnt[PUC_AT_HOME] = 1;
   rows[1].Cnt[PUC_CAN_FAILOVER] = 0;
   rows[1].Cnt[PUC_CAN_SWITCHBACK] = 1;
+  rows[2].ID.boxID = 1;  // a known profile that follows the default failover system
+  rows[2].ID.dbID = 703;
+  rows[2].Cnt[PUC_AT_HOME] = 1;
   IPC_LoginUser_server::TProfileUserCnt profiles{};
-  profiles.ProfileCnt.len = 2;
+  profiles.ProfileCnt.len = 3;
   profiles.ProfileCnt.val = rows;
   control.set_record("urm_profile_cnt", IPC_LoginUser_server::xdr_TProfileUserCnt, profiles);
   TVelmSystemServiceList* services = CentralLists().SystemServices;
@@ -779,6 +783,14 @@ TEST_F(GroupWindow, TheRedundancyTabEditsFailoverAndSendsCommands) {
     g->Visibility = visibility;
     services->Add(g);
   }
+  TVelmUserProfileList* known = CentralLists().VelmUserProfiles;
+  ASSERT_NE(known, nullptr);
+  if (known->Count() == 0) known->Velm_GetUserProfileList();
+  auto* sales = new TVelmUserProfile;
+  sales->SetProfileName(QStringLiteral("Sales staff"));
+  sales->SetProfileId(DB_ID{1, 703});
+  sales->FailoverNodeId = 0;  // "Default (...)"
+  known->Add(sales);
 
   t->miRefresh->trigger();
   w->pcGroup->setCurrentIndex(1);
@@ -787,8 +799,36 @@ TEST_F(GroupWindow, TheRedundancyTabEditsFailoverAndSendsCommands) {
   EXPECT_TRUE(groups.contains(QStringLiteral("Sales everywhere"))) << groups.join(QLatin1Char(',')).toStdString();
   EXPECT_FALSE(groups.contains(QStringLiteral("Front desk only"))) << groups.join(QLatin1Char(',')).toStdString();
 
+  // A call group and a profile following the default failover system show the one chosen
+  // above ("Branch"); such a group at home can be failed over, not switched back.
+  {
+    QTreeWidgetItem* salesGroup = nullptr;
+    for (int i = 0; i < t->lvCallGroups->topLevelItemCount(); ++i)
+      if (t->lvCallGroups->topLevelItem(i)->text(0) == QStringLiteral("Sales everywhere")) salesGroup = t->lvCallGroups->topLevelItem(i);
+    ASSERT_NE(salesGroup, nullptr);
+    EXPECT_EQ(salesGroup->text(1), QStringLiteral("Branch"));
+    EXPECT_EQ(salesGroup->text(2), QStringLiteral("Head office"));
+    t->pcSwitch->setCurrentIndex(2);
+    t->lvCallGroups->clearSelection();
+    salesGroup->setSelected(true);
+    OpenListMenu(t->lvCallGroups);
+    ASSERT_EQ(qobject_cast<QMenu*>(QApplication::activePopupWidget()), t->pmSwitchbackFailover);
+    EXPECT_EQ(t->miFOImmediately->text(), QStringLiteral("Enforce failover"));
+    EXPECT_TRUE(t->miFOImmediately->isEnabled());
+    EXPECT_TRUE(t->miFOGraceful->isEnabled());
+    EXPECT_FALSE(t->miSBImmediately->isEnabled());
+    t->pmSwitchbackFailover->close();
+    ASSERT_EQ(t->lvUserProfiles->topLevelItemCount(), 3);
+    QTreeWidgetItem* salesProfile = t->lvUserProfiles->topLevelItem(2);
+    EXPECT_EQ(salesProfile->text(0), QStringLiteral("Sales staff"));
+    EXPECT_EQ(salesProfile->text(1), QStringLiteral("Branch"));
+    // Not in the central list: the name is "Unknown", no failover system is known.
+    EXPECT_EQ(t->lvUserProfiles->topLevelItem(0)->text(0), QStringLiteral("Unknown"));
+    EXPECT_EQ(t->lvUserProfiles->topLevelItem(0)->text(1), QStringLiteral("None"));
+  }
+
   t->pcSwitch->setCurrentIndex(1);
-  ASSERT_EQ(t->lvUserProfiles->topLevelItemCount(), 2);
+  ASSERT_EQ(t->lvUserProfiles->topLevelItemCount(), 3);
   struct Case {
     const char* what;
     bool first, second;

@@ -21,6 +21,7 @@
 #include "kdb/modules/GlobalSettings.h"
 #include "sim/Sim_Config_Store.h"
 #include "sim/Sim_Fixture.h"
+#include "sim/Sim_System_Store.h"
 #include "sim/Velmsim.h"
 #include "uilib/system/SystemExports.h"
 #include "xrpc/XRPC_Free.h"
@@ -77,12 +78,13 @@ class GroupJoin : public ::testing::Test {
     return ok;
   }
   // Walks the wizard to the waiting page as a slave of `masterHost` with `password`.
-  void Join(TGroupJoinWizard& w, unsigned masterHost, const QString& password) {
+  void Join(TGroupJoinWizard& w, unsigned masterHost, const QString& password,
+            const QString& company = QStringLiteral("Example Company")) {
     w.show();
     w.rbSlave->setChecked(true);
     w.bNext->click();
     ASSERT_EQ(w.CurrentPage(), 2);
-    EXPECT_EQ(w.edSlaveGroupName->text(), QStringLiteral("Example Company"));
+    EXPECT_EQ(w.edSlaveGroupName->text(), company);
     EXPECT_FALSE(w.bNext->isEnabled());
     w.edSlaveMasterURI->setText(Address(masterHost));
     w.edSlaveGroupPwd->setText(password);
@@ -272,6 +274,64 @@ TEST_F(GroupJoin, TheWrapperCreatesAGroup) {
   EXPECT_EQ(command("Finish"), 0);  // the same button as "Next"
   ASSERT_TRUE(WaitUntil([&] { return w.result() == QDialog::Accepted; }, 5000));
   EXPECT_EQ(StoredMembers(*master.sim), QStringList{Address(2)});
+}
+
+// The other authentication failures while the wizard waits: another company name than the
+// master's group (the master refuses it), and a refusal without a reason (the system's status).
+TEST_F(GroupJoin, TheOtherAuthenticationFailuresAreShownWhileWaiting) {
+  ASSERT_TRUE(Login(2));
+  {
+    auto g = TVelmGroupsAll::Create();
+    g->MakeNewMaster(QStringLiteral("Example Company"), QStringLiteral("Group-Pw-7"), QStringLiteral("Head office"));
+    g->Save();
+  }
+  ASSERT_TRUE(WaitUntil([] { return GlobalVelmGroup().MyRole() == 1; }));
+  const QString failure = QStringLiteral(
+      "The master Velm has been found at 127.0.173.2 but the connection has been refused due to an authentication failure.");
+  ASSERT_TRUE(Login(3));
+  {
+    std::unique_ptr<KDB_Settings::TCompanyAddress> c(KDB_Settings::SettingsModule().Clone_company_addr());
+    c->CompanyName = QStringLiteral("Other Company");
+    const TransactionDescription t = StartTransaction();
+    KDB_Settings::SettingsModule().QueueForUpdate(t, {c.get()});
+    CommitTransaction();
+    ASSERT_TRUE(WaitUntil([] { return KDB_Settings::SettingsModule().company_addr()->CompanyName == QStringLiteral("Other Company"); }));
+  }
+  {
+    TGroupJoinWizard w;
+    Join(w, 2, QStringLiteral("Group-Pw-7"), QStringLiteral("Other Company"));
+    ASSERT_TRUE(WaitUntil([&] { return w.lbConnecting->text() == failure + QStringLiteral(" Reason: Company names on nodes do not match."); },
+                          5000))
+        << w.lbConnecting->text().toStdString();
+    EXPECT_TRUE(w.JoinTimer.isActive());  // still waiting
+    EXPECT_NE(w.result(), QDialog::Accepted);
+    w.bCancel->click();
+    EXPECT_FALSE(w.JoinTimer.isActive());
+  }
+  // The system reports the master refusing without a reason.
+  {
+    TGroupJoinWizard w;
+    Join(w, 2, QStringLiteral("Group-Pw-7"), QStringLiteral("Other Company"));
+    const auto* master = w.Group().Group->Master();
+    ASSERT_NE(master, nullptr);
+    TVelmGroupStatus st;
+    std::memset(static_cast<void*>(&st), 0, sizeof st);
+    st.my_id = w.Group().MyID();
+    TVelmGroupMemberStatus row;
+    std::memset(static_cast<void*>(&row), 0, sizeof row);
+    row.member_id = std::uint32_t(master->member_id);
+    row.name = const_cast<char*>("Head office");
+    row.addr.version = 4;
+    row.addr.ip4 = 0x7F00AD02u;  // 127.0.173.2
+    row.conn_status = VELMN_AUTH_FAILURE;
+    row.disconnect_timeout = 10000;
+    st.member_status.len = 1;
+    st.member_status.val = &row;
+    second.sim->system_store().set_record("group_status", xdr_TVelmGroupStatus, &st);
+    ASSERT_TRUE(WaitUntil([&] { return w.lbConnecting->text() == failure; }, 5000)) << w.lbConnecting->text().toStdString();
+    EXPECT_TRUE(w.JoinTimer.isActive());
+    w.bCancel->click();
+  }
 }
 
 TEST_F(GroupJoin, NoWizardWithoutACompanyName) {

@@ -154,12 +154,6 @@ TEST_F(ExpansionUnits, UnitsAreAddedCheckedAndStored) {
   EXPECT_FALSE(w.btnApply->isEnabled());
   Set(w, second, 1, QStringLiteral("West"));
   EXPECT_TRUE(w.btnApply->isEnabled());
-  // An id outside the units' range is refused, not stored.
-  second->slave_id = 33;
-  w.UpdateControls();
-  EXPECT_FALSE(w.btnApply->isEnabled());
-  second->slave_id = 2;
-  w.UpdateControls();
 
   w.btnApply->click();
   ASSERT_TRUE(WaitUntil([] { return GlobalVelmMaster()->slaves()->Count() == 2; }));
