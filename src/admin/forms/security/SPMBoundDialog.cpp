@@ -385,7 +385,9 @@ void TdlgSPMBound::TrySelect(TSPMBoundPoint point) {
 void TdlgSPMBound::TryOpen(TSPMBoundPoint point) {
   TSPMNode* n = FieldNode(point);
   if (!n) return;
-  SPMDialogShowModal(n, this, EditAllowed());
+  // The node's own dialog: an OK there is checked with the rest of the policy at once.
+  if (SPMDialogShowModal(n, this, EditAllowed()) == mrOk)
+    if (TfrmSecurityPolicyManager* w = frmSecurityPolicyManager()) w->SyntaxCheck();
   Field(point)->setText(n->Path());
 }
 

@@ -272,13 +272,6 @@ void TSPMDb::UpdateSPMDbStatus() {
   SetDbDamaged(m.SPMDbInfoEx()->DbDamaged);
 }
 
-void TSPMDb::Reset() {
-  for (auto& f : FFiles) f.reset();
-  for (auto& s : FStructures) s.reset();
-  for (auto& t : FTables) t.reset();
-  FDbDamaged = false;
-}
-
 TSPMDb& SPMDb() {
   static TSPMDb db;
   return db;

@@ -185,9 +185,6 @@ public:
   // Rereads the database information and configuration and takes the damaged state.
   void UpdateSPMDbStatus();
 
-  // Closes every editor and forgets the files' versions (after a logout or a new login).
-  void Reset();
-
 private:
   std::array<std::unique_ptr<TSPMFile>, kSPMFileCount> FFiles;
   std::array<std::unique_ptr<TSPMStructure>, kSPMStructureCount> FStructures;

@@ -262,7 +262,7 @@ bool TSPMFile::Load(const std::function<void()>& load) {
 }
 
 bool TSPMFile::Save(const std::function<void()>& save, bool insistent,
-                    const std::function<void(const QString&)>& onPoint) {
+                    const std::function<void(const QString&)>& onPoint, int settleMs) {
   auto point = [&](const char* name) {
     if (onPoint) onPoint(QLatin1String(name));
   };
@@ -288,8 +288,16 @@ bool TSPMFile::Save(const std::function<void()>& save, bool insistent,
     if (submitted) {
       Wait();
       point("AFile.Wait");
+      if (settleMs > 0) {
+        SPMWait(settleMs);
+        point("ADelayBefore");
+      }
       QueryOperation(SWR::spmfoiWrite, SWR::spmfopiEnd);
       point("AFile.QueryOperation(spmfoiWrite, spmfopiEnd)");
+      if (settleMs > 0) {
+        SPMWait(settleMs);
+        point("ADelayAfter");
+      }
     }
   } catch (...) {
     try {

@@ -58,9 +58,10 @@ public:
   // A complete read or write of the file around the caller's routine; false when the file could
   // not be held or (a write) when the content could not be submitted.
   bool Load(const std::function<void()>& load);
-  // onPoint, when given, hears each step of the write by name (for progress and timing).
+  // onPoint, when given, hears each step of the write by name (for progress and timing);
+  // settleMs, when above 0, is waited before and after the write's end (the system settles).
   bool Save(const std::function<void()>& save, bool insistent = false,
-            const std::function<void(const QString&)>& onPoint = {});
+            const std::function<void(const QString&)>& onPoint = {}, int settleMs = 0);
 
   // The steps Load and Save are made of.
   void BeginWork(bool verify);

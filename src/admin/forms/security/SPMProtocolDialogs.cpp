@@ -196,10 +196,14 @@ TdlgSPMProtocol::TdlgSPMProtocol(QWidget* parent)
   edICMPCodeNum = spmproto_digits(pnICMP, "edICMPCodeNum", QString(), 3);
   edICMPTypeNum->setFixedWidth(44);
   edICMPCodeNum->setFixedWidth(44);
-  icmp->addWidget(new QLabel(QStringLiteral("ICMP Pkt Type"), pnICMP), 0, 0);
+  ICMPPacketTypeLabel = new QLabel(QStringLiteral("ICMP Pkt Type"), pnICMP);
+  ICMPPacketTypeLabel->setObjectName(QStringLiteral("ICMPPacketTypeLabel"));
+  ICMPPacketCodeLabel = new QLabel(QStringLiteral("Code"), pnICMP);
+  ICMPPacketCodeLabel->setObjectName(QStringLiteral("ICMPPacketCodeLabel"));
+  icmp->addWidget(ICMPPacketTypeLabel, 0, 0);
   icmp->addWidget(cbICMPPacketType, 0, 1);
   icmp->addWidget(edICMPTypeNum, 0, 2);
-  icmp->addWidget(new QLabel(QStringLiteral("Code"), pnICMP), 1, 0);
+  icmp->addWidget(ICMPPacketCodeLabel, 1, 0);
   icmp->addWidget(cbICMPPacketCode, 1, 1);
   icmp->addWidget(edICMPCodeNum, 1, 2);
   icmp->setColumnStretch(1, 1);
@@ -353,7 +357,8 @@ void TdlgSPMProtocol::UpdateControls() {
     edProtocolNum->setText(QString::number(cbProtocol->currentData().toInt()));
   const int p = ProtocolNumber();
   const bool icmp = p == constICMPProtocolIndex;
-  for (QWidget* w : std::initializer_list<QWidget*>{cbICMPPacketType, cbICMPPacketCode, edICMPTypeNum, edICMPCodeNum})
+  for (QWidget* w : std::initializer_list<QWidget*>{ICMPPacketTypeLabel, cbICMPPacketType, edICMPTypeNum, ICMPPacketCodeLabel,
+                                                    cbICMPPacketCode, edICMPCodeNum})
     w->setEnabled(e && icmp);
   pnICMP->setVisible(icmp);
   const bool relevant = PortsAreRelevant();
@@ -480,29 +485,29 @@ void TdlgSPMProtocol::EditServices() {
 }
 
 void TdlgSPMProtocol::ValidateData() {
-  if (ProtocolNumber() >= 256) throw TSPMException(QStringLiteral("Protocol number is out of range!"));
+  if (ProtocolNumber() >= 256) throw EFwRuleEditorException(QStringLiteral("Protocol number is out of range!"));
   const QString what = QStringLiteral("Service");
   qlonglong lo = 0, hi = 0;
-  if (!spmproto_int(edDestPortLow->text(), lo)) throw TSPMException(QStringLiteral("Invalid value for %1 port low!").arg(what));
-  if (!spmproto_int(edDestPortHigh->text(), hi)) throw TSPMException(QStringLiteral("Invalid value for %1 port high!").arg(what));
-  if (lo < 0 || lo > 65535) throw TSPMException(QStringLiteral("%1: Port Low is out of bound!").arg(what));
-  if (hi < 0 || hi > 65535) throw TSPMException(QStringLiteral("%1: Port High is out of bound!").arg(what));
-  if (lo > hi) throw TSPMException(QStringLiteral("%1: Port Low can not be greater than Port High!").arg(what));
-  if (FPorts->PortsOverlapped()) throw TSPMException(QStringLiteral("UDP/TCP ports overlap for the same service."));
+  if (!spmproto_int(edDestPortLow->text(), lo)) throw EFwRuleEditorException(QStringLiteral("Invalid value for %1 port low!").arg(what));
+  if (!spmproto_int(edDestPortHigh->text(), hi)) throw EFwRuleEditorException(QStringLiteral("Invalid value for %1 port high!").arg(what));
+  if (lo < 0 || lo > 65535) throw EFwRuleEditorException(QStringLiteral("%1: Port Low is out of bound!").arg(what));
+  if (hi < 0 || hi > 65535) throw EFwRuleEditorException(QStringLiteral("%1: Port High is out of bound!").arg(what));
+  if (lo > hi) throw EFwRuleEditorException(QStringLiteral("%1: Port Low can not be greater than Port High!").arg(what));
+  if (FPorts->PortsOverlapped()) throw EFwRuleEditorException(QStringLiteral("UDP/TCP ports overlap for the same service."));
   if (edICMPTypeNum->text().isEmpty() || edICMPCodeNum->text().isEmpty())
-    throw TSPMException(QStringLiteral("Please specify ICMP packet type and code!"));
+    throw EFwRuleEditorException(QStringLiteral("Please specify ICMP packet type and code!"));
   qlonglong type = 0, code = 0;
   if (spmproto_int(edICMPTypeNum->text(), type) && type > 255)
-    throw TSPMException(QStringLiteral("ICMP packet Type is out of range!"));
+    throw EFwRuleEditorException(QStringLiteral("ICMP packet Type is out of range!"));
   if (spmproto_int(edICMPCodeNum->text(), code) && code > 255)
-    throw TSPMException(QStringLiteral("ICMP packet Code is out of range!"));
+    throw EFwRuleEditorException(QStringLiteral("ICMP packet Code is out of range!"));
 }
 
 void TdlgSPMProtocol::accept() {
   // Every check runs before anything is stored: a refused OK leaves the node as it was.
   try {
     ValidateData();
-  } catch (const TSPMException& e) {
+  } catch (const EFwRuleEditorException& e) {
     ShowErrorDlg(QStringLiteral("Error: %1").arg(e.Message()));
     return;
   }

@@ -18,6 +18,12 @@ namespace SPM {
 class TSPMLinksMediator;
 class TSPMFwServicesMediator;
 
+// An entry of the protocol dialog that cannot be taken.
+class EFwRuleEditorException : public EVelmUserError {
+public:
+  using EVelmUserError::EVelmUserError;
+};
+
 class TdlgSPMProtocol : public TSPMDialog {
   Q_OBJECT
 public:
@@ -28,7 +34,7 @@ public:
   bool ServicePortsVisible() const;
   // The protocol of the number field (0 when it is not a number).
   int ProtocolNumber() const;
-  // Raises TSPMException with the first entry that cannot be taken.
+  // Raises EFwRuleEditorException with the first entry that cannot be taken.
   void ValidateData();
   void accept() override;
   void UpdateControls();
@@ -53,6 +59,8 @@ public:
   QLineEdit* edDestPortLow = nullptr;
   QLineEdit* edDestPortHigh = nullptr;
   QWidget* pnICMP = nullptr;
+  QLabel* ICMPPacketTypeLabel = nullptr;
+  QLabel* ICMPPacketCodeLabel = nullptr;
   QComboBox* cbICMPPacketType = nullptr;
   QLineEdit* edICMPTypeNum = nullptr;
   QComboBox* cbICMPPacketCode = nullptr;

@@ -406,8 +406,8 @@ TfrmSecurityPolicyManager::TfrmSecurityPolicyManager(QWidget* parent)
     UpdateSPMStyle();
     UpdateCommands();
     FSPMMessagesMediator->SetGrid(grMessages);
-    // The statistics timer runs from the start; the system is asked for fresh counters (without
-    // waiting for them) and the first ones are read at once.
+    // The statistics timer runs from the start; the system is asked for fresh counters and given
+    // a second to count them before the first ones are read.
     FStatisticsTimer = 0;
     if (FStatisticsRefreshEnabled) {
       try {
@@ -417,6 +417,7 @@ TfrmSecurityPolicyManager::TfrmSecurityPolicyManager(QWidget* parent)
       } catch (...) {
         // Fresh counters come with the next round.
       }
+      SPMWait(1000);
     }
     TryLoadStat();
   } catch (...) {
@@ -482,7 +483,8 @@ void TfrmSecurityPolicyManager::ModifiedChanged() {
   const bool m = Modified();
   btClose->setText(m ? QStringLiteral("&Cancel") : QStringLiteral("&Close"));
   btClose->setProperty("cancel", m);  // the cancel kind: Escape presses it
-  btOK->setEnabled(m);
+  // Only an administrator who may change the policy writes it.
+  btOK->setEnabled(m && EditAllowed());
   btFirewall->setVisible(!chkSPMEnabled->isChecked() && SPMFirewallAndNATAvailable());
   btFirewall->setEnabled(Globals().CurrLogUsrAdminProfile.CanView(kSpmWinArtFirewallAndNAT));
 }
@@ -539,6 +541,7 @@ bool TfrmSecurityPolicyManager::Load() {
 }
 
 bool TfrmSecurityPolicyManager::Save() {
+  if (!EditAllowed()) return false;
   // The save's progress and its timing lines.
   VelmGrid::TdlgProgress progress(this);
   progress.StartProgress(10, QStringLiteral("Saving Data into the Database ..."), false);
@@ -566,6 +569,16 @@ bool TfrmSecurityPolicyManager::Save() {
   step(QStringLiteral("FdlgProgress.StartProgress"));
 
   TSPMFile& file = SPMDb().Files(TSPMFileId::spmfiSPMTree);
+  // The file's own steps: the write lock counts only when it was refused (the save stops there),
+  // the end of the work is a timing line alone.
+  auto fileStep = [&](const QString& text) {
+    if (text == QLatin1String("AFile.EndWork") ||
+        (text == QLatin1String("AFile.InsistentQueryOperation(spmfoiWrite, spmfopiBegin)") &&
+         file.OperationResultId == SWR::spmfoeiSuccess))
+      point(text);
+    else
+      step(text);
+  };
   // A policy another administrator saved meanwhile is read instead, when the user agrees.
   const bool reloaded = file.TryLoadNew([this] { Load(); }, Modified());
   point(QStringLiteral("if not TryLoadNew then"));
@@ -586,7 +599,7 @@ bool TfrmSecurityPolicyManager::Save() {
                                 problems.join(QStringLiteral("\r\n")));
           step(QStringLiteral("FSPMGardens[spmgiEasy].Save"));
         },
-        true, step);
+        true, fileStep, 1000);
   } catch (const TSPMException& e) {
     ShowErrorDlg(e.Message());
     ok = false;
@@ -671,6 +684,11 @@ void TfrmSecurityPolicyManager::ItemRenamed(int treeId, QTreeWidgetItem* item) {
   if (FRefreshing) return;
   TSPMNode* n = spmwin_node_of(item);
   if (!n) return;
+  // An editor opened before the administrator lost the right changes nothing.
+  if (!EditAllowed()) {
+    RefreshTexts();
+    return;
+  }
   const QString text = item->text(0);
   if (text != spmwin_text(n, nullptr) && text != n->Name()) {
     try {
@@ -813,17 +831,25 @@ void TfrmSecurityPolicyManager::AddNode(TSPMNodeId kind) {
   const bool wasModified = FEnhanced->Modified(), easyWasModified = FEasy->Modified();
   const bool enhanced = FSPMStyle == TSPMStyle::spmstEnhanced;
   // A connection's other end is selected where it is made; a cancel reselects what was.
-  TSPMNodeTree* wanTree = FEnhanced->Trees(TSPMTreeId::spmtiWAN);
-  TSPMNode* const wanWasSelected = wanTree ? wanTree->Selected() : nullptr;
+  TSPMNodeTree* otherTree = nullptr;
+  if (kind == TSPMNodeId::spmniInbound || kind == TSPMNodeId::spmniOutbound) {
+    const TSPMBoundKind boundKind = kind == TSPMNodeId::spmniInbound ? TSPMBoundKind::spmbkInbound : TSPMBoundKind::spmbkOutbound;
+    const TSPMBoundPoint here = SPMBoundKind_And_RootSPMNodeKind_To_SPMBoundPoint(boundKind, n->RootSPMNodeKind());
+    const TRootSPMNodeKind otherRoot = SPMBoundKind_And_SPMBoundPoint_To_RootSPMNodeKind(boundKind, InverseSPMBoundPoint(here));
+    if (otherRoot == TRootSPMNodeKind::rspmnkLAN) otherTree = FEnhanced->Trees(TSPMTreeId::spmtiLAN);
+    if (otherRoot == TRootSPMNodeKind::rspmnkWAN) otherTree = FEnhanced->Trees(TSPMTreeId::spmtiWAN);
+  }
+  TSPMNode* const otherWasSelected = otherTree ? otherTree->Selected() : nullptr;
   TSPMNode* added = n->AddChildNode(kind, true, true);
   if (auto* b = dynamic_cast<TBoundSPMNode*>(added); b && enhanced) {
-    // The other end and the service come from the other trees' selections.
+    // The other end (from the tree of its side) and the service come from the other trees'
+    // selections.
     TBoundData* d = b->BoundData();
     const TSPMBoundPoint other = InverseSPMBoundPoint(b->SPMBoundPoint());
     auto entity = [](const TSPMNode* x) {
       return x && x->SPMNodeId() >= TSPMNodeId::spmniNetwork && x->SPMNodeId() <= TSPMNodeId::spmniIPRange;
     };
-    TSPMNode* end = FEnhanced->Trees(TSPMTreeId::spmtiWAN)->Selected();
+    TSPMNode* end = otherTree ? otherTree->Selected() : nullptr;
     if (end && !entity(end) && entity(end->Parent())) end = end->Parent();
     if (entity(end)) d->SetEntitySPMNode(other, end);
     if (auto* s = dynamic_cast<TServiceSPMNode*>(FEnhanced->Trees(TSPMTreeId::spmtiServices)->Selected()))
@@ -837,7 +863,7 @@ void TfrmSecurityPolicyManager::AddNode(TSPMNodeId kind) {
       TSPMNodeTree* tree = added->Tree();
       tree->SetSelected(n);
       tree->DeleteFromUI(added);
-      if (wanTree && enhanced) wanTree->SetSelected(wanWasSelected);
+      if (otherTree && enhanced) otherTree->SetSelected(otherWasSelected);
       FEnhanced->SetModified(wasModified);
       FEasy->SetModified(easyWasModified);
     }
@@ -942,12 +968,10 @@ void TfrmSecurityPolicyManager::UpdateCommands() {
   cmdEnable->setVisible(e && data && !on);
   cmdDisable->setVisible(e && data && on);
   for (QAction* a : {aAddService, aAddProtocol, aAddNetwork, aAddSubnet, aAddHostGroup, aAddHost, aAddIPRange}) a->setEnabled(e);
-  // The connection's own: its enabled state, and the one of Enable and Disable that changes it.
+  // The connection's own: its enabled state, Enable and Disable (the pop-up lists both).
   for (QAction* a : {aEnabled, aDisabled, aEnable, aDisable}) a->setEnabled(e && data);
   aEnabled->setChecked(data && on);
   aDisabled->setChecked(data && !on);
-  aEnable->setVisible(data && !on);
-  aDisable->setVisible(data && on);
   aRename->setEnabled(e && n && n->CanRename());
   aDelete->setEnabled(e && n && n->CanDelete());
   auto show = [&](QAction* a, bool on) {
@@ -975,10 +999,9 @@ void TfrmSecurityPolicyManager::UpdateCommands() {
   show(cmdAddLANInbound, allows(TSPMBoundKind::spmbkInbound));
   show(cmdAddLANOutbound, allows(TSPMBoundKind::spmbkOutbound));
   show(cmdAddLANTunnel, allows(TSPMBoundKind::spmbkTunnel));
-  // The pop-up's adds: an address object of the LAN, with connections shown.
-  show(aAddInbound, allows(TSPMBoundKind::spmbkInbound));
-  show(aAddOutbound, allows(TSPMBoundKind::spmbkOutbound));
-  show(aAddTunnel, allows(TSPMBoundKind::spmbkTunnel));
+  // The pop-up's adds, on an address object of either side: the connection's dialog takes the
+  // ends still missing.
+  for (QAction* a : {aAddInbound, aAddOutbound, aAddTunnel}) a->setEnabled(e);
   auto anyVisible = [](std::initializer_list<QAction*> group) {
     return std::any_of(group.begin(), group.end(), [](const QAction* a) { return a->isVisible(); });
   };
@@ -1247,7 +1270,10 @@ bool TfrmSecurityPolicyManager::event(QEvent* e) {
     } else if (msg == VELM_ADMIN_DISPATH_RECONNECT) {
       Load();
     } else if (msg == VELM_ADMIN_RELOGIN) {
+      // The items follow the new administrator's right: renamed in place only when it may edit.
+      RefreshTexts();
       UpdateCommands();
+      ModifiedChanged();
     } else if (msg == kSpmWinFormActivated) {
       FormActivated();
     }

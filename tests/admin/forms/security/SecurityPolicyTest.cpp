@@ -40,6 +40,7 @@
 #include <vector>
 
 #include "core/ConnectionLost.h"
+#include "core/VelmConnection.h"
 #include "core/Globals.h"
 #include "core/Login.h"
 #include "core/MessageDlg.h"
@@ -155,7 +156,6 @@ class SecurityPolicy : public ::testing::Test {
     system = std::make_unique<Sim_Fixture>(o);
     ASSERT_TRUE(CoreLogin(QStringLiteral("127.0.0.250"), QStringLiteral("admin"), QLatin1String(kPassword)));
     RegisterSPMDbModule();
-    SPMDb().Reset();
     SPMDbModule().RefreshAll();
     waits.clear();
     SetSPMWaiter([this](int ms) { waits.push_back(ms); });
@@ -163,7 +163,6 @@ class SecurityPolicy : public ::testing::Test {
   }
   void TearDown() override {
     SetSPMWaiter({});
-    SPMDb().Reset();
     disconnect_from_velm();
     system.reset();
   }
@@ -756,8 +755,7 @@ TEST_F(SecurityPolicy, ASecondAdministratorReadsTheSavedTreeUnderItsOwnName) {
     t.FindNode(QStringLiteral("Services\\SIP"))->SetName(QStringLiteral("Voice"));
     ASSERT_TRUE(SaveSPMTree(t));
   }
-  // The other administrator logs in on a fresh program state.
-  SPMDb().Reset();
+  // The other administrator logs in on the same program.
   disconnect_from_velm();
   ASSERT_TRUE(CoreLogin(QStringLiteral("127.0.0.250"), QStringLiteral("operator"), QLatin1String(kPassword)));
   SPMDbModule().RefreshAll();
@@ -847,7 +845,6 @@ TEST_F(SecurityPolicy, AHoldEndsWithTheConnection) {
   EXPECT_FALSE(tree().QueryOperation(SWR::spmfoiWrite, SWR::spmfopiWait));
   tree().UserRId = rid;
   EXPECT_FALSE(tree().QueryOperation(SWR::spmfoiWrite, SWR::spmfopiWait));  // no transaction yet
-  SPMDb().Reset();
   disconnect_from_velm();
   EXPECT_TRUE(WaitUntil([&] { return swr().spm_holders(kTreeFile).empty(); }));
   ASSERT_TRUE(CoreLogin(QStringLiteral("127.0.0.250"), QStringLiteral("admin"), QLatin1String(kPassword)));
@@ -1612,7 +1609,8 @@ TEST_F(SecurityPolicy, TheWindowLoadsEditsAndSavesThePolicy) {
                                  QStringLiteral("AFile.InsistentQueryOperation(spmfoiWrite, spmfopiBegin)"),
                                  QStringLiteral("AFile.BeginWork"), QStringLiteral("SaveConfig"), QStringLiteral("FwServices.Save"),
                                  QStringLiteral("FSPMGardens[spmgiEasy].Save"), QStringLiteral("AFile.Submit"),
-                                 QStringLiteral("AFile.Wait"), QStringLiteral("AFile.QueryOperation(spmfoiWrite, spmfopiEnd)"),
+                                 QStringLiteral("AFile.Wait"), QStringLiteral("ADelayBefore"),
+                                 QStringLiteral("AFile.QueryOperation(spmfoiWrite, spmfopiEnd)"), QStringLiteral("ADelayAfter"),
                                  QStringLiteral("AFile.EndWork"), QStringLiteral("SPMDb.UpdateSPMDbStatus"),
                                  QStringLiteral("TfrmSecurityPolicyManager.Save leave")}));
   EXPECT_TRUE(SPMDebugLines().contains(QStringLiteral("---------------- PitStop ----------------")));
@@ -2248,6 +2246,67 @@ TEST_F(SecurityPolicy, TheConnectionDialogChecksItsEntriesAndStoresNothingUntilO
   screenpicture::Settle(20);
 }
 
+// An end edited through ">" of the connection dialog is checked at once, even when the connection
+// dialog is then cancelled.
+TEST_F(SecurityPolicy, AnEndEditedFromTheConnectionDialogIsCheckedAtOnce) {
+  auto* w = new TfrmSecurityPolicyManager;
+  PlainNames(w);
+  struct Close {
+    TfrmSecurityPolicyManager* w;
+    ~Close() {
+      if (frmSecurityPolicyManager() != w) return;
+      w->SPMGarden().SetModified(false);
+      w->EasyGarden().SetModified(false);
+      w->close();
+      screenpicture::Settle(20);
+    }
+  } close{w};
+  w->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+  QApplication::setActiveWindow(w);
+  // A host of the far network, within its range.
+  auto* mirror = static_cast<THostSPMNode*>(w->SPMGarden().FindNode(QStringLiteral("WAN\\Public\\Internet"))->AddChildNode(TSPMNodeId::spmniHost));
+  mirror->SetName(QStringLiteral("Mirror"));
+  mirror->SetIP(ip("8.8.8.8"));
+  Child<QAction>(w, "cmdSyntaxCheck")->trigger();
+  auto* grid = Child<VelmGrid::TVedavoGrid>(w, "grMessages");
+  const QString rangeMessage = QStringLiteral(
+      "[Error] The child item (network, ip range, host) should always be within address range of a parent item. "
+      "(\"WAN\\Public\\Internet\\Mirror\")");
+  auto listed = [&] {
+    for (int r = 0; r < grid->DataRowCount(); ++r)
+      if (grid->Cells(3, r).toString() == rangeMessage) return true;
+    return false;
+  };
+  ASSERT_FALSE(listed());
+
+  // Enter on the connection opens its dialog; ">" of the WAN end opens the network, whose range
+  // is narrowed to leave the host out; the connection dialog is then cancelled.
+  QString opened;
+  AnswerModal([&](QDialog* dlg) {
+    auto* d = qobject_cast<TdlgSPMBound*>(dlg);
+    ASSERT_NE(d, nullptr);
+    AnswerModal([&](QDialog* inner) {
+      auto* n = qobject_cast<TdlgSPMNetwork*>(inner);
+      ASSERT_NE(n, nullptr);
+      opened = n->edName->text();
+      n->edIP->SetText(QStringLiteral("10.0.0.0"));
+      n->edMask->SetValue(8);
+      QTest::mouseClick(n->btnOk, Qt::LeftButton);
+    }, d);
+    QPushButton* open = d->edSourceEntity->text().startsWith(QLatin1String("WAN")) ? d->btnOpenSourceEntity : d->btnOpenDestinationEntity;
+    QTest::mouseClick(open, Qt::LeftButton);
+    d->reject();
+  });
+  ASSERT_TRUE(w->SelectPath(QString::fromLatin1(kSeedInboundLAN)));
+  auto* lan = Child<QTreeWidget>(w, "trLAN");
+  lan->setFocus();
+  QTest::keyClick(lan, Qt::Key_Return);
+  EXPECT_EQ(opened, QStringLiteral("Internet"));
+  EXPECT_TRUE(grid->isVisible());
+  EXPECT_TRUE(listed());
+}
+
 TEST_F(SecurityPolicy, ANewOutboundConnectionMasqueradesWhenTheWANTakesItsAddressFromTheProvider) {
   auto* w = new TfrmSecurityPolicyManager;
   PlainNames(w);
@@ -2680,6 +2739,24 @@ QStringList PopupOf(QTreeWidget* t, QTreeWidgetItem* item) {
   return seen;
 }
 
+// Right-clicks an item and clicks the pop-up's command of that name.
+void PopupClick(QTreeWidget* t, QTreeWidgetItem* item, const QString& action) {
+  QTimer::singleShot(0, [action] {
+    auto* m = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    if (!m) return;
+    for (QAction* a : m->actions())
+      if (a->objectName() == action) {
+        QTest::mouseClick(m, Qt::LeftButton, {}, m->actionGeometry(a).center());
+        return;
+      }
+    m->close();
+  });
+  t->scrollToItem(item);
+  const QPoint at = t->visualItemRect(item).center();
+  QContextMenuEvent e(QContextMenuEvent::Mouse, at, t->viewport()->mapToGlobal(at));
+  QApplication::sendEvent(t->viewport(), &e);
+}
+
 TEST_F(SecurityPolicy, RenamingWithPreviewStartsFromTheNameAndThePopUpAddsFollowTheNode) {
   auto* w = new TfrmSecurityPolicyManager;
   PlainNames(w);
@@ -2722,23 +2799,55 @@ TEST_F(SecurityPolicy, RenamingWithPreviewStartsFromTheNameAndThePopUpAddsFollow
   EXPECT_NE(w->SPMGarden().FindNode(QStringLiteral("LAN\\Private\\Branch\\Servers")), nullptr);
   preview->trigger();
 
-  // The pop-up's adds: an address object of the LAN with connections shown, nowhere else.
-  const QStringList adds{QStringLiteral("aAddInbound"), QStringLiteral("aAddOutbound")};
+  // The pop-up's adds: on every address object, of either side, whatever the other trees show.
+  const QStringList adds{QStringLiteral("aAddInbound"), QStringLiteral("aAddOutbound"), QStringLiteral("aAddTunnel")};
   auto offersAdds = [&](const QStringList& seen) {
-    return seen.contains(adds[0]) || seen.contains(adds[1]);
+    return std::all_of(adds.begin(), adds.end(),
+                       [&](const QString& a) { return seen.contains(a) && Child<QAction>(w, qPrintable(a))->isEnabled(); });
   };
-  // A connection needs a service and a far end chosen in the other trees.
   ASSERT_TRUE(w->SelectPath(QStringLiteral("Services\\SIP")));
   ASSERT_TRUE(w->SelectPath(QStringLiteral("WAN\\Public\\Internet")));
   QStringList seen = PopupOf(lan, ItemOf(lan, QStringLiteral("Servers")));
   EXPECT_TRUE(offersAdds(seen)) << seen.join(QLatin1Char(' ')).toStdString();
   EXPECT_TRUE(seen.contains(QStringLiteral("aRename")));
   seen = PopupOf(wan, ItemOf(wan, QStringLiteral("Internet")));
-  EXPECT_FALSE(offersAdds(seen)) << seen.join(QLatin1Char(' ')).toStdString();
+  EXPECT_TRUE(offersAdds(seen)) << seen.join(QLatin1Char(' ')).toStdString();
   Child<QAction>(w, "aConnections")->trigger();  // connections hidden
   seen = PopupOf(lan, ItemOf(lan, QStringLiteral("Servers")));
-  EXPECT_FALSE(offersAdds(seen)) << seen.join(QLatin1Char(' ')).toStdString();
+  EXPECT_TRUE(offersAdds(seen)) << seen.join(QLatin1Char(' ')).toStdString();
   Child<QAction>(w, "aConnections")->trigger();
+  // A connection's pop-up lists both Enable and Disable.
+  seen = PopupOf(wan, ItemOf(wan, QStringLiteral("SIP from WAN")));
+  EXPECT_TRUE(seen.contains(QStringLiteral("aEnable")) && seen.contains(QStringLiteral("aDisable")))
+      << seen.join(QLatin1Char(' ')).toStdString();
+
+  // Added from the pop-up of a WAN network, an inbound connection takes its other end from the
+  // LAN tree and its service from the services tree.
+  struct Ends {
+    QString source, destination, service;
+    bool ok = true;
+  } ends;
+  auto readEnds = [&](QDialog* dlg) {
+    auto* d = qobject_cast<TdlgSPMBound*>(dlg);
+    ASSERT_NE(d, nullptr);
+    ends = {d->edSourceEntity->text(), d->edDestinationEntity->text(), d->edService->text(), d->btnOk->isEnabled()};
+    d->reject();
+  };
+  ASSERT_TRUE(w->SelectPath(QStringLiteral("Services\\SIP")));
+  ASSERT_TRUE(w->SelectPath(QStringLiteral("LAN\\Private\\Branch\\Servers\\Velm system")));
+  AnswerModal(readEnds);
+  PopupClick(wan, ItemOf(wan, QStringLiteral("Internet")), QStringLiteral("aAddInbound"));
+  EXPECT_EQ(ends.source, QStringLiteral("WAN\\Public\\Internet"));
+  EXPECT_EQ(ends.destination, QStringLiteral("LAN\\Private\\Branch\\Servers\\Velm system"));
+  EXPECT_EQ(ends.service, QStringLiteral("Services\\SIP"));
+  EXPECT_EQ(w->SPMGarden().FindNode(QStringLiteral("WAN\\Public\\Internet\\New Inbound 1")), nullptr);  // cancelled
+  // From a LAN host while no far end is chosen: the dialog opens with that end empty.
+  ASSERT_TRUE(w->SelectPath(QStringLiteral("WAN")));
+  AnswerModal(readEnds);
+  PopupClick(lan, ItemOf(lan, QStringLiteral("Velm system")), QStringLiteral("aAddOutbound"));
+  EXPECT_EQ(ends.source, QStringLiteral("LAN\\Private\\Branch\\Servers\\Velm system"));
+  EXPECT_EQ(ends.destination, QString());
+  EXPECT_FALSE(ends.ok);
 
   // A connection can be dragged (towards "SPM Statistics"); an address object cannot. The
   // offscreen platform runs no drag, so the drag's data is taken as the view would take it.
@@ -2853,7 +2962,6 @@ TEST_F(SecurityPolicy, TheStatisticsWindowListsTheChosenConnectionsAndResetsTheC
 TEST_F(SecurityPolicy, AViewerSeesThePolicyReadOnly) {
   ASSERT_TRUE(system->sim->login().set_profile(3, "Viewers", std::string(80, '2')));
   ASSERT_TRUE(system->sim->login().add_admin("viewer", kPassword, 3));
-  SPMDb().Reset();
   disconnect_from_velm();
   ASSERT_TRUE(CoreLogin(QStringLiteral("127.0.0.250"), QStringLiteral("viewer"), QLatin1String(kPassword)));
   SPMDbModule().RefreshAll();
@@ -2892,6 +3000,175 @@ TEST_F(SecurityPolicy, AViewerSeesThePolicyReadOnly) {
   w->close();
   screenpicture::Settle(20);
   EXPECT_EQ(frmSecurityPolicyManager(), nullptr);
+}
+
+// What "Change Login" does once its OK is accepted: another administrator logs in on the open
+// connection, its profile is read and every window hears of it.
+bool ChangeLoginTo(const QString& user) {
+  TConnection* c = VelmConnection();
+  std::int32_t box = 0, db = -1;
+  bool wasConnected = false;
+  if (!c || !c->Login(user, QLatin1String(kPassword), box, db, wasConnected)) return false;
+  Globals().CurrLogUsrAdminProfileIdBox = box;
+  Globals().CurrLogUsrAdminProfileIdDb = db;
+  LoadAdminProfile();
+  NotifyAllForms(VELM_ADMIN_RELOGIN, 0, 0);
+  return true;
+}
+
+bool EditorShown(QTreeWidget* t) {
+  for (const QLineEdit* e : t->viewport()->findChildren<QLineEdit*>())
+    if (e->isVisible()) return true;
+  return false;
+}
+
+TEST_F(SecurityPolicy, AChangeOfLoginGivesTheOpenWindowTheNewAdministratorsRight) {
+  ASSERT_TRUE(system->sim->login().set_profile(3, "Viewers", std::string(80, '2')));
+  ASSERT_TRUE(system->sim->login().add_admin("viewer", kPassword, 3));
+  auto* w = new TfrmSecurityPolicyManager;
+  PlainNames(w);
+  struct Close {
+    TfrmSecurityPolicyManager* w;
+    ~Close() {
+      if (frmSecurityPolicyManager() != w) return;
+      w->SPMGarden().SetModified(false);
+      w->EasyGarden().SetModified(false);
+      w->close();
+      screenpicture::Settle(20);
+    }
+  } close{w};
+  w->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+  QApplication::setActiveWindow(w);
+  auto* lan = Child<QTreeWidget>(w, "trLAN");
+  auto* ok = Child<QPushButton>(w, "btOK");
+  auto rename = [&](const QString& name) {
+    QLineEdit* editor = nullptr;
+    for (QLineEdit* e : lan->viewport()->findChildren<QLineEdit*>())
+      if (e->isVisible()) editor = e;
+    if (!editor) return false;
+    editor->selectAll();
+    QTest::keyClicks(editor, name);
+    QTest::keyClick(editor, Qt::Key_Return);
+    return true;
+  };
+  const std::uint32_t version = swr().spm_file_version(kTreeFile);
+
+  // The administrator renames a network in place; the change is pending.
+  ASSERT_TRUE(w->SelectPath(QStringLiteral("LAN\\Private\\Office")));
+  lan->setFocus();
+  QTest::keyClick(lan, Qt::Key_F2);
+  ASSERT_TRUE(rename(QStringLiteral("Branch")));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return w->SPMGarden().FindNode(QStringLiteral("LAN\\Private\\Branch")) != nullptr; }));
+  ASSERT_TRUE(ok->isEnabled());
+  // An editor is open on another item when the login changes to an administrator who may only look.
+  ASSERT_TRUE(w->SelectPath(QStringLiteral("LAN\\Private\\Branch\\Servers")));
+  lan->setFocus();
+  QTest::keyClick(lan, Qt::Key_F2);
+  ASSERT_TRUE(EditorShown(lan));
+  ASSERT_TRUE(ChangeLoginTo(QStringLiteral("viewer")));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return w->windowTitle() == QStringLiteral("Security Policy Manager (Read Only)"); }));
+  NewMessages();
+  ASSERT_TRUE(rename(QStringLiteral("Racks")));
+  screenpicture::Settle(20);
+  EXPECT_EQ(w->SPMGarden().FindNode(QStringLiteral("LAN\\Private\\Branch\\Racks")), nullptr);
+  EXPECT_NE(w->SPMGarden().FindNode(QStringLiteral("LAN\\Private\\Branch\\Servers")), nullptr);
+  ASSERT_NE(lan->currentItem(), nullptr);
+  EXPECT_EQ(lan->currentItem()->text(0), QStringLiteral("Servers"));
+  // No item can be renamed in place any more, and the pending change cannot be applied.
+  ASSERT_TRUE(w->SelectPath(QStringLiteral("LAN\\Private\\Branch\\Servers")));
+  EXPECT_FALSE(lan->currentItem()->flags().testFlag(Qt::ItemIsEditable));
+  lan->setFocus();
+  QTest::keyClick(lan, Qt::Key_F2);
+  EXPECT_FALSE(EditorShown(lan));
+  EXPECT_TRUE(w->Modified());
+  EXPECT_FALSE(ok->isEnabled());
+  QTest::mouseClick(ok, Qt::LeftButton);
+  EXPECT_EQ(swr().spm_file_version(kTreeFile), version);
+  EXPECT_EQ(NewMessages(), QString());
+
+  // Back to the administrator: Rename on the tool bar opens the editor at once.
+  ASSERT_TRUE(ChangeLoginTo(QStringLiteral("admin")));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return w->windowTitle() == QStringLiteral("Security Policy Manager"); }));
+  EXPECT_TRUE(ok->isEnabled());
+  ASSERT_TRUE(w->SelectPath(QStringLiteral("LAN\\Private\\Branch\\Servers")));
+  auto* renameButton = Child<QToolBar>(w, "ToolBar")->widgetForAction(Child<QAction>(w, "cmdRename"));
+  ASSERT_NE(renameButton, nullptr);
+  ASSERT_TRUE(renameButton->isEnabled());
+  QTest::mouseClick(renameButton, Qt::LeftButton);
+  ASSERT_TRUE(EditorShown(lan));
+  ASSERT_TRUE(rename(QStringLiteral("Racks")));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return w->SPMGarden().FindNode(QStringLiteral("LAN\\Private\\Branch\\Racks")) != nullptr; }));
+  QTest::mouseClick(ok, Qt::LeftButton);
+  EXPECT_EQ(swr().spm_file_version(kTreeFile), version + 1);
+  EXPECT_FALSE(w->Modified());
+  TSPMNodeTree again;
+  LoadTree(again);
+  EXPECT_NE(again.FindNode(QStringLiteral("LAN\\Private\\Branch\\Racks")), nullptr);
+}
+
+TEST_F(SecurityPolicy, AfterALogoutTheWindowShowsAndSavesTheSystemLoggedInTo) {
+  Velmsim_Options other;
+  other.address = loopback(251u);
+  other.admin_password = kPassword;
+  other.system_type = 1;
+  auto b = std::make_unique<Sim_Fixture>(other);
+  AutoAccept accept;  // the added nodes' dialogs
+  auto open = [] {
+    auto* w = new TfrmSecurityPolicyManager;
+    PlainNames(w);
+    w->show();
+    return w;
+  };
+  auto add = [](TfrmSecurityPolicyManager* w, const QString& name) {
+    ASSERT_TRUE(w->SelectPath(QStringLiteral("LAN\\Private\\Office")));
+    Child<QAction>(w, "cmdAddLANHostGroup")->trigger();
+    w->RenameNode(name);
+    QTest::mouseClick(Child<QPushButton>(w, "btOK"), Qt::LeftButton);
+    EXPECT_FALSE(w->Modified());
+  };
+  // System A: its policy gets a host group of its own.
+  TfrmSecurityPolicyManager* w = open();
+  add(w, QStringLiteral("Only on A"));
+  const std::uint32_t versionA = swr().spm_file_version(kTreeFile);
+  ASSERT_GT(versionA, b->sim->swr().spm_file_version(kTreeFile));
+  // Logged out (the window closes), then in to system B.
+  NotifyAllForms(VELM_ADMIN_LOGOUT, 0, 0);
+  ASSERT_TRUE(QTest::qWaitFor([] { return frmSecurityPolicyManager() == nullptr; }));
+  disconnect_from_velm();
+  ASSERT_TRUE(CoreLogin(QStringLiteral("127.0.0.251"), QStringLiteral("admin"), QLatin1String(kPassword)));
+  waits.clear();
+  w = open();
+  ASSERT_EQ(frmSecurityPolicyManager(), w);
+  // B's policy is shown: none of A's nodes.
+  EXPECT_EQ(ItemOf(Child<QTreeWidget>(w, "trLAN"), QStringLiteral("Only on A")), nullptr);
+  EXPECT_EQ(w->SPMGarden().FindNode(QStringLiteral("LAN\\Private\\Office\\Only on A")), nullptr);
+  EXPECT_NE(w->SPMGarden().FindNode(QStringLiteral("LAN\\Private\\Office\\Servers")), nullptr);
+  EXPECT_EQ(tree().FileVersion, b->sim->swr().spm_file_version(kTreeFile));
+  // Saved on B: only B's file advances, with no wait for counts of A's tables.
+  const std::uint32_t versionB = b->sim->swr().spm_file_version(kTreeFile);
+  add(w, QStringLiteral("Only on B"));
+  EXPECT_EQ(b->sim->swr().spm_file_version(kTreeFile), versionB + 1);
+  EXPECT_EQ(swr().spm_file_version(kTreeFile), versionA);
+  EXPECT_EQ(waits, (std::vector<int>{1000, 1000, 1000}));  // the counters' second, the write's settling
+  EXPECT_FALSE(SPMDebugLines().contains(QStringLiteral("TSPMFile.RefreshTablesUntilRecordCountsVerified::RefreshTables")));
+  {
+    TSPMNodeTree t;
+    LoadTree(t);
+    EXPECT_NE(t.FindNode(QStringLiteral("LAN\\Private\\Office\\Only on B")), nullptr);
+    EXPECT_EQ(t.FindNode(QStringLiteral("LAN\\Private\\Office\\Only on A")), nullptr);
+  }
+  w->close();
+  screenpicture::Settle(20);
+  EXPECT_EQ(frmSecurityPolicyManager(), nullptr);
+  disconnect_from_velm();
+  b.reset();
+  // A kept its own.
+  ASSERT_TRUE(CoreLogin(QStringLiteral("127.0.0.250"), QStringLiteral("admin"), QLatin1String(kPassword)));
+  TSPMNodeTree a;
+  LoadTree(a);
+  EXPECT_NE(a.FindNode(QStringLiteral("LAN\\Private\\Office\\Only on A")), nullptr);
+  EXPECT_EQ(a.FindNode(QStringLiteral("LAN\\Private\\Office\\Only on B")), nullptr);
 }
 
 TEST_F(SecurityPolicy, APolicyChangedOutsideIsReloadedInsteadOfSaved) {
@@ -3093,7 +3370,6 @@ TEST_F(SecurityPolicy, ALargePolicyIsEditedInTheWindowAndReadBackByASecondAdmini
   screenpicture::Settle(50);
 
   // The other administrator reads it back.
-  SPMDb().Reset();
   disconnect_from_velm();
   ASSERT_TRUE(CoreLogin(QStringLiteral("127.0.0.250"), QStringLiteral("operator"), QLatin1String(kPassword)));
   SPMDbModule().RefreshAll();
@@ -3415,9 +3691,19 @@ TEST_F(SecurityPolicy, AConnectionsPopUpOffersTheChangeOfItsStateAndTheTestButto
   ASSERT_NE(item, nullptr);
   auto* b = dynamic_cast<TInboundSPMNode*>(w->SPMGarden().FindNode(QString::fromLatin1(kSeedInboundLAN)));
   ASSERT_NE(b, nullptr);  // an inbound connection's own class
+  // Both Enable and Disable are offered; Disable turns the connection off.
   QStringList seen = PopupOf(lan, item);
   EXPECT_TRUE(seen.contains(QStringLiteral("aDisable"))) << seen.join(' ').toStdString();
-  EXPECT_FALSE(seen.contains(QStringLiteral("aEnable")));
+  EXPECT_TRUE(seen.contains(QStringLiteral("aEnable")));
+  PopupClick(lan, item, QStringLiteral("aDisable"));
+  EXPECT_FALSE(b->BoundData()->Enabled());
+  item = ItemOf(lan, QStringLiteral("SIP from WAN"));
+  ASSERT_NE(item, nullptr);
+  PopupClick(lan, item, QStringLiteral("aEnable"));
+  EXPECT_TRUE(b->BoundData()->Enabled());
+  item = ItemOf(lan, QStringLiteral("SIP from WAN"));
+  ASSERT_NE(item, nullptr);
+  seen = PopupOf(lan, item);
   auto* enabled = Child<QAction>(w, "aEnabled");
   auto* disabled = Child<QAction>(w, "aDisabled");
   EXPECT_TRUE(enabled->isEnabled());
@@ -3428,8 +3714,7 @@ TEST_F(SecurityPolicy, AConnectionsPopUpOffersTheChangeOfItsStateAndTheTestButto
   item = ItemOf(lan, QStringLiteral("SIP from WAN"));  // the trees were drawn anew
   ASSERT_NE(item, nullptr);
   seen = PopupOf(lan, item);
-  EXPECT_TRUE(seen.contains(QStringLiteral("aEnable")));
-  EXPECT_FALSE(seen.contains(QStringLiteral("aDisable")));
+  EXPECT_TRUE(seen.contains(QStringLiteral("aEnable")) && seen.contains(QStringLiteral("aDisable")));
   EXPECT_FALSE(enabled->isChecked());
   enabled->trigger();
   EXPECT_TRUE(b->BoundData()->Enabled());
