@@ -635,7 +635,7 @@ class Ctl_Servant : public Ctl_servant {
   }
 
   void Ping() override {
-    (void)swr_store();
+    journal("Ping");
     svcprt_check_cut("SWR::Ctl::Ping");
   }
 
@@ -1339,6 +1339,7 @@ class Ctl_Servant : public Ctl_servant {
   }
 
   void Set_Svc_Prt_Data(t_svcprt_data_list* d, t_svcprt_data_result* r) override {
+    journal("Set_Svc_Prt_Data");
     Sim_Objects& o = objs();
     std::lock_guard<std::mutex> g(o.lock());
     r->hash = 0;
@@ -1388,6 +1389,7 @@ class Ctl_Servant : public Ctl_servant {
   }
 
   void Start_Trial_Svc_Prt_Data(xrpc_uint32_t hash) override {
+    journal("Start_Trial_Svc_Prt_Data");
     Sim_Objects& o = objs();
     std::lock_guard<std::mutex> g(o.lock());
     svcprt_expire(o);
@@ -1403,6 +1405,7 @@ class Ctl_Servant : public Ctl_servant {
   }
 
   SvcPrt_Err_Code Commit_Svc_Prt_Data(xrpc_uint32_t hash) override {
+    journal("Commit_Svc_Prt_Data");
     Sim_Objects& o = objs();
     std::lock_guard<std::mutex> g(o.lock());
     if (cut_) throw XRPC_Communication_Error("SWR::Ctl::Commit_Svc_Prt_Data");

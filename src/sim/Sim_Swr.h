@@ -54,8 +54,9 @@ class Sim_Swr {
   bool service_protection_trial();
   // Saves asked for (router and firewall configuration, VPN restarts).
   std::uint32_t saves();
-  // The interface configuration calls received since the last clear_calls, in order (their
-  // names: "Config_If_Descr", "If_IP_Addr_Set", "Config_Save", ...).
+  // The interface configuration and service-protection sending calls received since the last
+  // clear_calls, in order (their names: "Config_If_Descr", "If_IP_Addr_Set", "Config_Save",
+  // "Set_Svc_Prt_Data", "Start_Trial_Svc_Prt_Data", "Ping", "Commit_Svc_Prt_Data", ...).
   std::vector<std::string> calls();
   void clear_calls();
   void note_call(const char* call);

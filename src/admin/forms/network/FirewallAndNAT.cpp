@@ -726,16 +726,25 @@ bool TfrmFirewallandnat::event(QEvent* e) {
       RefreshInterfaceGrid();
     } else if (msg == VELM_ADMIN_RELOGIN || msg == VELM_ADMIN_DISPATH_RECONNECT) {
       SetPermissions();
-      try {
-        ReadTablesAndRules();
-      } catch (const EVelmError&) {
-      }
-      SetIsModified(false);
-      UpdateControls();
+      // A dialog of the pages works on the current lists: the new reading waits for it.
+      FReReadPending = true;
+      if (FTimerEnabled) RunPendingReRead();
     }
     return true;
   }
   return QWidget::event(e);
+}
+
+bool TfrmFirewallandnat::RunPendingReRead() {
+  if (!FReReadPending) return false;
+  FReReadPending = false;
+  try {
+    ReadTablesAndRules();
+  } catch (const EVelmError&) {
+  }
+  SetIsModified(false);
+  UpdateControls();
+  return true;
 }
 
 void TfrmFirewallandnat::showEvent(QShowEvent* e) {
@@ -951,29 +960,32 @@ void TfrmFirewallandnat::RenameTableReferences(const QString& oldName, const QSt
   }
 }
 
+namespace fwandnat {
+
+// Periodic re-reading stays off while a dialog of the window is open.
+// A relogin or reconnection meanwhile is read when it is switched on again.
+struct TimerOff {
+  explicit TimerOff(TfrmFirewallandnat* w) : W(w) { W->SetTimerEnabled(false); }
+  ~TimerOff() {
+    W->SetTimerEnabled(true);
+    W->RunPendingReRead();
+  }
+  TfrmFirewallandnat* W;
+};
+
+}  // namespace fwandnat
+
 void TfrmFirewallandnat::aDeleteExecute() {
   if (!HasPermissions()) return;
   TIfTableOfRulesRecord* t = SelectedTable();
   if (!t) return;
-  SetTimerEnabled(false);
+  const fwandnat::TimerOff off(this);
   if (!IsTableInUse(*t, FCurrentTableType)) {
     t->IsDeleted = true;
     RefreshTableControls();
     SetIsModified(true);
   }
-  SetTimerEnabled(true);
 }
-
-namespace fwandnat {
-
-// Periodic re-reading stays off while a dialog of the window is open.
-struct TimerOff {
-  explicit TimerOff(TfrmFirewallandnat* w) : W(w) { W->SetTimerEnabled(false); }
-  ~TimerOff() { W->SetTimerEnabled(true); }
-  TfrmFirewallandnat* W;
-};
-
-}  // namespace fwandnat
 
 void TfrmFirewallandnat::aIfEditExecute() {
   if (!HasPermissions() || GetRouteIfCount() == 0) return;
@@ -983,14 +995,22 @@ void TfrmFirewallandnat::aIfEditExecute() {
   TfrmFireWallIfaceEdit dlg(this);
   dlg.SetATables(&FTables);
   const SWR::BriefIfState* s = GetBriefIfRecordByIndex(row);
-  TTablesToIfRecord* r = s ? FTablesToIf.FindRecordByIfName(fwandnat::Text(s->ifname)) : nullptr;
+  const QString ifname = s ? fwandnat::Text(s->ifname) : QString();
+  TTablesToIfRecord* r = s ? FTablesToIf.FindRecordByIfName(ifname) : nullptr;
   FillIfStringList(dlg.AOutIfList(), dlg.AOutIfIdList());
   if (!r) {
     ShowErrorDlg(QStringLiteral("Could not find interface record in DB!"));
     return;
   }
   r->CopyTo(dlg.ATablesToIfRecord());
-  if ((RunIfaceEditor ? RunIfaceEditor(&dlg) : dlg.MDISafeShowModal(this)) != mrOk) return;
+  const int result = RunIfaceEditor ? RunIfaceEditor(&dlg) : dlg.MDISafeShowModal(this);
+  // Read again after a relogin or reconnection: the record is the one of the new reading.
+  if (RunPendingReRead()) r = FTablesToIf.FindRecordByIfName(ifname);
+  if (result != mrOk) return;
+  if (!r) {
+    ShowErrorDlg(QStringLiteral("Could not find interface record in DB!"));
+    return;
+  }
   SetIsModified(true);
   dlg.ATablesToIfRecord().CopyTo(*r);
   RefreshInterfaceGrid();
@@ -1006,13 +1026,9 @@ void TfrmFirewallandnat::aAddExecute() {
   t.Name = QStringLiteral("NewTable");
   dlg.SetAAllTables(&FTables);
   dlg.SetAOldTable(nullptr);
-  if ((RunTableEditor ? RunTableEditor(&dlg) : dlg.MDISafeShowModal(this)) == mrOk) {
-    auto added = std::make_unique<TIfTableOfRulesRecord>();
-    dlg.TableEdited().CopyTo(*added);
-    added->IsNew = true;
-    FTables.AddNewTableRecord(std::move(added), FCurrentTableType);
-    SetIsModified(true);
-  }
+  const int result = RunTableEditor ? RunTableEditor(&dlg) : dlg.MDISafeShowModal(this);
+  RunPendingReRead();
+  if (result == mrOk) AddEditedTable(dlg.TableEdited());
   RefreshTableControls();
 }
 
@@ -1027,14 +1043,31 @@ void TfrmFirewallandnat::aEditExecute() {
   dlg.SetAAllTables(&FTables);
   dlg.SetAOldTable(t);
   dlg.PrepareForStats();
-  if ((RunTableEditor ? RunTableEditor(&dlg) : dlg.MDISafeShowModal(this)) == mrOk) {
+  const int result = RunTableEditor ? RunTableEditor(&dlg) : dlg.MDISafeShowModal(this);
+  if (RunPendingReRead()) {
+    // A new reading replaced the lists: its table under the old name.
+    t = nullptr;
+    std::vector<TIfTableOfRulesRecord*> objects;
+    QStringList names;
+    FTables.ListOfKind(FCurrentTableType)->FillStrings(names, &objects);
+    const int at = int(names.indexOf(oldName));
+    if (at >= 0) t = objects[std::size_t(at)];
+    if (result == mrOk && !t) {
+      // Gone from the system meanwhile: the edited table is added anew.
+      if (FTables.CheckForDuplicateRecords(dlg.TableEdited().Name, nullptr, FCurrentTableType)) AddEditedTable(dlg.TableEdited());
+      else ShowErrorDlg(QStringLiteral("Duplicate name for the table!"));
+    }
+  }
+  if (result == mrOk && t) {
     const TIfTableOfRulesRecord& edited = dlg.TableEdited();
     if (edited.Name != oldName) {
-      // The old name goes from the system with the next Apply; the rules are stored anew.
+      // The old name goes from the system with the next Apply (when the system holds it); the
+      // rules are stored under the new one.
       auto gone = std::make_unique<TIfTableOfRulesRecord>();
       t->CopyTo(*gone);
       gone->Name = oldName;
       gone->IsDeleted = true;
+      gone->IsNew = !t->IsStored();
       FTables.AddNewTableRecord(std::move(gone), FCurrentTableType);
       t->NameIsModified = true;
     }
@@ -1043,8 +1076,23 @@ void TfrmFirewallandnat::aEditExecute() {
     edited.CopyTo(*t);
     t->IsNew = isNew;
     t->IsDeleted = false;
+    // A name the system holds for a table given up here (renamed back, or another table's old
+    // name) is taken over instead of deleted and added again.
+    if (edited.Name != oldName) FTables.TakeStoredName(*t, FCurrentTableType);
     RenameTableReferences(oldName, t->Name, FCurrentTableType);
     SetIsModified(true);
   }
   RefreshTableControls();
+}
+
+void TfrmFirewallandnat::AddEditedTable(const TIfTableOfRulesRecord& edited) {
+  if (!FTables.ListOfKind(FCurrentTableType)) return;
+  auto added = std::make_unique<TIfTableOfRulesRecord>();
+  edited.CopyTo(*added);
+  added->IsNew = true;
+  added->IsDeleted = false;
+  TIfTableOfRulesRecord& t = *added;
+  FTables.AddNewTableRecord(std::move(added), FCurrentTableType);
+  FTables.TakeStoredName(t, FCurrentTableType);
+  SetIsModified(true);
 }

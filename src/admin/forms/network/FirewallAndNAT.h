@@ -1,8 +1,8 @@
 // "Service Protection": which of the system's services each interface rule lets through (a grid of
 // permit/deny cells with the services' dependencies), and on two more pages the firewall and NAT
 // tables and their assignment to the routing interfaces. Apply stores the tables, the assignments
-// and the firewall configuration, then sends the service-protection data with set, trial, proof
-// of the connection and commit (ServiceProtection.h). Every change needs the firewall modify right.
+// and the firewall configuration, then sends the service-protection data with set, trial and
+// commit (ServiceProtection.h). Every change needs the firewall modify right.
 #pragma once
 
 #include "forms/network/FirewallTables.h"
@@ -129,6 +129,8 @@ public:
   void aAddExecute();
   void aEditExecute();
   void aDeleteExecute();
+  // Runs the reading of a relogin or reconnection that waited for a dialog; true when it ran.
+  bool RunPendingReRead();
 
   // Run the table dialogs modally (tests script them); by default their own modal run.
   std::function<int(TfrmFirewallTableEdit*)> RunTableEditor;
@@ -154,6 +156,8 @@ private:
   void AdjustLastColumn();
   QListWidget* CurrentListBox() const;
   TIfTableOfRulesRecord* SelectedTable();
+  // Appends a table made in the Table Editor to the current kind's list.
+  void AddEditedTable(const TIfTableOfRulesRecord& edited);
 
   TIfTableOfRulesList FTables;
   TTablesToIfList FTablesToIf;
@@ -164,6 +168,7 @@ private:
   QString FOriginalCaption;
   int FTimerCounter = 0;
   bool FTimerEnabled = true;
+  bool FReReadPending = false;
   std::unique_ptr<SWR::t_svcprt_table> Ft_svcprt_table;
   std::unique_ptr<SWR::t_svcprt_data_list> Ft_svcprt_data_list;
   std::unique_ptr<SWR::t_svcprt_states> Ft_svcprt_states;

@@ -1,7 +1,7 @@
 // "Network Security" (system types 8 and 9): the whitelist, blacklist and bans, changed on the
 // system at once; the service-protection rules (one row per rule, checked from the top) and the
 // named network definitions they use, with the "Disable Firewall" option, sent on OK with set,
-// trial, proof of the connection and commit. Every change needs the firewall modify right.
+// trial and commit. Every change needs the firewall modify right.
 #pragma once
 
 #include "core/MessageDlg.h"

@@ -140,7 +140,17 @@ void TfrmFirewallTableEdit::DispatchTimer() {
   // A table the system does not hold yet has no counters to follow.
   if (FOrgTable.Name.isEmpty() || FOrgTable.Rules().Count() == 0) return;
   FOrgTable.RefreshStats();
-  UpdateControls();
+  // The texts change in place: the list keeps its selection and where it is scrolled to.
+  if (lbRuleList->count() != FTableRecord.Rules().Count()) {
+    UpdateControls();
+    return;
+  }
+  for (int i = 0; i < lbRuleList->count(); ++i) {
+    QListWidgetItem* it = lbRuleList->item(i);
+    const QString text = ItemText(i);
+    if (it->text() != text) it->setText(text);
+  }
+  lbRuleList->viewport()->update();
 }
 
 bool TfrmFirewallTableEdit::event(QEvent* e) {

@@ -138,6 +138,21 @@ bool NameReused(TCustomIfTableOfRulesList& l, const TIfTableOfRulesRecord& gone)
 
 }  // namespace fwtables
 
+bool TIfTableOfRulesList::TakeStoredName(TIfTableOfRulesRecord& table, int kind) {
+  TCustomIfTableOfRulesList* l = ListOfKind(kind);
+  if (!l) return false;
+  for (int i = 0; i < l->Count(); ++i) {
+    const TIfTableOfRulesRecord& t = l->Tables(i);
+    if (&t == &table || !t.IsDeleted || !t.IsStored() || t.Name != table.Name) continue;
+    l->Delete(i);
+    // The system keeps the table under this name; its rules are replaced by this table's.
+    table.IsNew = table.NameIsModified = false;
+    table.RuleListIsModified = true;
+    return true;
+  }
+  return false;
+}
+
 bool TIfTableOfRulesList::Velm_SetTables(bool deleteLater) {
   TCustomIfTableOfRulesList* order[] = {&FFilterList, &FSNATList, &FDNATList};
   for (TCustomIfTableOfRulesList* l : order) {
@@ -148,7 +163,7 @@ bool TIfTableOfRulesList::Velm_SetTables(bool deleteLater) {
       n.type = t.TableType;
       n.name = const_cast<char*>(name.constData());
       try {
-        if (t.IsDeleted && !t.IsNew) {
+        if (t.IsDeleted && t.IsStored()) {
           // Deferred deletions wait until no interface uses the table; a name taken again by
           // a new table has to go first.
           if (deleteLater && !fwtables::NameReused(*l, t)) continue;
@@ -188,7 +203,7 @@ bool TIfTableOfRulesList::Velm_DeleteTables() {
   for (TCustomIfTableOfRulesList* l : order)
     for (int i = 0; i < l->Count(); ++i) {
       TIfTableOfRulesRecord& t = l->Tables(i);
-      if (!t.IsDeleted || t.IsNew) continue;
+      if (!t.IsDeleted || !t.IsStored()) continue;
       const QByteArray name = t.Name.toUtf8();
       SWR::FwTableName n{};
       n.type = t.TableType;

@@ -28,6 +28,8 @@ public:
   QString Name;
 
   bool NeedsToSave() const { return RuleListIsModified || NameIsModified || IsNew; }
+  // The system holds a table under this name (neither added here nor given this name here).
+  bool IsStored() const { return !IsNew && !NameIsModified; }
   void CopyTo(TIfTableOfRulesRecord& dest) const;
   bool IsEqualTo(const TIfTableOfRulesRecord& t) const { return FRules.IsEqualTo(t.FRules); }
   void AssignStatIndexes(const TIfTableOfRulesRecord& t) { FRules.AssignStatIndexes(t.FRules); }
@@ -70,6 +72,9 @@ public:
 
   void AddNewTableRecord(std::unique_ptr<TIfTableOfRulesRecord> table, int kind);
   bool CheckForDuplicateRecords(const QString& name, const TIfTableOfRulesRecord* current, int kind);
+  // When a table of the kind marked deleted is stored under `table`'s name, `table` takes its
+  // place: the deleted one leaves the list and `table` is stored under that name. True then.
+  bool TakeStoredName(TIfTableOfRulesRecord& table, int kind);
   void Velm_GetTables();
   void Velm_GetRules(TIfTableOfRulesRecord& table);
   // Adds new tables, deletes those marked deleted and sends changed rules. With `deleteLater` the

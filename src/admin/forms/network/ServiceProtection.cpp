@@ -20,8 +20,8 @@ TSvcPrtApply Velm_ApplySvcPrtData(SWR::t_svcprt_data_list& data, QString* messag
     return TSvcPrtApply::Refused;
   }
   try {
-    // The proof: a new request and its answer over this connection, under the trial's rules.
-    SWR_Ping();
+    // The commit travels under the trial's rules: rules that shut this connection out never
+    // reach it, and the system goes back to the previous ones.
     SWR_Commit_Svc_Prt_Data(result.hash);
   } catch (const EVelmDllLogicalError& e) {
     // The system answered (busy, timed out): the connection stands and the trial runs out.

@@ -1,7 +1,7 @@
 // Sending service-protection data: set (the system answers with a hash naming the pending data),
-// start the trial, then commit. Between the trial and the commit a fresh round trip proves that
-// this connection still reaches the system under the new rules; without that proof nothing is
-// committed and the system returns to the previous rules when the trial times out.
+// start the trial, then commit, one after the other. The commit is sent under the trial's rules:
+// when they shut this connection out it never arrives, and the system returns to the previous
+// rules when the trial times out.
 #pragma once
 
 #include <QString>
