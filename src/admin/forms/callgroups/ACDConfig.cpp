@@ -534,7 +534,12 @@ class TACDMediator : public VelmGrid::TVedavoGridMediator {
         return;
       }
       case TfrmACDConfig::constColName: {
-        QLineEdit* e = CellControl(FName, owner, "edGridEdit");
+        if (!FName) {
+          QLineEdit* e = CellControl(FName, owner, "edGridEdit");
+          // Typing a name marks the window modified before the cell takes it.
+          QObject::connect(e, &QLineEdit::textEdited, e, [form = F] { form->SetIsModified(true); });
+        }
+        QLineEdit* e = FName;
         e->setMaxLength(31);
         editControl = e;
         return;
@@ -796,6 +801,7 @@ void TfrmACDConfig::CreateControls() {
     GroupGrid->addAction(a);
   }
   connect(aVMNotification, &QAction::triggered, this, [this] {
+    THoldScope hold(*this);
     const TVelmSystemService* s = GetCurSysService();
     // Rules belong to a stored group of this system.
     if (!s || s->IsAlien() || s->IdIsFake()) return;
@@ -895,6 +901,11 @@ void TfrmACDConfig::CreateControls() {
   main->addLayout(bottom);
 
   GroupGrid->OnCurrentCellChanged = [this](VelmGrid::TVedavoGrid*) { GroupGridCurrentCellChanged(); };
+  // A selection that moves to another group is handled once that group is loaded (the current
+  // cell's handler then runs this too).
+  GroupGrid->OnSelectionChanged = [this](VelmGrid::TVedavoGrid*) {
+    if (!FInternalChanges && GetCurSysService() == FLastGroup) GroupGridSelectionChanged();
+  };
 }
 
 QWidget* TfrmACDConfig::CreateGeneralPage() {
@@ -1710,6 +1721,11 @@ void TfrmACDConfig::ConnectChangeHandlers() {
 // ---- reading -----------------------------------------------------------------------------------
 
 bool TfrmACDConfig::VelmReadData() {
+  // Whatever a failing read leaves, the members point at the users and services read now.
+  struct TRelink {
+    TfrmACDConfig& w;
+    ~TRelink() { w.RelinkAssignments(); }
+  } relink{*this};
   try {
     TCentralLists& g = CentralLists();
     if (g.VelmUsers) g.VelmUsers->Velm_GetUserList();
@@ -1732,6 +1748,7 @@ bool TfrmACDConfig::VelmReadData() {
 }
 
 void TfrmACDConfig::ReadDataAndInitControls() {
+  THoldScope hold(*this);
   FLastGroup = nullptr;
   VelmReadData();
   FDeletedAssignments.Clear();
@@ -1794,7 +1811,12 @@ bool TfrmACDConfig::event(QEvent* e) {
 }
 
 void TfrmACDConfig::ExternalServiceChange(qintptr lParam) {
-  if (FInternalChanges || lParam == 1) return;
+  if (FStoring || lParam == 1) return;
+  if (FHoldDepth > 0) {
+    FHeldServiceChange = true;
+    return;
+  }
+  THoldScope hold(*this);
   if (FIsModified)
     ShowWarningDlg(QStringLiteral("Changes in System Services detected. All unsaved changes in ACD Groups window will be lost!"));
   SaveLastGridPos();
@@ -1812,12 +1834,66 @@ bool TfrmACDConfig::HasMemberEdits() const {
   return false;
 }
 
+TfrmACDConfig::THoldScope::~THoldScope() {
+  if (--FWindow.FHoldDepth == 0 && (FWindow.FHeldServiceChange || FWindow.FHeldReconnect || !FWindow.FHeldChanges.empty()))
+    QMetaObject::invokeMethod(&FWindow, [w = &FWindow] { w->ReleaseHeldChanges(); }, Qt::QueuedConnection);
+}
+
+void TfrmACDConfig::ReleaseHeldChanges() {
+  if (FHoldDepth > 0) return;  // the scope's end comes back here
+  if (FHeldReconnect) {
+    // A full read takes every held change with it.
+    FHeldReconnect = FHeldServiceChange = false;
+    FHeldChanges.clear();
+    DispatchReconnect();
+    return;
+  }
+  if (FHeldServiceChange) {
+    FHeldServiceChange = false;
+    FHeldChanges.clear();
+    ExternalServiceChange(0);
+    return;
+  }
+  const auto held = std::move(FHeldChanges);
+  FHeldChanges.clear();
+  for (const auto& n : held) HandleExtSystemServiceNotification(*n);
+}
+
+void TfrmACDConfig::RelinkAssignments() {
+  const TVelmUserList* users = CentralLists().VelmUsers;
+  for (TAgentAssignmentList* list : {&FAgentAssignments, &FDeletedAssignments}) {
+    for (int i = 0; i < list->Count(); ++i) {
+      TAgentAssignment* a = list->Assignments(i);
+      a->User = users ? users->GetVelmUserByUserId(a->User_ID) : nullptr;
+    }
+    list->UpdateServiceLinks(FEditedServices.get());
+  }
+}
+
 void TfrmACDConfig::DispatchExternalChanges(const TAdminUINotification* n) {
-  if (!n || FInternalChanges) return;
+  if (!n) return;
   const TAdminUINotification copy = *n;  // the record lives only during the send
   const TExternalChangeDescr descr = GetExternalChangeTypeSet(&copy);
+  // The central users were read again already: the members follow at once, also while the window
+  // stores or a dialog is open.
   if (descr.Has(echkUser)) HandleUserChangeNotification();
-  if (descr.Has(echkSystemService)) HandleExtSystemServiceNotification(copy);
+  // What Apply stores comes back read whole.
+  if (FStoring) return;
+  if (descr.Has(echkSystemService)) {
+    if (FHoldDepth > 0) {
+      std::shared_ptr<TAdminUINotification> kept;
+      try {
+        if (TAdminUINotification* c = ADM_CopyChangeNotification(n))
+          kept.reset(c, [](TAdminUINotification* r) { TAdminUINotification_Free_Clone(r); });
+      } catch (...) {
+      }
+      // Without a copy the services are read again whole.
+      if (kept) FHeldChanges.push_back(std::move(kept));
+      else FHeldServiceChange = true;
+    } else {
+      HandleExtSystemServiceNotification(copy);
+    }
+  }
   if (descr.Has(echkCADTemplate)) HandleTemplateChangeNotification();
 }
 
@@ -1882,6 +1958,7 @@ void TfrmACDConfig::FillLanguages() {
 }
 
 void TfrmACDConfig::DoDispatchNewLangInstalled() {
+  THoldScope hold(*this);
   const bool modified = FIsModified;
   const QVariant code = cbLanguage->currentIndex() >= 0 ? cbLanguage->currentData() : QVariant();
   const bool was = FInternalChanges;
@@ -1955,17 +2032,24 @@ void TfrmACDConfig::HandleTemplateChangeNotification() {
 }
 
 void TfrmACDConfig::HandleUserChangeNotification() {
+  // The users were read again: no member may point at a user that is gone, even for the time the
+  // next reads take.
+  RelinkAssignments();
+  THoldScope hold(*this);
   CommitGridEditors();  // the refill would drop what is being typed into a member's cell
   DeleteUnreferencedAgents();
-  if (const TVelmUserList* users = CentralLists().VelmUsers)
-    for (int i = 0; i < FAgentAssignments.Count(); ++i)
-      FAgentAssignments.Assignments(i)->User = users->GetVelmUserByUserId(FAgentAssignments.Assignments(i)->User_ID);
+  RelinkAssignments();
   FillMembers();
   CheckSystemServiceFields();
   CheckConflicts();
 }
 
 void TfrmACDConfig::DispatchReconnect() {
+  if (FHoldDepth > 0) {
+    FHeldReconnect = true;
+    return;
+  }
+  THoldScope hold(*this);
   const int row = CurrentGroupRow();
   ReadDataAndInitControls();
   SelectRow(row);
@@ -1978,6 +2062,7 @@ void TfrmACDConfig::DispatchReconnect() {
 // window's copies (the members are read again, so member edits go); without, everything is read
 // again.
 void TfrmACDConfig::HandleExtSystemServiceNotification(const TAdminUINotification& n) {
+  THoldScope hold(*this);
   SaveLastGridPos();
   if (FLastGroup && RowOfService(FLastGroup) >= 0) SaveTabs(FLastGroup);
   const bool wasInternal = FInternalChanges;
@@ -2005,8 +2090,18 @@ void TfrmACDConfig::HandleExtSystemServiceNotification(const TAdminUINotificatio
     FAgentAssignments.Velm_GetAssignments(FEditedServices.get());
     FDeletedAssignments.Clear();
   } catch (const EVelmDllException& e) {
-    ShowDLLException(e);
+    // The window shows what was read so far; nothing points at the services that went.
+    FACDConfig->DeleteUnreferencedGroups(KDB_Acd::ACDServiceRefs(*FEditedServices));
+    RelinkAssignments();
+    DeleteUnreferencedAgents();
+    FEditedServices->SetEditingACDConfig(FACDConfig->ACDConfig());
+    FLastGroup = nullptr;
+    FillGroupGrid();
     FInternalChanges = wasInternal;
+    if (!RestoreGridPos(FOldGridPos)) SelectRow(0);
+    UpdateControls();
+    ShowDLLException(e);
+    CheckConflicts();
     return;
   }
   FEditedServices->SetEditingACDConfig(FACDConfig->ACDConfig());
@@ -2345,9 +2440,31 @@ void TfrmACDConfig::GroupGridCurrentCellChanged() {
     FLastGroup = s;
     UpdateControls();
   }
+  GroupGridSelectionChanged();
+}
+
+void TfrmACDConfig::GroupGridSelectionChanged() {
+  pnlWarningInformation->hide();
+  CheckForVisibilityAndPromptForCallBack();
+  UpdateAgentsControls();
+  ShowWarningInformation();
+}
+
+// The warning line under the window explains the current group's conflicts; the last one stays.
+void TfrmACDConfig::ShowWarningInformation() {
+  pnlWarningInformation->hide();
+  if (const TVelmSystemService* s = GetCurSysService())
+    for (int i = 0; i < SSConflictList->Count(); ++i) {
+      const TConflictContainer& c = SSConflictList->ConflictContainers(i);
+      if (c.ConflictObject != s) continue;
+      lblWarningInformation->setText(ServiceConflictMessage(*s, c.ConflictDetails));
+      SetLabelGlyph(imgWarningInformation, c.ConflictDetails.ConfType() == octError ? cgkError : cgkWarning);
+      pnlWarningInformation->show();
+    }
 }
 
 bool TfrmACDConfig::SetGroupCell(int row, int tag, const QString& value) {
+  THoldScope hold(*this);  // the kind question keeps the service
   TVelmSystemService* s = RowService(row);
   if (!s || !(Globals().CurrLogUsrAdminProfile.CanModify(kRightACDFull) || CanModifyByGroup(s))) return false;
   // Of a group homed on another system only the DID is edited here.
@@ -2423,6 +2540,7 @@ void TfrmACDConfig::AddGroup() {
 }
 
 void TfrmACDConfig::DeleteGroup() {
+  THoldScope hold(*this);  // the question keeps the service
   TVelmSystemService* s = GetCurSysService();
   if (!s || !Globals().CurrLogUsrAdminProfile.CanModify(kRightACDFull)) return;
   if (s->IsAlien()) {
@@ -2505,16 +2623,7 @@ void TfrmACDConfig::CheckConflicts() {
   btApply->setEnabled(FIsModified && clean);
   pnlErrors->setVisible(FIsModified && !clean);
   btCancel->setText(FIsModified ? QStringLiteral("&Cancel") : QStringLiteral("&Close"));
-  // The warning line shows the current group's last conflict.
-  pnlWarningInformation->hide();
-  if (const TVelmSystemService* s = GetCurSysService())
-    for (int i = 0; i < SSConflictList->Count(); ++i) {
-      const TConflictContainer& c = SSConflictList->ConflictContainers(i);
-      if (c.ConflictObject != s) continue;
-      lblWarningInformation->setText(ServiceConflictMessage(*s, c.ConflictDetails));
-      SetLabelGlyph(imgWarningInformation, c.ConflictDetails.ConfType() == octError ? cgkError : cgkWarning);
-      pnlWarningInformation->show();
-    }
+  ShowWarningInformation();
 }
 
 bool TfrmACDConfig::ReopenConflictList() {
@@ -3304,11 +3413,16 @@ void TfrmACDConfig::UpdateAgentsControls() {
 void TfrmACDConfig::AssignMembers(const std::vector<int>& rows) {
   TVelmSystemService* s = GetCurSysService();
   if (!s || rows.empty() || !IsUserSupervisor()) return;
+  THoldScope hold(*this);  // the 16-group question keeps the service
   const int keep = CurrentDataRow(NonMembersGrid);
-  std::vector<TVelmUser*> users;
+  // By id: a user change served by the 16-group question may read the users again.
+  std::vector<DB_ID> ids;
   for (int r : rows)
-    if (TVelmUser* u = NonMemberRow(r)) users.push_back(u);
-  for (TVelmUser* u : users) FAgentsMediator->AddAssignment(u);
+    if (const TVelmUser* u = NonMemberRow(r)) ids.push_back(u->UserId);
+  for (const DB_ID& id : ids) {
+    const TVelmUserList* users = CentralLists().VelmUsers;
+    if (TVelmUser* u = users ? users->GetVelmUserByUserId(id) : nullptr) FAgentsMediator->AddAssignment(u);
+  }
   FillMembers();
   SetIsModified(true);
   if (NonMemberCount() > 0) NonMembersGrid->SetSelectionAndCurrentCell(constUserColName, std::min(std::max(keep, 0), NonMemberCount() - 1));
@@ -3668,6 +3782,7 @@ int TfrmACDConfig::SelectWavFile(const QString& reference) {
 }
 
 void TfrmACDConfig::SelectWavFileForQueMsg(int index) {
+  THoldScope hold(*this);  // the dialog keeps the group's record
   TACDGroup* g = GetCurACDGroup();
   if (!g || index < 0 || index >= 5) return;
   FInternalChanges = true;
@@ -3685,6 +3800,7 @@ void TfrmACDConfig::SelectWavFileForQueMsg(int index) {
 }
 
 void TfrmACDConfig::SelectCustomPhrase(bool entry) {
+  THoldScope hold(*this);  // the dialog keeps the group's record
   TACDGroup* g = GetCurACDGroup();
   if (!g) return;
   QString& field = entry ? g->que->enter_que_phrase : g->que->leaving_que_phrase;
@@ -3895,6 +4011,7 @@ void TfrmACDConfig::ConnectRuleHandlers() {
   });
   connect(btnEditCADTemplates, &QPushButton::clicked, this, [this] { TWindowRegistry::Invoke(QStringLiteral("TfrmCADConfig"), this); });
   connect(btnReplySuggestions, &QPushButton::clicked, this, [this] {
+    THoldScope hold(*this);  // the dialog writes into the group's record
     TACDGroup* g = GetCurACDGroup();
     if (!g) return;
     TfrmWebChatAgentTemplates dialog(this, g->webchat);

@@ -402,6 +402,10 @@ private:
   void FillTemplateGrid();
   void UpdateTemplateGridActions();
   void GroupGridCurrentCellChanged();
+  // Hides the warning line, refreshes the callback warning and the member controls, and explains
+  // the current group's conflicts in the warning line.
+  void GroupGridSelectionChanged();
+  void ShowWarningInformation();
   void SomethingChanged();
   void OnServiceTypeChange();
   void ApplyEnablingRules();
@@ -514,6 +518,28 @@ private:
   QString FOldGridPos;
   bool FIsModified = false;
   bool FInternalChanges = false;
+  // Set while Apply stores and reads back: change notices of that time are this window's own.
+  bool FStoring = false;
+  // While a dialog of one of the window's handlers is open, the reloads that would free the
+  // services and call-group records the handler holds wait; they run once the handler is done.
+  // The notices live only during their send: held as copies.
+  int FHoldDepth = 0;
+  bool FHeldServiceChange = false;
+  bool FHeldReconnect = false;
+  std::vector<std::shared_ptr<TAdminUINotification>> FHeldChanges;
+  class THoldScope {
+  public:
+    explicit THoldScope(TfrmACDConfig& w) : FWindow(w) { ++FWindow.FHoldDepth; }
+    ~THoldScope();
+    THoldScope(const THoldScope&) = delete;
+    THoldScope& operator=(const THoldScope&) = delete;
+
+  private:
+    TfrmACDConfig& FWindow;
+  };
+  void ReleaseHeldChanges();
+  // Every member's user and service object again from the current lists (none when gone).
+  void RelinkAssignments();
   // A group was shown with "Keep Language on Transfers" that its "CALL LANGUAGE" rules out: the box
   // was unchecked, and the window stays modified until Apply stores that or the data is read again.
   bool FKeptLanguageDropped = false;

@@ -90,18 +90,21 @@ void TfrmACDConfig::CommitGridEditors() {
 }
 
 bool TfrmACDConfig::Apply() {
+  THoldScope hold(*this);  // a check's message keeps the group it names
   CommitGridEditors();
   SaveLastGridPos();
   SaveTabs(GetCurSysService());
   const int tab = pcGroupDetails->currentIndex();
   if (!ValidateData()) return false;
   FInternalChanges = true;
+  FStoring = true;
   FLastGroup = nullptr;
   // The window comes back to the remembered group with its flag cleared, whatever ends the store.
   auto finish = [this, tab] {
     if (!RestoreGridPos(FOldGridPos)) SelectRow(0);
     if (!IsUTCMode()) QApplication::processEvents();
     FInternalChanges = false;
+    FStoring = false;
     FLastGroup = GetCurSysService();
     UpdateControls();
     if (pcGroupDetails->isTabEnabled(tab)) pcGroupDetails->setCurrentIndex(tab);

@@ -2,6 +2,7 @@
 
 #include <QSet>
 
+#include "core/CentralLists.h"
 #include "core/MessageDlg.h"
 #include "core/SystemServices.h"
 #include "core/VelmUsers.h"
@@ -83,9 +84,15 @@ bool TAgentsMediator::SetCellValue(TAgentAssignment* a, int tag, const QString& 
 
 TAgentAssignment* TAgentsMediator::AddAssignment(TVelmUser* user) {
   if (!FSystemService || !user) return nullptr;
-  if (FAgentAssignments.GetAssignmentCountByUserID(user->UserId) >= agentsmediators::kMaxGroupsPerUser &&
-      ShowQuestionDlg(QStringLiteral("User should not be a member of more than %1 groups.\r\nAssign anyway?").arg(agentsmediators::kMaxGroupsPerUser)) != mrYes)
-    return nullptr;
+  if (FAgentAssignments.GetAssignmentCountByUserID(user->UserId) >= agentsmediators::kMaxGroupsPerUser) {
+    const DB_ID id = user->UserId;
+    if (ShowQuestionDlg(QStringLiteral("User should not be a member of more than %1 groups.\r\nAssign anyway?").arg(agentsmediators::kMaxGroupsPerUser)) != mrYes)
+      return nullptr;
+    // The question may have served a user change that read the users again.
+    const TVelmUserList* users = CentralLists().VelmUsers;
+    user = users ? users->GetVelmUserByUserId(id) : nullptr;
+    if (!user) return nullptr;
+  }
   auto a = std::make_unique<TAgentAssignment>();
   // Removed earlier in this window: the stored assignment is changed, not deleted and added.
   const bool wasDeleted = FDeletedAssignments.Take(user->UserId, FSystemService->PlanID) != nullptr;

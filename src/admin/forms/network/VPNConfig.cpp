@@ -736,6 +736,7 @@ int TfrmVPN::ActiveCount() const {
 }
 
 bool TfrmVPN::ReadVelmData() {
+  ++FReadCount;
   Phase1Params.Clear();
   Phase2Params.Clear();
   const bool ok = Phase1Proposals.Velm_GetProposals() && Phase2Proposals.Velm_GetProposals() &&
@@ -1079,7 +1080,11 @@ void TfrmVPN::aDeleteExecute() {
   const int page = GetActiveVPNTabIndex();
   const int row = ActiveVPNGrid()->Row();
   if (!HasEditRights() || row < 0 || row >= ActiveCount()) return;
+  const quint64 read = FReadCount;
   if (ShowQuestionDlg(QStringLiteral("Current record will be deleted!\r\nAre you sure?")) != mrYes) return;
+  // A reconnect served while the question was open read the lists again: the row asked about is
+  // gone with them.
+  if (read != FReadCount || !HasEditRights() || row >= ActiveCount()) return;
   switch (page) {
     case 1: {
       TVPNPhase1Proposal* p = Phase1Proposals[row];
@@ -1297,6 +1302,8 @@ bool TfrmVPN::event(QEvent* e) {
       if (!read) QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
     } else if (msg == VELM_ADMIN_RELOGIN) {
       SetPermissions();
+      // The in-place lists and the commands follow the new rights.
+      UpdateControls();
     }
     return true;
   }

@@ -272,6 +272,8 @@ private:
   bool GridEditing() const;
   void MoveCurrent(int delta);
   bool FModified = false;
+  // Counts the reads of the lists: a question's answer is for the lists it was asked about.
+  quint64 FReadCount = 0;
   QString FOriginalCaption;
   QString FDefaultDomain;
 };

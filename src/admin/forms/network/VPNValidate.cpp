@@ -55,7 +55,7 @@ QString CheckNetwork(int row, const QString& addr, const QString& mask) {
 QString VPNValidateKey(const QString& key, int row) {
   if (key.toUpper().startsWith(QStringLiteral("0X"))) {
     for (QChar c : key.mid(2))
-      if (!c.isDigit() && !(c.toLower() >= QLatin1Char('a') && c.toLower() <= QLatin1Char('f')))
+      if (!(c >= QLatin1Char('0') && c <= QLatin1Char('9')) && !(c.toLower() >= QLatin1Char('a') && c.toLower() <= QLatin1Char('f')))
         return vpncheck::Fmt("Gateway Parameters. Invalid Hexdecimal key value in row #%1", row);
     return QString();
   }

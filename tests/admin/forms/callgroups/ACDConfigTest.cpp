@@ -79,6 +79,9 @@
 #include "core/VelmUsers.h"
 #include "core/VelmProfiles.h"
 #include "core/InternMessages.h"
+#include "IPC_DBMgr.h"
+#include "uilib/UTC_Mode.h"
+#include "core/ConnectionLost.h"
 #include "kdb/modules/GlobalCircuits.h"
 #include "kdb/modules/CallRouting.h"
 #include "core/CentralServices.h"
@@ -2776,7 +2779,7 @@ TEST_F(ACDConfigWindow, ValuesTypedIntoCellsSurviveAClickElsewhereAndApply) {
     QTest::mouseClick(w.btApply, Qt::LeftButton);
     ASSERT_FALSE(w.IsModified()) << LastMessage().toStdString();
 
-    // Through the test wrapper: Apply takes what the open editor holds, though Apply was off.
+    // Through the test wrapper: Apply takes what the open editor holds.
     RegisterCallGroupsWrappers();
     const int row = Find(w, QStringLiteral("SalesDesk"));
     ASSERT_GE(row, 0);
@@ -2785,7 +2788,7 @@ TEST_F(ACDConfigWindow, ValuesTypedIntoCellsSurviveAClickElsewhereAndApply) {
     ASSERT_NE(again, nullptr);
     QTest::keyClick(again, Qt::Key_A, Qt::ControlModifier);
     QTest::keyClicks(again, QStringLiteral("SalesTeam"));
-    ASSERT_FALSE(w.btApply->isEnabled());
+    ASSERT_TRUE(w.btApply->isEnabled());  // typing the name marked the window modified
     std::unique_ptr<TUTCGenericWrapper> wrapper(WrapperManager()->GetWrapper(&w));
     ASSERT_NE(wrapper, nullptr);
     TUTCRequest req;
@@ -3233,6 +3236,209 @@ TEST_F(ACDConfigWindow, AFileRenamedFromAQueueMessagesPromptDialogIsRenamedInThe
   check(w);
   TfrmACDConfig second;
   check(second);
+  w.SetIsModified(false);
+}
+
+// While one of these lives the window's message boxes are shown (UI-test mode off) and answered
+// by the queued scripts; afterwards the UI-test mode answers again.
+struct ShownBoxes {
+  ShownBoxes() { utc_mode_reset(); }
+  ~ShownBoxes() { CMN_Enforce_UTC_Mode(1); }
+  ShownBoxes(const ShownBoxes&) = delete;
+  ShownBoxes& operator=(const ShownBoxes&) = delete;
+};
+
+bool IsCentralUser(const TVelmUser* u) {
+  const TVelmUserList* users = CentralLists().VelmUsers;
+  for (int i = 0; users && i < users->Count(); ++i)
+    if (users->VelmUsers(i) == u) return true;
+  return false;
+}
+
+void ExpectMembersOnCentralUsers(TfrmACDConfig& w) {
+  for (int i = 0; i < w.AgentAssignments().Count(); ++i)
+    EXPECT_TRUE(IsCentralUser(w.AgentAssignments().Assignments(i)->User)) << "member " << i;
+}
+
+// Another administrator's change served while the delete question is open waits for the answer:
+// the group asked about is deleted, then the change is merged into that unsaved deletion.
+TEST_F(ACDConfigWindow, AnotherAdministratorsChangeDuringTheDeleteQuestionWaitsForTheAnswer) {
+  TfrmACDConfig w;
+  ShowActive(w);
+  ClickCell(w.GroupGrid, Find(w, QStringLiteral("Support")), 2);
+  ASSERT_FALSE(w.IsModified());
+  OtherAdminRename other;
+  ShownBoxes shown;
+  QString asked;
+  qtvcl::DialogRunner::PushScript([&](QDialog* box) {
+    asked = static_cast<QMessageBox*>(box)->text();
+    NotifyAllFormsSend(VELM_EXT_CHANGE_NOTIFICATION, qintptr(&other.notice), 0);
+    return int(QMessageBox::Yes);
+  });
+  QTest::keyClick(w.GroupGrid, Qt::Key_Delete);
+  ASSERT_EQ(qtvcl::DialogRunner::PendingAnswers(), 0);
+  EXPECT_EQ(asked, QStringLiteral("Delete group Support?"));
+  EXPECT_EQ(Find(w, QStringLiteral("Support")), -1);
+  QTRY_VERIFY(Find(w, QStringLiteral("Lobby")) >= 0);
+  EXPECT_EQ(Find(w, QStringLiteral("Support")), -1);
+  EXPECT_TRUE(w.IsModified());
+  w.SetIsModified(false);
+}
+
+// Users read again while the 16-group question is open: the picked users are taken by their ids.
+TEST_F(ACDConfigWindow, UsersReadAgainDuringTheSixteenGroupQuestionAreTakenByTheirIds) {
+  TfrmACDConfig w;
+  ShowActive(w);
+  w.pcGroupDetails->setCurrentWidget(w.pgACDMembers);
+  AddGroupOfKind(w, 0);
+  ASSERT_GE(w.NonMemberCount(), 2);
+  const DB_ID busy = w.NonMemberRow(0)->UserId, other = w.NonMemberRow(1)->UserId;
+  auto rowOf = [&w](const DB_ID& id) {
+    for (int r = 0; r < w.NonMemberCount(); ++r)
+      if (w.NonMemberRow(r)->UserId.dbID == id.dbID && w.NonMemberRow(r)->UserId.boxID == id.boxID) return r;
+    return -1;
+  };
+  while (w.AgentAssignments().GetAssignmentCountByUserID(busy) < 16) {
+    w.AddGroup();
+    w.AssignMembers({rowOf(busy)});
+  }
+  w.AddGroup();
+  ClickCell(w.NonMembersGrid, rowOf(busy), 1);
+  const int second = rowOf(other);
+  QTest::mouseClick(w.NonMembersGrid->viewport(), Qt::LeftButton, Qt::ControlModifier, CellCenter(w.NonMembersGrid, second, 1));
+  ASSERT_EQ(SelectedRows(w.NonMembersGrid).size(), 2u);
+  ShownBoxes shown;
+  QString asked;
+  qtvcl::DialogRunner::PushScript([&](QDialog* box) {
+    asked = static_cast<QMessageBox*>(box)->text();
+    CentralLists().VelmUsers->Velm_GetUserList();  // as a change of custom fields does
+    NotifyAllFormsSend(VELM_USER_LIST_UPDATED, 0, 0);
+    return int(QMessageBox::Yes);
+  });
+  QTest::mouseClick(w.btAddAgent, Qt::LeftButton);
+  ASSERT_EQ(qtvcl::DialogRunner::PendingAnswers(), 0);
+  EXPECT_EQ(asked, QStringLiteral("User should not be a member of more than 16 groups.\r\nAssign anyway?"));
+  EXPECT_EQ(w.MemberCount(), 2);
+  EXPECT_EQ(w.AgentAssignments().GetAssignmentCountByUserID(busy), 17);
+  ExpectMembersOnCentralUsers(w);
+  w.SetIsModified(false);
+}
+
+// Another administrator's change served while an entry phrase's Prompt dialog is open waits for
+// it: the chosen prompt goes into the group, then the change is merged.
+TEST_F(ACDConfigWindow, AnotherAdministratorsChangeDuringThePromptDialogWaitsForIt) {
+  TfrmACDConfig w;
+  ShowActive(w);
+  ClickCell(w.GroupGrid, Find(w, QStringLiteral("Sales")), 2);
+  ASSERT_FALSE(w.IsModified());
+  OtherAdminRename other;
+  w.OnShowPromptDialog = [&](TfrmEditMessage& dialog) {
+    NotifyAllFormsSend(VELM_EXT_CHANGE_NOTIFICATION, qintptr(&other.notice), 0);
+    dialog.cbMessage->setCurrentIndex(dialog.cbMessage->findText(QStringLiteral("hold_music.wav")));
+    return 1;
+  };
+  w.pcGroupDetails->setCurrentWidget(w.pgQueConfig);
+  if (!w.cbCustomPhrase->isChecked()) Click(w.cbCustomPhrase);
+  ASSERT_TRUE(w.btCustomPhrase1->isEnabled());
+  QTest::mouseClick(w.btCustomPhrase1, Qt::LeftButton);
+  QTRY_VERIFY(Find(w, QStringLiteral("Lobby")) >= 0);
+  ASSERT_NE(w.GetCurACDGroup(), nullptr);
+  EXPECT_EQ(w.GetCurSysService()->PlanName, QStringLiteral("Sales"));
+  EXPECT_EQ(w.GetCurACDGroup()->que->enter_que_phrase, QStringLiteral("*ACD*hold_music.wav"));
+  EXPECT_EQ(w.edCustomPhrase1->text(), QStringLiteral("hold_music.wav"));
+  EXPECT_TRUE(w.IsModified());
+  w.SetIsModified(false);
+}
+
+// Users read again while a queue message's Prompt dialog is open: the change notice is not lost,
+// the members follow the users read now.
+TEST_F(ACDConfigWindow, UsersReadAgainDuringAQueueMessagesPromptDialogAreFollowedByTheMembers) {
+  TfrmACDConfig w;
+  ShowActive(w);
+  ClickCell(w.GroupGrid, Find(w, QStringLiteral("Sales")), 2);
+  ASSERT_GT(w.MemberCount(), 0);
+  TAdminUINotification notice{};
+  std::remove_pointer_t<decltype(notice.del_Users.List.val)> changed{};
+  changed.boxID = w.MemberRow(0)->User_ID.boxID;
+  changed.dbID = w.MemberRow(0)->User_ID.dbID;
+  notice.del_Users.List.len = 1;
+  notice.del_Users.List.val = &changed;
+  w.OnShowPromptDialog = [&](TfrmEditMessage&) {
+    CentralLists().VelmUsers->Velm_GetUserList();
+    NotifyAllFormsSend(VELM_EXT_CHANGE_NOTIFICATION, qintptr(&notice), 0);
+    return 0;
+  };
+  w.pcGroupDetails->setCurrentWidget(w.pgQueConfig);
+  if (!w.cbEnable[0]->isChecked()) Click(w.cbEnable[0]);
+  ASSERT_TRUE(w.btPhrase[0]->isEnabled());
+  QTest::mouseClick(w.btPhrase[0], Qt::LeftButton);
+  ExpectMembersOnCentralUsers(w);
+  w.pcGroupDetails->setCurrentWidget(w.pgACDMembers);
+  QCoreApplication::processEvents();
+  ExpectMembersOnCentralUsers(w);
+  w.SetIsModified(false);
+}
+
+// A reconnect whose read of the services fails (the library drops the connection on the error
+// reply) leaves no member on a user that was read before.
+TEST_F(ACDConfigWindow, AReconnectWhoseReadFailsLeavesTheMembersOnTheUsersReadNow) {
+  TfrmACDConfig w;
+  ShowActive(w);
+  ClickCell(w.GroupGrid, Find(w, QStringLiteral("Sales")), 2);
+  ASSERT_GT(w.MemberCount(), 0);
+  SetIgnoreLostConnection(true);
+  struct Restore {
+    ~Restore() { SetIgnoreLostConnection(false); }
+  } restore;
+  system->sim->model().add_fault({IPC_DBMgr::Admin::call_GetSystemServiceList, SF_ERROR_REPLY, 3});
+  qtvcl::MessageBus::Send(&w, VELM_ADMIN_DISPATH_RECONNECT, 0, 0);
+  system->sim->model().clear_faults();
+  ExpectMembersOnCentralUsers(w);
+  ASSERT_GT(w.MemberCount(), 0);
+  // The member grid paints its rows.
+  w.pcGroupDetails->setCurrentWidget(w.pgACDMembers);
+  w.MembersGrid->viewport()->repaint();
+  EXPECT_FALSE(w.MemberRow(0)->GetFormattedName().isEmpty());
+}
+
+// The warning line under the window explains the selected group's conflict and goes with a
+// click on a group without one.
+TEST_F(ACDConfigWindow, TheWarningLineFollowsTheSelectedGroup) {
+  TfrmACDConfig w;
+  ShowActive(w);
+  const int sales = Find(w, QStringLiteral("Sales")), support = Find(w, QStringLiteral("Support"));
+  const int reception = Find(w, QStringLiteral("Reception"));
+  TypeIntoCell(OpenCellEditor<QLineEdit>(w.GroupGrid, support, 3, "edExt"), w.RowService(sales)->Extension);
+  ClickCell(w.GroupGrid, reception, 2);
+  EXPECT_TRUE(w.pnlWarningInformation->isHidden());
+  ClickCell(w.GroupGrid, support, 2);
+  EXPECT_FALSE(w.pnlWarningInformation->isHidden());
+  EXPECT_TRUE(w.lblWarningInformation->text().contains(QStringLiteral("\"Sales\""))) << w.lblWarningInformation->text().toStdString();
+  EXPECT_FALSE(w.lblWarningInformation->text().contains(QStringLiteral("%s")));
+  EXPECT_FALSE(w.imgWarningInformation->pixmap().isNull());
+  ClickCell(w.GroupGrid, reception, 2);
+  EXPECT_TRUE(w.pnlWarningInformation->isHidden());
+  w.SetIsModified(false);
+}
+
+// Typing a name into the group list's cell marks the window modified before the cell takes it.
+TEST_F(ACDConfigWindow, TypingAGroupsNameMarksTheWindowModified) {
+  TfrmACDConfig w;
+  ShowActive(w);
+  ASSERT_FALSE(w.btApply->isEnabled());
+  auto* e = OpenCellEditor<QLineEdit>(w.GroupGrid, Find(w, QStringLiteral("Sales")), 2, "edGridEdit");
+  ASSERT_NE(e, nullptr);
+  QTest::keyClick(e, Qt::Key_End);
+  QTest::keyClicks(e, QStringLiteral("x"));
+  EXPECT_TRUE(w.IsModified());
+  EXPECT_TRUE(w.btApply->isEnabled());
+  EXPECT_EQ(w.btCancel->text(), QStringLiteral("&Cancel"));
+  // A name of 40 characters is kept as its first 31.
+  QTest::keyClick(e, Qt::Key_A, Qt::ControlModifier);
+  QTest::keyClicks(e, QString(40, QLatin1Char('n')));
+  QTest::keyClick(e, Qt::Key_Return);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(w.GetCurSysService()->PlanName, QString(31, QLatin1Char('n')));
   w.SetIsModified(false);
 }
 

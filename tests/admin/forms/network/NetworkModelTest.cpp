@@ -409,6 +409,9 @@ TEST(VPNValidation, FirstProblemOfNewAndChangedObjects) {
     if (*c.message) EXPECT_EQ(page, c.page) << c.what;
   }
   EXPECT_EQ(VPNValidateKey(QStringLiteral("0x"), 1), QString());
+  // Hexadecimal digits are 0-9 and a-f only, not the digits of other scripts.
+  EXPECT_EQ(VPNValidateKey(QStringLiteral("0x1F\u0663"), 2), QStringLiteral("Gateway Parameters. Invalid Hexdecimal key value in row #2"));
+  EXPECT_EQ(VPNValidateKey(QStringLiteral("0x09afAF"), 2), QString());
 }
 
 }  // namespace
