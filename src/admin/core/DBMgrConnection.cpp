@@ -25,6 +25,11 @@ std::function<void()>& commitRefresh() {
   return f;
 }
 
+quint64& committedCount() {
+  static quint64 n = 0;
+  return n;
+}
+
 using ansi_text::ansi;
 using ansi_text::fromAnsi;
 
@@ -46,17 +51,23 @@ TransactionDescription StartTransaction() {
 
 void CommitTransaction() {
   DMC_AdminCommitTransaction();
+  ++committedCount();
   if (commitRefresh()) commitRefresh()();
 }
 
-void SilentCommitTransaction() { DMC_AdminSilentCommitTransaction(); }
+void SilentCommitTransaction() {
+  DMC_AdminSilentCommitTransaction();
+  ++committedCount();
+}
+
+quint64 CommittedTransactionCount() { return committedCount(); }
 
 void SetCommitRefresh(std::function<void()> refreshChanged) { commitRefresh() = std::move(refreshChanged); }
 
 void AbandonTransaction() {
   try {
     StartTransaction();
-    SilentCommitTransaction();
+    DMC_AdminSilentCommitTransaction();
   } catch (const EVelmDllException&) {
   }
 }

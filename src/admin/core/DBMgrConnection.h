@@ -30,6 +30,9 @@ void SetCommitRefresh(std::function<void()> refreshChanged);
 // Closes the open transaction without its changes (a new one replaces it and is committed
 // empty); library errors are swallowed.
 void AbandonTransaction();
+// How many transactions have committed (returned normally) in this run; an abandoned one is
+// not counted.
+quint64 CommittedTransactionCount();
 
 // ---- typed wrappers (records are the caller's) -------------------------------------------------
 

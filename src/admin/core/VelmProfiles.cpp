@@ -3,6 +3,7 @@
 #include "core/CallRuleList.h"
 #include "core/CentralLists.h"
 #include "core/InternMessages.h"
+#include "core/VelmExceptions.h"
 #include "core/VelmUsers.h"
 #include "qtvcl/CodePage1252.h"
 #include "qtvcl/TextRules.h"
@@ -553,9 +554,24 @@ void TVelmUserProfile::HandOverCallRules(const DB_ID& newId) {
 }
 
 void TVelmUserProfile::ApplyCallRules() {
+  FCallRulesSent.reset();
   if (!FCallRules) return;
-  FCallRules->ApplyCallRules();
+  auto sent = TVelmAdminCallRuleList::CreateCopy(*FCallRules);
+  if (const qint32 e = FCallRules->ApplyCallRules(); e != OK_DB)
+    throw EVelmDllException(
+        QStringLiteral("The call handling rules of user profile %1 could not be stored.").arg(ProfileName()), e);
+  FCallRulesSent = std::move(sent);
+  FCallRulesSentAt = CommittedTransactionCount();
   FCallRules.reset();
+}
+
+bool TVelmUserProfile::RestoreUncommittedCallRules() {
+  if (!FCallRulesSent) return false;
+  auto sent = std::move(FCallRulesSent);
+  if (CommittedTransactionCount() != FCallRulesSentAt) return false;
+  FCallRules = std::move(sent);
+  FCallRules->FDoNotLoad = true;
+  return true;
 }
 
 void TVelmUserProfileList::Velm_GetUserProfileList() {

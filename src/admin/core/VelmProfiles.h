@@ -197,8 +197,12 @@ public:
   // This profile's rule list becomes a copy of `from`'s (read first when not yet read), every rule
   // new, so that storing this profile adds them under its own id.
   void CopyCallRulesFrom(TVelmUserProfile& from);
-  // Stores the rule list's changes and frees it.
+  // Stores the rule list's changes and frees it, its edits kept until the transaction commits;
+  // a refused store keeps the list as it was and raises EVelmDllException with the code.
   void ApplyCallRules();
+  // After a failed apply: the edits of a list stored in a transaction that did not commit come
+  // back (true); those of a committed one are dropped.
+  bool RestoreUncommittedCallRules();
   // A new profile's rules, owned by its real id, go to the deferred rules; the list is freed.
   void HandOverCallRules(const DB_ID& newId);
   TVelmAdminCallRuleList* CallRules() const { return FCallRules.get(); }
@@ -224,6 +228,8 @@ public:
 private:
   TUserProfileRecord FRecord;
   std::unique_ptr<TVelmAdminCallRuleList> FCallRules;
+  std::unique_ptr<TVelmAdminCallRuleList> FCallRulesSent;  // the edits as sent, until the commit
+  quint64 FCallRulesSentAt = 0;                            // the commit count when they were sent
 };
 
 class TVelmUserProfileList : public TGeneralProfileList {

@@ -4,6 +4,7 @@
 #include "core/CallRuleList.h"
 #include "core/CentralLists.h"
 #include "core/ConfServers.h"
+#include "core/DBMgrConnection.h"
 #include "core/Globals.h"
 #include "core/PagingGroups.h"
 #include "core/ServiceConfigLookups.h"
@@ -416,9 +417,23 @@ void TVelmUser::CallRulesNeadReload(bool need) {
 }
 
 void TVelmUser::ApplyCallRules() {
+  FCallRulesSent.reset();
   if (!FCallRules) return;
-  FCallRules->ApplyCallRules();
+  auto sent = TVelmAdminCallRuleList::CreateCopy(*FCallRules);
+  if (const qint32 e = FCallRules->ApplyCallRules(); e != OK_DB)
+    throw EVelmDllException(QStringLiteral("The call handling rules of user %1 could not be stored.").arg(UniqueID), e);
+  FCallRulesSent = std::move(sent);
+  FCallRulesSentAt = CommittedTransactionCount();
   FCallRules.reset();
+}
+
+bool TVelmUser::RestoreUncommittedCallRules() {
+  if (!FCallRulesSent) return false;
+  auto sent = std::move(FCallRulesSent);
+  if (CommittedTransactionCount() != FCallRulesSentAt) return false;
+  FCallRules = std::move(sent);
+  FCallRules->FDoNotLoad = true;
+  return true;
 }
 
 void TVelmUser::Velm_DeleteUser() { DeleteUser(UserId); }

@@ -95,7 +95,12 @@ public:
   // The rule list, made empty (never read) when there is none.
   TVelmAdminCallRuleList& MakeCallRules(const DB_ID& userId, bool allowForwardingControl, const DB_ID& profileId);
   void CallRulesNeadReload(bool need);
+  // A refused store keeps the list as it was and raises EVelmDllException with the refusal's
+  // code; a stored list is freed, its edits kept until the transaction commits.
   void ApplyCallRules();
+  // After a failed apply: the edits of a list stored in a transaction that did not commit come
+  // back (true); those of a committed one are dropped.
+  bool RestoreUncommittedCallRules();
   TVelmAdminCallRuleList* CallRules() const { return FCallRules.get(); }
 
   // Custom property values, by the index of the property in the linked list.
@@ -186,6 +191,8 @@ private:
   QString FExtension, FStrippedExtension;
   std::vector<QString> FCustomFields;
   std::unique_ptr<TVelmAdminCallRuleList> FCallRules;
+  std::unique_ptr<TVelmAdminCallRuleList> FCallRulesSent;  // the edits as sent, until the commit
+  quint64 FCallRulesSentAt = 0;                            // the commit count when they were sent
 };
 
 // The built-in property names, as shown, and as the directory import reads them.

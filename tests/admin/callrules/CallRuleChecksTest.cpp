@@ -33,7 +33,9 @@ TEST(CallRuleChecks, ForwardDestinationsAndCallers) {
     const char* text;
     bool ok;
   } forwards[] = {{"100", true},          {"voicemail.100.2", true}, {"ann@10.0.0.1", true}, {"ann@example.com", true},
-                  {"ann@bad host", false}, {"10x", false},           {"ann@", false}};
+                  {"ann@bad host", false}, {"10x", false},           {"ann@", false},
+                  // Characters a rule's text cannot hold, before the "@" too.
+                  {"a\"b@example.com", false}, {"100\t", false}};
   for (const auto& f : forwards) EXPECT_EQ(CheckForwardDestination(QLatin1String(f.text)).isEmpty(), f.ok) << f.text;
   EXPECT_EQ(CheckForwardDestination(QStringLiteral("10x")), QStringLiteral("Phone number or extension you entered is invalid!"));
 
@@ -45,6 +47,14 @@ TEST(CallRuleChecks, ForwardDestinationsAndCallers) {
   EXPECT_EQ(ValidateCallerEntry(QStringLiteral("  "), &entry), QStringLiteral("\"  \" is invalid Phone Number or User ID"));
   EXPECT_EQ(ValidateCallerEntry(QStringLiteral("1a"), &entry), QStringLiteral("\"1a\" is invalid Phone Number or User ID"));
   EXPECT_FALSE(ValidateCallerEntry(QStringLiteral("ann@"), &entry).isEmpty());
+  // A caller list splits at commas and quotes its entries: an entry holds neither.
+  for (const char* text : {"555,1234", "a\"b@example.com", "o'neil@example.com", "100\n"}) {
+    entry.clear();
+    EXPECT_EQ(ValidateCallerEntry(QString::fromUtf8(text), &entry),
+              QStringLiteral("\"%1\" is invalid Phone Number or User ID").arg(QString::fromUtf8(text)))
+        << text;
+    EXPECT_TRUE(entry.isEmpty()) << text;
+  }
   EXPECT_TRUE(IsPhoneIdText(QStringLiteral("SEP0004-ab_c~1")));
   EXPECT_FALSE(IsPhoneIdText(QStringLiteral("a b")));
   EXPECT_FALSE(IsPhoneIdText(QStringLiteral("a\"b")));

@@ -136,7 +136,8 @@ TEST(CallRuleDialogs, ActionDialogThroughItsWrapper) {
   const struct {
     const char* destination;
     bool accepted;
-  } destinations[] = {{"555-0100 (x)", false}, {"ann@bad host", false}, {"+1 (555) 0100", true}};
+  } destinations[] = {{"555-0100 (x)", false}, {"ann@bad host", false}, {"+1 (555) 0100", true},
+                      {"a\"b@example.com", false}};
   for (const auto& c : destinations) {
     TfrmCallRuleAction one(chamAction);
     one.show();
@@ -223,6 +224,19 @@ TEST(CallRuleValueDialogs, CallerEntriesAndTheirList) {
   ASSERT_EQ(SuppressedMessages().size(), before + 1);
   EXPECT_EQ(lastMessage(), QStringLiteral("\"1a\" is invalid Phone Number or User ID"));
   EXPECT_NE(entry.result(), int(QDialog::Accepted));
+  // A number from the address book is checked as well: a comma would split the entry in two.
+  SetSelectContactFunc([](QWidget*, QString& contact) {
+    contact = QStringLiteral("555,1234");
+    return true;
+  });
+  QTest::mouseClick(entry.findChild<QPushButton*>(QStringLiteral("btPhoneBook")), Qt::LeftButton);
+  SetSelectContactFunc(nullptr);
+  EXPECT_EQ(entry.Number()->text(), QStringLiteral("555,1234"));
+  before = SuppressedMessages().size();
+  QTest::mouseClick(entry.findChild<QPushButton*>(QStringLiteral("btOk")), Qt::LeftButton);
+  ASSERT_EQ(SuppressedMessages().size(), before + 1);
+  EXPECT_EQ(lastMessage(), QStringLiteral("\"555,1234\" is invalid Phone Number or User ID"));
+  EXPECT_TRUE(entry.isVisible());
   entry.Number()->setText(QStringLiteral("ann@example.com"));
   entry.accept();
   EXPECT_EQ(entry.Entry(), QStringLiteral("ann@example.com"));
@@ -730,6 +744,18 @@ TEST(RuleDescription, EnteringSelectsTheFirstRowWithAValue) {
   EXPECT_EQ(d->CurRow(), next);
   QTest::keyClick(d->List(), Qt::Key_Up);
   EXPECT_EQ(d->CurRow(), first);
+  // After the rows are rebuilt (as after a value's dialog) the list keeps the focus without a
+  // current row: Down goes to the first row with a value, Up to the last one; never row 0.
+  int last = -1;
+  for (int r = int(d->Rows().size()) - 1; r > 0 && last < 0; --r)
+    if (d->Rows()[size_t(r)].Element && !d->Rows()[size_t(r)].Element->MiddleStr().isEmpty()) last = r;
+  for (const auto& [key, expected] : {std::pair{Qt::Key_Down, first}, std::pair{Qt::Key_Up, last}}) {
+    d->UpdateDescription();
+    ASSERT_EQ(d->CurRow(), -1);
+    ASSERT_TRUE(d->List()->hasFocus());
+    QTest::keyClick(d->List(), key);
+    EXPECT_EQ(d->CurRow(), expected) << key;
+  }
 }
 
 }  // namespace

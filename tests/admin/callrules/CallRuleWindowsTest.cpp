@@ -282,6 +282,42 @@ TEST_F(CallRuleWindows, TheEditorRefusesIncompleteRules) {
   EXPECT_EQ(editor.result(), int(QDialog::Accepted));
 }
 
+// "add more contacts" in the editor activates the next "Try" step, up to four; then it warns and
+// changes nothing.
+TEST_F(CallRuleWindows, AddMoreContactsStopsAfterTheFourthTry) {
+  TCallRuleConditions list(id(user));
+  list.FillList();
+  list.GetConditionByClassType<TAnyCallEvent>()->SetActive(true);
+  TCallHandlingAction* a = list.GetAction();
+  a->FActionType = chraFindMe;
+  a->FUndefined = false;
+  a->ActivateFindMe();
+  TfrmCallRulesEditor editor;
+  editor.SetConditionList(&list);
+  editor.NameEdit()->setText(QStringLiteral("Find me"));
+  editor.show();
+  settle(50);
+  Remote e(&editor);
+  auto activeTries = [&] {
+    int n = 0;
+    for (int i = 0; i < list.Count(); ++i)
+      if (auto* t = dynamic_cast<TTryDestination*>(list.GetRule(i)); t && t->FActive) ++n;
+    return n;
+  };
+  ASSERT_EQ(activeTries(), 1);
+  for (int n = 2; n <= 4; ++n) {
+    EXPECT_EQ(e.command("FindMeAddMoreContatcts"), 0);
+    EXPECT_EQ(activeTries(), n);
+  }
+  const QStringList rows = editor.Description()->RowTexts();
+  const int before = SuppressedMessages().size();
+  EXPECT_EQ(e.command("FindMeAddMoreContatcts"), 0);
+  ASSERT_EQ(SuppressedMessages().size(), before + 1);
+  EXPECT_EQ(SuppressedMessages().back(), QStringLiteral("No more \"Try\" statement is available."));
+  EXPECT_EQ(activeTries(), 4);
+  EXPECT_EQ(editor.Description()->RowTexts(), rows);
+}
+
 // The host dialog and the rule editor come back where and as large as they were left.
 TEST_F(CallRuleWindows, RuleWindowsKeepTheirPlacement) {
   const QSize hostSize(640, 540), editorSize(520, 600);

@@ -370,12 +370,14 @@ TFrameTransfer::TFrameTransfer(QWidget* parent) : TAAActionFrame(parent) {
   chkACDQueue = new QCheckBox(QStringLiteral("ACD Queue Priority"), fields);
   chkACDQueue->setObjectName(QStringLiteral("chkACDQueue"));
   cbACDPriority = aaframes::MakeCombo(fields, "cbACDPriority");
+  lbACDPriorityRequired = aaframes::Required(fields);
   cbMusicOnHold = aaframes::MakeCombo(fields, "cbMusicOnHold");
   auto* fg = new QGridLayout(fields);
   fg->addWidget(edFields, 0, 0, 1, 2);
   fg->addWidget(btChange, 0, 2);
   fg->addWidget(chkACDQueue, 1, 0);
-  fg->addWidget(cbACDPriority, 1, 1, 1, 2);
+  fg->addWidget(cbACDPriority, 1, 1);
+  fg->addWidget(lbACDPriorityRequired, 1, 2);
   auto* moh = new QLabel(QStringLiteral("&Music on Hold"), fields);
   moh->setBuddy(cbMusicOnHold);
   fg->addWidget(moh, 2, 0);
@@ -443,6 +445,7 @@ QStringList TFrameTransfer::Snapshot() const {
 void TFrameTransfer::UpdateControls() {
   if (FAction) edFields->setText(FAction->ParamRec.AttFields.GetFormattedString());
   cbACDPriority->setEnabled(chkACDQueue->isChecked());
+  lbACDPriorityRequired->setVisible(chkACDQueue->isChecked());
   edNumber->setEnabled(rbNumber->isChecked());
   lbNumberRequired->setVisible(rbNumber->isChecked());
   cmDestination->setEnabled(rbDialog->isChecked());

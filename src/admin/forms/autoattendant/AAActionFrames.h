@@ -131,6 +131,7 @@ public:
   QPushButton* btChange = nullptr;
   QCheckBox* chkACDQueue = nullptr;
   QComboBox* cbACDPriority = nullptr;
+  QLabel* lbACDPriorityRequired = nullptr;  // "*" while chkACDQueue is checked
   QComboBox* cbMusicOnHold = nullptr;
   QComboBox* cbBeforeTransferring = nullptr;
 

@@ -176,7 +176,8 @@ bool TTTS_Manager::get(const QUrl& url, QByteArray& body, qint64 maxBytes, QStri
   guard.setSingleShot(true);
   QObject::connect(&guard, &QTimer::timeout, reply, &QNetworkReply::abort);
   guard.start(FSettings.TimeoutMs * 3);
-  if (!reply->isFinished()) loop.exec();
+  // The user waits for the answer: input reaches the windows only after it.
+  if (!reply->isFinished()) loop.exec(QEventLoop::ExcludeUserInputEvents);
   const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
   const auto netError = reply->error();
   body = reply->readAll();
@@ -344,8 +345,10 @@ bool TTTS_Manager::LoadT2SpeechSpeaker(QString* error) {
     s->Name = ReadSpeechParamFromString(rec, QStringLiteral("speaker"));
     s->ID = ReadSpeechParamFromString(rec, QStringLiteral("speaker_id"));
     s->Desc = ReadSpeechParamFromString(rec, QStringLiteral("desc"));
+    // Only a whole number as it stands (white space around it makes it none).
+    const QString lang = ReadSpeechParamFromString(rec, QStringLiteral("lang_id"));
     bool ok = false;
-    s->Lang = ReadSpeechParamFromString(rec, QStringLiteral("lang_id")).toInt(&ok);
+    s->Lang = lang == lang.trimmed() ? lang.toInt(&ok) : 0;
     if (!ok) s->Lang = 0;
     s->TTSURL = ReadSpeechParamFromString(rec, QStringLiteral("server_ip"));
     FSpeakers.push_back(std::move(s));

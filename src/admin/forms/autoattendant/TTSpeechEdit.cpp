@@ -15,6 +15,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QPointer>
+#include <QScopedValueRollback>
 #include <QTimer>
 
 namespace {
@@ -188,6 +189,7 @@ void TfrmTTSpeechEdit::showEvent(QShowEvent* e) {
 }
 
 void TfrmTTSpeechEdit::btServiceClick() {
+  if (FBusy) return;
   TfrmTTSService dlg(this);
   if (dlg.MDISafeShowModal(this) != QDialog::Accepted) return;
   stProgress->setText(QStringLiteral("Requesting speakers list from HTTP server..."));
@@ -204,7 +206,12 @@ void TfrmTTSpeechEdit::VelmLoadSpeakers() {
   }
   FLoading = true;
   QString error;
-  if (!m.LoadT2SpeechSpeaker(&error) && !error.isEmpty()) ShowErrorDlg(error);
+  bool read = false;
+  {
+    const QScopedValueRollback<bool> busy(FBusy, true);
+    read = m.LoadT2SpeechSpeaker(&error);
+  }
+  if (!read && !error.isEmpty()) ShowErrorDlg(error);
   cbSpeaker->clear();
   for (const auto& s : m.Speakers()) cbSpeaker->addItem(s->Name + QStringLiteral(" | ") + s->Desc, s->ID);
   if (cbSpeaker->count() == 0) ShowWarningDlg(QStringLiteral("Could not to read speaker list."));
@@ -253,6 +260,7 @@ bool TfrmTTSpeechEdit::otherPromptHasFile(const QString& name) const {
 }
 
 void TfrmTTSpeechEdit::btTextToSpeechClick() {
+  if (FBusy) return;
   const QString name = ConvertAndValidateFileName(edWavFileName->text());
   if (!name.isEmpty() && otherPromptHasFile(name) && QFileInfo::exists(ACurProjDir + name)) {
     const QString backup = ACurProjDir + QFileInfo(name).completeBaseName() + QStringLiteral(".temp");
@@ -280,7 +288,12 @@ void TfrmTTSpeechEdit::btTextToSpeechClick() {
   TTTS_Manager& m = TTS_Manager();
   const TT2SpeechSpeaker* s = GetSpeakerByID(m.Speakers(), cbSpeaker->currentData().toString());
   QString error;
-  if (s && m.Text2Wav(GetText(), ACurProjDir + name, s->TTSURL, s->ID, &error)) {
+  bool made = false;
+  if (s) {
+    const QScopedValueRollback<bool> busy(FBusy, true);
+    made = m.Text2Wav(GetText(), ACurProjDir + name, s->TTSURL, s->ID, &error);
+  }
+  if (made) {
     FIsModified = false;
     FIsFileGenerated = true;
     FIsNewFileGenerated = true;
@@ -317,6 +330,7 @@ void TfrmTTSpeechEdit::btStopClick() {
 }
 
 void TfrmTTSpeechEdit::btOKClick() {
+  if (FBusy) return;
   AA_SoundPlayer().Stop();
   if (FIsModified &&
       ShowQuestionDlg(QStringLiteral("You modified one of the fields but have not generated Wav file\r\nDo you want to save Wav file anyway?")) != mrYes)
@@ -338,6 +352,8 @@ void TfrmTTSpeechEdit::btOKClick() {
 void TfrmTTSpeechEdit::btCancelClick() { reject(); }
 
 void TfrmTTSpeechEdit::reject() {
+  // The running request's file would land after the restore.
+  if (FBusy) return;
   btStopClick();
   if (FIsNew && FIsNewFileGenerated) QFile::remove(ACurProjDir + edWavFileName->text());
   FIsNewFileGenerated = false;

@@ -117,6 +117,7 @@ private:
   bool FPlaying = false;  // the shared player plays this dialog's file
   bool FLoading = false;
   bool FServiceAsked = false;
+  bool FBusy = false;  // a request to the speech service runs: closing and new requests wait
   QString FTempFileName;
   QString FOldFileName;
 };

@@ -640,6 +640,8 @@ TfrmProperties::TfrmProperties(QWidget* parent)
     TfrmActionEd editor(*FScript, FProjectDef, this);
     editor.SetFormMode(eamHangupAction);
     editor.SetImageList(FTreeViewImages);
+    // Nothing in hang-up mode needs a new dialog.
+    editor.SetTreeView(FTreeView, {});
     editor.SetAction(action);
     if (editor.exec() != QDialog::Accepted) return false;
     editor.Apply(action);

@@ -23,6 +23,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QSpinBox;
+class QTreeWidget;
 class QTreeWidgetItem;
 struct TAAProjectDef;
 class TAAVarsMediator;
@@ -192,6 +193,8 @@ public:
   bool IsModified() const { return FIsModified; }
   // The editor's tree pictures, handed on to "Attached Fields".
   void SetImages(const TAAImageList* images) { FTreeViewImages = images; }
+  // The editor's tree, for the hang-up action editor's "Dialogs and Variables".
+  void SetTreeView(const QTreeWidget* tree) { FTreeView = tree; }
   const TAAImageList* AImages() const { return FTreeViewImages; }
   // Something was applied to the project.
   bool IsProjectModified() const { return FIsProjectModified; }
@@ -246,6 +249,7 @@ private:
   TAAScript* FScript = nullptr;
   TAAProjectDef* FProjectDef = nullptr;
   const TAAImageList* FTreeViewImages = nullptr;
+  const QTreeWidget* FTreeView = nullptr;
   std::unique_ptr<TProjectProperties> FEditedProperties;
   bool FIsModified = false;
   bool FIsProjectModified = false;

@@ -2,6 +2,8 @@
 
 #include "common/IPDomainUtils.h"
 
+#include <algorithm>
+
 using namespace KDB_CallRouting;
 
 bool CHR_IsValidPhoneNumber(const QString& text) {
@@ -34,7 +36,18 @@ bool CHR_IsValidVoiceMailBoxNumber(const QString& text) {
 
 bool CHR_IsPhoneNumber(const QString& entry) { return entry.isEmpty() || entry.startsWith(QLatin1Char('#')); }
 
+namespace {
+
+bool HasControlCharacter(const QString& text) {
+  return std::any_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() < 0x20 || c.unicode() == 0x7F; });
+}
+
+}  // namespace
+
 QString CheckForwardDestination(const QString& destination) {
+  // A rule's text cannot hold a double quote or a control character in a destination.
+  if (destination.contains(QLatin1Char('"')) || HasControlCharacter(destination))
+    return QStringLiteral("Phone number or extension you entered is invalid!");
   const int at = int(destination.indexOf(QLatin1Char('@')));
   if (at >= 0) {
     const QString host = destination.mid(at + 1);
@@ -62,6 +75,10 @@ QString ValidateNumberOrUser(const QString& text) {
 QString ValidateCallerEntry(const QString& text, QString* entry) {
   const QString invalid = QStringLiteral("\"%1\" is invalid Phone Number or User ID").arg(text);
   if (text.trimmed().isEmpty()) return invalid;
+  // A rule's caller list separates entries by commas and quotes each: neither may be in one.
+  if (text.contains(QLatin1Char('"')) || text.contains(QLatin1Char('\'')) || text.contains(QLatin1Char(',')) ||
+      HasControlCharacter(text))
+    return invalid;
   if (!text.contains(QLatin1Char('@'))) {
     if (!CHR_IsValidPhoneNumber(text)) return invalid;
     *entry = QLatin1Char('#') + text;

@@ -139,7 +139,11 @@ void TRuleDescriptionList::keyPressEvent(QKeyEvent* ev) {
 }
 
 int TRuleDescriptionList::NextValueRow(int from, int step) const {
-  for (int r = from + step; r > 0 && r < int(FFrame->FRows.size()); r += step) {
+  const int rows = int(FFrame->FRows.size());
+  // Without a current row (after a rebuild) Down starts at the top, Up at the bottom; row 0 is
+  // never chosen.
+  const int start = from >= 0 ? from + step : step > 0 ? 1 : rows - 1;
+  for (int r = start; r > 0 && r < rows; r += step) {
     TBaseRuleElement* e = FFrame->FRows[size_t(r)].Element;
     if (e && !e->MiddleStr().isEmpty()) return r;
   }

@@ -948,8 +948,18 @@ QString TfrmUsers::ReconcileAfterFailedApply() {
   const TVelmUserList* server = CentralLists().VelmUsers;
   if (!users || !server) return QString();
   int added = 0, changed = 0, deleted = 0, pending = 0;
+  // Rule lists stored in a transaction that did not commit hold their edits again; a profile
+  // whose rules are pending again is pending itself.
+  if (TVelmUserProfileList* profiles = Lists().EditedUserProfiles) {
+    for (int i = 0; i < profiles->Count(); ++i) {
+      TVelmUserProfile* p = profiles->UserProfiles(i);
+      if (p->RestoreUncommittedCallRules() && p->InternalObjectState() == iosInitial)
+        p->SetInternalObjectState(iosModified);
+    }
+  }
   for (int i = users->Count() - 1; i >= 0; --i) {
     TVelmUser* u = users->VelmUsers(i);
+    u->RestoreUncommittedCallRules();
     switch (u->InternalObjectState()) {
       case iosNew: {
         const int at = server->GetVelmUserIndexByUniqueId(u->UniqueID);
@@ -981,7 +991,8 @@ QString TfrmUsers::ReconcileAfterFailedApply() {
           s->InitVelmUserStructure(rec, keep);
           u->GetUsersDiff(rec, diff);
         }
-        if (s && diff.isEmpty()) {
+        // A rule list still held has edits the system did not store.
+        if (s && diff.isEmpty() && !u->CallRules()) {
           u->SetInternalObjectState(iosInitial);
           ++changed;
         } else {

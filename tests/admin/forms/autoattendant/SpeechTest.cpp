@@ -127,6 +127,14 @@ TEST_F(Speech, SpeakersAreReadOncePerRun) {
   ASSERT_TRUE(manager.LoadT2SpeechSpeaker(&error));
   EXPECT_EQ(service.count("/props.asp"), 1);
   EXPECT_EQ(manager.Speakers().size(), 2u);
+
+  // A language code with a blank after it is no number either.
+  service.mode("blanklang");
+  TTTS_Manager fresh;
+  fresh.SetSettings(settingsFor(service));
+  ASSERT_TRUE(fresh.LoadT2SpeechSpeaker(&error)) << error.toStdString();
+  ASSERT_EQ(fresh.Speakers().size(), 2u);
+  EXPECT_EQ(fresh.Speakers()[0]->Lang, 0);
 }
 
 TEST_F(Speech, TextBecomesAPromptTheSystemAccepts) {
@@ -521,6 +529,52 @@ TEST_F(Speech, CancelRestoresTheOverwrittenPromptAndDropsANewOne) {
       EXPECT_FALSE(QFile::exists(folder + QStringLiteral("fresh.desc")));
     }
   }
+
+  // While a conversion runs, Cancel, Escape, the close button and another "Text -> &Wav" wait
+  // for it: the window stays, one conversion is made, and a Cancel afterwards restores the prompt.
+  {
+    QFile f(folder + QStringLiteral("greeting.wav"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("old prompt");
+  }
+  TfrmTTSpeechEdit dlg;
+  dlg.AMsgList = &prompts;
+  dlg.ACurProjDir = folder;
+  dlg.show();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return dlg.cbSpeaker->count() > 0; }, 10000));
+  dlg.edWavFileName->setText(QStringLiteral("greeting"));
+  dlg.SetText(QStringLiteral("Held greeting"));
+  const int conversions = service.count("/tts.asp");
+  service.mode("hold");
+  bool pressed = false, stayed = false;
+  QTimer poll;
+  poll.setInterval(10);
+  QObject::connect(&poll, &QTimer::timeout, &dlg, [&] {
+    if (dlg.stProgress->text() != QLatin1String("Converting text to speech...") ||
+        service.count("/tts.asp") <= conversions)
+      return;
+    poll.stop();
+    QTest::mouseClick(dlg.btCancel, Qt::LeftButton);
+    QTest::keyClick(dlg.edText, Qt::Key_Escape);
+    dlg.close();
+    QTest::mouseClick(dlg.btTextToSpeech, Qt::LeftButton);
+    stayed = dlg.isVisible();
+    pressed = true;
+    service.control(QStringLiteral("/control?release=1"));
+  });
+  poll.start();
+  QTest::mouseClick(dlg.btTextToSpeech, Qt::LeftButton);  // returns once the conversion is done
+  poll.stop();
+  service.mode("normal");
+  ASSERT_TRUE(pressed);
+  EXPECT_TRUE(stayed);
+  EXPECT_TRUE(dlg.isVisible());
+  EXPECT_EQ(service.count("/tts.asp"), conversions + 1);
+  EXPECT_TRUE(dlg.btOK->isEnabled());
+  EXPECT_NE(readAll(folder + QStringLiteral("greeting.wav")), QByteArray("old prompt"));
+  QTest::mouseClick(dlg.btCancel, Qt::LeftButton);
+  EXPECT_EQ(dlg.result(), QDialog::Rejected);
+  EXPECT_EQ(readAll(folder + QStringLiteral("greeting.wav")), QByteArray("old prompt"));
 }
 
 // A service that is not set up yet is set up from the dialog: the service dialog comes first, its

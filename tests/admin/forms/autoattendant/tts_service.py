@@ -12,6 +12,8 @@ A test picks a behaviour through /control?mode=...:
   huge       the sound's address serves more bytes than any prompt may have
   nofile     the conversion answer carries no file
   error      every request answers 500
+  blanklang  the first speaker's lang_id ends in a blank
+  hold       a conversion request waits until /control?release=1
 
 A proxy on a second port of the same address carries requests to the service as an HTTP proxy
 (basic authentication), a SOCKS 4 proxy (the user id) or a SOCKS 5 proxy (user name and password),
@@ -37,6 +39,7 @@ WORK = tempfile.mkdtemp(prefix="tts-service-")
 STATE = {"mode": "normal", "count": 0, "requests": [], "proxied": []}
 PROXY_USER, PROXY_PASSWORD = "pxuser", "pxpass"
 LOCK = threading.Lock()
+RELEASE = threading.Event()
 
 
 def make_sound(voice, text, name):
@@ -73,8 +76,12 @@ class Handler(http.server.BaseHTTPRequestHandler):
             STATE["requests"].append(self.path)
             mode = STATE["mode"]
         if url.path == "/control":
+            if "release" in q:
+                RELEASE.set()
+                return self.reply(200, b"ok")
             with LOCK:
                 STATE["mode"] = q.get("mode", "normal")
+                RELEASE.clear()
             return self.reply(200, b"ok")
         if url.path == "/proxied":
             with LOCK:
@@ -90,14 +97,17 @@ class Handler(http.server.BaseHTTPRequestHandler):
             return self.reply(403, b"wrong account")
         host = "%s:%d" % (ADDRESS, self.server.server_address[1])
         if url.path == "/props.asp":
+            lang = "1033 " if mode == "blanklang" else "1033"
             body = ("<html>Params = START<br>"
-                    "speaker=Anna|speaker_id=en-us|desc=US English|lang_id=1033|server_ip=%s<br>"
+                    "speaker=Anna|speaker_id=en-us|desc=US English|lang_id=%s|server_ip=%s<br>"
                     "speaker=Klaus|speaker_id=de|desc=German|lang_id=x|server_ip=%s<br>"
-                    "Params = END<br></html>" % (host, host))
+                    "Params = END<br></html>" % (lang, host, host))
             return self.reply(200, body.encode())
         if url.path == "/tts.asp":
             if mode == "nofile":
                 return self.reply(200, b"status=ok<br>file=<br>")
+            if mode == "hold":
+                RELEASE.wait(60)
             with LOCK:
                 STATE["count"] += 1
                 name = "s%d" % STATE["count"]

@@ -726,6 +726,73 @@ TEST_F(UsersForm, RuleEditorsOpenThroughTheWindowRegistry) {
   EXPECT_TRUE(copy->CallRules()->FDoNotLoad);
 }
 
+// A refused rule store stops Apply: the refusal is shown, and every user's rule edits stay in
+// the window (also those sent before the refusal, in the transaction that was abandoned) until
+// the next Apply stores each of them once. Cases: the first user's rule refused; the second
+// user's record refused after the first user's rule went out; the second user's rule refused.
+TEST_F(UsersForm, ARefusedRuleStoreKeepsEveryRuleEditPending) {
+  const struct {
+    const char* fail;
+    bool ruleRefused;
+  } cases[] = {{"-5@1", true}, {"-8@2", false}, {"-5@3", true}};
+  for (const auto& [fail, ruleRefused] : cases) {
+    SCOPED_TRACE(fail);
+    TfrmUsers w;
+    w.Open();
+    sortBy(w, QStringLiteral("User Name"), false);
+    std::vector<std::pair<DB_ID, QString>> edits;
+    for (int row : {0, 1}) {
+      selectRows(w, {row});
+      TVelmUser* u = w.CurrentUser();
+      ASSERT_NE(u, nullptr);
+      w.Lists().EditedUserProfiles->ById(u->ProfileID)->PersonalCHRAllow = true;
+      w.EnDisableControls();
+      ASSERT_TRUE(w.aCallRules->isEnabled());
+      const QString name = QStringLiteral("Kept %1 %2").arg(row).arg(QLatin1String(fail));
+      WhenModalOfClass("TCallRulesMotherForm", [&name](QWidget* host) {
+        auto* rules = static_cast<TCallRulesMotherForm*>(host)->CallRulesForm();
+        auto rule = CreateUnconditionalRule(rules->OwnerID);
+        rule->FName = name;
+        rule->SetNumber(rules->List()->Count());
+        rule->FNew = true;
+        rules->List()->Add(std::move(rule));
+        rules->SetModified(true);
+        host->findChild<QPushButton*>(QStringLiteral("btnOk"))->click();
+      });
+      w.aCallRules->trigger();
+      ASSERT_EQ(u->InternalObjectState(), iosModified);
+      edits.emplace_back(u->UserId, name);
+    }
+    auto storedNames = [&](const DB_ID& user) {
+      TVelmAdminCallRuleList stored(user, false, DB_ID{0, -1});
+      stored.GetCallRuleList(true);
+      QStringList names;
+      for (int i = 0; i < stored.Count(); ++i) names << stored.Rules(i).FName;
+      return names;
+    };
+    ASSERT_TRUE(system.sim->configure("dm_fail", fail));
+    EXPECT_FALSE(w.Apply());
+    ASSERT_TRUE(system.sim->configure("dm_fail", "0"));
+    const QString shown = SuppressedMessages().value(SuppressedMessages().size() - 1);
+    EXPECT_TRUE(shown.startsWith(QStringLiteral("The changes were not all saved"))) << shown.toStdString();
+    EXPECT_EQ(shown.contains(QStringLiteral("The call handling rules of user ")), ruleRefused) << shown.toStdString();
+    EXPECT_TRUE(w.SomethingChanged());
+    for (const auto& [user, name] : edits) {
+      TVelmUser* u = w.EditedVelmUsers()->GetVelmUserByUserId(user);
+      ASSERT_NE(u, nullptr);
+      EXPECT_EQ(u->InternalObjectState(), iosModified);
+      ASSERT_NE(u->CallRules(), nullptr);
+      QStringList held;
+      for (int i = 0; i < u->CallRules()->Count(); ++i) held << u->CallRules()->Rules(i).FName;
+      EXPECT_TRUE(held.contains(name)) << held.join(QLatin1Char(',')).toStdString();
+      EXPECT_FALSE(storedNames(user).contains(name));
+    }
+    ASSERT_TRUE(w.Apply());
+    QApplication::processEvents();
+    for (const auto& [user, name] : edits) EXPECT_EQ(storedNames(user).count(name), 1) << name.toStdString();
+  }
+}
+
 TEST_F(UsersForm, AnotherAdministratorsCommitReloadsTheWindow) {
   TfrmUsers w;
   w.Open();
