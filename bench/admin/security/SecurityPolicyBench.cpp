@@ -75,7 +75,6 @@ void BM_Policy2000New(benchmark::State& state) {
       return;
     }
     RegisterSPMDbModule();
-    SPMDb().Reset();
     SPMDbModule().RefreshAll();
     TSPMFile& file = SPMDb().Files(TSPMFileId::spmfiSPMTree);
     TSPMNodeTree tree;
@@ -88,7 +87,6 @@ void BM_Policy2000New(benchmark::State& state) {
     state.ResumeTiming();
     if (!file.Save([&] { tree.Save(); })) state.SkipWithError("save failed");
     state.PauseTiming();
-    SPMDb().Reset();
     disconnect_from_velm();
     state.ResumeTiming();
   }
@@ -107,7 +105,6 @@ void BM_Policy2000Stored(benchmark::State& state) {
     return;
   }
   RegisterSPMDbModule();
-  SPMDb().Reset();
   SPMDbModule().RefreshAll();
   TSPMFile& file = SPMDb().Files(TSPMFileId::spmfiSPMTree);
   TSPMNodeTree tree;
@@ -137,7 +134,6 @@ void BM_Policy2000Stored(benchmark::State& state) {
     if (!ok) state.SkipWithError("file operation failed");
   }
   if (save) state.counters["nodes"] = Count(tree);
-  SPMDb().Reset();
   disconnect_from_velm();
 }
 BENCHMARK(BM_Policy2000Stored)->ArgName("save")->Arg(0)->Arg(1)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -33,6 +35,7 @@
 #include "GlobalVelmSlaves.h"
 #include "KDBMirror_Occ.h"
 #include "KDBMirror_SPMDb.h"
+#include "SPMDbModule.h"
 #include "NetworkConfig.h"
 #include "SipProfiles.h"
 #include "kdb/VelmGroups.h"
@@ -359,6 +362,12 @@ TEST(KDBHandWritten, TextsAreSentCutToTheirByteMaximum) {
       {"inbound number extension", VELM_SENT(KDB_Acd::TInboundDID, extension), QString(10, '3'), 8},
       {"campaign numeric id", VELM_SENT(KDB_Occ::TCampaign, numericID), QString(13, '4'), 12},
       {"master address", VELM_SENT(KDB_VelmSlaves::TSlaveConfig, master_address), QString(300, 'm'), 256},
+      {"iptables commands log", VELM_SENT(KDB_SPMDb::TITUpdateRecord, CommandsLog), QString(70000, 'c'), 65535},
+      {"policy interface name", VELM_SENT(KDB_SPMDb::TIfaceRecord, IfName), QString(40, 'i'), 32},
+      {"intrusion reference", VELM_SENT(KDB_SPMDb::TIntrusionRecord, URL), QString(600, 'u'), 512},
+      {"firewall chain name", VELM_SENT(KDB_SPMDb::TFwChainRecord, Name), QString(300, 'n'), 255},
+      {"firewall chain old name", VELM_SENT(KDB_SPMDb::TFwChainRecord, OldName), QString(300, 'o'), 255},
+      {"a policy name of exactly its maximum", VELM_SENT(KDB_SPMDb::THostRecord, Name), QString(255, 'h'), 255},
       {"a text within its maximum", VELM_SENT(CR::TCodecProfile, name), euro.repeated(10), 30},
       {"an empty text", VELM_SENT(CR::TCodecProfile, name), QString(), 0},
   };
@@ -459,7 +468,7 @@ std::vector<std::pair<int, QString>> system_services() {
   SPMDb_TFwService_changes_ t;
   SPMDb_TFwService_changes__Construct(&t);
   KDB_SPMDbGet_TFwService(&t);
-  KDB_SPMDb::TFwServiceTable table(nullptr);
+  KDB_SPMDb::TFwService table(nullptr);
   table.GetFromEnvelope(t);
   SPMDb_TFwService_changes__Free(&t);
   std::vector<std::pair<int, QString>> out;
@@ -479,7 +488,7 @@ TEST(KDBHandWritten, TableRowsLoadEditAndSendTheirChanges) {
   SPMDb_TFwService_changes_ wire;
   SPMDb_TFwService_changes__Construct(&wire);
   KDB_SPMDbGet_TFwService(&wire);
-  TFwServiceTable table(nullptr);
+  TFwService table(nullptr);
   table.GetFromEnvelope(wire);
   SPMDb_TFwService_changes__Free(&wire);
   ASSERT_EQ(table.RecordCount(), 3);
@@ -490,13 +499,23 @@ TEST(KDBHandWritten, TableRowsLoadEditAndSendTheirChanges) {
   EXPECT_EQ(table.FindByRecId(7), nullptr);
 
   std::unique_ptr<TFwServiceTableEditor> editor(table.CreateTableEditor());
-  auto* edited = static_cast<TFwServiceRecord*>(editor->EditRecord(editor->FindByRecId(1)));
+  ASSERT_EQ(editor->RecordCount(), 3);
+  TFwServiceRecordPointer* entry = nullptr;
+  for (int i = 0; i < editor->RecordCount(); ++i)
+    if (editor->Items(i)->Data()->RecId() == 1) entry = editor->Items(i);
+  ASSERT_NE(entry, nullptr);
+  EXPECT_EQ(entry->Data(), ssh);
+  TFwServiceRecord* edited = entry->WData();
   ASSERT_NE(edited, ssh);  // the editor's copy; the table's row stays as it was
-  edited->Name = "SSH (secure)";
+  EXPECT_EQ(entry->WData(), edited);
+  EXPECT_EQ(edited->Status(), xUpdateRecord);
+  edited->SetName("SSH (secure)");
+  EXPECT_EQ(edited->Status(), xUpdateRecord);
   editor->DeleteRecord(editor->FindByRecId(2));
-  auto* added = static_cast<TFwServiceRecord*>(editor->AddRecord());
+  TFwServiceRecord* added = editor->AddRecord();
+  EXPECT_EQ(added->Status(), xInsertRecord);
   added->SetRecId(4);
-  added->Name = "RDP";
+  added->SetName("RDP");
   EXPECT_EQ(editor->FindByRecId(4), added);
   EXPECT_EQ(ssh->Name, "SSH");
 
@@ -537,6 +556,322 @@ TEST(KDBHandWritten, TableRowsLoadEditAndSendTheirChanges) {
   ASSERT_NE(table.FindByRecId(4), nullptr);
   EXPECT_EQ(table.FindByRecId(4)->Name, "RDP");
   EXPECT_EQ(table.FindByRecId(2), nullptr);
+}
+
+// ---- policy values: what an unflagged part of a record leaves ---------------------------------
+
+// The source as sent, read into dst with one part of the wire unflagged (flagged again before the
+// wire is freed, so that what it holds is released).
+template <class T>
+void read_sent(T& src, T& dst, const std::function<StateAfterUpdate&(typename T::Wire&)>& part) {
+  typename T::Wire w;
+  std::memset(static_cast<void*>(&w), 0, sizeof w);
+  src.CopyToX(w);
+  part(w) = sau_Same;
+  dst.CopyFromX(w);
+  part(w) = sau_Changed;
+  T::FreeToXMem(w);
+}
+
+TEST(KDBHandWritten, PolicyValuesTakeOnlyTheFlaggedParts) {
+  using namespace KDB_SPMDb;
+  {
+    SCOPED_TRACE("intrusion modes: the array's flag, then each element's");
+    std::unique_ptr<TIDSConfig> src(TIDSConfig::CreateInstance(nullptr)), dst(TIDSConfig::CreateInstance(nullptr));
+    for (int i = 0; i < 3; ++i) src->IntrusionMode->GetItem(i)->Action = TIntrusionAction::iaPermit;
+    src->StatRecId = 12;
+    read_sent<TIDSConfig>(*src, *dst, [](TIDSConfig::Wire& w) -> StateAfterUpdate& { return w.IntrusionMode.NewState; });
+    EXPECT_EQ(dst->StatRecId, 12);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(dst->IntrusionMode->GetItem(i)->Action, TIntrusionAction::iaDeny) << i;
+    read_sent<TIDSConfig>(*src, *dst, [](TIDSConfig::Wire& w) -> StateAfterUpdate& {
+      return w.IntrusionMode.static_array_wrapper.static_array[1].NewState;
+    });
+    EXPECT_EQ(dst->IntrusionMode->GetItem(0)->Action, TIntrusionAction::iaPermit);
+    EXPECT_EQ(dst->IntrusionMode->GetItem(1)->Action, TIntrusionAction::iaDeny);
+    EXPECT_EQ(dst->IntrusionMode->GetItem(2)->Action, TIntrusionAction::iaPermit);
+    // The elements stay the array's own: a reference taken before an Assign shows the new values.
+    TIntrusionMode* third = dst->IntrusionMode->GetItem(2);
+    src->IntrusionMode->GetItem(2)->Action = TIntrusionAction::iaDeny;
+    dst->Assign(*src);
+    EXPECT_EQ(dst->IntrusionMode->GetItem(2), third);
+    EXPECT_EQ(third->Action, TIntrusionAction::iaDeny);
+    EXPECT_TRUE(dst->Equals(*src));
+  }
+  {
+    SCOPED_TRACE("statistics counters unflagged");
+    std::unique_ptr<TSPMStat> src(TSPMStat::CreateInstance(nullptr)), dst(TSPMStat::CreateInstance(nullptr));
+    src->ModifiedDate = 77;
+    src->Counters->GetItem(3)->Count = 9;
+    read_sent<TSPMStat>(*src, *dst, [](TSPMStat::Wire& w) -> StateAfterUpdate& { return w.Counters.NewState; });
+    EXPECT_EQ(dst->ModifiedDate, 77);
+    EXPECT_EQ(dst->Counters->GetItem(3)->Count, 0);
+  }
+  {
+    SCOPED_TRACE("state match: one entry unflagged");
+    std::unique_ptr<TFwIPExtState> src(TFwIPExtState::CreateInstance(nullptr)), dst(TFwIPExtState::CreateInstance(nullptr));
+    for (int i = 0; i < 8; ++i) src->Mode->SetItem(i, TFwMatchMode::fwmmNegative);
+    read_sent<TFwIPExtState>(*src, *dst, [](TFwIPExtState::Wire& w) -> StateAfterUpdate& {
+      return w.Mode.static_array_wrapper.static_array[5].NewState;
+    });
+    for (int i = 0; i < 8; ++i)
+      EXPECT_EQ(dst->Mode->GetItem(i), i == 5 ? TFwMatchMode::fwmmDontCare : TFwMatchMode::fwmmNegative) << i;
+  }
+  {
+    SCOPED_TRACE("a row list with its middle item unflagged");
+    std::unique_ptr<TRecListEx> src(TRecListEx::CreateInstance(nullptr)), dst(TRecListEx::CreateInstance(nullptr));
+    for (int id : {4, 5, 6}) {
+      auto* item = TRecListExItem::CreateInstance(src->Items->Parent());
+      item->RecId = id;
+      src->Items->Add(item);
+    }
+    read_sent<TRecListEx>(*src, *dst, [](TRecListEx::Wire& w) -> StateAfterUpdate& { return w.Items.dynamic_array.val[1].NewState; });
+    ASSERT_EQ(dst->Items->Count(), 2);
+    EXPECT_EQ(dst->Items->GetItem(0)->RecId, 4);
+    EXPECT_EQ(dst->Items->GetItem(1)->RecId, 6);
+  }
+  {
+    SCOPED_TRACE("a chain: its old name unflagged, its rules in order");
+    std::unique_ptr<TFwChainRecord> src(TFwChainRecord::CreateInstance(nullptr)), dst(TFwChainRecord::CreateInstance(nullptr));
+    src->SetName("LAN_TO_WAN");
+    src->SetOldName("LAN2WAN");
+    dst->SetOldName("kept");
+    read_sent<TFwChainRecord>(*src, *dst, [](TFwChainRecord::Wire& w) -> StateAfterUpdate& { return w.OldName.NewState; });
+    EXPECT_EQ(dst->Name, "LAN_TO_WAN");
+    EXPECT_EQ(dst->OldName, "kept");
+    std::unique_ptr<TFwChainRecord> a(TFwChainRecord::CreateInstance(nullptr)), b(TFwChainRecord::CreateInstance(nullptr));
+    auto rules = [](TFwChainRecord& c, std::initializer_list<int> ids) {
+      for (int id : ids) {
+        auto* item = TRecListExItem::CreateInstance(c.Rules->Items->Parent());
+        item->RecId = id;
+        c.Rules->Items->Add(item);
+      }
+    };
+    rules(*a, {1, 2});
+    rules(*b, {2, 1});
+    EXPECT_FALSE(a->Equals(*b));
+    b->Assign(*a);
+    EXPECT_TRUE(a->Equals(*b));
+  }
+  static_assert(int(TFwIPProtocolId::fwippi47) == 48 && sizeof(TFwIPProtocolId) == 1);
+}
+
+// ---- the security-policy module the program uses ----------------------------------------------
+
+// The system's calls of the policy module: the read of variable v, and the update.
+constexpr std::uint32_t spm_read_call(int v) { return 0x38020000u | std::uint32_t(v + 1); }
+constexpr std::uint32_t kSPMUpdateCall = 0x3802001Bu;
+
+std::uint64_t sim_calls(std::uint32_t id) { return KDB_SimEnvironment::sys->sim->model().calls(id); }
+
+// The system's answers to a call fail (the library then drops its connection), or succeed again.
+void fail_call(std::uint32_t id) {
+  char fault[40];
+  std::snprintf(fault, sizeof fault, "error:0x%08x=3", unsigned(id));
+  ASSERT_TRUE(KDB_SimEnvironment::sys->sim->configure("faults", fault));
+}
+void heal_calls() { ASSERT_TRUE(KDB_SimEnvironment::sys->sim->configure("faults", "")); }
+
+// A new login, as after a failed call.
+void log_in_again() {
+  KDB_SimEnvironment::conn.reset();
+  KDB_SimEnvironment::conn = std::make_unique<Admin_Connection>(KDB_SimEnvironment::sys->address(), kPassword);
+  ASSERT_TRUE(KDB_SimEnvironment::conn->ok());
+}
+
+struct SPM_Reads {
+  std::array<std::uint64_t, KDB_SPMDb::TSPMDbModule::VarCount> calls{};
+  std::array<int, KDB_SPMDb::kSPMTableCount> loads{};
+  static SPM_Reads now() {
+    SPM_Reads r;
+    for (int v = 0; v < KDB_SPMDb::TSPMDbModule::VarCount; ++v) r.calls[std::size_t(v)] = sim_calls(spm_read_call(v));
+    for (int t = 1; t < KDB_SPMDb::kSPMTableCount; ++t)
+      r.loads[std::size_t(t)] = KDB_SPMDb::SPMDbModule().TableLoads(KDB_SPMDb::TSPMTableId(t));
+    return r;
+  }
+  // The variables read since `before`.
+  std::vector<int> since(const SPM_Reads& before) const {
+    std::vector<int> out;
+    for (int v = 0; v < KDB_SPMDb::TSPMDbModule::VarCount; ++v)
+      if (calls[std::size_t(v)] != before.calls[std::size_t(v)]) out.push_back(v);
+    return out;
+  }
+};
+
+std::vector<int> spm_flagged() {
+  std::vector<int> out;
+  for (int v = 0; v < KDB_SPMDb::TSPMDbModule::VarCount; ++v)
+    if (KDB_SPMDb::SPMDbModule().Updated(v)) out.push_back(v);
+  return out;
+}
+
+// Each refusal sends nothing and leaves the variables already in the list flagged, so that the next
+// reload after a commit reads them again.
+TEST(KDBHandWritten, PolicyQueueRefusalsSendNothingAndFlagWhatWasListed) {
+  using namespace KDB_SPMDb;
+  TSPMDbModuleEx& m = SPMDbModule();
+  m.RefreshAll();
+  ASSERT_EQ(spm_flagged(), std::vector<int>{});
+  const std::uint64_t updates = sim_calls(kSPMUpdateCall);
+  TransactionDescription tx{};
+  std::unique_ptr<TSPMConfig> a(m.Clone_SPMConfig()), b(m.Clone_SPMConfig());
+  std::unique_ptr<TIDSConfig> ids(m.Clone_IDSConfig());
+  std::unique_ptr<TKDBTableEditor> nodes(m.Table(TSPMTableId::spmtiNode)->CreateTableEditor());
+  TNode elsewhere(nullptr);
+  std::unique_ptr<TNodeTableEditor> foreign(elsewhere.CreateTableEditor());
+  std::unique_ptr<TSPMStat> stat(TSPMStat::CreateInstance(nullptr));
+  struct Case {
+    const char* what;
+    std::vector<TKDBObject*> objects;
+    QString message;
+    std::vector<int> flagged;
+  };
+  const QString notAVariable = QStringLiteral("The object is not a variable in the module SPMDb.");
+  const Case cases[] = {
+      {"the same variable twice", {a.get(), nodes.get(), b.get()},
+       QStringLiteral("SPMDb: an of this type is already in the update list."), {var_SPMConfig, var_TNode}},
+      {"a value that is no variable", {ids.get(), stat.get()}, notAVariable, {var_IDSConfig}},
+      {"a table in place of its editor", {a.get(), m.Table(TSPMTableId::spmtiITTable)}, notAVariable, {var_SPMConfig}},
+      {"the editor of a table the module does not hold", {nodes.get(), foreign.get()}, notAVariable, {var_TNode}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    try {
+      m.QueueForUpdate(tx, c.objects);
+      ADD_FAILURE() << "queued";
+    } catch (const EKDBError& e) {
+      EXPECT_EQ(e.Message(), c.message);
+    }
+    EXPECT_EQ(spm_flagged(), c.flagged);
+    EXPECT_EQ(sim_calls(kSPMUpdateCall), updates);
+    m.RefreshAll();
+  }
+  // An update the system refuses leaves every queued variable flagged.
+  ASSERT_TRUE(config_test::start_transaction(&tx));
+  fail_call(kSPMUpdateCall);
+  {
+    KDB_SimEnvironment::RaiseReports raise;
+    EXPECT_THROW(m.QueueForUpdate(tx, {nodes.get(), ids.get()}), KDB_SimEnvironment::Raised);
+  }
+  heal_calls();
+  EXPECT_EQ(spm_flagged(), (std::vector<int>{var_TNode, var_IDSConfig}));
+  log_in_again();
+  m.RefreshAll();
+  EXPECT_EQ(spm_flagged(), std::vector<int>{});
+}
+
+// After a commit exactly the queued variables are read again; an editor without changes counts.
+TEST(KDBHandWritten, PolicyCommitReadsExactlyTheQueuedVariablesAgain) {
+  using namespace KDB_SPMDb;
+  TSPMDbModuleEx& m = SPMDbModule();
+  m.RefreshAll();
+  std::unique_ptr<TIDSConfig> ids(m.Clone_IDSConfig());
+  std::unique_ptr<TSPMConfig> config(m.Clone_SPMConfig());
+  config->FirewallEnabled = !config->FirewallEnabled;
+  std::unique_ptr<TKDBTableEditor> nodes(m.Table(TSPMTableId::spmtiNode)->CreateTableEditor());
+  TransactionDescription tx{};
+  ASSERT_TRUE(config_test::start_transaction(&tx));
+  m.QueueForUpdate(tx, {ids.get(), nodes.get(), config.get()});
+  EXPECT_EQ(spm_flagged(), (std::vector<int>{var_SPMConfig, var_TNode, var_IDSConfig}));
+  ASSERT_EQ(config_test::commit_transaction(), OK_DB);
+  const SPM_Reads before = SPM_Reads::now();
+  m.RefreshChanged();
+  const SPM_Reads after = SPM_Reads::now();
+  EXPECT_EQ(after.since(before), (std::vector<int>{var_SPMConfig, var_TNode, var_IDSConfig}));
+  for (int t = 1; t < kSPMTableCount; ++t)
+    EXPECT_EQ(after.loads[std::size_t(t)] - before.loads[std::size_t(t)], t == int(TSPMTableId::spmtiNode) ? 1 : 0) << t;
+  EXPECT_EQ(spm_flagged(), std::vector<int>{});
+  EXPECT_EQ(m.SPMConfig()->FirewallEnabled, config->FirewallEnabled);
+  // A set is read in number order too, and its flags stay.
+  m.QueueForUpdate(tx, {});
+  const SPM_Reads set_before = SPM_Reads::now();
+  m.RefreshSet({var_IDSConfig, var_FwServicesFileInfo, var_TIntrusion});
+  EXPECT_EQ(SPM_Reads::now().since(set_before), (std::vector<int>{var_FwServicesFileInfo, var_IDSConfig, var_TIntrusion}));
+  const SPM_Reads empty_before = SPM_Reads::now();
+  m.RefreshSet({});
+  EXPECT_EQ(SPM_Reads::now().since(empty_before), std::vector<int>{});
+}
+
+// The variables are read in number order: a failed read stops there, so the later variables keep
+// their values and their flags, the earlier ones are read and their flags cleared.
+TEST(KDBHandWritten, PolicyReadsStopAtAFailedVariableInNumberOrder) {
+  using namespace KDB_SPMDb;
+  TSPMDbModuleEx& m = SPMDbModule();
+  m.RefreshAll();
+  std::unique_ptr<TSPMConfig> a(m.Clone_SPMConfig()), b(m.Clone_SPMConfig());
+  std::unique_ptr<TIDSConfig> ids(m.Clone_IDSConfig());
+  std::unique_ptr<TKDBTableEditor> nodes(m.Table(TSPMTableId::spmtiNode)->CreateTableEditor());
+  std::unique_ptr<TKDBTableEditor> intrusions(m.Table(TSPMTableId::spmtiIntrusion)->CreateTableEditor());
+  std::unique_ptr<TKDBTableEditor> hosts(m.Table(TSPMTableId::spmtiHost)->CreateTableEditor());
+  TransactionDescription tx{};
+  // Flagged without being sent: the list is refused at its last element.
+  auto flag = [&] {
+    EXPECT_THROW(m.QueueForUpdate(tx, {intrusions.get(), ids.get(), hosts.get(), a.get(), nodes.get(), b.get()}),
+                 EKDBDuplicatedVariable);
+    ASSERT_EQ(spm_flagged(), (std::vector<int>{var_SPMConfig, var_TNode, var_THost, var_IDSConfig, var_TIntrusion}));
+  };
+  const int node = SPMTableVar(TSPMTableId::spmtiNode);
+  ASSERT_EQ(node, var_TNode);
+  struct Case {
+    const char* what;
+    std::function<void()> refresh;
+    std::vector<int> read;  // the variables the system was asked for
+    std::vector<int> flagged;
+  };
+  std::vector<int> up_to_node;
+  for (int v = 0; v <= node; ++v) up_to_node.push_back(v);
+  const Case cases[] = {
+      {"the changed variables", [&] { m.RefreshChanged(); }, {var_SPMConfig, var_TNode},
+       {var_TNode, var_THost, var_IDSConfig, var_TIntrusion}},
+      {"every variable", [&] { m.RefreshAll(); }, up_to_node, {var_TNode, var_THost, var_IDSConfig, var_TIntrusion}},
+      {"a set", [&] { m.RefreshSet({var_TIntrusion, var_IDSConfig, var_TNode, var_SPMConfig}); }, {var_SPMConfig, var_TNode},
+       {var_SPMConfig, var_TNode, var_THost, var_IDSConfig, var_TIntrusion}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    flag();
+    fail_call(spm_read_call(node));
+    const SPM_Reads before = SPM_Reads::now();
+    {
+      KDB_SimEnvironment::RaiseReports raise;
+      EXPECT_THROW(c.refresh(), KDB_SimEnvironment::Raised);
+    }
+    heal_calls();
+    const SPM_Reads after = SPM_Reads::now();
+    EXPECT_EQ(after.since(before), c.read);
+    EXPECT_EQ(after.loads[std::size_t(TSPMTableId::spmtiHost)], before.loads[std::size_t(TSPMTableId::spmtiHost)]);
+    EXPECT_EQ(after.loads[std::size_t(TSPMTableId::spmtiIntrusion)],
+              before.loads[std::size_t(TSPMTableId::spmtiIntrusion)]);
+    EXPECT_EQ(spm_flagged(), c.flagged);
+    log_in_again();
+    m.RefreshAll();
+    EXPECT_EQ(spm_flagged(), std::vector<int>{});
+  }
+}
+
+// A login to another system leaves nothing of the previous one: when the new system's first read
+// fails, the policy tables are empty, not the previous system's.
+TEST(KDBHandWritten, PolicyTablesOfThePreviousSystemGoWithItsLogin) {
+  using namespace KDB_SPMDb;
+  TSPMDbModuleEx& m = SPMDbModule();
+  m.RefreshAll();
+  ASSERT_GT(m.Table(TSPMTableId::spmtiFwService)->RecordCount(), 0);
+  std::unique_ptr<TKDBTableEditor> services(m.Table(TSPMTableId::spmtiFwService)->CreateTableEditor());
+  ASSERT_GT(services->RecordCount(), 0);
+  std::vector<int> counts(kSPMTableCount);
+  for (int t = 1; t < kSPMTableCount; ++t) counts[std::size_t(t)] = m.Table(TSPMTableId(t))->RecordCount();
+  fail_call(spm_read_call(var_FwServicesFileInfo));
+  {
+    KDB_SimEnvironment::RaiseReports raise;
+    EXPECT_THROW(m.ReloadAnew(), KDB_SimEnvironment::Raised);
+  }
+  heal_calls();
+  for (int t = 1; t < kSPMTableCount; ++t) EXPECT_EQ(m.Table(TSPMTableId(t))->RecordCount(), 0) << t;
+  EXPECT_EQ(services->RecordCount(), 0);
+  log_in_again();
+  m.ReloadAnew();
+  for (int t = 1; t < kSPMTableCount; ++t) EXPECT_EQ(m.Table(TSPMTableId(t))->RecordCount(), counts[std::size_t(t)]) << t;
+  EXPECT_EQ(services->RecordCount(), counts[std::size_t(TSPMTableId::spmtiFwService)]);
+  EXPECT_EQ(spm_flagged(), std::vector<int>{});
 }
 
 // A factory check names the first class it finds unregistered: the class itself, then each held

@@ -10,8 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <mutex>
 #include <string>
+#include <thread>
 
 #include "../../uilib/AdminLoginSupport.h"
 #include "ConfigTables.h"
@@ -56,12 +58,27 @@ public:
   static inline std::unique_ptr<Sim_Fixture> sys;
   static inline std::unique_ptr<Admin_Connection> conn;
   static inline std::vector<std::uint32_t> notified;  // on the test's thread only
+  // What the program's host does with a report of a call on its own thread: raise it there.
+  struct Raised {
+    std::string message;
+  };
+  class RaiseReports {
+  public:
+    RaiseReports() { raiser = std::this_thread::get_id(); }
+    ~RaiseReports() { raiser = std::thread::id(); }
+    RaiseReports(const RaiseReports&) = delete;
+    RaiseReports& operator=(const RaiseReports&) = delete;
+  };
 
 private:
   static void report(std::int32_t, const char* message, void*) {
-    std::lock_guard<std::mutex> g(reportsLock);
-    reports.emplace_back(message ? message : "");
+    {
+      std::lock_guard<std::mutex> g(reportsLock);
+      reports.emplace_back(message ? message : "");
+    }
+    if (raiser != std::thread::id() && std::this_thread::get_id() == raiser) throw Raised{message ? message : ""};
   }
+  static inline std::atomic<std::thread::id> raiser{};
   static inline std::mutex reportsLock;
   static inline std::vector<std::string> reports;
   unsigned FNet;

@@ -84,8 +84,11 @@ class MirrorEmitter:
                             self.maxima[(sub.name, f.name)] = a.args[0][1]
         self.decls = {d.name: d for d in unit.decls}
         M = self.M
+        # A row of a table of rows is only its record class (below), not a structure of its own.
+        row_records = {f"{M}_{t.record}" for t in self.cat.tables if t.change_list}
         self.records = [d for d in unit.decls if d.kind == "struct" and d.name.startswith(M + "_")
-                        and f"X_{d.name}" in self.decls and not self._is_fixed_struct(d)]
+                        and f"X_{d.name}" in self.decls and not self._is_fixed_struct(d)
+                        and d.name not in row_records]
         self.enums = [d for d in unit.decls if d.kind == "enum" and d.name.startswith(M + "_")
                       and d.name != f"{M}_Instances"]
         self.selectors = [d for d in unit.decls if d.kind == "union" and d.name.startswith(M + "_")
@@ -303,6 +306,15 @@ class MirrorEmitter:
         prefix = "Base_" if getattr(f, "base", False) else ""
         return f"  {f.ctype}* {prefix}{f.name} = nullptr;"
 
+    def _setter(self, f):
+        """The store-only setter of a scalar or text field of a row; none for a child object."""
+        t = {"prim": getattr(f, "ctype", None), "bool": "bool", "string": "QString", "dbid": "::DB_ID",
+             "enum": getattr(f, "ctype", None)}.get(f.kind)
+        if t is None:
+            return None
+        arg = f"const {t}&" if f.kind in ("string", "dbid") else t
+        return f"  void Set{f.name}({arg} value) {{ {self._mname(f)} = value; }}"
+
     def _mname(self, f):
         return ("Base_" if getattr(f, "base", False) else "") + f.name
 
@@ -459,7 +471,7 @@ class MirrorEmitter:
     # ---- tables of rows ----
     def row_decl(self, row, fields):
         M = self.M
-        rec, ed, tab = f"{row}Record", f"{row}TableEditor", f"{row}Table"
+        rec, ed, tab, ptr, df = f"{row}Record", f"{row}TableEditor", row, f"{row}RecordPointer", f"{row}TableDef"
         o = [f"// A row of table {row}: filed under its identity (index 0) and its record id (index 1);",
              "// its pending operation is the record's status.",
              f"class {rec} : public TKDBRecord {{",
@@ -476,6 +488,9 @@ class MirrorEmitter:
               "  // Files the row again under the new record id (the row must be in its table).",
               "  void SetRecId(std::int32_t value);"]
         o += [self._member_decl(f) for f in fields]
+        setters = [self._setter(f) for f in fields if self._setter(f)]
+        if setters:
+            o += ["  // The setters only store: an edit is marked by the editor's WData."] + setters
         o += ["",
               "  void CopyFromX(const Wire& rec);",
               "  void CopyToX(Wire& rec);",
@@ -490,12 +505,23 @@ class MirrorEmitter:
               "  std::int32_t FRecId = 0;",
               "};", "",
               f"// The table {row} as one variable of the module; edits go through its editors.",
-              f"const TKDBTableDef& {tab}Def();", "",
+              f"const TKDBTableDef& {df}();", "",
+              "// An editor's entry for one row: the row, and its edit copy made on the first write.",
+              f"class {ptr} : public TKDBRecordPointer {{",
+              "public:",
+              "  using TKDBRecordPointer::TKDBRecordPointer;",
+              f"  {rec}* Data() const {{ return static_cast<{rec}*>(GetData()); }}",
+              f"  {rec}* WData() {{ return static_cast<{rec}*>(GetWData()); }}",
+              "};", "",
               f"class {ed} : public TKDBTableEditor {{",
               f"  VELM_KDB_OBJECT({ed})",
               "public:",
-              f"  explicit {ed}(TKDBObject* parent) : TKDBTableEditor(parent, {tab}Def()) {{}}",
-              f"  {rec}* Item(int index) const {{ return static_cast<{rec}*>(RecordRef(index).GetData()); }}",
+              f"  explicit {ed}(TKDBObject* parent) : TKDBTableEditor(parent, {df}()) {{}}",
+              "  // The entry at index: the table's rows in identity order, then the rows added here.",
+              f"  {ptr}* GetRecord(int index) const {{ return static_cast<{ptr}*>(&RecordRef(index)); }}",
+              f"  {ptr}* Items(int index) const {{ return GetRecord(index); }}",
+              f"  {rec}* Item(int index) const {{ return GetRecord(index)->Data(); }}",
+              f"  {rec}* AddRecord() {{ return &dynamic_cast<{rec}&>(*TKDBTableEditor::AddRecord()); }}",
               f"  {rec}* FindByRecId__(const ::DB_ID& id) {{ return static_cast<{rec}*>(FindRecord(id, 0)); }}",
               f"  {rec}* FindByRecId(std::int32_t id) {{ return static_cast<{rec}*>(FindRecord(id, 1)); }}",
               "  // The rows with a pending operation, in identity order, as a change list whose block",
@@ -506,8 +532,8 @@ class MirrorEmitter:
               f"class {tab} : public TKDBTable {{",
               f"  VELM_KDB_OBJECT({tab})",
               "public:",
-              f"  explicit {tab}(TKDBObject* parent) : TKDBTable(parent, {tab}Def()) {{}}",
-              f"  {ed}* CreateTableEditor() {{ return static_cast<{ed}*>(TKDBTable::CreateTableEditor()); }}",
+              f"  explicit {tab}(TKDBObject* parent) : TKDBTable(parent, {df}()) {{}}",
+              f"  {ed}* CreateTableEditor() {{ return &dynamic_cast<{ed}&>(*TKDBTable::CreateTableEditor()); }}",
               f"  {rec}* FindByRecId__(const ::DB_ID& id) {{ return static_cast<{rec}*>(FindRecord(id, 0)); }}",
               f"  {rec}* FindByRecId(std::int32_t id) {{ return static_cast<{rec}*>(FindRecord(id, 1)); }}",
               "  // Replaces the rows with those of the list; open editors are reloaded.",
@@ -517,7 +543,7 @@ class MirrorEmitter:
 
     def row_src(self, row, fields):
         M = self.M
-        rec, ed, tab = f"{row}Record", f"{row}TableEditor", f"{row}Table"
+        rec, ed, tab, ptr, df = f"{row}Record", f"{row}TableEditor", row, f"{row}RecordPointer", f"{row}TableDef"
         o = self._ctor_dtor(rec, fields, "TKDBRecord",
                             ["  if (auto* table = dynamic_cast<TKDBTable*>(parent)) FRecId__ = table->GenTemponaryDB_ID();"])
         o += [f"void {rec}::SetRecId(std::int32_t value) {{",
@@ -570,8 +596,9 @@ class MirrorEmitter:
               f"{rec}* {rec}::CreateFromX(const Wire& rec, TKDBObject* parent) {{",
               f"  std::unique_ptr<{rec}> made(CreateInstance(parent));",
               "  made->CopyFromX(rec);", "  return made.release();", "}", "",
-              f"const TKDBTableDef& {tab}Def() {{",
-              f'  static const TKDBTableDef def{{"{row}", &KDBObjectClass<{rec}>(), &KDBObjectClass<{ed}>(), {{itDB_ID, itInteger}}}};',
+              f"const TKDBTableDef& {df}() {{",
+              f'  static const TKDBTableDef def{{"{row}", &KDBObjectClass<{rec}>(), &KDBObjectClass<{ed}>(), {{itDB_ID, itInteger}},',
+              f"                                 [](TKDBTableEditor* e, TKDBRecord* r) -> TKDBRecordPointer* {{ return new {ptr}(e, r); }}}};",
               "  return def;", "}", "",
               f"void {ed}::PutToEnvelope(::{M}_{row}_changes_& dst) {{",
               "  const std::vector<TKDBRecord*> changed = PendingChanges();",
@@ -602,7 +629,7 @@ class MirrorEmitter:
         vs = self.variables()
         n = len(self.cat.tables)
         o = [f"// Variables of the module, in the order of {M}_Instances.",
-             f"enum T{M}Var : int {{ " + ", ".join(f"var_{t.name} = {i}" for i, t, _, _ in vs) + " };",
+             f"enum T{M}Var : int {{ " + ", ".join(f"var_{t.name} = {i}" for i, t in enumerate(self.cat.tables)) + " };",
              f"using T{M}VarSet = TKDBVarSet<{n}>;",
              f"using T{M}NotifyMsgs = std::array<std::uint16_t, {n}>;", "",
              f"class T{M}Variable {{",

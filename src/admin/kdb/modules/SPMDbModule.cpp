@@ -55,7 +55,7 @@ void TSPMDbModuleEx::InitSingleton() {
   TSPMDbModule::InitSingleton();
   // Queued policy variables are sent as they are, without comparing them with the mirror first.
   FOptions = {};
-#define SPM_MAKE_TABLE(N) FTables[std::size_t(TSPMTableId::spmti##N)] = std::make_unique<T##N##Table>(nullptr);
+#define SPM_MAKE_TABLE(N) FTables[std::size_t(TSPMTableId::spmti##N)] = std::make_unique<T##N>(nullptr);
   SPM_FOR_EACH_TABLE(SPM_MAKE_TABLE)
 #undef SPM_MAKE_TABLE
 }
@@ -79,7 +79,7 @@ void TSPMDbModuleEx::LoadTable(TSPMTableId id) {
       ~Release() { ::SPMDb_T##N##_changes__Free(&w); }                         \
     } release{wire};                                                           \
     KDB_SPMDbGet_T##N(&wire);                                                  \
-    static_cast<T##N##Table*>(FTables[std::size_t(id)].get())->GetFromEnvelope(wire); \
+    static_cast<T##N*>(FTables[std::size_t(id)].get())->GetFromEnvelope(wire); \
     break;                                                                     \
   }
     SPM_FOR_EACH_TABLE(SPM_LOAD_TABLE)
@@ -89,15 +89,16 @@ void TSPMDbModuleEx::LoadTable(TSPMTableId id) {
   }
 }
 
+void TSPMDbModuleEx::ReadVariable(int var) {
+  const TSPMTableId t = spm_module_table_of_var(var);
+  if (t != TSPMTableId::spmtiNil) LoadTable(t);
+  else Reload(std::size_t(var));
+}
+
+// Every variable in its number's order: a failed read leaves it and the later ones as they were.
 void TSPMDbModuleEx::RefreshSet(TSPMDbVarSet vars) {
-  TSPMDbVarSet structures;
-  for (int v = 0; v < VarCount; ++v) {
-    if (!vars.Contains(v)) continue;
-    const TSPMTableId t = spm_module_table_of_var(v);
-    if (t != TSPMTableId::spmtiNil) LoadTable(t);
-    else structures.Include(v);
-  }
-  TSPMDbModule::RefreshSet(structures);
+  for (int v = 0; v < VarCount; ++v)
+    if (vars.Contains(v)) ReadVariable(v);
 }
 
 void TSPMDbModuleEx::RefreshVariable(int var) {
@@ -107,22 +108,25 @@ void TSPMDbModuleEx::RefreshVariable(int var) {
 }
 
 void TSPMDbModuleEx::RefreshAll() {
-  TSPMDbModule::RefreshAll();
-  for (int i = 1; i < kSPMTableCount; ++i) {
-    LoadTable(TSPMTableId(i));
-    FUpdated[std::size_t(kSPMModuleTableVars[i])] = false;
+  for (int v = 0; v < VarCount; ++v) {
+    ReadVariable(v);
+    FUpdated[std::size_t(v)] = false;
   }
 }
 
 void TSPMDbModuleEx::RefreshChanged() {
-  for (int i = 1; i < kSPMTableCount; ++i) {
-    const std::size_t v = std::size_t(kSPMModuleTableVars[i]);
-    if (FUpdated[v]) {
-      LoadTable(TSPMTableId(i));
-      FUpdated[v] = false;
+  for (int v = 0; v < VarCount; ++v)
+    if (FUpdated[std::size_t(v)]) {
+      ReadVariable(v);
+      FUpdated[std::size_t(v)] = false;
     }
-  }
-  TSPMDbModule::RefreshChanged();
+}
+
+// Another system: nothing of the previous one stays, not even when a read fails.
+void TSPMDbModuleEx::ReloadAnew() {
+  for (auto& t : FTables)
+    if (t) t->Clear();
+  TSPMDbModule::ReloadAnew();
 }
 
 void TSPMDbModuleEx::QueueForUpdate(const ::TransactionDescription& transaction, const std::vector<TKDBObject*>& objects) {
@@ -150,13 +154,14 @@ void TSPMDbModuleEx::QueueForUpdate(const ::TransactionDescription& transaction,
       DisposeArglist(l);
     }
   } dispose{list};
-  std::vector<int> sent;
+  // A variable is flagged as soon as it is in the list: after a refusal or a failed update
+  // it is still read again.
   for (TKDBObject* obj : objects) {
     if (auto* editor = dynamic_cast<TKDBTableEditor*>(obj)) {
       TSPMTableId id = TSPMTableId::spmtiNil;
       for (int i = 1; i < kSPMTableCount; ++i)
         if (&editor->OwnerTable() == FTables[std::size_t(i)].get()) id = TSPMTableId(i);
-      KDBAssert(id != TSPMTableId::spmtiNil, "UI\\AdminUI\\Forms\\SPMTable: editor of no policy table");
+      if (id == TSPMTableId::spmtiNil) throw EKDBNotAVariable(QStringLiteral("SPMDb"));
       const auto inst = ::SPMDb_Instances(kSPMModuleTableVars[int(id)]);
       CheckArglist(list, inst);
       ::SPMDb_Update_Arg& arg = args[list.list.len++];
@@ -171,7 +176,7 @@ void TSPMDbModuleEx::QueueForUpdate(const ::TransactionDescription& transaction,
         default:
           break;
       }
-      sent.push_back(int(inst));
+      FUpdated[std::size_t(inst)] = true;
       continue;
     }
     const ::SPMDb_Instances id = GetVariableID(obj);
@@ -179,11 +184,9 @@ void TSPMDbModuleEx::QueueForUpdate(const ::TransactionDescription& transaction,
     ::SPMDb_Update_Arg& arg = args[list.list.len++];
     arg.varID = id;
     Holder(int(id))->CopyToUpdate(arg, obj);
-    sent.push_back(int(id));
+    FUpdated[std::size_t(id)] = true;
   }
-  if (list.list.len == 0) return;
-  KDB_SPMDbUpdate(&list);
-  for (int v : sent) FUpdated[std::size_t(v)] = true;
+  if (list.list.len > 0) KDB_SPMDbUpdate(&list);
 }
 
 TSPMDbModuleEx& SPMDbModule() { return TSingleton::Instance<TSPMDbModuleEx>(); }

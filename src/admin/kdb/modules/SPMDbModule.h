@@ -30,6 +30,8 @@ public:
   void RefreshChanged() override;
   void RefreshVariable(int var) override;
   void RefreshSet(TSPMDbVarSet vars);
+  // Empties the tables and the structures, then reads everything (a login to another system).
+  void ReloadAnew() override;
   // Sends edited structure copies and table editors as one update of the transaction; the
   // objects stay the caller's.
   void QueueForUpdate(const ::TransactionDescription& transaction, const std::vector<TKDBObject*>& objects);
@@ -43,6 +45,8 @@ protected:
 
 private:
   void LoadTable(TSPMTableId id);
+  // A table through LoadTable, a structure through its holder.
+  void ReadVariable(int var);
   std::array<std::unique_ptr<TKDBTable>, kSPMTableCount> FTables;
   std::array<int, kSPMTableCount> FLoads{};
 };
