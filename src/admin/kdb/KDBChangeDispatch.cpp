@@ -32,6 +32,16 @@ std::vector<TFollower>& followers() {
   return f;
 }
 
+struct THandler {
+  const char* Module;
+  std::function<bool(const std::vector<std::int32_t>&)> Run;
+};
+
+std::vector<THandler>& handlers() {
+  static std::vector<THandler> h;
+  return h;
+}
+
 }  // namespace
 
 std::vector<TKDBDataKindTarget> KDBTargetsOfDataKind(std::int32_t kind) {
@@ -66,13 +76,17 @@ void KDBRefreshForDataKinds(const std::int32_t* kinds, std::uint32_t count) {
       });
       if (!seen) targets.push_back(t);
     }
+  const std::vector<std::int32_t> all(kinds, kinds + count);
   for (const char* module : kDispatchOrder) {
-    std::vector<int> vars;
-    for (const TKDBDataKindTarget& t : targets)
-      if (std::strcmp(t.Module, module) == 0) vars.push_back(t.Var);
-    std::sort(vars.begin(), vars.end());
-    for (int v : vars) TKDBModulesList::Get().RefreshCreated(module, v);
-    const std::vector<std::int32_t> all(kinds, kinds + count);
+    const auto handler = std::find_if(handlers().begin(), handlers().end(),
+                                      [&](const THandler& h) { return std::strcmp(h.Module, module) == 0; });
+    if (handler == handlers().end() || !handler->Run(all)) {
+      std::vector<int> vars;
+      for (const TKDBDataKindTarget& t : targets)
+        if (std::strcmp(t.Module, module) == 0) vars.push_back(t.Var);
+      std::sort(vars.begin(), vars.end());
+      for (int v : vars) TKDBModulesList::Get().RefreshCreated(module, v);
+    }
     for (const TFollower& f : followers())
       if (std::strcmp(f.Module, module) == 0) f.Run(all);
   }
@@ -80,6 +94,13 @@ void KDBRefreshForDataKinds(const std::int32_t* kinds, std::uint32_t count) {
 
 void KDBAfterModuleChange(const char* module, std::function<void(const std::vector<std::int32_t>&)> follower) {
   followers().push_back({module, std::move(follower)});
+}
+
+void KDBSetModuleChangeHandler(const char* module, std::function<bool(const std::vector<std::int32_t>&)> handler) {
+  auto& h = handlers();
+  const auto it = std::find_if(h.begin(), h.end(), [&](const THandler& x) { return std::strcmp(x.Module, module) == 0; });
+  if (it != h.end()) it->Run = std::move(handler);
+  else h.push_back({module, std::move(handler)});
 }
 
 void KDBDispatchExternalChange(const TAdminUINotification* notification) {

@@ -21,5 +21,9 @@ void KDBRefreshForDataKinds(const std::int32_t* kinds, std::uint32_t count);
 // Runs right after the named module's step of every dispatch, before the next module reloads, with
 // the dispatched kinds (the PSTN adapters follow the circuits module before the groups reload).
 void KDBAfterModuleChange(const char* module, std::function<void(const std::vector<std::int32_t>&)> follower);
+// A module that reads the dispatched kinds itself: at the module's step the dispatch hands it every
+// kind in place of reloading the variables the kinds name. The handler answers false when it did not
+// act (its module is not in use), and the named variables are reloaded as for any module.
+void KDBSetModuleChangeHandler(const char* module, std::function<bool(const std::vector<std::int32_t>&)> handler);
 // The same for the kinds a change notification carries.
 void KDBDispatchExternalChange(const TAdminUINotification* notification);

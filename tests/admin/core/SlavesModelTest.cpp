@@ -227,6 +227,10 @@ TEST_F(SlavesOnSystem, SeededUnitsReachTheProgramWithTheirCircuits) {
   EXPECT_EQ(GlobalVelmMaster()->SlaveNameById(2), QStringLiteral("Branch 2"));
   EXPECT_EQ(GlobalVelmMaster()->SlaveById(3)->location_id, 1);
   EXPECT_TRUE(WaitUntil([&] { return probe.seen.contains(VELM_VELMWRENSLAVES_CHANGE); }));
+  // The system's notice reaches the module through its change entry: the master is reloaded once.
+  EXPECT_TRUE(WaitUntil([&] { return probe.seen.contains(VELM_EXT_CHANGE_NOTIFICATION); }));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(probe.seen.count(VELM_VELMWRENSLAVES_CHANGE), 1);
   TCircuitsStateManager circuits;
   circuits.SetVelmNode_id(2);
   EXPECT_EQ(circuits.GetPCMStatus(1), LS_OK);

@@ -1,4 +1,5 @@
 #include "CDRSessionMonitor.h"
+#include "CDRSessionMemberFrame.h"
 #include "core/GlobalConversions.h"
 
 #include "IPC_CdrSessionView.h"
@@ -198,14 +199,9 @@ TfrmCDRSessionMonitor::TfrmCDRSessionMonitor(QWidget* parent) : QWidget(parent) 
   lblTotalSessions->setObjectName(QStringLiteral("lblTotalSessions"));
   lblActiveCaption = new QLabel(this);
   lblActiveCaption->setObjectName(QStringLiteral("lblActiveCaption"));
-  lbCalling = new QLabel(this);
-  lbCalling->setObjectName(QStringLiteral("lbCalling"));
-  lbCalled = new QLabel(this);
-  lbCalled->setObjectName(QStringLiteral("lbCalled"));
-  for (QLabel* l : {lbCalling, lbCalled}) {
-    l->setTextFormat(Qt::PlainText);
-    l->setVisible(false);
-  }
+  frameCalling = new TframeCDRSessionMember(1, this);
+  frameCalled = new TframeCDRSessionMember(2, this);
+  for (TframeCDRSessionMember* f : {frameCalling, frameCalled}) f->Now = [this] { return Now(); };
   btnClose = new QPushButton(QStringLiteral("Cancel"), this);
   btnClose->setObjectName(QStringLiteral("btnClose"));
   connect(btnClose, &QPushButton::clicked, this, &QWidget::close);
@@ -218,8 +214,8 @@ TfrmCDRSessionMonitor::TfrmCDRSessionMonitor(QWidget* parent) : QWidget(parent) 
   partiesPanel->setObjectName(QStringLiteral("pnParties"));
   auto* parties = new QHBoxLayout(partiesPanel);
   parties->setContentsMargins(0, 0, 0, 0);
-  parties->addWidget(lbCalling, 1, Qt::AlignTop);
-  parties->addWidget(lbCalled, 1, Qt::AlignTop);
+  parties->addWidget(frameCalling, 1, Qt::AlignTop);
+  parties->addWidget(frameCalled, 1, Qt::AlignTop);
   splSessions = new QSplitter(Qt::Vertical, this);
   splSessions->setObjectName(QStringLiteral("splSessions"));
   splSessions->setChildrenCollapsible(false);
@@ -254,24 +250,8 @@ void TfrmCDRSessionMonitor::FillRows() {
 
 void TfrmCDRSessionMonitor::ShowMembers() {
   const TCDRSession* current = CurrentSession();
-  if (!current) {
-    lbCalling->setVisible(false);
-    lbCalled->setVisible(false);
-    return;
-  }
-  const TCDRSession& s = *current;
-  const QDateTime now = Now();
-  auto text = [&now](const QString& role, const TCDRSessionMember& m) {
-    QString t = QStringLiteral("    %1: %2\n").arg(role, m.VisibleName());
-    if (m.IsUser)
-      t += QStringLiteral("Address of Record: %1\nExtension: %2\nCall Made Using Device ID: %3\n").arg(m.PartyNum, m.Extension, m.DeviceName);
-    t += QStringLiteral("Start Time: %1\nElapsed Time: %2").arg(QLocale().toString(m.StartTime, QLocale::ShortFormat), SessionElapsedText(m.StartTime, now));
-    return t;
-  };
-  lbCalling->setText(text(QStringLiteral("Calling Party"), s.OrigMember));
-  lbCalled->setText(text(QStringLiteral("Called Party"), s.TermMember));
-  lbCalling->setVisible(true);
-  lbCalled->setVisible(true);
+  frameCalling->SetSessionMember(current ? std::optional<TCDRSessionMember>(current->OrigMember) : std::nullopt);
+  frameCalled->SetSessionMember(current ? std::optional<TCDRSessionMember>(current->TermMember) : std::nullopt);
 }
 
 void TfrmCDRSessionMonitor::RefreshSessionList() {

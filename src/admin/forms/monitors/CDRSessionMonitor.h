@@ -15,6 +15,7 @@ class QMenu;
 class QPushButton;
 class QSplitter;
 class TSessionMonitorMediator;
+class TframeCDRSessionMember;
 namespace VelmGrid {
 class TVedavoGrid;
 }
@@ -70,8 +71,9 @@ public:
   QSplitter* splSessions = nullptr;
   QLabel* lblTotalSessions = nullptr;
   QLabel* lblActiveCaption = nullptr;
-  QLabel* lbCalling = nullptr;
-  QLabel* lbCalled = nullptr;
+  // The calling (tag 1) and the called party (tag 2) of the current session.
+  TframeCDRSessionMember* frameCalling = nullptr;
+  TframeCDRSessionMember* frameCalled = nullptr;
   QMenu* pmSessions = nullptr;
   QAction* mDisconnect = nullptr;
   QPushButton* btnClose = nullptr;

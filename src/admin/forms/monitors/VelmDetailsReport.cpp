@@ -86,15 +86,15 @@ const char* const kVelmDetailsXml = R"(<?xml version="1.0"?>
    <Row><Cell ss:Index="2"><Data ss:Type="String">Secondary E-mail</Data></Cell><Cell ss:MergeAcross="1"><Data ss:Type="String">#SecondaryEmail#</Data></Cell></Row>
    <Row ss:Height="4.5"><Cell ss:Index="2" ss:MergeAcross="3" ss:StyleID="sFrame"/></Row>
    <Row/>
-   <Row><Cell ss:Index="2" ss:MergeAcross="3" ss:StyleID="sFrame"/></Row>
-   <Row><Cell ss:Index="2" ss:MergeAcross="1" ss:StyleID="sBand"><Data ss:Type="String">Hardware Information</Data></Cell><Cell ss:StyleID="sBand"><Data ss:Type="String">Product:</Data></Cell><Cell ss:StyleID="sBand"><Data ss:Type="String">#Product#</Data></Cell></Row>
+   <Row><Cell ss:Index="2" ss:MergeAcross="4" ss:StyleID="sFrame"/></Row>
+   <Row><Cell ss:Index="2" ss:MergeAcross="2" ss:StyleID="sBand"><Data ss:Type="String">Hardware Information</Data></Cell><Cell ss:StyleID="sBand"><Data ss:Type="String">Product:</Data></Cell><Cell ss:StyleID="sBand"><Data ss:Type="String">#Product#</Data></Cell></Row>
    <Row><Cell ss:Index="2" ss:StyleID="sGrey"><Data ss:Type="String">Device</Data></Cell><Cell ss:MergeAcross="1" ss:StyleID="sGrey"><Data ss:Type="String">Property</Data></Cell><Cell ss:MergeAcross="1" ss:StyleID="sGrey"><Data ss:Type="String">Value</Data></Cell></Row>
    <Row LoopStart="Hardware">
     <Cell ss:Index="2" ss:StyleID="sText"><Data ss:Type="String">#Device#</Data></Cell>
     <Cell ss:MergeAcross="1" ss:StyleID="sText"><Data ss:Type="String">#Property#</Data></Cell>
     <Cell ss:MergeAcross="1" ss:StyleID="sText"><Data ss:Type="String">#Value#</Data></Cell>
    </Row>
-   <Row ss:Height="4.5"><Cell ss:Index="2" ss:MergeAcross="3" ss:StyleID="sFrame"/></Row>
+   <Row ss:Height="4.5"><Cell ss:Index="2" ss:MergeAcross="4" ss:StyleID="sFrame"/></Row>
    <Row/>
   </Table>
  </Worksheet>

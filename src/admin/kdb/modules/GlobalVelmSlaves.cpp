@@ -1,6 +1,7 @@
 #include "GlobalVelmSlaves.h"
 
 #include "CallRouting.h"
+#include "kdb/KDBChangeDispatch.h"
 
 #include <mutex>
 
@@ -193,6 +194,13 @@ void RegisterVelmSlavesClasses() {
     RegisterKDBClass<TVelmSlaveList_Base, TVelmSlaveList>();
     RegisterKDBClass<TVelmMaster_Base, TVelmMaster>();
     TKDBModulesList::Get().RegisterModule<TVelmSlavesModule>();
+    // The change dispatch hands this module its kinds; a module not in use yet reloads nothing
+    // (its first use loads the current master).
+    KDBSetModuleChangeHandler("VelmSlaves", [](const std::vector<std::int32_t>& kinds) {
+      if (!TSingleton::InstanceCreated<TVelmSlavesModule>()) return false;
+      VelmSlavesExternalChange(QList<int>(kinds.begin(), kinds.end()));
+      return true;
+    });
   });
 }
 

@@ -104,7 +104,8 @@ inline constexpr std::array<std::uint16_t, 2> kVelmSlavesNotifyMsgs = {2349, 0};
 TVelmSlavesModule& VelmSlavesModule();
 // The current master (read-only by convention).
 TVelmMaster* GlobalVelmMaster();
-// The system reported changes of data kinds: the master is reloaded when kind 11 is among them.
+// The change dispatch hands it the data kinds the system reported changed: the master is reloaded
+// when kind 11 is among them.
 void VelmSlavesExternalChange(const QList<int>& kinds);
 
 // Reads the node ids of the expansion units the system reaches now; false when it cannot be asked.

@@ -26,6 +26,7 @@
 #include "CoreLogin.h"
 #include "VelmDetailsReport.h"
 #include "CDRSessionMonitor.h"
+#include "CDRSessionMemberFrame.h"
 #include <QSplitter>
 #include "IPC_CdrSessionView.h"
 #include "IPC_LogServer_SIP.h"
@@ -1713,8 +1714,8 @@ TEST_F(SyslogConfigSim, SessionsWithoutACallShowNoneAndOfferNoDisconnect) {
   VelmGrid::TVedavoGrid* g = w.pvgSessions;
   ASSERT_EQ(g->DataRowCount(), 0);
   EXPECT_EQ(w.lblTotalSessions->text() + QLatin1Char(' ') + w.lblActiveCaption->text(), QStringLiteral("No active sessions"));
-  EXPECT_FALSE(w.lbCalling->isVisibleTo(&w));
-  EXPECT_FALSE(w.lbCalled->isVisibleTo(&w));
+  EXPECT_FALSE(w.frameCalling->isVisibleTo(&w));
+  EXPECT_FALSE(w.frameCalled->isVisibleTo(&w));
   grid_input::Focus(g);
   const QPoint inside = g->viewport()->rect().center();
   QTest::mouseClick(g->viewport(), Qt::RightButton, {}, inside);
@@ -1724,8 +1725,45 @@ TEST_F(SyslogConfigSim, SessionsWithoutACallShowNoneAndOfferNoDisconnect) {
   qtvcl::MessageBus::Send(&w, VELM_MONITOR_TIMER, 0, 0);
   ASSERT_EQ(g->DataRowCount(), 1);
   EXPECT_EQ(w.lblTotalSessions->text() + QLatin1Char(' ') + w.lblActiveCaption->text(), QStringLiteral("1 active session"));
-  EXPECT_TRUE(w.lbCalling->isVisibleTo(&w));
+  EXPECT_TRUE(w.frameCalling->isVisibleTo(&w));
   EXPECT_EQ(DisconnectFromThePopUp(g, 0, false), QStringList{QStringLiteral("Disconnect Session")});
+}
+
+// A party frame: the header by tag, the user panel only for a user of the system, and the elapsed
+// time moved on by each tick the frame receives.
+TEST(SessionMemberFrame, HeaderUserPanelAndElapsedTime) {
+  QWidget host;
+  TframeCDRSessionMember calling(1, &host), called(2, &host);
+  QDateTime now = QDateTime(QDate(2026, 12, 15), QTime(9, 1, 5));
+  for (TframeCDRSessionMember* f : {&calling, &called}) f->Now = [&now] { return now; };
+  host.show();
+  EXPECT_FALSE(calling.isVisibleTo(&host));
+  TCDRSessionMember user;
+  user.Name = QStringLiteral("Anna");
+  user.PartyNum = QStringLiteral("sip:anna@velm");
+  user.Extension = QStringLiteral("100");
+  user.DeviceName = QStringLiteral("Desk-7");
+  user.IsUser = true;
+  user.StartTime = QDateTime(QDate(2026, 12, 15), QTime(9, 0));
+  TCDRSessionMember outside = user;
+  outside.Name.clear();
+  outside.Extension.clear();
+  outside.IsUser = false;
+  calling.SetSessionMember(user);
+  called.SetSessionMember(outside);
+  const QString start = QLocale().toString(user.StartTime, QLocale::ShortFormat);
+  EXPECT_TRUE(calling.isVisibleTo(&host));
+  EXPECT_TRUE(calling.pnUser->isVisibleTo(&host));
+  EXPECT_EQ(calling.Text(), QStringLiteral("    Calling Party: Anna\nAddress of Record: sip:anna@velm\nExtension: 100\n"
+                                           "Call Made Using Device ID: Desk-7\nStart Time: %1\nElapsed Time: 0 h 1 m 5 s")
+                                .arg(start));
+  EXPECT_FALSE(called.pnUser->isVisibleTo(&host));
+  EXPECT_EQ(called.Text(), QStringLiteral("    Called Party: sip:anna@velm\nStart Time: %1\nElapsed Time: 0 h 1 m 5 s").arg(start));
+  now = now.addSecs(3600);
+  qtvcl::MessageBus::Send(&calling, VELM_MONITOR_TIMER, 0, 0);
+  EXPECT_EQ(calling.lbElapsedTime->text(), QStringLiteral("Elapsed Time: 1 h 1 m 5 s"));
+  calling.SetSessionMember(std::nullopt);
+  EXPECT_FALSE(calling.isVisibleTo(&host));
 }
 
 // A header click sorts the sessions (number; start time, earlier first; elapsed time, shorter
@@ -1766,14 +1804,14 @@ TEST_F(SyslogConfigSim, SessionHeaderClicksSortAndActionsFollowTheRow) {
   EXPECT_EQ(order(), QStringLiteral("32 33 31"));
   grid_input::Focus(g);
   QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, SessionCell(g, 3, 2));
-  EXPECT_TRUE(w.lbCalling->isVisibleTo(&w));
-  EXPECT_TRUE(w.lbCalling->text().contains(QStringLiteral("Carl"))) << w.lbCalling->text().toStdString();
-  EXPECT_TRUE(w.lbCalled->text().contains(QStringLiteral("Dora"))) << w.lbCalled->text().toStdString();
+  EXPECT_TRUE(w.frameCalling->isVisibleTo(&w));
+  EXPECT_TRUE(w.frameCalling->Text().contains(QStringLiteral("Carl"))) << w.frameCalling->Text().toStdString();
+  EXPECT_TRUE(w.frameCalled->Text().contains(QStringLiteral("Dora"))) << w.frameCalled->Text().toStdString();
   // Down selects the row below: the parties follow.
   QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, SessionCell(g, 3, 0));
   QTest::keyClick(g, Qt::Key_Down);
   EXPECT_EQ(g->Cells(0, g->DataRow()).toString(), QStringLiteral("33"));
-  EXPECT_TRUE(w.lbCalled->text().contains(QStringLiteral("Emergency"))) << w.lbCalled->text().toStdString();
+  EXPECT_TRUE(w.frameCalled->Text().contains(QStringLiteral("Emergency"))) << w.frameCalled->Text().toStdString();
   DisconnectFromThePopUp(g, 2);
   ASSERT_TRUE(WaitUntil([&] { return !system->sim->queries().closed_sessions().empty(); }));
   EXPECT_EQ(system->sim->queries().closed_sessions(), (std::vector<std::int32_t>{31}));
@@ -1850,16 +1888,41 @@ TEST(DetailsReport, TreeLoopAndAWellFormedFileThatXmllintAccepts) {
   // The hardware header's "Value" and every hardware row's value span two columns.
   QXmlStreamReader xml(text);
   std::vector<std::vector<std::pair<QString, QString>>> rows;  // per row: (MergeAcross, data) of each cell
+  std::vector<int> lastColumn;                                  // per row: the last column its cells cover
+  const QString ssNs = QStringLiteral("urn:schemas-microsoft-com:office:spreadsheet");
   while (!xml.atEnd()) {
     xml.readNext();
     if (!xml.isStartElement()) continue;
-    if (xml.name() == QLatin1String("Row")) rows.emplace_back();
-    if (xml.name() == QLatin1String("Cell") && !rows.empty())
-      rows.back().emplace_back(xml.attributes().value(QStringLiteral("urn:schemas-microsoft-com:office:spreadsheet"), QStringLiteral("MergeAcross")).toString(), QString());
+    if (xml.name() == QLatin1String("Row")) {
+      rows.emplace_back();
+      lastColumn.push_back(0);
+    }
+    if (xml.name() == QLatin1String("Cell") && !rows.empty()) {
+      const QString merge = xml.attributes().value(ssNs, QStringLiteral("MergeAcross")).toString();
+      const QString index = xml.attributes().value(ssNs, QStringLiteral("Index")).toString();
+      const int first = index.isEmpty() ? lastColumn.back() + 1 : index.toInt();
+      lastColumn.back() = first + merge.toInt();
+      rows.back().emplace_back(merge, QString());
+    }
     if (xml.name() == QLatin1String("Data") && !rows.empty() && !rows.back().empty())
       rows.back().back().second = xml.readElementText();
   }
   ASSERT_FALSE(xml.hasError()) << xml.errorString().toStdString();
+  // The hardware section's frame, band, header, rows and closing frame all end at column 6, with the
+  // product at the band's right end.
+  std::size_t band = 0;
+  while (band < rows.size() && (rows[band].empty() || rows[band][0].second != QLatin1String("Hardware Information"))) ++band;
+  ASSERT_LT(band, rows.size());
+  ASSERT_GT(band, 0u);
+  ASSERT_EQ(rows[band].size(), 3u);
+  EXPECT_EQ(rows[band][1].second, QStringLiteral("Product:"));
+  EXPECT_EQ(lastColumn[band - 1], 6) << "opening frame";
+  EXPECT_EQ(lastColumn[band], 6) << "band";
+  std::size_t closing = band + 1;
+  while (closing < rows.size() && rows[closing].size() == 3) ++closing;
+  ASSERT_LT(closing, rows.size());
+  ASSERT_EQ(rows[closing].size(), 1u);
+  for (std::size_t r = band; r <= closing; ++r) EXPECT_EQ(lastColumn[r], 6) << "row " << r;
   std::size_t header = 0;
   while (header < rows.size() && (rows[header].empty() || rows[header][0].second != QLatin1String("Device"))) ++header;
   ASSERT_LT(header, rows.size());
@@ -2290,8 +2353,11 @@ TEST_F(SyslogConfigSim, PicturesOfSessionsClientsAndServices) {
   w.show();
   ASSERT_EQ(w.pvgSessions->DataRowCount(), 2);
   EXPECT_EQ(w.pvgSessions->Cells(2, 0).toString(), QStringLiteral("0 h 1 m 5 s"));
-  w.lbCalling->setText(QStringLiteral("    Calling Party: Anna\nStart Time: 12/15/26 9:00 AM\nElapsed Time: 0 h 1 m 5 s"));
-  w.lbCalled->setText(QStringLiteral("    Called Party: Bob\nStart Time: 12/15/26 9:00 AM\nElapsed Time: 0 h 1 m 5 s"));
+  ASSERT_EQ(w.frameCalling->Text(), QStringLiteral("    Calling Party: Anna\nStart Time: %1\nElapsed Time: 0 h 1 m 5 s")
+                                        .arg(QLocale().toString(w.List().Sessions[0].StartTime, QLocale::ShortFormat)));
+  EXPECT_TRUE(w.frameCalled->Text().startsWith(QStringLiteral("    Called Party: Bob\n")));
+  for (TframeCDRSessionMember* f : {w.frameCalling, w.frameCalled})
+    f->lbStartTime->setText(QStringLiteral("Start Time: 12/15/26 9:00 AM"));  // the locale's spaces vary
   screenpicture::Settle(100);
   screenpicture::Compare(w.grab().toImage().convertToFormat(QImage::Format_RGB32), QStringLiteral(VELM_SCREENS_DIR),
                          QStringLiteral("CDRSessionMonitor"));

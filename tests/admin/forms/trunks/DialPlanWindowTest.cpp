@@ -19,6 +19,7 @@
 #include "SIPServersForm.h"
 #include "grid/DialogPanel.h"
 #include "AnalogFXOForm.h"
+#include "core/velmsSelect.h"
 #include "PSTN_Protocols.h"
 #include "grid/VedavoGridColumns.h"
 #include "core/InternMessages.h"
@@ -62,6 +63,7 @@
 #include <QCoreApplication>
 #include "qtvcl/DialogRunner.h"
 #include <QListWidget>
+#include <QTreeWidget>
 #include <QLabel>
 #include <QApplication>
 #include <QTest>
@@ -1292,6 +1294,51 @@ TEST_F(DialPlanWindow, FXOGroupChecksDeletionAndHeaderClicks) {
   EXPECT_TRUE(f->FXOProvision().Circuit(1)->enabled);
   f->PortsHeaderClick(TfrmAnalogInterfacesFXO::pcEnabled);  // same: all toggle
   EXPECT_FALSE(f->FXOProvision().Circuit(0)->enabled || f->FXOProvision().Circuit(2)->enabled);
+}
+
+// The node tree marks the node whose configuration has an error: a branch group's name emptied
+// through the window draws the branch with the error picture, this system's node with the node's;
+// the name typed back clears the mark.
+TEST_F(DialPlanWindow, FXONodeTreeMarksTheNodeWithAnError) {
+  auto f = openFXO();
+  QCoreApplication::processEvents();
+  QTreeWidget* tree = f->frameTVVelmSlaves->tvVelmSlaves;
+  ASSERT_TRUE(tree->isVisible());
+  // The items are asked anew each time: an edit may rebuild the tree.
+  auto item = [tree](int child) -> QTreeWidgetItem* {
+    QTreeWidgetItem* root = tree->topLevelItem(0);
+    if (!root || root->childCount() != 2) return nullptr;
+    return child < 0 ? root : root->child(child);
+  };
+  auto picture = [&](int child) { return item(child) ? item(child)->icon(0).cacheKey() : qint64(-1); };
+  ASSERT_NE(item(1), nullptr);
+  const qint64 node = f->frameTVVelmSlaves->Image(1).cacheKey();
+  const qint64 error = f->frameTVVelmSlaves->Image(2).cacheKey();
+  ASSERT_NE(node, error);
+  EXPECT_EQ(picture(0), node);
+  EXPECT_EQ(picture(1), node);
+  tree->scrollToItem(item(1));
+  QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(item(1)).center());
+  QCoreApplication::processEvents();
+  ASSERT_TRUE(f->FXOProvision().Filtered());
+  const int branchId = f->FXOProvision().FilterId();
+  ASSERT_NE(branchId, -1);
+  KDB_Circuits::TFXOConfiguration* config = f->FXOProvision().fxo_config(branchId);
+  ASSERT_NE(config, nullptr);
+  ASSERT_GE(config->voice_group->Count(), 1);
+  const KDB_Circuits::t_fxo_voice_group* group = config->voice_group->GetItem(0);
+  const QString name = group->name;
+  const std::string number = std::to_string(group->group_no);
+  FXORemote x(f.get());
+  ASSERT_TRUE(x.find("Groups", "Group", number.c_str()));
+  EXPECT_TRUE(x.set("Groups", "Name", ""));
+  ASSERT_EQ(config->MaxErrorLevel(), elError);
+  EXPECT_EQ(picture(1), error);
+  EXPECT_EQ(picture(0), node);
+  EXPECT_EQ(picture(-1), f->frameTVVelmSlaves->Image(0).cacheKey());
+  ASSERT_TRUE(x.find("Groups", "Group", number.c_str()));
+  EXPECT_TRUE(x.set("Groups", "Name", name.toLatin1().constData()));
+  EXPECT_EQ(picture(1), node);
 }
 
 // A line calibrated through the window's wrapper and the dialogs' wrappers; then reset, which asks
