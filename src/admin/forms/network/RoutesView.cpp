@@ -445,7 +445,7 @@ bool TfrmRoutesView::AskDefaultRoute(std::uint32_t prefix, int nml, int metric) 
   return ShowWarningQuestionDlg(QLatin1String(kDefaultRouteQuestion)) == mrYes;
 }
 
-int TfrmRoutesView::Run(TfrmRouteEdit* dlg) { return RunEditor ? RunEditor(dlg) : dlg->MDISafeShowModal(this); }
+int TfrmRoutesView::Run(TfrmRouteEdit* dlg) { return dlg->MDISafeShowModal(this); }
 
 void TfrmRoutesView::aAddExecute() {
   if (!HasPermissions()) return;

@@ -113,9 +113,6 @@ public:
   std::uint32_t CurNetPrefix() const { return FCurNetPrefix; }
   std::uint32_t CurNetNML() const { return FCurNetNML; }
 
-  // Runs the route editor modally (tests script it); by default the dialog's own modal run.
-  std::function<int(TfrmRouteEdit*)> RunEditor;
-
 protected:
   bool event(QEvent* e) override;
   void resizeEvent(QResizeEvent* e) override;

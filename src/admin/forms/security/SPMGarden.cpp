@@ -139,7 +139,7 @@ void TSPMGarden::Clear() {
     if (t) t->Clear();
 }
 
-void TSPMGarden::CopyTo(TSPMGarden& dest, bool filtered, bool notifyStatistics) {
+void TSPMGarden::CopyTo(TSPMGarden& dest, bool filtered, bool notifyStatistics, const TSPMNodeTree* activeSource) {
   SPMAssert(!dest.FCopying, "UI\\AdminUI\\Forms\\SPMClasses: garden copied twice at once");
   SpmGardenFlag copying(dest.FCopying);
   const bool modified = Modified();
@@ -150,7 +150,9 @@ void TSPMGarden::CopyTo(TSPMGarden& dest, bool filtered, bool notifyStatistics) 
   for (const auto& src : FTrees)
     if (src)
       for (const auto& dst : dest.FTrees)
-        if (dst) dst->CopyFromTree(*src, filtered);
+        if (dst)
+          dst->CopyFromTree(*src, filtered,
+                            dest.SPMGardenId() != TSPMGardenId::spmgiEasy || src.get() == activeSource);
   // The connections are joined over the copies of their nodes, each bound once.
   std::vector<const TBoundData*> done;
   for (TBoundSPMNode* n : spmgarden_bounds(*this)) {

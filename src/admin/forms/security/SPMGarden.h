@@ -79,7 +79,9 @@ public:
   // Rebuilds dest from this garden (filtered: without the connections); both keep this garden's
   // modified state. With notifyStatistics the statistics window follows its connections from
   // the old copies to the new ones.
-  void CopyTo(TSPMGarden& dest, bool filtered, bool notifyStatistics = false);
+  // activeSource: the source tree the user last worked in; an easy destination takes only its
+  // selection (an enhanced one takes the selection of every source tree).
+  void CopyTo(TSPMGarden& dest, bool filtered, bool notifyStatistics = false, const TSPMNodeTree* activeSource = nullptr);
   // The Entire tree from or to the policy tree file (false when the file could not be used).
   bool Load();
   bool Save();

@@ -774,7 +774,7 @@ void TSPMNodeTree::RemoveNode(TSPMNode* node) {
   if (replica && replica->Tree()) replica->Tree()->RemoveNode(replica);
 }
 
-void TSPMNodeTree::CopyFromTree(const TSPMNodeTree& source, bool filtered) {
+void TSPMNodeTree::CopyFromTree(const TSPMNodeTree& source, bool filtered, bool takeSelection) {
   std::function<void(const TSPMNode&, TSPMNode*)> copy = [&](const TSPMNode& src, TSPMNode* parent) {
     if (filtered && HasFlag(src.Flags(), spmnfFilterable)) return;
     std::unique_ptr<TSPMNode> n = CreateSPMNode(src.SPMNodeId());
@@ -785,7 +785,7 @@ void TSPMNodeTree::CopyFromTree(const TSPMNodeTree& source, bool filtered) {
     raw->InternalConstruct();
     src.AssignTo(*raw);
     const_cast<TSPMNode&>(src).SetReplica(raw);
-    if (source.FSelected == &src) FSelected = raw;
+    if (takeSelection && source.FSelected == &src) FSelected = raw;
     for (const auto& c : src.FChildren) copy(*c, raw);
     raw->SortChildren();
   };

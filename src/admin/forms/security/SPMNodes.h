@@ -322,7 +322,8 @@ public:
   void SetSelected(TSPMNode* n) { FSelected = n; }
   // Copies the roots of the source this tree shows, node by node, each copy the source's replica
   // (filtered: without the connection nodes); connections are joined afterwards by the garden.
-  void CopyFromTree(const TSPMNodeTree& source, bool filtered);
+  // takeSelection: the copy of the source's selected node becomes this tree's selection.
+  void CopyFromTree(const TSPMNodeTree& source, bool filtered, bool takeSelection = true);
   void SetTreeSet(TSPMTreeSet* set);
   bool Modified() const { return FModified; }
   void SetModified(bool v) { FModified = v; }

@@ -12,6 +12,7 @@
 #include <algorithm>
 
 #include "common/VelmAdminStr.h"
+#include "common/VelmIni.h"
 #include "core/DllErrors.h"
 #include "core/InternMessages.h"
 #include "core/VelmExceptions.h"
@@ -277,9 +278,11 @@ TfrmSPMStatistics::TfrmSPMStatistics(QWidget* parent)
   grStatistics->SetMediator(FMediator.get());
   UpdateCommands();
   Repaint();
+  ReadFormPlacement(this, false);
 }
 
 TfrmSPMStatistics::~TfrmSPMStatistics() {
+  SaveFormPlacement(this);
   if (g_spmstat_window == this) g_spmstat_window = nullptr;
   // The lists' last notices go nowhere; the mediator goes before the grid.
   FMediator->SetDestroying();

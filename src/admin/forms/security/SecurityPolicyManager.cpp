@@ -968,7 +968,8 @@ void TfrmSecurityPolicyManager::UpdateCommands() {
   cmdEnable->setVisible(e && data && !on);
   cmdDisable->setVisible(e && data && on);
   for (QAction* a : {aAddService, aAddProtocol, aAddNetwork, aAddSubnet, aAddHostGroup, aAddHost, aAddIPRange}) a->setEnabled(e);
-  // The connection's own: its enabled state, Enable and Disable (the pop-up lists both).
+  // The connection's own: its enabled state, Enable and Disable (the pop-up shows the one that
+  // applies, UpdatePopupActions).
   for (QAction* a : {aEnabled, aDisabled, aEnable, aDisable}) a->setEnabled(e && data);
   aEnabled->setChecked(data && on);
   aDisabled->setChecked(data && !on);
@@ -999,8 +1000,7 @@ void TfrmSecurityPolicyManager::UpdateCommands() {
   show(cmdAddLANInbound, allows(TSPMBoundKind::spmbkInbound));
   show(cmdAddLANOutbound, allows(TSPMBoundKind::spmbkOutbound));
   show(cmdAddLANTunnel, allows(TSPMBoundKind::spmbkTunnel));
-  // The pop-up's adds, on an address object of either side: the connection's dialog takes the
-  // ends still missing.
+  // The pop-up's adds; which of them an address object offers is set when its pop-up opens.
   for (QAction* a : {aAddInbound, aAddOutbound, aAddTunnel}) a->setEnabled(e);
   auto anyVisible = [](std::initializer_list<QAction*> group) {
     return std::any_of(group.begin(), group.end(), [](const QAction* a) { return a->isVisible(); });
@@ -1076,6 +1076,35 @@ void TfrmSecurityPolicyManager::MakeBoundVisible() {
   FInMakeBoundVisible = false;
 }
 
+void TfrmSecurityPolicyManager::UpdatePopupActions(TSPMNode* n) {
+  const bool e = EditAllowed();
+  aRename->setEnabled(e && n && n->CanRename());
+  // An address object offers the connections the selections allow from the LAN side, while
+  // connections are shown.
+  if (dynamic_cast<TEntitySPMNode*>(n)) {
+    const std::vector<TSPMBoundKind> allowed = SPMGarden().AllowedSPMBoundKinds();
+    const bool lan = n->RootSPMNodeKind() == TRootSPMNodeKind::rspmnkLAN;
+    auto offer = [&](QAction* a, TSPMBoundKind k) {
+      const bool on =
+          e && lan && FConnectionsVisible && std::find(allowed.begin(), allowed.end(), k) != allowed.end();
+      a->setVisible(on);
+      a->setEnabled(on);
+    };
+    offer(aAddInbound, TSPMBoundKind::spmbkInbound);
+    offer(aAddOutbound, TSPMBoundKind::spmbkOutbound);
+    offer(aAddTunnel, TSPMBoundKind::spmbkTunnel);
+  }
+  // A connection offers only the one of Enable and Disable that changes it.
+  if (auto* bound = dynamic_cast<TBoundSPMNode*>(n)) {
+    TBoundData* data = bound->HasBoundData() ? bound->BoundData() : nullptr;
+    const bool on = data && data->Enabled();
+    for (QAction* a : {aEnabled, aEnable, aDisable}) a->setEnabled(e && data);
+    aEnabled->setChecked(on);
+    aEnable->setVisible(data && !on);
+    aDisable->setVisible(data && on);
+  }
+}
+
 QList<QAction*> TfrmSecurityPolicyManager::ContextMenuActions(TSPMNodeId kind) const {
   using K = TSPMNodeId;
   QAction* const sep = nullptr;
@@ -1111,6 +1140,7 @@ void TfrmSecurityPolicyManager::TreeContextMenu(int treeId, const QPoint& at) {
   TSPMNode* n = NodeForAction();
   const QList<QAction*> actions = ContextMenuActions(n ? n->SPMNodeId() : TSPMNodeId::spmniNil);
   if (actions.isEmpty()) return;
+  UpdatePopupActions(n);
   QMenu menu(this);
   for (QAction* a : actions) {
     if (a)
@@ -1132,12 +1162,32 @@ void TfrmSecurityPolicyManager::MessageDoubleClicked(int row) {
 void TfrmSecurityPolicyManager::SetSPMStyle(TSPMStyle style) {
   if (style == FSPMStyle) return;
   const bool enhanced = style == TSPMStyle::spmstEnhanced;
+  // The copies open and fold as their sources are shown now.
+  QSet<TSPMNode*> open, folded;
+  for (int id = 1; id <= 4; ++id) {
+    if (SPMGarden().Trees(TSPMTreeId(id)) == nullptr) continue;
+    for (QTreeWidgetItemIterator it(FTreeWidgets[std::size_t(id)]); *it; ++it)
+      if (TSPMNode* n = spmwin_node_of(*it); n && (*it)->childCount() > 0) ((*it)->isExpanded() ? open : folded).insert(n);
+  }
+  TSPMGarden& source = SPMGarden();
+  const TSPMNodeTree* active = FActiveTree >= 1 && FActiveTree <= 4 ? source.Trees(TSPMTreeId(FActiveTree)) : nullptr;
   // Hidden connections come back first: the easy garden is rebuilt with every connection.
   if (!enhanced && FEnhanced->Filtered()) FEnhanced->SetFiltered(false);
-  SPMGarden().CopyTo(enhanced ? *FEnhanced : *FEasy, false, true);
+  TSPMGarden& dest = enhanced ? *FEnhanced : *FEasy;
+  source.CopyTo(dest, false, true, active);
+  FFoldAfterRestore.clear();
+  FOpenAfterRestore.clear();
+  for (TSPMNode* n : folded)
+    if (n->Replica()) FFoldAfterRestore.insert(quintptr(n->Replica()));
+  for (TSPMNode* n : open)
+    if (n->Replica()) FOpenAfterRestore.insert(quintptr(n->Replica()));
   FSPMStyle = style;
   if (enhanced && !FConnectionsVisible) FEnhanced->SetFiltered(true);
+  // The tree that holds the copy of the selected node takes the commands.
   FActiveTree = FirstTreeOfStyle();
+  if (enhanced)
+    for (int id = 2; id <= 4; ++id)
+      if (TSPMNodeTree* t = dest.Trees(TSPMTreeId(id)); t && t->Selected()) FActiveTree = id;
   UpdateSPMStyle();
   RefreshTrees();
   SyntaxCheck();

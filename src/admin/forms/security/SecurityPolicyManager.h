@@ -138,6 +138,8 @@ private:
   QAction* MakeMenuAction(const char* name, const QString& caption);
   void AddNodeFromMenu(TSPMNodeId kind);
   void TreeContextMenu(int treeId, const QPoint& at);
+  // The pop-up's commands that depend on the node it is opened on.
+  void UpdatePopupActions(TSPMNode* n);
   void MakeBoundVisible();
   void LoadStat();
   void UpdateSPMStyle();

@@ -33,6 +33,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QRadioButton>
 #include <QTest>
 #include <QContextMenuEvent>
@@ -459,17 +460,35 @@ TEST_F(NetworkWindows, InterfaceInformationPagesAndCommands) {
   EXPECT_FALSE(v.btnReset->isEnabled());
 }
 
-// Fills the route editor as a test script would, through its wrapper, and presses OK.
-std::function<int(TfrmRouteEdit*)> FillRoute(const char* prefix, const char* mask, const char* metric, const char* hop) {
+// Fills the route editor as a test script would, through its wrapper, and clicks its OK button.
+std::function<void(TfrmRouteEdit*)> FillRoute(const char* prefix, const char* mask, const char* metric, const char* hop) {
   return [=](TfrmRouteEdit* d) {
     Request q(d);
     EXPECT_TRUE(q("IPNetworkPrefix", QLatin1String(prefix))->UTCSet());
     EXPECT_TRUE(q("IPNetworkMax", QLatin1String(mask))->UTCSet());
     EXPECT_TRUE(q("RouteMetric", QLatin1String(metric))->UTCSet());
     EXPECT_TRUE(q("NextHopIP", QLatin1String(hop))->UTCSet());
-    d->btOKClick();
-    return d->result();
+    QTest::mouseClick(d->btOK, Qt::LeftButton);
   };
+}
+
+// After a modal dialog the window is the active one again (the offscreen platform does not
+// give the activation back by itself); its key short cuts need it.
+void ActiveAgain(QWidget& w) {
+  w.activateWindow();
+  EXPECT_TRUE(QTest::qWaitForWindowActive(&w));
+}
+
+// Answers the next route editor the window runs modally: act works on the open dialog; a dialog
+// it leaves open is cancelled.
+void AnswerRouteEditor(std::function<void(TfrmRouteEdit*)> act) {
+  qtvcl::DialogRunner::PushScript([act](QDialog* dlg) {
+    auto* d = qobject_cast<TfrmRouteEdit*>(dlg);
+    EXPECT_NE(d, nullptr);
+    if (!d) return int(QDialog::Rejected);
+    act(d);
+    return d->isVisible() ? int(QDialog::Rejected) : d->result();
+  });
 }
 
 int RouteRow(TfrmRoutesView& w, const char* prefix) {
@@ -504,12 +523,13 @@ TEST_F(NetworkWindows, RouteKeysAndARouteDeletedMeanwhile) {
   w.activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
   ClickCell(w.StaticGrid, 0, 0);
-  w.RunEditor = FillRoute("10.60.0.0", "255.255.0.0", "5", "192.168.1.254");
+  AnswerRouteEditor(FillRoute("10.60.0.0", "255.255.0.0", "5", "192.168.1.254"));
   QTest::keyClick(w.StaticGrid, Qt::Key_Insert);
   int row = RouteRow(w, "10.60.0.0");
   ASSERT_GT(row, 0);
+  ActiveAgain(w);
   ClickCell(w.StaticGrid, row - 1, 0);
-  w.RunEditor = FillRoute("10.60.0.0", "255.255.0.0", "6", "192.168.1.254");
+  AnswerRouteEditor(FillRoute("10.60.0.0", "255.255.0.0", "6", "192.168.1.254"));
   QTest::keyClick(w.StaticGrid, Qt::Key_Return);
   row = RouteRow(w, "10.60.0.0");
   ASSERT_GT(row, 0);
@@ -523,6 +543,7 @@ TEST_F(NetworkWindows, RouteKeysAndARouteDeletedMeanwhile) {
     ASSERT_EQ(RouteRow(other, "10.60.0.0"), 0);
   }
   ASSERT_EQ(RouteRow(w, "10.60.0.0"), row);  // still shown here
+  ActiveAgain(w);
   ClickCell(w.StaticGrid, row - 1, 0);
   NewMessages();
   QTest::keyClick(w.StaticGrid, Qt::Key_Delete);
@@ -542,7 +563,7 @@ TEST_F(NetworkWindows, RoutesAddedChangedDeletedAndReadBack) {
   EXPECT_FALSE(w->aEdit->isEnabled());  // no row chosen
 
   NewMessages();
-  w->RunEditor = FillRoute("10.20.0.0", "255.255.0.0", "7", "192.168.1.254");
+  AnswerRouteEditor(FillRoute("10.20.0.0", "255.255.0.0", "7", "192.168.1.254"));
   w->aAddExecute();
   int row = RouteRow(*w, "10.20.0.0");
   ASSERT_GT(row, 0);
@@ -553,7 +574,7 @@ TEST_F(NetworkWindows, RoutesAddedChangedDeletedAndReadBack) {
 
   // The same network with another metric: replaced.
   w->StaticGrid->setCurrentCell(row - 1, 0);
-  w->RunEditor = FillRoute("10.20.0.0", "255.255.0.0", "9", "192.168.1.254");
+  AnswerRouteEditor(FillRoute("10.20.0.0", "255.255.0.0", "9", "192.168.1.254"));
   w->aEditExecute();
   row = RouteRow(*w, "10.20.0.0");
   ASSERT_GT(row, 0);
@@ -561,7 +582,7 @@ TEST_F(NetworkWindows, RoutesAddedChangedDeletedAndReadBack) {
 
   // Another network: the new route first, then the old one goes.
   w->StaticGrid->setCurrentCell(row - 1, 0);
-  w->RunEditor = FillRoute("10.30.0.0", "255.255.0.0", "9", "192.168.1.254");
+  AnswerRouteEditor(FillRoute("10.30.0.0", "255.255.0.0", "9", "192.168.1.254"));
   w->aEditExecute();
   EXPECT_EQ(RouteRow(*w, "10.20.0.0"), 0);
   row = RouteRow(*w, "10.30.0.0");
@@ -572,7 +593,7 @@ TEST_F(NetworkWindows, RoutesAddedChangedDeletedAndReadBack) {
     row = RouteRow(*w, "10.30.0.0");
     ASSERT_GT(row, 0);
     w->StaticGrid->setCurrentCell(row - 1, 0);
-    w->RunEditor = FillRoute(prefix, "255.255.0.0", "4", "172.31.9.9");
+    AnswerRouteEditor(FillRoute(prefix, "255.255.0.0", "4", "172.31.9.9"));
     w->aEditExecute();
     EXPECT_TRUE(NewMessages().contains(QStringLiteral("Could not update IP routing record!")));
     row = RouteRow(*w, "10.30.0.0");
@@ -583,25 +604,25 @@ TEST_F(NetworkWindows, RoutesAddedChangedDeletedAndReadBack) {
 
   // Out-of-range metrics keep the editor open.
   int asked = 0;
-  w->RunEditor = [&](TfrmRouteEdit* d) {
+  AnswerRouteEditor([&](TfrmRouteEdit* d) {
     for (const char* m : {"0", "256", ""}) {
       d->edMetric->setText(QLatin1String(m));
       EXPECT_EQ(d->lbWarning->isVisibleTo(d), QLatin1String(m) == QLatin1String("0"));
-      d->btOKClick();
+      QTest::mouseClick(d->btOK, Qt::LeftButton);
+      EXPECT_TRUE(d->isVisible()) << m;  // kept open
       EXPECT_EQ(d->result(), 0) << m;
       asked += NewMessages().contains(QStringLiteral("Metric should be a value between 1 and 255!"));
     }
-    return int(mrCancel);
-  };
+  });
   w->aAddExecute();
   EXPECT_EQ(asked, 3);
 
   // A default route with a metric from 1 to 5 is asked about.
   NewMessages();
-  w->RunEditor = FillRoute("0.0.0.0", "0.0.0.0", "3", "192.168.1.2");
+  AnswerRouteEditor(FillRoute("0.0.0.0", "0.0.0.0", "3", "192.168.1.2"));
   w->aAddExecute();
   EXPECT_TRUE(NewMessages().contains(QLatin1String(kDefaultRouteQuestion)));
-  w->RunEditor = FillRoute("10.50.0.0", "255.255.0.0", "3", "192.168.1.2");
+  AnswerRouteEditor(FillRoute("10.50.0.0", "255.255.0.0", "3", "192.168.1.2"));
   w->aAddExecute();
   EXPECT_FALSE(NewMessages().contains(QLatin1String(kDefaultRouteQuestion)));
 
@@ -1378,7 +1399,11 @@ TEST_F(NetworkWindows, ServiceProtectionApplyCommitsInColumnOrder) {
     for (std::uint32_t j = 0; j < shown.svc_list.len; ++j)
       if (shown.svc_list.val[j].id == 14) EXPECT_EQ(int(shown.svc_list.val[j].state), int(SWR::SVCPRT_STATE_ALLOW));
     const std::uint32_t saves = swr.saves();
+    swr.clear_calls();
     QTest::mouseClick(w.btOK, Qt::LeftButton);
+    // Set, trial and commit one after the other.
+    EXPECT_EQ(swr.calls(), (std::vector<std::string>{"Config_Save", "Set_Svc_Prt_Data", "Start_Trial_Svc_Prt_Data",
+                                                     "Commit_Svc_Prt_Data"}));
     EXPECT_FALSE(w.IsModified());
     EXPECT_FALSE(w.btOK->isEnabled());
     EXPECT_EQ(w.btCancel->text(), QStringLiteral("&Close"));
@@ -1962,6 +1987,321 @@ TEST_F(NetworkWindows, TablesPagesAddAssignRenameAndDelete) {
     assign.Velm_GetTablesToIf(states);
     EXPECT_EQ(assign.FindRecordByIfName(QStringLiteral("eth0"))->Filters, QStringList{QStringLiteral("https_in")});
   }
+}
+
+
+// The filter tables the system holds, each with its number of rules.
+std::map<QString, int> StoredFilterTables() {
+  TIfTableOfRulesList back;
+  back.Velm_GetTables();
+  std::map<QString, int> out;
+  for (int i = 0; i < back.FTables().Count(); ++i) out[back.FTables().Tables(i).Name] = back.FTables().Tables(i).Rules().Count();
+  return out;
+}
+
+// A filter table stored on the system with one rule per port.
+void StoreFilterTable(const char* name, std::initializer_list<int> ports) {
+  TIfTableOfRulesList tables;
+  tables.Velm_GetTables();
+  auto t = std::make_unique<TIfTableOfRulesRecord>();
+  t->Name = QLatin1String(name);
+  t->IsNew = true;
+  for (int p : ports) t->Rules().Add(PortRule(p));
+  tables.AddNewTableRecord(std::move(t), SWR::FT_FILTER);
+  ASSERT_TRUE(tables.Velm_SetTables());
+}
+
+// Scripts left over by a failed step go with the test.
+struct TScriptsCleared {
+  TScriptsCleared() { qtvcl::DialogRunner::ClearScript(); }
+  ~TScriptsCleared() { qtvcl::DialogRunner::ClearScript(); }
+};
+
+// The window closes on its first page, so that the page it keeps for the next window is that.
+struct TFirstPageAtClose {
+  QTabWidget* Pages;
+  ~TFirstPageAtClose() { Pages->setCurrentIndex(0); }
+};
+
+// Makes the window active again (a closed dialog or pop-up leaves none active here).
+void Activate(QWidget* w) {
+  ASSERT_TRUE(WaitUntil([] { return !QApplication::activePopupWidget(); }, 2000));
+  QCoreApplication::processEvents();
+  w->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+}
+
+// Clicks the item of a list box that shows `name`.
+void ClickItem(QListWidget* lb, const QString& name) {
+  const QList<QListWidgetItem*> found = lb->findItems(name, Qt::MatchExactly);
+  ASSERT_EQ(found.size(), 1) << name.toStdString();
+  QTest::mouseClick(lb->viewport(), Qt::LeftButton, {}, lb->visualItemRect(found[0]).center());
+}
+
+// The next Table Editor gets `name` typed over its name and OK pressed; `meanwhile` runs first,
+// while it is open.
+void EditorRenames(const QString& name, std::function<void()> meanwhile = {}) {
+  qtvcl::DialogRunner::PushScript([name, meanwhile](QDialog* d) {
+    auto* t = qobject_cast<TfrmFirewallTableEdit*>(d);
+    EXPECT_NE(t, nullptr);
+    if (!t) return int(QDialog::Rejected);
+    if (meanwhile) meanwhile();
+    t->edName->selectAll();
+    QTest::keyClicks(t->edName, name);
+    QTest::mouseClick(t->btOK, Qt::LeftButton);
+    return t->result();
+  });
+}
+
+// The entries of a list box's pop-up, opened over its first item or its empty middle.
+QStringList ListPopUp(QListWidget* lb) {
+  QStringList offered;
+  QTimer::singleShot(0, [&] {
+    if (auto* m = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+      for (QAction* a : m->actions()) offered << a->text() + (a->isEnabled() ? "" : " (off)");
+      m->close();
+    }
+  });
+  const QPoint at = lb->count() > 0 ? lb->visualItemRect(lb->item(0)).center() : lb->viewport()->rect().center();
+  QContextMenuEvent menu(QContextMenuEvent::Mouse, at, lb->viewport()->mapToGlobal(at));
+  QApplication::sendEvent(lb->viewport(), &menu);
+  WaitUntil([&] { return !offered.isEmpty(); }, 2000);
+  Activate(lb->window());
+  return offered;
+}
+
+// Renaming a stored table twice, renaming it back, or renaming and then deleting it before OK:
+// the system ends with the last name only (or none), and OK succeeds at once.
+TEST_F(NetworkWindows, TablesRenamedAgainOrDeletedBeforeOkAreStoredOnce) {
+  const TScriptsCleared cleared;
+  struct Case {
+    const char* table;
+    const char* first;
+    const char* second;  // empty: Del after the first rename
+    std::map<QString, int> stored;
+  };
+  const Case cases[] = {
+      {"t1", "a1", "b1", {{QStringLiteral("b1"), 2}}},
+      {"t2", "a2", "t2", {{QStringLiteral("t2"), 2}}},
+      {"t3", "a3", "", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.table);
+    StoreFilterTable(c.table, {81, 82});
+    qtvcl::DialogRunner::ClearScript();
+    TfrmFirewallandnat w;
+    const TFirstPageAtClose firstPage{w.pgIfAndTables};
+    Show(w);
+    Activate(&w);
+    ClickTab(w.pgIfAndTables, 2);
+    ClickItem(w.lbFirewall, QLatin1String(c.table));
+    ASSERT_TRUE(w.lbFirewall->hasFocus());
+    EditorRenames(QLatin1String(c.first));
+    QTest::keyClick(w.lbFirewall, Qt::Key_Return);
+    ASSERT_EQ(w.lbFirewall->findItems(QLatin1String(c.first), Qt::MatchExactly).size(), 1);
+    Activate(&w);
+    if (*c.second) {
+      EditorRenames(QLatin1String(c.second));
+      const QList<QListWidgetItem*> item = w.lbFirewall->findItems(QLatin1String(c.first), Qt::MatchExactly);
+      // A double click: its first click selects the item.
+      ClickItem(w.lbFirewall, QLatin1String(c.first));
+      QTest::mouseDClick(w.lbFirewall->viewport(), Qt::LeftButton, {}, w.lbFirewall->visualItemRect(item[0]).center());
+      ASSERT_EQ(w.lbFirewall->findItems(QLatin1String(c.second), Qt::MatchExactly).size(), 1);
+    } else {
+      ClickItem(w.lbFirewall, QLatin1String(c.first));
+      QTest::keyClick(w.lbFirewall, Qt::Key_Delete);
+      EXPECT_TRUE(w.lbFirewall->findItems(QLatin1String(c.first), Qt::MatchExactly).isEmpty());
+    }
+    EXPECT_EQ(qtvcl::DialogRunner::PendingAnswers(), 0);
+    ASSERT_TRUE(w.IsModified());
+    NewMessages();
+    QTest::mouseClick(w.btOK, Qt::LeftButton);
+    EXPECT_EQ(NewMessages(), QString());
+    EXPECT_FALSE(w.IsModified());
+    std::map<QString, int> mine;
+    for (const auto& [name, rules] : StoredFilterTables())
+      if (name == QLatin1String(c.table) || name == QLatin1String(c.first) || name == QLatin1String(c.second)) mine[name] = rules;
+    EXPECT_EQ(mine, c.stored);
+  }
+}
+
+// The "Tables" page's keys, pop-up and double click reach the table actions of the list box they
+// are used on.
+TEST_F(NetworkWindows, TablesPageKeysAndPopUpActOnTheirListBox) {
+  const TScriptsCleared cleared;
+  TfrmFirewallandnat w;
+  const TFirstPageAtClose firstPage{w.pgIfAndTables};
+  Show(w);
+  Activate(&w);
+  ClickTab(w.pgIfAndTables, 2);
+  EXPECT_TRUE(w.lbDNAT->hasFocus());  // the page opens on the destination-NAT list
+  EXPECT_EQ(w.CurrentTableType(), SWR::FT_DST_NAT);
+  // Insert on the filter list: a new filter table with one rule from the rule editor.
+  ClickItem(w.lbFirewall, QStringLiteral("input"));
+  EXPECT_EQ(w.CurrentTableType(), SWR::FT_FILTER);
+  qtvcl::DialogRunner::PushScript([](QDialog* d) {
+    auto* t = qobject_cast<TfrmFirewallTableEdit*>(d);
+    EXPECT_NE(t, nullptr);
+    if (!t) return int(QDialog::Rejected);
+    EXPECT_EQ(t->edName->text(), QStringLiteral("NewTable"));
+    qtvcl::DialogRunner::PushScript([](QDialog* e) {
+      auto* r = qobject_cast<TfrmFirewallRuleEditor*>(e);
+      EXPECT_NE(r, nullptr);
+      if (!r) return int(QDialog::Rejected);
+      r->btOKClick();
+      return r->result();
+    });
+    QTest::mouseClick(t->btAdd, Qt::LeftButton);
+    t->edName->selectAll();
+    QTest::keyClicks(t->edName, QStringLiteral("added"));
+    QTest::mouseClick(t->btOK, Qt::LeftButton);
+    return t->result();
+  });
+  QTest::keyClick(w.lbFirewall, Qt::Key_Insert);
+  EXPECT_EQ(qtvcl::DialogRunner::PendingAnswers(), 0);
+  ASSERT_EQ(w.lbFirewall->findItems(QStringLiteral("added"), Qt::MatchExactly).size(), 1);
+  EXPECT_TRUE(w.IsModified());
+  Activate(&w);
+  // Del on it: gone from the list at once.
+  ClickItem(w.lbFirewall, QStringLiteral("added"));
+  QTest::keyClick(w.lbFirewall, Qt::Key_Delete);
+  EXPECT_TRUE(w.lbFirewall->findItems(QStringLiteral("added"), Qt::MatchExactly).isEmpty());
+
+  // The "Interfaces" page: Enter and a double click on a row open its "Tables Assignment".
+  ClickTab(w.pgIfAndTables, 1);
+  ClickCell(w.IfGrid, 0, 0);
+  int assignments = 0;
+  auto cancelAssignment = [&assignments](QDialog* d) {
+    if (qobject_cast<TfrmFireWallIfaceEdit*>(d)) ++assignments;
+    return int(QDialog::Rejected);
+  };
+  qtvcl::DialogRunner::PushScript(cancelAssignment);
+  QTest::keyClick(w.IfGrid, Qt::Key_Return);
+  EXPECT_EQ(assignments, 1);
+  Activate(&w);
+  qtvcl::DialogRunner::PushScript(cancelAssignment);
+  ClickCell(w.IfGrid, 0, 0);
+  QTest::mouseDClick(w.IfGrid->viewport(), Qt::LeftButton, {}, w.IfGrid->visualRect(w.IfGrid->model()->index(0, 0)).center());
+  EXPECT_EQ(assignments, 2);
+
+  // The pop-up of each list offers what its list allows; its "&Edit" opens the selected table.
+  ClickTab(w.pgIfAndTables, 2);
+  EXPECT_EQ(ListPopUp(w.lbDNAT), (QStringList{QStringLiteral("&Add"), QStringLiteral("&Edit (off)"), QStringLiteral("&Delete (off)")}));
+  EXPECT_EQ(ListPopUp(w.lbFirewall), (QStringList{QStringLiteral("&Add"), QStringLiteral("&Edit"), QStringLiteral("&Delete")}));
+  QString opened;
+  qtvcl::DialogRunner::PushScript([&opened](QDialog* d) {
+    if (auto* t = qobject_cast<TfrmFirewallTableEdit*>(d)) opened = t->edName->text();
+    return int(QDialog::Rejected);
+  });
+  QTimer::singleShot(0, [] {
+    if (auto* m = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+      m->close();
+      for (QAction* a : m->actions())
+        if (a->text() == QStringLiteral("&Edit")) a->trigger();
+    }
+  });
+  const QPoint at = w.lbFirewall->visualItemRect(w.lbFirewall->item(0)).center();
+  QContextMenuEvent menu(QContextMenuEvent::Mouse, at, w.lbFirewall->viewport()->mapToGlobal(at));
+  QApplication::sendEvent(w.lbFirewall->viewport(), &menu);
+  EXPECT_TRUE(WaitUntil([&] { return !opened.isEmpty(); }, 2000));
+  EXPECT_EQ(opened, QStringLiteral("input"));
+}
+
+// A new login while a dialog of the pages is open: the window reads the system again once the
+// dialog is closed, and what the dialog changed goes to the new reading.
+TEST_F(NetworkWindows, TablesPagesReadAgainAfterTheirDialogOnRelogin) {
+  const TScriptsCleared cleared;
+  StoreFilterTable("web", {80, 443});
+  TfrmFirewallandnat w;
+  const TFirstPageAtClose firstPage{w.pgIfAndTables};
+  Show(w);
+  Activate(&w);
+  ClickTab(w.pgIfAndTables, 2);
+  ClickItem(w.lbFirewall, QStringLiteral("web"));
+  StoreFilterTable("other", {91});  // another administrator's table, seen by the new reading
+  EditorRenames(QStringLiteral("inbound"), [&w] { qtvcl::MessageBus::Send(&w, VELM_ADMIN_RELOGIN); });
+  QTest::keyClick(w.lbFirewall, Qt::Key_Return);
+  EXPECT_EQ(qtvcl::DialogRunner::PendingAnswers(), 0);
+  QStringList names;
+  for (int i = 0; i < w.lbFirewall->count(); ++i) names << w.lbFirewall->item(i)->text();
+  EXPECT_EQ(names, (QStringList{QStringLiteral("input"), QStringLiteral("inbound"), QStringLiteral("other")}));
+  EXPECT_TRUE(w.IsModified());
+  NewMessages();
+  QTest::mouseClick(w.btOK, Qt::LeftButton);
+  EXPECT_FALSE(w.IsModified()) << NewMessages().toStdString();
+  std::map<QString, int> stored = StoredFilterTables();
+  EXPECT_EQ(stored[QStringLiteral("inbound")], 2);
+  EXPECT_EQ(stored.count(QStringLiteral("web")), 0u);
+
+  // The same for an interface's "Tables Assignment": the filter added goes to the new record.
+  Activate(&w);
+  ClickTab(w.pgIfAndTables, 1);
+  ClickCell(w.IfGrid, 0, 0);
+  qtvcl::DialogRunner::PushScript([&w](QDialog* d) {
+    auto* e = qobject_cast<TfrmFireWallIfaceEdit*>(d);
+    EXPECT_NE(e, nullptr);
+    if (!e) return int(QDialog::Rejected);
+    qtvcl::MessageBus::Send(&w, VELM_ADMIN_RELOGIN);
+    qtvcl::DialogRunner::PushScript([](QDialog* a) {
+      auto* t = qobject_cast<TfrmFirewallTableAssign*>(a);
+      EXPECT_NE(t, nullptr);
+      if (!t) return int(QDialog::Rejected);
+      t->cbTable->setCurrentIndex(t->cbTable->findText(QStringLiteral("other")));
+      QTest::mouseClick(t->btOK, Qt::LeftButton);
+      return t->result();
+    });
+    QTest::mouseClick(e->btAdd, Qt::LeftButton);
+    QTest::mouseClick(e->btOK, Qt::LeftButton);
+    return e->result();
+  });
+  QTest::keyClick(w.IfGrid, Qt::Key_Return);
+  EXPECT_EQ(qtvcl::DialogRunner::PendingAnswers(), 0);
+  EXPECT_EQ(w.IfGridText(3, 1), QStringLiteral("other"));
+  EXPECT_TRUE(w.IsModified());
+  NewMessages();
+  QTest::mouseClick(w.btOK, Qt::LeftButton);
+  EXPECT_FALSE(w.IsModified()) << NewMessages().toStdString();
+  qtvcl::DialogRunner::ClearScript();
+  Relogin("viewer");
+  TCircuitsStateManager states;
+  TTablesToIfList assign;
+  assign.Velm_GetTablesToIf(states);
+  ASSERT_NE(assign.FindRecordByIfName(QStringLiteral("eth0")), nullptr);
+  EXPECT_EQ(assign.FindRecordByIfName(QStringLiteral("eth0"))->Filters, QStringList{QStringLiteral("other")});
+}
+
+// The counters of a stored table follow the system every tick without moving the rule list.
+TEST_F(NetworkWindows, TableEditorCountersFollowWithoutMovingTheList) {
+  TIfTableOfRulesList tables;
+  tables.Velm_GetTables();
+  auto big = std::make_unique<TIfTableOfRulesRecord>();
+  big->Name = QStringLiteral("big");
+  big->IsNew = true;
+  for (int i = 0; i < 100; ++i) big->Rules().Add(PortRule(1000 + i));
+  tables.AddNewTableRecord(std::move(big), SWR::FT_FILTER);
+  ASSERT_TRUE(tables.Velm_SetTables());
+  TIfTableOfRulesRecord* stored = FindTable(tables.FTables(), "big");
+  ASSERT_NE(stored, nullptr);
+  TfrmFirewallTableEdit d;
+  stored->CopyTo(d.TableEdited());
+  d.SetAAllTables(&tables);
+  d.SetAOldTable(stored);
+  d.PrepareForStats();
+  d.resize(530, 370);
+  d.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&d));
+  ASSERT_EQ(d.lbRuleList->currentRow(), 0);
+  QScrollBar* bar = d.lbRuleList->verticalScrollBar();
+  ASSERT_GT(bar->maximum(), 0);
+  QTest::keyClick(bar, Qt::Key_End);  // the user scrolls to the last rules
+  const int at = bar->value();
+  ASSERT_EQ(at, bar->maximum());
+  qtvcl::MessageBus::Send(&d, VELM_MONITOR_TIMER);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(bar->value(), at);
+  EXPECT_EQ(d.lbRuleList->currentRow(), 0);
+  ASSERT_EQ(d.lbRuleList->count(), 100);
+  EXPECT_TRUE(d.lbRuleList->item(99)->text().endsWith(QStringLiteral(", Statistics (Packets: 0; Bytes: 0)")));
 }
 
 
@@ -2935,7 +3275,7 @@ TEST_F(NetworkWindows, RoutesThroughSeveralGatewaysFixedRoutesAndTheFilter) {
   };
   // A second default gateway, asked about first (answered Yes).
   ClickCell(w.StaticGrid, 0, 0);
-  w.RunEditor = FillRoute("0.0.0.0", "0.0.0.0", "3", "192.168.1.2");
+  AnswerRouteEditor(FillRoute("0.0.0.0", "0.0.0.0", "3", "192.168.1.2"));
   TBroadcastCounter saved(kSwrConfigChangedMsg);
   NewMessages();
   QTest::keyClick(w.StaticGrid, Qt::Key_Insert);
@@ -2949,17 +3289,16 @@ TEST_F(NetworkWindows, RoutesThroughSeveralGatewaysFixedRoutesAndTheFilter) {
   ASSERT_GT(added, 0);
   EXPECT_EQ(w.GetRouteGridColText(3, added), QStringLiteral("3"));
   // OK with nothing changed sends nothing; the default-route question is still asked.
+  ActiveAgain(w);
   ClickCell(w.StaticGrid, added - 1, 0);
-  w.RunEditor = [](TfrmRouteEdit* e) {
-    e->btOKClick();
-    return e->result();
-  };
+  AnswerRouteEditor([](TfrmRouteEdit* e) { QTest::mouseClick(e->btOK, Qt::LeftButton); });
   swr.clear_calls();
   NewMessages();
   QTest::keyClick(w.StaticGrid, Qt::Key_Return);
   EXPECT_TRUE(NewMessages().contains(QLatin1String(kDefaultRouteQuestion)));
   EXPECT_EQ(swr.calls(), std::vector<std::string>{});
   // Deleting it leaves the first gateway.
+  ActiveAgain(w);
   added = 0;
   for (int r : rowsOf("0.0.0.0"))
     if (w.GetRouteGridColText(4, r) == QLatin1String("192.168.1.2")) added = r;
@@ -2974,15 +3313,15 @@ TEST_F(NetworkWindows, RoutesThroughSeveralGatewaysFixedRoutesAndTheFilter) {
 
   // The metric edit drops what is not a digit.
   QString typed;
-  w.RunEditor = [&](TfrmRouteEdit* e) {
+  AnswerRouteEditor([&](TfrmRouteEdit* e) {
     e->edMetric->setFocus();
     e->edMetric->selectAll();
     QTest::keyClicks(e->edMetric, QStringLiteral("+5a-"));
     typed = e->edMetric->text();
-    return int(mrCancel);
-  };
+  });
   QTest::keyClick(w.StaticGrid, Qt::Key_Insert);
   EXPECT_EQ(typed, QStringLiteral("5"));
+  ActiveAgain(w);
 
   // A route the administrator may not change is warned about and kept, by Delete and by Enter.
   const int fixed = RouteRow(w, "10.80.0.0");
@@ -2994,15 +3333,12 @@ TEST_F(NetworkWindows, RoutesThroughSeveralGatewaysFixedRoutesAndTheFilter) {
   EXPECT_EQ(NewMessages(), QStringLiteral("This route is not editable!"));
   EXPECT_EQ(swr.calls(), std::vector<std::string>{});
   EXPECT_GT(RouteRow(w, "10.80.0.0"), 0);
-  bool edited = false;
-  w.RunEditor = [&](TfrmRouteEdit*) {
-    edited = true;
-    return int(mrCancel);
-  };
+  const qsizetype askedBefore = qtvcl::DialogRunner::Asked().size();
   ClickCell(w.StaticGrid, RouteRow(w, "10.80.0.0") - 1, 0);
   QTest::keyClick(w.StaticGrid, Qt::Key_Return);
   EXPECT_EQ(NewMessages(), QStringLiteral("This route is not editable!"));
-  EXPECT_FALSE(edited);
+  const QString asked = qtvcl::DialogRunner::Asked().mid(askedBefore).join(QLatin1Char('\n'));
+  EXPECT_FALSE(asked.contains(QStringLiteral("Add/Modify Route"))) << asked.toStdString();  // no editor run
 
   // The forwarding table names where each route came from.
   ClickTab(w.pcRoute, 2);
@@ -3027,6 +3363,50 @@ TEST_F(NetworkWindows, RoutesThroughSeveralGatewaysFixedRoutesAndTheFilter) {
   QTest::mouseClick(w.cbFilterEnabled, Qt::LeftButton, {}, QPoint(6, w.cbFilterEnabled->height() / 2));
   ASSERT_FALSE(w.cbFilterEnabled->isChecked());
   EXPECT_EQ(w.RouteList().size(), 2u);
+  EXPECT_GT(RouteRow(w, "0.0.0.0"), 0);
+}
+
+// Typing in the filter's address and mask edits reloads the table at once: with the filter
+// ticked under the typed network, unticked with every route.
+TEST_F(NetworkWindows, RouteFilterFollowsWhatIsTypedInItsEdits) {
+  Sim_Swr& swr = system->sim->swr();
+  PutRouterRoute(swr, 0x0A500000u, 16, 0xC0A801FEu, SWR::IPR_STATIC, true);  // 10.80.0.0/16
+  TfrmRoutesView w;
+  w.show();
+  w.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+  w.edFilterNetPrefix->SetText(QStringLiteral("10.0.0.0"));
+  w.edFilterNetNML->SetNML(8);
+  QTest::mouseClick(w.cbFilterEnabled, Qt::LeftButton, {}, QPoint(6, w.cbFilterEnabled->height() / 2));
+  ASSERT_TRUE(w.cbFilterEnabled->isChecked());
+  ASSERT_GT(RouteRow(w, "10.80.0.0"), 0);
+  ASSERT_EQ(RouteRow(w, "0.0.0.0"), 0);
+  auto typeInto = [](QLineEdit* field, const char* text) {
+    field->setFocus();
+    field->selectAll();
+    QTest::keyClicks(field, QLatin1String(text));
+  };
+  // The first octet typed as 192: the filter is 192.0.0.0/8, which holds no static route.
+  typeInto(w.edFilterNetPrefix->Field(0), "192");
+  EXPECT_EQ(w.CurNetPrefix(), 0xC0000000u);
+  EXPECT_EQ(RouteRow(w, "10.80.0.0"), 0);
+  // Back to 10: the route is listed again.
+  typeInto(w.edFilterNetPrefix->Field(0), "10");
+  EXPECT_EQ(w.CurNetPrefix(), 0x0A000000u);
+  EXPECT_GT(RouteRow(w, "10.80.0.0"), 0);
+  // The mask typed as 255.255.0.0: 10.0.0.0/16 does not hold 10.80.0.0/16.
+  typeInto(w.edFilterNetNML->Edit()->Field(1), "255");
+  EXPECT_EQ(w.CurNetNML(), 16u);
+  EXPECT_EQ(RouteRow(w, "10.80.0.0"), 0);
+  // Unticked, a change of the edits reloads every route and filters nothing.
+  QTest::mouseClick(w.cbFilterEnabled, Qt::LeftButton, {}, QPoint(6, w.cbFilterEnabled->height() / 2));
+  ASSERT_FALSE(w.cbFilterEnabled->isChecked());
+  PutRouterRoute(swr, 0x0A510000u, 16, 0xC0A801FEu, SWR::IPR_STATIC, true);  // 10.81.0.0/16, added meanwhile
+  typeInto(w.edFilterNetPrefix->Field(0), "172");
+  EXPECT_EQ(w.CurNetPrefix(), 0u);
+  EXPECT_EQ(w.CurNetNML(), 0u);
+  EXPECT_GT(RouteRow(w, "10.80.0.0"), 0);
+  EXPECT_GT(RouteRow(w, "10.81.0.0"), 0);
   EXPECT_GT(RouteRow(w, "0.0.0.0"), 0);
 }
 
@@ -3604,11 +3984,11 @@ TEST_F(NetworkSecurity, InterfaceRowsAndRoutesOnTheseSystems) {
   EXPECT_TRUE(w.ForwardingGrid->isColumnHidden(3));
   EXPECT_EQ(w.StaticGrid->horizontalHeaderItem(2)->text(), QStringLiteral("Route State"));
   bool offered = false;
-  w.RunEditor = [&](TfrmRouteEdit* e) {
+  AnswerRouteEditor([&](TfrmRouteEdit* e) {
     offered = e->cbInterfaces->isVisibleTo(e) && e->lbInterface->isVisibleTo(e) && e->cbInterfaces->isEnabled() &&
               e->cbInterfaces->currentText() == QLatin1String("Auto");
-    return FillRoute("10.70.0.0", "255.255.0.0", "0", "192.168.1.254")(e);
-  };
+    FillRoute("10.70.0.0", "255.255.0.0", "0", "192.168.1.254")(e);
+  });
   ClickCell(w.StaticGrid, 0, 0);
   NewMessages();
   QTest::keyClick(w.StaticGrid, Qt::Key_Insert);
@@ -4794,6 +5174,41 @@ TEST_F(NetworkWindows, Pictures) {
     p2.show();
     compare(&p2, QStringLiteral("vpn-tunnel-proposal"));
   }
+}
+
+// A reconnect served while the delete question is open reads the lists again: the answer deletes
+// nothing of the lists read then.
+TEST_F(NetworkWindows, VPNDeleteAnsweredAfterAReconnectDeletesNothing) {
+  TfrmVPN w;
+  const int stored = w.Phase1Proposals.Count();
+  for (const char* n : {"ike-x", "ike-y", "ike-z"}) {
+    auto* p = w.Phase1Proposals.Add(new TVPNPhase1Proposal);
+    p->Proposal_Name = QLatin1String(n);
+    p->IsNew = true;
+  }
+  w.UpdateControls();
+  w.pgMain->setCurrentIndex(0);
+  w.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+  QApplication::setActiveWindow(&w);
+  ClickVPNCell(w.sgPhase1, 1, w.Phase1Proposals.Count() - 1);
+  ASSERT_EQ(w.sgPhase1->Row(), w.Phase1Proposals.Count() - 1);
+  utc_mode_reset();  // the question is shown and answered by the script
+  struct Restore {
+    ~Restore() { CMN_Enforce_UTC_Mode(1); }
+  } restore;
+  QString asked;
+  qtvcl::DialogRunner::PushScript([&](QDialog* box) {
+    asked = static_cast<QMessageBox*>(box)->text();
+    qtvcl::MessageBus::Send(&w, VELM_ADMIN_DISPATH_RECONNECT, 0, 0);
+    return int(QMessageBox::Yes);
+  });
+  QTest::keyClick(w.sgPhase1, Qt::Key_Delete);
+  ASSERT_EQ(qtvcl::DialogRunner::PendingAnswers(), 0);
+  EXPECT_EQ(asked, QStringLiteral("Current record will be deleted!\r\nAre you sure?"));
+  EXPECT_EQ(w.Phase1Proposals.Count(), stored);
+  EXPECT_EQ(w.DeletedPh1Prop.Count(), 0);
+  EXPECT_FALSE(w.IsModified());
 }
 
 }  // namespace

@@ -2799,30 +2799,43 @@ TEST_F(SecurityPolicy, RenamingWithPreviewStartsFromTheNameAndThePopUpAddsFollow
   EXPECT_NE(w->SPMGarden().FindNode(QStringLiteral("LAN\\Private\\Branch\\Servers")), nullptr);
   preview->trigger();
 
-  // The pop-up's adds: on every address object, of either side, whatever the other trees show.
+  // The pop-up's adds: an address object on the LAN side offers the connections that the
+  // selected LAN and WAN objects allow, while connections are shown.
   const QStringList adds{QStringLiteral("aAddInbound"), QStringLiteral("aAddOutbound"), QStringLiteral("aAddTunnel")};
-  auto offersAdds = [&](const QStringList& seen) {
-    return std::all_of(adds.begin(), adds.end(),
-                       [&](const QString& a) { return seen.contains(a) && Child<QAction>(w, qPrintable(a))->isEnabled(); });
+  auto offered = [&](const QStringList& seen) {
+    QStringList out;
+    for (const QString& a : adds)
+      if (seen.contains(a) && Child<QAction>(w, qPrintable(a))->isEnabled()) out << a;
+    return out.join(QLatin1Char(' ')).toStdString();
   };
   ASSERT_TRUE(w->SelectPath(QStringLiteral("Services\\SIP")));
   ASSERT_TRUE(w->SelectPath(QStringLiteral("WAN\\Public\\Internet")));
+  // A private host group towards a public network: outbound (address translation); inbound to a
+  // private object only for a host.
   QStringList seen = PopupOf(lan, ItemOf(lan, QStringLiteral("Servers")));
-  EXPECT_TRUE(offersAdds(seen)) << seen.join(QLatin1Char(' ')).toStdString();
+  EXPECT_EQ(offered(seen), "aAddOutbound");
   EXPECT_TRUE(seen.contains(QStringLiteral("aRename")));
+  seen = PopupOf(lan, ItemOf(lan, QStringLiteral("Velm system")));
+  EXPECT_EQ(offered(seen), "aAddInbound aAddOutbound");
+  // The WAN side offers none, nor a LAN object while connections are hidden or while no address
+  // object is chosen in the WAN tree.
   seen = PopupOf(wan, ItemOf(wan, QStringLiteral("Internet")));
-  EXPECT_TRUE(offersAdds(seen)) << seen.join(QLatin1Char(' ')).toStdString();
+  EXPECT_EQ(offered(seen), "") << seen.join(QLatin1Char(' ')).toStdString();
+  EXPECT_TRUE(seen.contains(QStringLiteral("aEdit")));
   Child<QAction>(w, "aConnections")->trigger();  // connections hidden
-  seen = PopupOf(lan, ItemOf(lan, QStringLiteral("Servers")));
-  EXPECT_TRUE(offersAdds(seen)) << seen.join(QLatin1Char(' ')).toStdString();
+  seen = PopupOf(lan, ItemOf(lan, QStringLiteral("Velm system")));
+  EXPECT_EQ(offered(seen), "");
   Child<QAction>(w, "aConnections")->trigger();
-  // A connection's pop-up lists both Enable and Disable.
+  ASSERT_TRUE(w->SelectPath(QStringLiteral("WAN")));
+  seen = PopupOf(lan, ItemOf(lan, QStringLiteral("Velm system")));
+  EXPECT_EQ(offered(seen), "");
+  // A connection's pop-up offers the one of Enable and Disable that changes it.
   seen = PopupOf(wan, ItemOf(wan, QStringLiteral("SIP from WAN")));
-  EXPECT_TRUE(seen.contains(QStringLiteral("aEnable")) && seen.contains(QStringLiteral("aDisable")))
+  EXPECT_TRUE(seen.contains(QStringLiteral("aDisable")) && !seen.contains(QStringLiteral("aEnable")))
       << seen.join(QLatin1Char(' ')).toStdString();
 
-  // Added from the pop-up of a WAN network, an inbound connection takes its other end from the
-  // LAN tree and its service from the services tree.
+  // Added from the pop-up of a LAN host, an inbound connection takes its other end from the WAN
+  // tree and its service from the services tree.
   struct Ends {
     QString source, destination, service;
     bool ok = true;
@@ -2834,20 +2847,17 @@ TEST_F(SecurityPolicy, RenamingWithPreviewStartsFromTheNameAndThePopUpAddsFollow
     d->reject();
   };
   ASSERT_TRUE(w->SelectPath(QStringLiteral("Services\\SIP")));
-  ASSERT_TRUE(w->SelectPath(QStringLiteral("LAN\\Private\\Branch\\Servers\\Velm system")));
+  ASSERT_TRUE(w->SelectPath(QStringLiteral("WAN\\Public\\Internet")));
   AnswerModal(readEnds);
-  PopupClick(wan, ItemOf(wan, QStringLiteral("Internet")), QStringLiteral("aAddInbound"));
+  PopupClick(lan, ItemOf(lan, QStringLiteral("Velm system")), QStringLiteral("aAddInbound"));
   EXPECT_EQ(ends.source, QStringLiteral("WAN\\Public\\Internet"));
   EXPECT_EQ(ends.destination, QStringLiteral("LAN\\Private\\Branch\\Servers\\Velm system"));
   EXPECT_EQ(ends.service, QStringLiteral("Services\\SIP"));
-  EXPECT_EQ(w->SPMGarden().FindNode(QStringLiteral("WAN\\Public\\Internet\\New Inbound 1")), nullptr);  // cancelled
-  // From a LAN host while no far end is chosen: the dialog opens with that end empty.
-  ASSERT_TRUE(w->SelectPath(QStringLiteral("WAN")));
-  AnswerModal(readEnds);
-  PopupClick(lan, ItemOf(lan, QStringLiteral("Velm system")), QStringLiteral("aAddOutbound"));
-  EXPECT_EQ(ends.source, QStringLiteral("LAN\\Private\\Branch\\Servers\\Velm system"));
-  EXPECT_EQ(ends.destination, QString());
-  EXPECT_FALSE(ends.ok);
+  EXPECT_EQ(w->SPMGarden().FindNode(QStringLiteral("LAN\\Private\\Branch\\Servers\\Velm system\\New Inbound 1")),
+            nullptr);  // cancelled
+  // The cancel gives the WAN tree its selection back.
+  ASSERT_NE(wan->currentItem(), nullptr);
+  EXPECT_EQ(wan->currentItem()->text(0), QStringLiteral("Internet"));
 
   // A connection can be dragged (towards "SPM Statistics"); an address object cannot. The
   // offscreen platform runs no drag, so the drag's data is taken as the view would take it.
@@ -3691,12 +3701,21 @@ TEST_F(SecurityPolicy, AConnectionsPopUpOffersTheChangeOfItsStateAndTheTestButto
   ASSERT_NE(item, nullptr);
   auto* b = dynamic_cast<TInboundSPMNode*>(w->SPMGarden().FindNode(QString::fromLatin1(kSeedInboundLAN)));
   ASSERT_NE(b, nullptr);  // an inbound connection's own class
-  // Both Enable and Disable are offered; Disable turns the connection off.
+  // An enabled connection offers Disable only, a disabled one Enable only.
   QStringList seen = PopupOf(lan, item);
   EXPECT_TRUE(seen.contains(QStringLiteral("aDisable"))) << seen.join(' ').toStdString();
-  EXPECT_TRUE(seen.contains(QStringLiteral("aEnable")));
+  EXPECT_FALSE(seen.contains(QStringLiteral("aEnable"))) << seen.join(' ').toStdString();
   PopupClick(lan, item, QStringLiteral("aDisable"));
   EXPECT_FALSE(b->BoundData()->Enabled());
+  item = ItemOf(lan, QStringLiteral("SIP from WAN"));
+  ASSERT_NE(item, nullptr);
+  seen = PopupOf(lan, item);
+  EXPECT_TRUE(seen.contains(QStringLiteral("aEnable"))) << seen.join(' ').toStdString();
+  EXPECT_FALSE(seen.contains(QStringLiteral("aDisable"))) << seen.join(' ').toStdString();
+  // Its twin in the other tree offers the same.
+  seen = PopupOf(Child<QTreeWidget>(w, "trWAN"), ItemOf(Child<QTreeWidget>(w, "trWAN"), QStringLiteral("SIP from WAN")));
+  EXPECT_TRUE(seen.contains(QStringLiteral("aEnable")) && !seen.contains(QStringLiteral("aDisable")))
+      << seen.join(' ').toStdString();
   item = ItemOf(lan, QStringLiteral("SIP from WAN"));
   ASSERT_NE(item, nullptr);
   PopupClick(lan, item, QStringLiteral("aEnable"));
@@ -3714,7 +3733,8 @@ TEST_F(SecurityPolicy, AConnectionsPopUpOffersTheChangeOfItsStateAndTheTestButto
   item = ItemOf(lan, QStringLiteral("SIP from WAN"));  // the trees were drawn anew
   ASSERT_NE(item, nullptr);
   seen = PopupOf(lan, item);
-  EXPECT_TRUE(seen.contains(QStringLiteral("aEnable")) && seen.contains(QStringLiteral("aDisable")));
+  EXPECT_TRUE(seen.contains(QStringLiteral("aEnable")) && !seen.contains(QStringLiteral("aDisable")))
+      << seen.join(' ').toStdString();
   EXPECT_FALSE(enabled->isChecked());
   enabled->trigger();
   EXPECT_TRUE(b->BoundData()->Enabled());
@@ -4579,4 +4599,65 @@ TEST_F(SecurityPolicy, HiddenConnectionsComeBackUnderTheirParentsFoldedOrOpenAsT
   EXPECT_TRUE(ItemOfPath(wan, internet)->isExpanded());
   EXPECT_FALSE(w->Modified());
   CloseManager(w);
+}
+
+TEST_F(SecurityPolicy, TheStyleSwitchKeepsWhatIsFoldedAndTheSelectionOfTheTreeWorkedIn) {
+  TfrmSecurityPolicyManager* w = OpenManager();
+  PlainNames(w);
+  auto* wan = Child<QTreeWidget>(w, "trWAN");
+  auto* lan = Child<QTreeWidget>(w, "trLAN");
+  auto* entire = Child<QTreeWidget>(w, "trEntire");
+  auto* style = Child<QPushButton>(w, "btStyle");
+  const QString internet = QStringLiteral("WAN\\Public\\Internet");
+  const QString office = QStringLiteral("LAN\\Private\\Office");
+  // The Internet folded in the WAN tree; then the user works in the LAN tree.
+  ClickItem(wan, ItemOfPath(wan, internet));
+  QTest::keyClick(wan, Qt::Key_Left);
+  ASSERT_FALSE(ItemOfPath(wan, internet)->isExpanded());
+  ClickItem(lan, ItemOfPath(lan, office));
+  ASSERT_EQ(w->NodeForAction()->Path(), office);
+
+  // One tree: the LAN tree's selection is taken, not the WAN tree's; the Internet stays folded.
+  style->click();
+  ASSERT_EQ(w->SPMStyle(), TSPMStyle::spmstEasy);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return entire->viewport()->height() > 0; })) << "the one tree is laid out";
+  ASSERT_NE(entire->currentItem(), nullptr);
+  EXPECT_EQ(NodeOfItem(entire->currentItem())->Path(), office);
+  EXPECT_EQ(w->NodeForAction()->Path(), office);
+  EXPECT_FALSE(ItemOfPath(entire, internet)->isExpanded());
+  EXPECT_TRUE(ItemOfPath(entire, office)->isExpanded());
+
+  // Office folded and the Internet chosen in the one tree; back to three trees: the WAN tree
+  // holds the chosen node and takes the commands; what was folded stays folded.
+  ClickItem(entire, ItemOfPath(entire, office));
+  QTest::keyClick(entire, Qt::Key_Left);
+  ASSERT_FALSE(ItemOfPath(entire, office)->isExpanded());
+  ClickItem(entire, ItemOfPath(entire, internet));
+  ASSERT_EQ(w->NodeForAction()->Path(), internet);
+  style->click();
+  ASSERT_EQ(w->SPMStyle(), TSPMStyle::spmstEnhanced);
+  ASSERT_NE(w->NodeForAction(), nullptr);
+  EXPECT_EQ(w->NodeForAction()->Path(), internet);
+  EXPECT_TRUE(wan->hasFocus());
+  EXPECT_FALSE(ItemOfPath(wan, internet)->isExpanded());
+  EXPECT_FALSE(ItemOfPath(lan, office)->isExpanded());
+  EXPECT_TRUE(ItemOfPath(lan, QStringLiteral("LAN\\Private"))->isExpanded());
+  EXPECT_FALSE(w->Modified());
+  CloseManager(w);
+}
+
+// The statistics window reopens where and as large as it was left.
+TEST_F(SecurityPolicy, TheStatisticsWindowKeepsItsPlacement) {
+  {
+    auto* w = new TfrmSPMStatistics;
+    w->show();
+    w->resize(690, 410);
+    w->close();
+  }
+  ASSERT_TRUE(WaitUntil([] { return frmSPMStatistics() == nullptr; }));
+  auto* w = new TfrmSPMStatistics;
+  w->show();
+  EXPECT_EQ(w->size(), QSize(690, 410));
+  w->close();
+  EXPECT_TRUE(WaitUntil([] { return frmSPMStatistics() == nullptr; }));
 }
