@@ -155,7 +155,10 @@ void TAAProjectList::Velm_DeleteDescription(const QString& name) {
     DeleteScriptDescription(FDescriptions[size_t(i)]->Id);
     FDescriptions.erase(FDescriptions.begin() + i);
   } catch (const EVelmDllException& e) {
+    // Nothing changed: telling the windows would have them reload the list and meet the same
+    // refusal again.
     ShowDLLException(e);
+    return;
   }
   NotifyAllForms(VELM_AA_PROJECT_DESC_CHANGE, 0, 0);
 }

@@ -13,7 +13,7 @@
 #include <memory>
 #include <vector>
 
-// Sent to all windows after a description was deleted (or its deletion failed).
+// Sent to all windows after a description was deleted.
 enum : std::uint32_t { VELM_AA_PROJECT_DESC_CHANGE = 2363 };
 
 struct TAAProject {
@@ -56,8 +56,8 @@ public:
   // Stores a new description and appends it; the system's identity, or null after a library
   // error (which is shown).
   DB_ID Velm_AddDescription(const QString& path, bool isAdvanced, bool isUser);
-  // Deletes the description of that project (a library error is shown and keeps it), then
-  // tells all windows; nothing when there is none.
+  // Deletes the description of that project and tells all windows; a library error is shown and
+  // keeps it (the windows are not told); nothing when there is none.
   void Velm_DeleteDescription(const QString& name);
   // A description for a project that has none, its user flag from the project list.
   DB_ID AddNewDescAndSave(const QString& name, bool isAdvanced);

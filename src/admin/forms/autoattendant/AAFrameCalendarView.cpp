@@ -42,6 +42,7 @@ void TFrameCalendarView::SetStartWeekDay(const QDate& sunday) {
   FStartWeekDay = sunday;
   if (OnWeekChanged) OnWeekChanged();
   RefreshSchedules();
+  if (OnUpdateControls) OnUpdateControls();
 }
 
 QRect TFrameCalendarView::gridRect() const {
@@ -122,13 +123,17 @@ void TFrameCalendarView::paintEvent(QPaintEvent*) {
   small.setPointSize(8);
   const QFontMetrics smallMetrics(small);
   const int suffixWidth = smallMetrics.horizontalAdvance(QStringLiteral("pm"));
+  // The hour column's right edge, and under each suffix a line to that edge.
+  const int edge = kLeftHeader - 1;
+  p.drawLine(edge, g.top(), edge, g.top() + 24 * FCellHeight);
   for (int h = 0; h <= 24; h += 2) {
     const int y = g.top() + h * FCellHeight;
     const auto [hour, suffix] = HourLabel(h, locale);
     p.setFont(font());
     p.drawText(QRect(0, y - 8, kLeftHeader - 6 - suffixWidth, 16), Qt::AlignRight | Qt::AlignVCenter, hour);
     p.setFont(small);
-    p.drawText(QRect(kLeftHeader - 6 - suffixWidth, y - 8, suffixWidth + 4, 12), Qt::AlignLeft | Qt::AlignBottom, suffix);
+    p.drawText(QRect(kLeftHeader - 6 - suffixWidth, y - 12, suffixWidth + 4, 12), Qt::AlignLeft | Qt::AlignBottom, suffix);
+    p.drawLine(kLeftHeader - 6 - suffixWidth, y, edge, y);
   }
   p.setFont(font());
   if (!FSchedules || !isEnabled()) return;
@@ -164,10 +169,7 @@ void TFrameCalendarView::paintEvent(QPaintEvent*) {
 }
 
 void TFrameCalendarView::mousePressEvent(QMouseEvent* e) {
-  if (FIsDblClick) {
-    FIsDblClick = false;
-    return;
-  }
+  // The second press of a double click arrives as the double click alone.
   const QPoint pt = e->position().toPoint() - gridRect().topLeft();
   const bool right = e->button() == Qt::RightButton;
   int border = 0;
@@ -183,6 +185,7 @@ void TFrameCalendarView::mousePressEvent(QMouseEvent* e) {
         if (TUIScheduleRecord* r = FSchedules->Records(i); r && r->HitTest(pt.x(), pt.y())) hit = r;
     SetFocusedRecord(hit);
   }
+  if (OnUpdateControls) OnUpdateControls();
   if (right && OnPopup) OnPopup(e->globalPosition().toPoint());
 }
 
@@ -216,7 +219,6 @@ void TFrameCalendarView::leaveEvent(QEvent*) {
 }
 
 void TFrameCalendarView::mouseDoubleClickEvent(QMouseEvent*) {
-  FIsDblClick = true;
   if (OnEdit) OnEdit();
 }
 

@@ -37,6 +37,7 @@ public:
   std::function<void(const QPoint& global)> OnPopup;  // right press, after the selection
   std::function<bool()> MayModify;
   std::function<void()> OnWeekChanged;
+  std::function<void()> OnUpdateControls;  // after every press and once a new week is drawn
   TScheduleHolidays Holidays;
 
   int CellWidth() const { return FCellWidth; }
@@ -70,6 +71,5 @@ private:
   bool FIsDragging = false;
   int FDraggingBorder = 0;
   bool FIsModified = false;
-  bool FIsDblClick = false;
   QLabel* HintWnd = nullptr;
 };

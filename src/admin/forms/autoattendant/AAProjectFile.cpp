@@ -1,5 +1,6 @@
 #include "AAProjectFile.h"
 
+#include <QLocale>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -634,7 +635,7 @@ QByteArray AA_WriteProjectXml(const TAAScript& script, const QDate& created) {
   w.start("Project");
   w.attr("Name", script.Name);
   w.attr("Version", QLatin1String(script.IsAdvancedAA() ? "1.1" : "1.0"));
-  w.attr("DateCreated", created.toString(QStringLiteral("M/d/yyyy")));
+  w.attr("DateCreated", QLocale().toString(created, QLocale::ShortFormat));  // the workstation's form
 
   w.start("Properties");
   w.attr("TerminatorChar", chr(p.InputTerm));

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QTemporaryDir>
 
 namespace {
@@ -149,7 +150,13 @@ bool DownloadACDMsg(const QString& source, const QString& dest, QString& error) 
     error = QStringLiteral("Could not create directory for %1").arg(QStringLiteral("ACD wav files"));
     return false;
   }
-  return AAWavGuarded([&] { WAV_VelmRecv(source, dest, FIO_AREA_ACD_USER); }, error);
+  QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+  struct Restore {
+    ~Restore() { QGuiApplication::restoreOverrideCursor(); }
+  } restore;
+  if (AAWavGuarded([&] { WAV_VelmRecv(source, dest, FIO_AREA_ACD_USER); }, error)) return true;
+  error = QStringLiteral("Could not download Wav file") + (error.isEmpty() ? QString() : QStringLiteral("\r\n") + error);
+  return false;
 }
 
 bool DownloadSystemMsg(const QString& projectDir, const QString& name, int language, QString& localPath,

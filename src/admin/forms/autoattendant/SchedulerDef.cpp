@@ -449,10 +449,16 @@ void AA_CheckForWarnings(TUIScheduleList& list, const TScheduleHolidays& holiday
       case dtDateFrame:
       case dtFromDate:
         for (int year = today.year(); year <= today.year() + 1; ++year) {
-          const QDate start = inYear(r->DateFrom, year);
-          QDate end = inYear(r->DateType == dtFromDate ? r->DateFrom : r->DateTo, year);
-          if (!start.isValid() || !end.isValid()) continue;
-          if (end < start && !(start.month() == end.month() && start.day() == end.day())) end = inYear(end, year + 1);
+          // A February 29 the year lacks: a range starts on 1 March and ends on the 28th (as the
+          // calendar shows it); a single date has no day that year.
+          if (!r->DateFrom.isValid()) continue;
+          QDate start;
+          if (!SafeRecodeYear(start, year, r->DateFrom) && r->DateType == dtFromDate) continue;
+          const QDate& last = r->DateType == dtFromDate ? r->DateFrom : r->DateTo;
+          QDate end = r->DateType == dtFromDate ? start : inYear(last, year);
+          if (!end.isValid()) continue;
+          const bool sameDay = r->DateFrom.month() == last.month() && r->DateFrom.day() == last.day();
+          if (end < start && !sameDay) end = inYear(last, year + 1);
           const QDate from = std::max(start, horizonStart);
           const QDate to = std::min(end.addDays(1), horizonEnd);
           for (QDate d = from; d < to; d = d.addDays(1)) addDay(d);

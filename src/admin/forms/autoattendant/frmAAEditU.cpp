@@ -568,11 +568,14 @@ void TfrmActionEd::UpdateOKButton() {
   btOk->setEnabled(dataOK && (FIsDataModified || FIsPromptChanged));
 }
 
-void TfrmActionEd::btCancelClick() {
+void TfrmActionEd::btCancelClick() { reject(); }
+
+void TfrmActionEd::reject() {
+  // Cancel, Escape and the window's close button alike.
   if ((FIsDataModified || FIsPromptChanged) &&
       ShowQuestionDlg(QStringLiteral("Changes in the action were not saved. Are you sure you want cancel changes?")) != mrYes)
     return;
-  reject();
+  TVelmDialog::reject();
 }
 
 void TfrmActionEd::Apply(TDialogAction& action) const {
@@ -870,6 +873,7 @@ TfrmAAEdit::TfrmAAEdit(QWidget* parent) : QWidget(parent), FScript(std::make_uni
     UpdateVarImages();
     SetModified(true);
     FillCBNodeList();
+    SortTree();
     qtvcl::MessageBus::Post(this, VELM_AA_VARS_REFRESH, AA_EditorTag(this), 0);
   };
   FrameVars->OnRename = [this] {
@@ -1144,8 +1148,12 @@ void TfrmAAEdit::UpdateVarImages() {
 }
 
 void TfrmAAEdit::SortTree() {
-  // The top nodes keep their places; below them everything is sorted by text.
-  for (int i = 0; i < TreeView->topLevelItemCount(); ++i) TreeView->topLevelItem(i)->sortChildren(0, Qt::AscendingOrder);
+  // The top nodes keep their places; below them everything is sorted by text, at every level.
+  std::function<void(QTreeWidgetItem*)> sort = [&sort](QTreeWidgetItem* item) {
+    item->sortChildren(0, Qt::AscendingOrder);
+    for (int i = 0; i < item->childCount(); ++i) sort(item->child(i));
+  };
+  for (int i = 0; i < TreeView->topLevelItemCount(); ++i) sort(TreeView->topLevelItem(i));
 }
 
 void TfrmAAEdit::FillCBNodeList() {
@@ -1529,7 +1537,7 @@ void TfrmAAEdit::aDeleteDialogExecute() {
     ShowWarningDlg(QStringLiteral("Every workflow MUST contain a ROOT dialog.\r\nThe ROOT dialog cannot be deleted!"));
     return;
   }
-  if (!CheckVarReference(d->Name, d)) return;
+  if (!CheckVarReference(d->Name)) return;
   const QString name = d->Name;
   if (ShowQuestionDlg(QStringLiteral("Are you sure you want to delete the %1?").arg(name)) != mrYes) return;
   auto same = [&name](const QString& text) { return text.compare(name, Qt::CaseInsensitive) == 0; };
@@ -1561,6 +1569,7 @@ void TfrmAAEdit::aPropertiesExecute() {
   if (FSaving) return;
   TfrmProperties dlg(this);
   dlg.SetImages(&FTreeImages);
+  dlg.SetTreeView(TreeView);
   dlg.SetProjectDef(FScript.get(), &FProjectDef);
   dlg.exec();
   if (!dlg.IsProjectModified()) return;
@@ -1568,7 +1577,7 @@ void TfrmAAEdit::aPropertiesExecute() {
   RebuildTree();
 }
 
-bool TfrmAAEdit::CheckVarReference(const QString& name, const TDialogRecord* self) {
+bool TfrmAAEdit::CheckVarReference(const QString& name) {
   static const QString kFormat =
       QStringLiteral("%1 is used in the %2 %3.\r\nCan not delete referenced dialog or variable.");
   if (FScript->Properties.AttachedFields.IsDialogReferenced(name)) {
@@ -1579,7 +1588,8 @@ bool TfrmAAEdit::CheckVarReference(const QString& name, const TDialogRecord* sel
   for (const auto& d : FScript->Dialogs.Items) {
     int index = -1;
     TDialogUsageType usage{};
-    if (d.get() == self || !d->IsDialogReferenced(name, index, usage)) continue;
+    // A dialog's reference to itself counts as well.
+    if (!d->IsDialogReferenced(name, index, usage)) continue;
     const int u = int(usage);
     ShowErrorDlg(kFormat.arg(name, QLatin1String(kUsage[u]), d->Name));
     // The referring dialog is shown, on the referring action.
@@ -1592,15 +1602,6 @@ bool TfrmAAEdit::CheckVarReference(const QString& name, const TDialogRecord* sel
   return true;
 }
 
-QString TfrmAAEdit::nextChoice(const TDialogRecord& d) const {
-  for (const char* c : constInputComboEntriesStr) {
-    bool used = false;
-    for (const auto& a : d.ActList.Items) used = used || a->Choice == QLatin1String(c);
-    if (!used) return QLatin1String(c);
-  }
-  return {};
-}
-
 void TfrmAAEdit::InsertAction(int r) {
   TDialogRecord* d = CurrentDialog();
   if (!d || d->ActList.Count() >= 255) return;
@@ -1608,9 +1609,9 @@ void TfrmAAEdit::InsertAction(int r) {
   const int row = r < 0 ? 1 : r + 1;
   for (auto& a : d->ActList.Items)
     if (a->Row >= row) ++a->Row;
+  // The project's defaults: no input chosen yet, no action type.
   TDialogAction* a = d->ActList.Add(std::make_unique<TDialogAction>(row, &FScript->Properties));
-  a->Choice = d->InputType == itNoInput ? QLatin1String(kOnEndOfPrompt) : nextChoice(*d);
-  a->Action = atDisconnect;
+  if (d->InputType == itNoInput) a->Choice = QLatin1String(kOnEndOfPrompt);
   RefreshActions();
   GoToActionRow(row - 1);
   SetModified(true);
@@ -2019,8 +2020,17 @@ bool TfrmAAEdit::ValidateVars() {
             int(i), 0);
     }
   } catch (const EAAGridException& e) {
-    SelectDialog(QStringLiteral("Variables"));
-    FrameVars->SetCurVar(&vars[size_t(e.FRow)]);
+    // The variable's own node (a dialog may carry the same name).
+    const TAAVariable& v = vars[size_t(e.FRow)];
+    QTreeWidgetItem* node = FVarsNode;
+    for (int i = 0; FVarsNode && i < FVarsNode->childCount(); ++i)
+      if (FVarsNode->child(i)->text(0) == v.Name) {
+        node = FVarsNode->child(i);
+        break;
+      }
+    if (node) TreeView->setCurrentItem(node);
+    ShowDialog();
+    FrameVars->SetCurVar(&v);
     ShowErrorDlg(QString::fromStdString(e.what()));
     return false;
   }
@@ -2138,6 +2148,7 @@ bool TfrmAAEdit::ProjectSave() {
 void TfrmAAEdit::ProjectSaveAs() {
   if (FSaving) return;
   TAASaveGuard saving(this);
+  EndEditing();  // a cell still being typed is part of what is saved
   TfrmAASaveProject dlg(nullptr);
   dlg.SetSaveAsFileName(FScript->Name);
   dlg.SetLocalFileName(aaedit::LocalSaveFile(FScript->Name));

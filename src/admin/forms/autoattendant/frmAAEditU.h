@@ -160,6 +160,8 @@ protected:
 
 public:
   void done(int result) override;
+  // With unsaved changes, asks before closing.
+  void reject() override;
 
 private:
   void UpdateFrames();
@@ -299,8 +301,8 @@ public:
   QString AddTopLevelDialog();
   // The name dialog until a dialog is added or it is cancelled; the new name, empty when none.
   QString AskNewDialog();
-  // May the variable be deleted? Says where it is used when not.
-  bool CheckVarReference(const QString& name, const TDialogRecord* self = nullptr);
+  // May the dialog or variable be deleted? Says where it is used when not.
+  bool CheckVarReference(const QString& name);
   void SelectDialog(const QString& name);
   // Called after a save (the project manager refreshes its list).
   std::function<void()> OnFileSaveNotify;
@@ -403,7 +405,6 @@ private:
   // Writes the project file; a failure asks whether to retry.
   bool WriteProjectFile(const QString& fileName);
   bool CompileAndUpload(const QString& name);
-  QString nextChoice(const TDialogRecord& d) const;
 
   std::unique_ptr<TAAScript> FScript;
   std::unique_ptr<TActionMediator> FAAMediator;

@@ -596,7 +596,7 @@ void TfrmEditMessage::btPlayClick() {
     file = folder() + AA_PlainPromptName(name);
     // A call-group prompt is fetched fresh from the system.
     if (!FAAProject && !DownloadACDMsg(AA_PlainPromptName(name), file, error)) {
-      ShowErrorDlg(QStringLiteral("Could not download Wav file\r\n%1").arg(error));
+      ShowErrorDlg(error);
       return;
     }
   }

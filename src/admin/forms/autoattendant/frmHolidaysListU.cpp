@@ -375,6 +375,7 @@ void TfrmHolidayRecord::UpdateDateFormat() {
       e->setCalendarPopup(true);
       const QDate moved(year, d.month(), d.day());
       e->setDate(moved.isValid() ? moved : d);
+      (e == edDateFrom ? FFrom : FTo) = e->date();
     }
   }
   UpdateOverYear();

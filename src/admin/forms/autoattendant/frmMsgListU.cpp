@@ -539,7 +539,7 @@ void TfrmMsgList::aPlayExecute() {
   const QString file = QFileInfo(QDir(RelativePath).filePath(m->Path)).absoluteFilePath();  // a relative path lies in the folder
   // A call-group file is fetched afresh: the system's copy may have changed.
   if (!ProjectMode && !DownloadACDMsg(m->Path, file, error)) {
-    ShowErrorDlg(QStringLiteral("Could not download Wav file\r\n%1").arg(error));
+    ShowErrorDlg(error);
     return;
   }
   const QPointer<TfrmMsgList> self(this);

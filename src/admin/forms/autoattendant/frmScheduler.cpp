@@ -23,7 +23,9 @@
 #include "qtvcl/MessageBus.h"
 
 #include <QAction>
+#include <algorithm>
 #include <QMenu>
+#include <QStyle>
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -171,6 +173,10 @@ TfrmScheduleRecord::TfrmScheduleRecord(QWidget* parent) : TVelmDialog(parent) {
   lbWarning->setWordWrap(true);
   lbWarning->setStyleSheet(QStringLiteral("color: #a00000"));
   lbWarning->hide();
+  imgWarning = new QLabel(this);
+  imgWarning->setObjectName(QStringLiteral("imgWarning"));
+  imgWarning->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxWarning).pixmap(16, 16));
+  imgWarning->hide();
   btOk = new QPushButton(QStringLiteral("&OK"), this);
   btOk->setObjectName(QStringLiteral("btOk"));
   btOk->setDefault(true);
@@ -195,7 +201,10 @@ TfrmScheduleRecord::TfrmScheduleRecord(QWidget* parent) : TVelmDialog(parent) {
   g->addWidget(TimeTo, 5, 3);
   g->addWidget(new QLabel(QStringLiteral("Script"), this), 6, 0);
   g->addWidget(cbWorkflow, 6, 1, 1, 3);
-  g->addWidget(lbWarning, 7, 0, 1, 4);
+  auto* warning = new QHBoxLayout;
+  warning->addWidget(imgWarning, 0, Qt::AlignTop);
+  warning->addWidget(lbWarning, 1);
+  g->addLayout(warning, 7, 0, 1, 4);
   auto* bl = new QHBoxLayout;
   bl->addStretch();
   bl->addWidget(btOk);
@@ -249,7 +258,10 @@ void TfrmScheduleRecord::checkAllDayClick() {
   }
 }
 
-void TfrmScheduleRecord::SetWarning(bool b) { lbWarning->setVisible(b); }
+void TfrmScheduleRecord::SetWarning(bool b) {
+  imgWarning->setVisible(b);
+  lbWarning->setVisible(b);
+}
 
 void TfrmScheduleRecord::btOkClick() {
   if (cbWorkflow->currentText().trimmed().isEmpty()) {
@@ -350,6 +362,12 @@ TfrmAAScheduler::TfrmAAScheduler(QWidget* parent)
   aDelete = makeAction("aDelete", "&Delete");
   aMoveUp = makeAction("aMoveUp", "&Up");
   aMoveDown = makeAction("aMoveDown", "&Down");
+  // The buttons read their actions' texts as written ("D&own" keeps clear of "&Delete").
+  aNew->setIconText(aNew->text());
+  aEdit->setIconText(aEdit->text());
+  aDelete->setIconText(aDelete->text());
+  aMoveUp->setIconText(aMoveUp->text());
+  aMoveDown->setIconText(QStringLiteral("D&own"));
   aUnselectAll = makeAction("aUnselectAll", "&Unselect");
   aDelete->setShortcut(QKeySequence(QKeySequence::Delete));
   SchedulePopup = new QMenu(this);
@@ -361,6 +379,7 @@ TfrmAAScheduler::TfrmAAScheduler(QWidget* parent)
   FrameTable->AEditAction = aEdit;
   FrameTable->OnChangePos = [this] { UpdateControls(); };
   FrameCalendar->OnPopup = [this](const QPoint& global) { SchedulePopup->exec(global); };
+  FrameCalendar->OnUpdateControls = [this] { UpdateControls(); };
   auto* side = new QVBoxLayout;
   const std::pair<const char*, QAction*> buttons[] = {
       {"btCreate", aNew}, {"btDelete", aDelete}, {"btModify", aEdit}, {"btUp", aMoveUp}, {"btDown", aMoveDown}};
@@ -787,8 +806,12 @@ bool TfrmAAScheduler::SaveScheduleList() {
   // reported and the rest is stored: kept pending, it would refuse every later Apply as well.
   const std::vector<DB_ID> deleted = std::move(FDeletedSchedules);
   FDeletedSchedules.clear();
+  FRefusedDeletions.clear();
   for (const DB_ID& id : deleted)
-    if (DeleteScript(id) < 0) ShowErrorDlg(QStringLiteral("DB error occured while deleting the script."));
+    if (DeleteScript(id) < 0) {
+      FRefusedDeletions.push_back(id);
+      ShowErrorDlg(QStringLiteral("DB error occured while deleting the script."));
+    }
   try {
     for (int i = 0; i < FAAList->Count(); ++i) {
       TUIScheduleList& list = FAAList->AASettings(i)->Schedule;
@@ -822,16 +845,57 @@ bool TfrmAAScheduler::Apply() {
       }
     }
   }
+  // What the save changes on the records, to be put back when the transaction is not committed:
+  // the system then holds none of it, and the next Apply must send everything again.
+  struct SavedState {
+    TUIScheduleRecord* r;
+    bool isNew, modified;
+    DB_ID id;
+    int order;
+  };
+  std::vector<SavedState> saved;
+  for (int i = 0; i < FAAList->Count(); ++i) {
+    TUIScheduleList& list = FAAList->AASettings(i)->Schedule;
+    for (int p = 0; p < list.Count(); ++p)
+      if (TUIScheduleRecord* r = list.Records(p)) saved.push_back({r, r->New, r->Modified, r->ScriptID, r->Order});
+  }
+  const std::vector<DB_ID> deleted = FDeletedSchedules;
+  TAAProjectList* projects = CentralLists().AA_Projects;
+  const int descriptions = projects ? projects->DescriptionCount() : 0;
+  bool started = false, committed = false;
   try {
     StartTransaction();
+    started = true;
     if (SaveScheduleList()) {
       FSystemServices->Velm_SetSystemServiceList();
+      committed = true;  // a refused commit closes the transaction as well
       CommitTransaction();
       if (TVelmSystemServiceList* central = CentralLists().SystemServices) central->Velm_GetSystemServiceList();
       ok = true;
     }
   } catch (const EVelmDllException& e) {
     ShowDLLException(e);
+  }
+  if (!ok && started) {
+    if (!committed) AbandonTransaction();
+    for (const SavedState& st : saved) {
+      st.r->New = st.isNew;
+      st.r->Modified = st.modified;
+      st.r->ScriptID = st.id;
+      st.r->Order = st.order;
+    }
+    FDeletedSchedules.clear();
+    for (const DB_ID& id : deleted)
+      if (std::none_of(FRefusedDeletions.begin(), FRefusedDeletions.end(), [&](const DB_ID& r) { return SameId(r, id); }))
+        FDeletedSchedules.push_back(id);
+    // Descriptions added for the schedules and the services' stored states went with the
+    // transaction: both are read again.
+    try {
+      if (projects && projects->DescriptionCount() != descriptions) projects->Velm_GetDescriptions();
+      FSystemServices->Velm_GetSystemServiceList();
+    } catch (const EVelmDllException& e) {
+      ShowDLLException(e);
+    }
   }
   if (ok) {
     SetIsModified(false);

@@ -85,6 +85,7 @@ public:
   QLabel* lbTimeTo = nullptr;
   QComboBox* cbWorkflow = nullptr;
   QLabel* lbWarning = nullptr;
+  QLabel* imgWarning = nullptr;
   QPushButton* btOk = nullptr;
   QPushButton* btCancel = nullptr;
 };
@@ -168,6 +169,7 @@ private:
   std::vector<std::vector<QString>> FScheduleUndo;  // per auto attendant, the records' texts
   std::vector<bool> FAAUndo;
   std::vector<DB_ID> FDeletedSchedules;
+  std::vector<DB_ID> FRefusedDeletions;  // refused by the system in the last save, not tried again
   bool FIsModified = false;
   bool FIsUploadAllowed = false;
   bool FInternalChanges = false;

@@ -44,11 +44,14 @@ class SpellingEnvironment : public ::testing::Environment {
 }  // namespace
 
 TEST(ProjectFile, WritesTheGoldenDocument) {
+  const QLocale saved;
+  QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));  // the date's form
   TAAScript s;
   aatest::BuildOfficeProject(s);
   QByteArray text;
   QString error;
   ASSERT_TRUE(AA_StoredProjectXml(s, text, error, QDate(2026, 3, 7))) << error.toStdString();
+  QLocale::setDefault(saved);
   if (qEnvironmentVariableIsSet("AA_REGENERATE_GOLDEN")) {
     QFile f(kGolden);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
@@ -97,7 +100,10 @@ TEST(ProjectFile, KeepsUtf8AndWritesNumbersInTheCLocaleWhateverTheWorkstationLoc
   QLocale::setDefault(saved);
 
   EXPECT_TRUE(text.contains("TimeOut1=\"2.5\""));
-  EXPECT_TRUE(text.contains("DateCreated=\"12/24/2026\""));
+  // The date in the workstation's short form.
+  const QString german = QLocale(QLocale::German, QLocale::Germany).toString(QDate(2026, 12, 24), QLocale::ShortFormat);
+  EXPECT_TRUE(german.startsWith(QLatin1String("24.12.")));
+  EXPECT_TRUE(text.contains(("DateCreated=\"" + german + "\"").toUtf8())) << text.left(120).toStdString();
   EXPECT_TRUE(text.contains(QStringLiteral("Grüße_日本").toUtf8()));
   TAAScript back;
   QString error;

@@ -380,3 +380,32 @@ TEST(ScheduleText, CalendarAreasOfAWeek) {
   EXPECT_EQ(d, QDate(2027, 3, 1));
   EXPECT_TRUE(SafeRecodeYear(d, 2028, QDate(2000, 2, 29)));
 }
+
+// February 29 in years without it: a range starting then starts on 1 March, a single date has no
+// day; so the 28th stays free for a schedule of lower priority.
+TEST(ScheduleText, OverlapWarningsOfAFebruary29InYearsWithoutIt) {
+  const QDate today(2029, 1, 1);  // 2029 and 2030 have no February 29
+  struct Case {
+    TDateType type;
+    QDate from, to;
+    bool warned;  // the 28th below it
+  } const cases[] = {
+      {dtDateFrame, QDate(2000, 2, 29), QDate(2000, 3, 5), false},
+      {dtFromDate, QDate(2000, 2, 29), QDate(), false},
+      {dtDateFrame, QDate(2000, 2, 27), QDate(2000, 2, 29), true},  // it ends on the 28th
+  };
+  for (const Case& c : cases) {
+    TUIScheduleList list;
+    auto first = std::make_unique<TUIScheduleRecord>();
+    first->DateType = c.type;
+    first->DateFrom = c.from;
+    first->DateTo = c.to.isValid() ? c.to : c.from;
+    list.Add(std::move(first));
+    auto second = std::make_unique<TUIScheduleRecord>();
+    second->DateType = dtFromDate;
+    second->DateFrom = second->DateTo = QDate(2000, 2, 28);
+    TUIScheduleRecord* below = list.Add(std::move(second));
+    AA_CheckForWarnings(list, TScheduleHolidays{}, today);
+    EXPECT_EQ(below->FHasWarnings, c.warned) << c.from.toString().toStdString() << " " << int(c.type);
+  }
+}

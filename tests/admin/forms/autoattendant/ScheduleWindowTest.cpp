@@ -1068,6 +1068,36 @@ TEST_F(ScheduleWindow, SaveScriptAsAndProgress) {
   compare(&shot, QStringLiteral("aa-save-script-as"));
 }
 
+namespace {
+
+// What the tests' scripts do after adding actions (a new one has no input and no type yet): each
+// action without an input gets the first key no other action of the dialog uses, and a disconnect
+// when it has no type.
+void keyNewActions(TfrmAAEdit& ed) {
+  TDialogRecord* d = ed.CurrentDialog();
+  if (!d) return;
+  for (auto& a : d->ActList.Items) {
+    if (!a->Choice.isEmpty()) continue;
+    for (const char* c : constInputComboEntriesStr) {
+      bool used = false;
+      for (const auto& o : d->ActList.Items) used = used || o->Choice == QLatin1String(c);
+      if (!used) {
+        a->Choice = QLatin1String(c);
+        break;
+      }
+    }
+    if (a->Action == atUndefined) a->Action = atDisconnect;
+  }
+  ed.ActionsGrid->viewport()->update();
+}
+
+void addKeyedAction(TfrmAAEdit& ed) {
+  ed.aAddActionExecute();
+  keyNewActions(ed);
+}
+
+}  // namespace
+
 TEST_F(ScheduleWindow, AProjectIsBuiltCompiledUploadedRenamedAndDeletedThroughTheWindows) {
   AA_InstallScriptEditor();
   TfrmProjectMgr mgr;
@@ -1090,6 +1120,7 @@ TEST_F(ScheduleWindow, AProjectIsBuiltCompiledUploadedRenamedAndDeletedThroughTh
   EXPECT_FALSE(ed->AddDialog(QStringLiteral("_operator_")));
   auto editAction = [&](const char* type, const char* field, const QString& value) {
     EXPECT_EQ(Utc::command(ed, "Insert"), 0);
+    keyNewActions(*ed);
     Utc::command(ed, "Edit", "", [&](QWidget* d) {
       EXPECT_TRUE(Utc::set(d, "ActionList", QLatin1String(type)));
       if (field) EXPECT_TRUE(Utc::set(d, field, value));
@@ -1673,6 +1704,30 @@ TEST_F(ScheduleWindow, ActionEditorFramesDecideWhenOKIsPossible) {
     choose(*dlg, "Go to");
     dlg->btCancelClick();
     EXPECT_EQ(lastMessage(), QStringLiteral("Changes in the action were not saved. Are you sure you want cancel changes?"));
+  }
+  {  // The Cancel button, Escape and the window's close button all ask after a change (the answer
+     // closes the window); unchanged, they close without asking.
+    const std::vector<std::pair<const char*, std::function<void(TfrmActionEd&)>>> ways = {
+        {"Cancel button", [](TfrmActionEd& d) { QTest::mouseClick(d.btCancel, Qt::LeftButton); }},
+        {"Escape", [](TfrmActionEd& d) { QTest::keyClick(d.lbActions, Qt::Key_Escape); }},
+        {"close button", [](TfrmActionEd& d) { d.close(); }},
+    };
+    for (const auto& [way, press] : ways) {
+      for (bool changed : {false, true}) {
+        SCOPED_TRACE(std::string(way) + (changed ? ", changed" : ", unchanged"));
+        TDialogAction a(1);
+        a.Action = atDisconnect;
+        auto dlg = open(eamNormal, a);
+        if (changed) choose(*dlg, "Go to");
+        const int before = SuppressedMessages().size();
+        press(*dlg);
+        EXPECT_EQ(SuppressedMessages().size(), before + (changed ? 1 : 0));
+        if (changed)
+          EXPECT_EQ(lastMessage(), QStringLiteral("Changes in the action were not saved. Are you sure you want cancel changes?"));
+        EXPECT_FALSE(dlg->isVisible());
+        EXPECT_EQ(dlg->result(), int(QDialog::Rejected));
+      }
+    }
   }
   {  // A transfer to a variable opens on it.
     TDialogAction a(1);
@@ -2427,7 +2482,10 @@ TEST_F(ScheduleWindow, ActionGridInsertsAddsMovesAndEnablesItsButtons) {
   EXPECT_TRUE(ed.aInsertAction->isEnabled());
   EXPECT_TRUE(ed.aAddAction->isEnabled());
   for (QAction* a : {ed.aDeleteAction, ed.aEditAction, ed.aMoveUp, ed.aMoveDown}) EXPECT_FALSE(a->isEnabled()) << a->objectName().toStdString();
-  for (int i = 0; i < 4; ++i) ed.aAddAction->trigger();
+  for (int i = 0; i < 4; ++i) {
+    ed.aAddAction->trigger();
+    keyNewActions(ed);
+  }
   auto inputs = [&] { return actions::column(ed, colInput); };
   auto rows = [&] {
     std::vector<int> out;
@@ -2443,6 +2501,7 @@ TEST_F(ScheduleWindow, ActionGridInsertsAddsMovesAndEnablesItsButtons) {
   // Insert with row 2 of 4 selected: the new action is row 2, the others follow.
   ASSERT_TRUE(Utc::findRow(&ed, "Input", four[1]));
   EXPECT_EQ(Utc::command(&ed, "Insert"), 0);
+  keyNewActions(ed);
   const QStringList five = inputs();
   ASSERT_EQ(five.size(), 5);
   EXPECT_EQ(five[0], four[0]);
@@ -2465,6 +2524,7 @@ TEST_F(ScheduleWindow, ActionGridInsertsAddsMovesAndEnablesItsButtons) {
   // Insert on the first row puts the action first.
   actions::click(ed, 0);
   ed.aInsertAction->trigger();
+  keyNewActions(ed);
   EXPECT_EQ(inputs().mid(1), five);
   EXPECT_EQ(actions::current(ed), 0);
   // Deleting through the wrapper renumbers.
@@ -2515,6 +2575,7 @@ TEST_F(ScheduleWindow, ActionGridInsertsAddsMovesAndEnablesItsButtons) {
   EXPECT_FALSE(ed.aMoveDown->isEnabled());
   EXPECT_TRUE(ed.aMoveUp->isEnabled());
   ed.aAddAction->trigger();
+  keyNewActions(ed);
   ASSERT_EQ(ed.ActionsGrid->DataRowCount(), 7);
   EXPECT_EQ(cells::text(ed.ActionsGrid, colAction, 6), QStringLiteral("Transfer to Attendant at Any Time"));
   EXPECT_EQ(actions::current(ed), 5);
@@ -2543,6 +2604,7 @@ TEST_F(ScheduleWindow, ActionEditorAsksAboutUnknownExtensionsKeepsItsTabAndStops
   };
   for (const Case c : {Case{"7001", false}, Case{"55501", true}}) {
     EXPECT_EQ(Utc::command(&ed, "Insert"), 0);
+    keyNewActions(ed);
     const int before = int(SuppressedMessages().size());
     playing->Playing = true;
     Utc::command(&ed, "Edit", "", [&](QWidget* dlg) {
@@ -2565,6 +2627,7 @@ TEST_F(ScheduleWindow, ActionEditorAsksAboutUnknownExtensionsKeepsItsTabAndStops
   }
   // The next editor opens on the tab used last.
   EXPECT_EQ(Utc::command(&ed, "Insert"), 0);
+  keyNewActions(ed);
   Utc::command(&ed, "Edit", "", [&](QWidget* dlg) {
     EXPECT_TRUE(Utc::set(dlg, "ActionList", QStringLiteral("Transfer")));
     auto* f = qobject_cast<TfrmActionEd*>(dlg);
@@ -2600,6 +2663,7 @@ TEST_F(ScheduleWindow, DialByNameIsNotEditedInAKoreanProject) {
   ed.show();
   Utc::command(&ed, "SelectBox", "Root_dialog");
   ed.aAddAction->trigger();
+  keyNewActions(ed);
   ed.CurrentDialog()->ActList.GetItem(1)->Action = atDialByName;
   ed.Script().Properties.CurrentLanguage = 201;
   ASSERT_TRUE(ed.aEditAction->isEnabled());
@@ -2660,7 +2724,7 @@ TEST_F(ScheduleWindow, DialogsAreAddedAndDeletedOnlyWhenTheirNamesAndReferencesA
   EXPECT_EQ(ed.CurrentDialog(), root);
   EXPECT_EQ(actions::current(ed), 1);
   // An unused dialog goes after the question (the test mode answers Yes); what it led to becomes
-  // unused; its own go-to does not hold it.
+  // unused. Its own go-to holds it until that go-to is gone.
   ASSERT_TRUE(ed.AddDialog(QStringLiteral("Leaf")));
   TDialogRecord* leaf = ed.Script().Dialogs.GetDialogByName(QStringLiteral("Leaf"));
   leaf->ActList.Add(std::make_unique<TDialogAction>(1))->Action = atGoto;
@@ -2672,6 +2736,12 @@ TEST_F(ScheduleWindow, DialogsAreAddedAndDeletedOnlyWhenTheirNamesAndReferencesA
   ed.SelectDialog(QStringLiteral("Leaf"));
   ASSERT_EQ(node(ed.TreeView, "Child")->parent()->text(0), QStringLiteral("Leaf"));
   ed.SetModified(false);
+  ed.aDeleteDialog->trigger();
+  EXPECT_EQ(lastMessage(), QStringLiteral("Leaf is used in the action of dialog  Leaf.\r\n"
+                                          "Can not delete referenced dialog or variable."));
+  ASSERT_NE(ed.Script().Dialogs.GetDialogByName(QStringLiteral("Leaf")), nullptr);
+  leaf->ActList.GetItem(2)->ParamRec.DialogName.clear();
+  ed.SelectDialog(QStringLiteral("Leaf"));
   ed.aDeleteDialog->trigger();
   EXPECT_EQ(lastMessage(), QStringLiteral("Are you sure you want to delete the Leaf?"));
   EXPECT_EQ(ed.Script().Dialogs.GetDialogByName(QStringLiteral("Leaf")), nullptr);
@@ -2703,7 +2773,7 @@ TEST_F(ScheduleWindow, ClosingAModifiedProjectOffersToSaveIt) {
     ASSERT_TRUE(ed->IsModified());
     if (c.compiles) {
       Utc::command(ed, "SelectBox", "Root_dialog");
-      ed->aAddActionExecute();
+      addKeyedAction(*ed);
     }
     const int before = int(SuppressedMessages().size());
     ed->close();
@@ -3121,8 +3191,8 @@ TEST_F(ScheduleWindow, TheInputCellIsEditedInPlaceFromThePopup) {
   ed.activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(&ed));
   ed.SelectDialog(QStringLiteral("Root_dialog"));
-  ed.aAddActionExecute();
-  ed.aAddActionExecute();
+  addKeyedAction(ed);
+  addKeyedAction(ed);
   // A typed choice that is none of the list's.
   ed.Script().Dialogs.GetDialog(0)->ActList.GetItem(2)->Choice = QStringLiteral("99");
   ed.SelectDialog(QStringLiteral("Root_dialog"));
@@ -3576,7 +3646,7 @@ TEST_F(ScheduleWindow, SavingSendsEveryPromptFileOfTheFolderAndDropsWhatTheProje
   ed.show();
   settle(20);
   Utc::command(&ed, "SelectBox", "Root_dialog");
-  ed.aAddActionExecute();
+  addKeyedAction(ed);
   // One prompt file the project uses, one it does not use, and a speech prompt it does not use.
   for (const char* f : {"used.wav", "spare.wav", "spoken.wav"}) writePrompt(work + QLatin1String(f));
   ASSERT_TRUE(TTTS_Manager::WriteTTSDescFile(work + QStringLiteral("spoken.desc"), QStringLiteral("Hi"), QStringLiteral("en-us")));
@@ -3634,7 +3704,7 @@ TEST_F(ScheduleWindow, ASaveDoesNotStartWhileOneRuns) {
   ed.show();
   settle(20);
   Utc::command(&ed, "SelectBox", "Root_dialog");
-  ed.aAddActionExecute();
+  addKeyedAction(ed);
   int saves = 0;
   ed.OnFileSaveNotify = [&] { ++saves; };
   // The transfers let pending events run: a second press of each command comes in meanwhile.
@@ -3833,7 +3903,7 @@ TEST_F(ScheduleWindow, ASpeechPromptIsMadeAndTheProjectSavedWithEveryPromptFile)
   ed.show();
   settle(20);
   Utc::command(&ed, "SelectBox", "Root_dialog");
-  ed.aAddActionExecute();
+  addKeyedAction(ed);
   writePrompt(work + QStringLiteral("older.wav"));
   ed.actFileSave->trigger();
   ASSERT_FALSE(ed.IsModified()) << ed.CompErrors().FormatErrors(ed.Script()).join(QLatin1Char('\n')).toStdString();
@@ -4821,6 +4891,7 @@ struct ChooserProject {
     Utc::command(&ed, "SelectBox", "Root_dialog");
     settle(20);
     EXPECT_EQ(Utc::command(&ed, "Insert"), 0);
+    keyNewActions(ed);
   }
   ~ChooserProject() { ed.SetModified(false); }
   // Opens the action editor on the new row through the editor's "Edit" and runs `f` on it.
@@ -4975,6 +5046,19 @@ TEST_F(ScheduleWindow, RequiredMarksFollowTheCheckedChoiceAndTheActionType) {
       EXPECT_TRUE(r.chooser(*act)->btGotoBrowse->isEnabled());
     });
   }
+  // The transfer's queue priority is required while "ACD Queue Priority" is checked.
+  p.edit([&](TfrmActionEd* act) {
+    chooseActionType(act, QStringLiteral("Transfer"));
+    TFrameTransfer* t = act->FrameTransfer;
+    ASSERT_FALSE(t->chkACDQueue->isChecked());
+    EXPECT_FALSE(t->lbACDPriorityRequired->isVisible());
+    QTest::mouseClick(t->chkACDQueue, Qt::LeftButton);
+    ASSERT_TRUE(t->chkACDQueue->isChecked());
+    EXPECT_TRUE(t->lbACDPriorityRequired->isVisible());
+    EXPECT_EQ(t->lbACDPriorityRequired->text(), QStringLiteral("*"));
+    QTest::mouseClick(t->chkACDQueue, Qt::LeftButton);
+    EXPECT_FALSE(t->lbACDPriorityRequired->isVisible());
+  });
   // The "* - required fields" legend is hidden for the types that need no field.
   p.edit([&](TfrmActionEd* act) {
     struct Legend {
@@ -5336,6 +5420,7 @@ TEST_F(ScheduleWindow, ADoubleClickOnAnActionEditsThatRow) {
   ASSERT_NE(add, nullptr);
   QTest::mouseClick(add, Qt::LeftButton);
   QTest::mouseClick(add, Qt::LeftButton);
+  keyNewActions(ed);
   VelmGrid::TVedavoGrid* grid = ed.ActionsGrid;
   ASSERT_EQ(grid->DataRowCount(), 3);
   ed.SetModified(false);
@@ -5421,7 +5506,9 @@ TEST_F(ScheduleWindow, TheEditorWrapperSetsAndFindsActionCells) {
   Utc::command(&ed, "SelectBox", "Root_dialog");
   settle(20);
   ASSERT_EQ(Utc::command(&ed, "Insert"), 0);
+  keyNewActions(ed);
   ASSERT_EQ(Utc::command(&ed, "Insert"), 0);
+  keyNewActions(ed);
   VelmGrid::TVedavoGrid* grid = ed.ActionsGrid;
   ASSERT_EQ(grid->DataRowCount(), 2);
   EXPECT_FALSE(Utc::set(&ed, "SelectColumn", QStringLiteral("Choice")));
@@ -5475,13 +5562,13 @@ TEST_F(ScheduleWindow, AnInputStillBeingTypedStaysWithItsDialog) {
   ed.activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(&ed));
   ed.SelectDialog(QStringLiteral("Other"));
-  ed.aAddActionExecute();
+  addKeyedAction(ed);
   TDialogRecord* other = ed.Script().Dialogs.GetDialogByName(QStringLiteral("Other"));
   const QString otherChoice = other->ActList.GetItemByIndex(0)->Choice;
   ed.TreeView->expandAll();  // "Unused dialogs" shows "Other"
   clickNode(ed.TreeView, node(ed.TreeView, "Root_dialog"));
   ASSERT_EQ(ed.CurrentDialog()->Name, QStringLiteral("Root_dialog"));
-  ed.aAddActionExecute();
+  addKeyedAction(ed);
   ed.SetModified(false);
   QWidget* editor = cells::open(ed.ActionsGrid, colInput, 0);
   ASSERT_NE(editor, nullptr);
@@ -5589,7 +5676,7 @@ TEST_F(ScheduleWindow, AnActionEditorsSpeechPromptsKeepTheirTextsWhenTheFilesAre
   ASSERT_TRUE(QTest::qWaitForWindowActive(&ed));
   ed.StartNewProject(QStringLiteral("Said"), work);
   ed.SelectDialog(QStringLiteral("Root_dialog"));
-  ed.aAddActionExecute();
+  addKeyedAction(ed);
   TDialogAction* action = ed.Script().Dialogs.GetDialog(0)->ActList.GetItemByIndex(0);
   TMsgItem spoken;
   spoken.MsgType = msgText;
@@ -5969,7 +6056,7 @@ TEST_F(ScheduleWindow, AMissingPromptFileIsReportedWithItsDialog) {
   ed.show();
   settle(20);
   Utc::command(&ed, "SelectBox", "Root_dialog");
-  ed.aAddActionExecute();
+  addKeyedAction(ed);
   TMsgItem lost;
   lost.MsgType = msgLocalFile;
   lost.Path = QStringLiteral("lost.wav");
@@ -5983,4 +6070,362 @@ TEST_F(ScheduleWindow, AMissingPromptFileIsReportedWithItsDialog) {
     }
   EXPECT_TRUE(found) << ed.CompErrors().FormatErrors(ed.Script()).join(QLatin1Char('\n')).toStdString();
   ed.SetModified(false);
+}
+
+// A refused Apply keeps every change pending: the next Apply stores the schedules and carries out
+// the deletion, and nothing of the failed one is left in a transaction.
+TEST_F(ScheduleWindow, ARefusedApplyKeepsTheChangesForTheNextApply) {
+  TfrmAAScheduler w;
+  w.show();
+  settle(20);
+  w.Pages->setCurrentIndex(0);  // the page last left may be the calendar
+  Utc::command(&w, "Add", "", [](QWidget* d) { fillSchedule(d, QStringLiteral("Office"), QStringLiteral("Main"), nullptr, nullptr); });
+  ASSERT_EQ(Utc::command(&w, "Apply"), 0);
+  ASSERT_EQ(storedTexts().size(), 1u);
+  Utc::find(&w, "ScheduleName", QStringLiteral("Office"));
+  ASSERT_EQ(Utc::command(&w, "Delete"), 0);
+  Utc::command(&w, "Add", "", [](QWidget* d) { fillSchedule(d, QStringLiteral("Night"), QStringLiteral("Main"), nullptr, nullptr); });
+  Utc::command(&w, "Add", "", [](QWidget* d) { fillSchedule(d, QStringLiteral("Lunch"), QStringLiteral("Main"), nullptr, nullptr); });
+  // The deletion and the first new schedule pass; the second is refused.
+  ASSERT_TRUE(sim->configure("dm_fail", "-5@2"));
+  const int before = SuppressedMessages().size();
+  Utc::command(&w, "Apply");
+  EXPECT_EQ(SuppressedMessages().size(), before + 1);
+  EXPECT_TRUE(w.IsModified());
+  EXPECT_TRUE(w.btApply->isEnabled());
+  ASSERT_EQ(storedTexts().size(), 1u) << "nothing of the refused Apply is stored";
+
+  EXPECT_EQ(Utc::command(&w, "Apply"), 0) << lastMessage().toStdString();
+  EXPECT_EQ(SuppressedMessages().size(), before + 1);
+  EXPECT_FALSE(w.IsModified());
+  TfrmAAScheduler again;
+  again.show();
+  settle(20);
+  ASSERT_EQ(again.ScheduleList()->Count(), 2);
+  EXPECT_EQ(again.ScheduleList()->Records(0)->Name, QStringLiteral("Night"));
+  EXPECT_EQ(again.ScheduleList()->Records(1)->Name, QStringLiteral("Lunch"));
+}
+
+// A schedule keeps the description of a project whose folder is gone: the system refuses to
+// delete it, which is shown, and the open window does not reload over and over.
+TEST_F(ScheduleWindow, ADescriptionTheSystemKeepsDoesNotReloadTheWindowAgainAndAgain) {
+  {
+    TfrmAAScheduler w;
+    w.show();
+    settle(20);
+    Utc::command(&w, "Add", "", [](QWidget* d) { fillSchedule(d, QStringLiteral("Office"), QStringLiteral("Main"), nullptr, nullptr); });
+    ASSERT_EQ(Utc::command(&w, "Apply"), 0);
+  }
+  ASSERT_TRUE(QDir(QString::fromStdString(sim->files().area_folder(Sim_Files::kFileManager, 6)) + QStringLiteral("/Main")).removeRecursively());
+  const int before = SuppressedMessages().size();
+  TfrmAAScheduler w;
+  w.show();
+  settle(100);
+  const int shown = SuppressedMessages().size() - before;
+  EXPECT_GE(shown, 1);
+  EXPECT_LE(shown, 2) << SuppressedMessages().mid(before).join(QLatin1Char('|')).toStdString();
+  settle(300);
+  EXPECT_EQ(SuppressedMessages().size() - before, shown) << "the window settles";
+  ASSERT_NE(w.ScheduleList(), nullptr);
+  EXPECT_EQ(w.ScheduleList()->Count(), 1);
+}
+
+// The side buttons read as written, and the schedule dialog of an overlapped schedule shows the
+// warning picture with its text.
+TEST_F(ScheduleWindow, TheButtonsReadAsWrittenAndTheWarningHasItsPicture) {
+  TfrmAAScheduler w;
+  w.show();
+  settle(20);
+  w.Pages->setCurrentIndex(0);  // the page last left may be the calendar
+  const std::pair<const char*, const char*> texts[] = {
+      {"btCreate", "&New..."}, {"btDelete", "&Delete"}, {"btModify", "&Edit..."}, {"btUp", "&Up"}, {"btDown", "D&own"}};
+  for (const auto& [name, text] : texts) {
+    auto* b = w.findChild<QToolButton*>(QLatin1String(name));
+    ASSERT_NE(b, nullptr) << name;
+    EXPECT_EQ(b->text(), QLatin1String(text)) << name;
+  }
+  Utc::command(&w, "Add", "", [](QWidget* d) {
+    auto* dlg = static_cast<TfrmScheduleRecord*>(d);
+    EXPECT_FALSE(dlg->findChild<QLabel*>(QStringLiteral("imgWarning"))->isVisible());
+    fillSchedule(d, QStringLiteral("Office"), QStringLiteral("Main"), "8:00", "17:30");
+  });
+  Utc::command(&w, "Add", "", [](QWidget* d) { fillSchedule(d, QStringLiteral("Twin"), QStringLiteral("Main"), "9:00", "10:00"); });
+  // The toggled action keeps the button's own text.
+  Utc::find(&w, "ScheduleName", QStringLiteral("Office"));
+  EXPECT_EQ(w.findChild<QToolButton*>(QStringLiteral("btDown"))->text(), QStringLiteral("D&own"));
+  ASSERT_TRUE(Utc::find(&w, "ScheduleName", QStringLiteral("Twin")));
+  ASSERT_TRUE(w.aEdit->isEnabled());
+  int shown = 0;
+  Utc::command(&w, "Edit", "", [&](QWidget* d) {
+    ++shown;
+    auto* picture = d->findChild<QLabel*>(QStringLiteral("imgWarning"));
+    ASSERT_NE(picture, nullptr);
+    EXPECT_TRUE(picture->isVisible());
+    EXPECT_FALSE(picture->pixmap().isNull());
+    EXPECT_TRUE(d->findChild<QLabel*>(QStringLiteral("lbWarning"))->isVisible());
+    Utc::command(d, "Close");
+  });
+  EXPECT_EQ(shown, 1);
+}
+
+// The hang-up action editor, opened from "&Script Properties", browses the editor's tree: the
+// fax location's "Variable" browse button offers the variables.
+TEST_F(ScheduleWindow, HangupActionEditorBrowsesTheEditorsTree) {
+  TfrmAAEdit ed;
+  ed.StartNewProject(QStringLiteral("Hangup"), dir.path() + QStringLiteral("/hangup/"));
+  ed.show();
+  settle(20);
+  QStringList offered;
+  bool browsed = false;
+  onModal<TfrmProperties>(&ed, [&](TfrmProperties* p) {
+    QTest::mouseClick(p->cbOnHangupAction, Qt::LeftButton);
+    onModal<TfrmActionEd>(p, [&](TfrmActionEd* a) {
+      for (int i = 0; i < a->lbActions->count(); ++i)
+        if (a->lbActions->item(i)->text() == QLatin1String("Fax on Demand")) a->lbActions->setCurrentRow(i);
+      TFrameFaxOnDemand* fax = a->FrameFaxOnDemand;
+      QTest::mouseClick(fax->rbVar, Qt::LeftButton);
+      ASSERT_TRUE(fax->FrameGoto->btGotoBrowse->isEnabled());
+      onModal<TfrmDlgSelect>(a, [&](TfrmDlgSelect* d) {
+        browsed = true;
+        for (QTreeWidgetItemIterator it(d->TreeView); *it; ++it) offered << (*it)->text(0);
+        d->done(QDialog::Rejected);
+      });
+      QTest::mouseClick(fax->FrameGoto->btGotoBrowse, Qt::LeftButton);
+      a->done(QDialog::Rejected);
+    });
+    QTest::mouseClick(p->btChangeOnHangupAction, Qt::LeftButton);
+    p->done(QDialog::Rejected);
+  });
+  ed.aProperties->trigger();
+  EXPECT_TRUE(browsed);
+  EXPECT_TRUE(offered.contains(QStringLiteral("Variables"))) << offered.join(QLatin1Char(',')).toStdString();
+  EXPECT_FALSE(offered.contains(QStringLiteral("Root_dialog")));
+  ed.SetModified(false);
+}
+
+// The calendar after a double click takes the next press; a press on empty space and another
+// week update the window's actions and the "&Select" submenu.
+TEST_F(ScheduleWindow, TheCalendarsPressesAndWeeksKeepTheActionsTrue) {
+  TfrmAAScheduler w;
+  w.resize(720, 620);
+  w.show();
+  settle(20);
+  Utc::command(&w, "Add", "", [](QWidget* d) { fillSchedule(d, QStringLiteral("Office"), QStringLiteral("Main"), "8:00", "17:30"); });
+  Utc::command(&w, "Add", "", [](QWidget* d) {
+    auto* dlg = static_cast<TfrmScheduleRecord*>(d);
+    EXPECT_EQ(Utc::command(d, "OnDate"), 0);
+    dlg->FrameDateRange1->DateFrom->setDate(QDate(2000, 3, 4));
+    fillSchedule(d, QStringLiteral("Fair"), QStringLiteral("Main"), nullptr, nullptr, {});
+  });
+  ASSERT_EQ(w.ScheduleList()->Count(), 2);
+  w.Pages->setCurrentIndex(1);
+  TFrameCalendarView* cal = w.FrameCalendar;
+  cal->SetStartWeekDay(QDate(2026, 3, 1));
+  settle(20);
+  const QPoint origin(44, 22);
+  auto at = [&](double column, QTime t) {
+    return origin + QPoint(int(column * cal->CellWidth()), int((t.hour() + t.minute() / 60.0) * cal->CellHeight()));
+  };
+  auto mouse = [&](QEvent::Type type, QPoint p, Qt::MouseButton b = Qt::LeftButton) {
+    QMouseEvent e(type, QPointF(p), cal->mapToGlobal(QPointF(p)), b, type == QEvent::MouseButtonRelease ? Qt::NoButton : b,
+                  Qt::NoModifier);
+    QApplication::sendEvent(cal, &e);
+  };
+  auto selectItems = [&] {
+    QStringList out;
+    for (QAction* a : w.FocusScheduleMenu->actions()) out << a->text();
+    return out;
+  };
+  EXPECT_EQ(selectItems(), (QStringList{QStringLiteral("Office"), QStringLiteral("Fair")}));
+
+  // A double click on the office hours edits them (the dialog is cancelled) ...
+  int edited = 0;
+  QTimer::singleShot(0, &w, [&] {
+    for (QWidget* top : QApplication::topLevelWidgets())
+      if (auto* d = qobject_cast<TfrmScheduleRecord*>(top); d && d->isVisible()) {
+        ++edited;
+        d->reject();
+      }
+  });
+  const QPoint office = at(1.5, QTime(10, 0));
+  mouse(QEvent::MouseButtonPress, office);
+  mouse(QEvent::MouseButtonRelease, office);
+  mouse(QEvent::MouseButtonDblClick, office);
+  mouse(QEvent::MouseButtonRelease, office);
+  EXPECT_EQ(edited, 1);
+  ASSERT_NE(cal->FocusedSchedule(), nullptr);
+  EXPECT_TRUE(w.aEdit->isEnabled());
+  EXPECT_TRUE(w.aDelete->isEnabled());
+
+  // ... and the next press, on Sunday night, clears the selection and what acts on it.
+  mouse(QEvent::MouseButtonPress, at(0.5, QTime(3, 0)));
+  mouse(QEvent::MouseButtonRelease, at(0.5, QTime(3, 0)));
+  EXPECT_EQ(cal->FocusedSchedule(), nullptr);
+  EXPECT_FALSE(w.aEdit->isEnabled());
+  EXPECT_FALSE(w.aDelete->isEnabled());
+  EXPECT_FALSE(w.aUnselectAll->isEnabled());
+
+  // The next week has no fair: its submenu lists the office hours only.
+  QTest::mouseClick(w.btNextWeek, Qt::LeftButton);
+  EXPECT_EQ(cal->StartWeekDay(), QDate(2026, 3, 8));
+  EXPECT_EQ(selectItems(), (QStringList{QStringLiteral("Office")}));
+}
+
+// Renaming a call-group file the system no longer has says the download failed.
+TEST_F(ScheduleWindow, RenamingACallGroupFileTheSystemLacksReportsTheFailedDownload) {
+  QTemporaryDir acdFolder;
+  TMsgList files;
+  TMsgItem absent;
+  absent.MsgType = msgLocalFile;
+  absent.Path = QStringLiteral("absent.wav");
+  files.AddMsg(absent);
+  TfrmMsgList w;
+  w.ProjectMode = false;
+  w.LocalMsgs = &files;
+  w.RelativePath = acdFolder.path() + QLatin1Char('/');
+  w.show();
+  settle(20);
+  ASSERT_NE(w.lbLocalMsgList->currentItem(), nullptr);
+  int shown = 0;
+  auto* t = new QTimer(&w);
+  t->setInterval(10);
+  QObject::connect(t, &QTimer::timeout, &w, [&] {
+    auto* d = qobject_cast<TfrmDialogName*>(QApplication::activeModalWidget());
+    if (!d || d->property("seen").toBool()) return;
+    d->setProperty("seen", true);
+    ++shown;
+    d->edDialogName->selectAll();
+    QTest::keyClicks(d->edDialogName, QLatin1String("present"));
+    clickLater(d->OKBtn);
+  });
+  t->start();
+  const int before = int(SuppressedMessages().size());
+  QTest::mouseClick(w.btRename, Qt::LeftButton);
+  delete t;
+  EXPECT_EQ(shown, 1);
+  const QStringList messages = SuppressedMessages().mid(before);
+  ASSERT_FALSE(messages.isEmpty());
+  EXPECT_TRUE(messages.first().startsWith(QStringLiteral("Could not download Wav file\r\n"))) << messages.join(QLatin1Char('|')).toStdString();
+  EXPECT_FALSE(messages.first().startsWith(QStringLiteral("Could not download Wav file\r\nCould not download")));
+  EXPECT_EQ(files.Items[0].Path, QStringLiteral("absent.wav"));
+  EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+}
+
+// A new action has the project's defaults (no input, no action type) and is not saved untouched;
+// the tree is sorted at every level, also after a variable is added from the toolbar; a dialog
+// that goes to itself is referenced and stays.
+TEST_F(ScheduleWindow, NewActionsAreEmptyTheTreeIsSortedAndASelfReferenceKeepsTheDialog) {
+  TfrmAAEdit ed;
+  ed.resize(820, 560);
+  ed.StartNewProject(QStringLiteral("Sorted"), dir.path() + QStringLiteral("/sorted/"));
+  ed.show();
+  Utc::command(&ed, "SelectBox", "Root_dialog");
+  settle(20);
+  TDialogRecord* root = ed.CurrentDialog();
+  ASSERT_NE(root, nullptr);
+  auto* add = ed.findChild<QAbstractButton*>(QStringLiteral("btAdd"));
+  ASSERT_NE(add, nullptr);
+  QTest::mouseClick(add, Qt::LeftButton);
+  ASSERT_EQ(root->ActList.Count(), 1);
+  const TDialogAction* fresh = root->ActList.Items.front().get();
+  EXPECT_EQ(fresh->Action, atUndefined);
+  EXPECT_TRUE(fresh->Choice.isEmpty());
+  EXPECT_EQ(actions::column(ed, colAction), QStringList{QString()});
+  EXPECT_EQ(actions::column(ed, colInput), QStringList{QString()});
+  EXPECT_FALSE(AA_WriteProjectXml(ed.Script()).contains("<Action ")) << "an untouched new row is not saved";
+  root->ActList.Items.clear();
+
+  // Root goes to B; B goes to Zed, then to Alpha; Loop goes to itself.
+  auto go = [](TDialogRecord* from, int row, const char* to) {
+    TDialogAction* a = from->ActList.Add(std::make_unique<TDialogAction>(row));
+    a->Choice = QString::number(row);
+    a->Action = atGoto;
+    a->ParamRec.DialogName = QLatin1String(to);
+  };
+  for (const char* n : {"B", "Zed", "Alpha", "Loop"}) ASSERT_TRUE(ed.AddDialog(QLatin1String(n)));
+  go(root, 1, "B");
+  go(ed.Script().Dialogs.GetDialogByName(QStringLiteral("B")), 1, "Zed");
+  go(ed.Script().Dialogs.GetDialogByName(QStringLiteral("B")), 2, "Alpha");
+  go(ed.Script().Dialogs.GetDialogByName(QStringLiteral("Loop")), 1, "Loop");
+  ed.Script().Properties.Vars.Items.push_back({QStringLiteral("Zeta"), VAR_STRING, {}, {}, {}});
+  ASSERT_TRUE(ed.AddDialog(QStringLiteral("Spare")));  // rebuilds the tree
+  auto children = [](QTreeWidgetItem* item) {
+    QStringList out;
+    for (int i = 0; item && i < item->childCount(); ++i) out << item->child(i)->text(0);
+    return out;
+  };
+  QTreeWidgetItem* b = node(ed.TreeView, "B");
+  ASSERT_NE(b, nullptr);
+  EXPECT_EQ(b->parent(), ed.TreeView->topLevelItem(0));
+  EXPECT_EQ(children(b), (QStringList{QStringLiteral("Alpha"), QStringLiteral("Zed")}));
+
+  QTreeWidgetItem* vars = ed.TreeView->topLevelItem(2);
+  ed.TreeView->setCurrentItem(vars);
+  auto* bar = ed.findChild<QToolBar*>();
+  ASSERT_TRUE(bar);
+  QTest::mouseClick(bar->widgetForAction(ed.aNewDialog), Qt::LeftButton);
+  EXPECT_EQ(children(vars), (QStringList{QStringLiteral("New_Variable"), QStringLiteral("Zeta")}));
+
+  ed.SelectDialog(QStringLiteral("Loop"));
+  ASSERT_EQ(ed.CurrentDialog()->Name, QStringLiteral("Loop"));
+  const int before = SuppressedMessages().size();
+  ed.aDeleteDialog->trigger();
+  ASSERT_EQ(SuppressedMessages().size(), before + 1);
+  EXPECT_EQ(lastMessage(), QStringLiteral("Loop is used in the action of dialog  Loop.\r\nCan not delete referenced dialog or variable."));
+  EXPECT_NE(ed.Script().Dialogs.GetDialogByName(QStringLiteral("Loop")), nullptr);
+  ed.SetModified(false);
+}
+
+// A refused variable is selected in the tree; "Save Script As..." onto the system saves a cell
+// still being typed.
+TEST_F(ScheduleWindow, ARefusedVariableIsSelectedAndSaveAsTakesTheCellBeingTyped) {
+  auto* ed = new TfrmAAEdit;
+  ed->resize(820, 560);
+  ed->StartNewProject(QStringLiteral("Typed2"), AA_ProjectWorkDir(QStringLiteral("Typed2")));
+  TDialogAction* bye = ed->Script().Dialogs.GetDialog(0)->ActList.Add(std::make_unique<TDialogAction>(1));
+  bye->Action = atDisconnect;
+  bye->Choice = QStringLiteral("1");
+  ed->Script().Properties.Vars.Items.push_back({QStringLiteral("total"), VAR_STRING, {}, {}, {}});
+  ed->Script().Properties.Vars.Items.push_back({QStringLiteral("Root_dialog"), VAR_STRING, {}, {}, {}});
+  ASSERT_TRUE(ed->AddDialog(QStringLiteral("Spare")));  // the variables' nodes
+  ed->show();
+  ed->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(ed));
+  EXPECT_FALSE(ed->SaveProjectTo(dir.path() + QStringLiteral("/refused.xml")));
+  ASSERT_NE(ed->TreeView->currentItem(), nullptr);
+  EXPECT_EQ(ed->TreeView->currentItem()->text(0), QStringLiteral("Root_dialog"));
+  EXPECT_EQ(ed->TreeView->currentItem()->parent(), ed->TreeView->topLevelItem(2)) << "the variable's node, not the dialog's";
+  ed->Script().Properties.Vars.Items.pop_back();
+  ASSERT_TRUE(ed->AddDialog(QStringLiteral("Spare2")));
+
+  ed->TreeView->setCurrentItem(node(ed->TreeView, "total"));
+  settle(20);
+  ed->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(ed));
+  cells::type(ed->FrameVars->pvgVars, colVarComment, 0, QStringLiteral("sum so far"), false);
+  QTimer::singleShot(0, ed, [&] {
+    for (QWidget* top : QApplication::topLevelWidgets())
+      if (auto* d = qobject_cast<TfrmAASaveProject*>(top); d && d->isVisible()) {
+        d->SetSaveAsFileName(QStringLiteral("Typed2"));
+        d->SPResult = spSaveAs;
+        d->accept();
+      }
+  });
+  auto* bar = ed->findChild<QToolBar*>();
+  ASSERT_TRUE(bar);
+  QTest::mouseClick(bar->widgetForAction(ed->actFileSaveAs), Qt::LeftButton);
+  EXPECT_EQ(ed->Script().Properties.Vars.Items.at(0).Comment, QStringLiteral("sum so far"));
+  ed->SetModified(false);
+  ed->close();
+  delete ed;
+  TAAProjectRecord record;
+  record.Name = QStringLiteral("Typed2");
+  QString error;
+  const QString fetched = AA_ProjectWorkDir(QStringLiteral("Typed2"));
+  ASSERT_TRUE(AA_DownloadProject(record, QStringLiteral("Typed2"), 0, {}, error)) << error.toStdString();
+  TAAScript onSystem;
+  ASSERT_TRUE(AA_LoadProjectFile(fetched + QStringLiteral("Typed2.xml"), onSystem, error)) << error.toStdString();
+  ASSERT_EQ(onSystem.Properties.Vars.Items.size(), 1u);
+  EXPECT_EQ(onSystem.Properties.Vars.Items.at(0).Comment, QStringLiteral("sum so far"));
+  AA_CleanUpWorkDir(QStringLiteral("Typed2"));
 }
