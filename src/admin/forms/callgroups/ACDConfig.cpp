@@ -71,6 +71,7 @@
 #include "core/VoiceMailLimits.h"
 #include "core/VelmUsers.h"
 #include "kdb/modules/CallRouting.h"
+#include "kdb/modules/ConfigurationModules.h"
 #include "kdb/modules/GlobalSettings.h"
 #include "kdb/modules/GlobalCircuits.h"
 #include "forms/trunks/AdapterPSTN.h"
@@ -2047,6 +2048,10 @@ void TfrmACDConfig::HandleUserChangeNotification() {
 void TfrmACDConfig::DispatchReconnect() {
   if (FHoldDepth > 0) {
     FHeldReconnect = true;
+    // The central lists were freed before this message came: until the full read the members
+    // point at no user and the grids show no freed one.
+    RelinkAssignments();
+    FillMembers();
     return;
   }
   THoldScope hold(*this);
@@ -3882,9 +3887,8 @@ int TfrmACDConfig::WavRenameRequest(int index) {
   // Asked from the prompt dialog of a while-in-queue message too, while the window's flag is set:
   // the references are rewritten here, not through the change handlers' path.
   const QString oldName = item->Path, newName = item->NewPath;
-  if (!StoreRenamedReferences(oldName, newName)) {
-    ShowErrorDlg(QStringLiteral("This file is used in \"%1\" message and can not be renamed!")
-                     .arg(QStringLiteral("the stored call groups could not be updated")));
+  if (const QString error = StoreRenamedReferences(oldName, newName); !error.isNull()) {
+    ShowErrorDlg(QStringLiteral("This file is used in \"%1\" message and can not be renamed!").arg(error));
     return 0;
   }
   auto rewrite = [&](KDB_Acd::TACDGroupList& groups) {
@@ -3901,31 +3905,32 @@ int TfrmACDConfig::WavRenameRequest(int index) {
   return 1;
 }
 
-bool TfrmACDConfig::StoreRenamedReferences(const QString& oldName, const QString& newName) {
-  KDB_Acd::TVelmACDConfig stored;
-  if (!stored.Velm_LoadConfig()) return false;
-  bool used = false;
-  KDB_Acd::TACDGroupList& groups = *stored.ACDConfig()->groups;
-  for (int i = 0; i < groups.Count(); ++i)
-    ForEachQueueReference(*groups.GetItem(i), [&](QString& reference, const char*) {
-      if (reference.isEmpty() || GetFileNameFromACDFileName(reference).compare(oldName, Qt::CaseInsensitive) != 0) return true;
-      reference = RenamedReference(reference, newName);
-      used = true;
-      return true;
-    });
-  if (!used) return true;
+QString TfrmACDConfig::StoreRenamedReferences(const QString& oldName, const QString& newName) {
   try {
+    KDB_Acd::TAcdModule& module = AcdModule();
+    module.RefreshAll();
+    const std::unique_ptr<KDB_Acd::TACDConfig> stored(module.Clone_acd_groups());
+    bool used = false;
+    KDB_Acd::TACDGroupList& groups = *stored->groups;
+    for (int i = 0; i < groups.Count(); ++i)
+      ForEachQueueReference(*groups.GetItem(i), [&](QString& reference, const char*) {
+        if (reference.isEmpty() || GetFileNameFromACDFileName(reference).compare(oldName, Qt::CaseInsensitive) != 0) return true;
+        reference = RenamedReference(reference, newName);
+        used = true;
+        return true;
+      });
+    if (!used) return {};
     const TransactionDescription t = StartTransaction();
-    if (!stored.Velm_SaveConfig(t)) {
+    try {
+      module.QueueForUpdate(t, {stored.get()});
+      CommitTransaction();
+    } catch (const EVelmDllException&) {
       AbandonTransaction();
-      return false;
+      throw;
     }
-    CommitTransaction();
-    return true;
+    return {};
   } catch (const EVelmDllException& e) {
-    AbandonTransaction();
-    ShowDLLException(e);
-    return false;
+    return e.Message().isNull() ? QStringLiteral("") : e.Message();
   }
 }
 

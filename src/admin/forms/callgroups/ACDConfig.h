@@ -392,7 +392,9 @@ private:
   void UpdateFailoverDelay(bool nodeChosen = false);
   void SelectWavFileForQueMsg(int index);
   void SelectCustomPhrase(bool entry);
-  bool StoreRenamedReferences(const QString& oldName, const QString& newName);
+  // Writes the renamed references into the stored groups; the error's text when that fails, a
+  // null text otherwise.
+  QString StoreRenamedReferences(const QString& oldName, const QString& newName);
 
   bool VelmReadData();
   void FillGroupGrid();

@@ -82,6 +82,7 @@
 #include "IPC_DBMgr.h"
 #include "uilib/UTC_Mode.h"
 #include "core/ConnectionLost.h"
+#include "core/StartupHooks.h"
 #include "kdb/modules/GlobalCircuits.h"
 #include "kdb/modules/CallRouting.h"
 #include "core/CentralServices.h"
@@ -3200,22 +3201,33 @@ TEST_F(ACDConfigWindow, AFileRenamedFromAQueueMessagesPromptDialogIsRenamedInThe
   w.pcGroupDetails->setCurrentWidget(w.pgQueConfig);
   if (!w.cbEnable[0]->isChecked()) Click(w.cbEnable[0]);
   ASSERT_TRUE(w.btPhrase[0]->isEnabled());
-  bool renamed = false;
+  bool renamed = false, refusedAsked = false, keptOld = false;
+  QString refusal;
   w.OnShowPromptDialog = [&](TfrmEditMessage& dialog) {
-    QTimer::singleShot(0, &dialog, [&renamed] {
+    QTimer::singleShot(0, &dialog, [&] {
       for (QWidget* top : QApplication::topLevelWidgets())
         if (auto* files = qobject_cast<TfrmMsgList*>(top); files && files->isVisible()) {
-          files->FillList(QStringLiteral("hold_music.wav"));
-          qtvcl::DialogRunner::PushScript([](QDialog* d) {
-            auto* name = qobject_cast<TfrmDialogName*>(d);
-            if (!name) return int(mrCancel);
-            name->edDialogName->selectAll();
-            QTest::keyClicks(name->edDialogName, QStringLiteral("hold_tune"));
-            QTest::mouseClick(name->OKBtn, Qt::LeftButton);
-            return name->result();
-          });
-          QTest::mouseClick(files->btRename, Qt::LeftButton);
-          renamed = qtvcl::DialogRunner::PendingAnswers() == 0;
+          auto rename = [files] {
+            files->FillList(QStringLiteral("hold_music.wav"));
+            qtvcl::DialogRunner::PushScript([](QDialog* d) {
+              auto* name = qobject_cast<TfrmDialogName*>(d);
+              if (!name) return int(mrCancel);
+              name->edDialogName->selectAll();
+              QTest::keyClicks(name->edDialogName, QStringLiteral("hold_tune"));
+              QTest::mouseClick(name->OKBtn, Qt::LeftButton);
+              return name->result();
+            });
+            QTest::mouseClick(files->btRename, Qt::LeftButton);
+            return qtvcl::DialogRunner::PendingAnswers() == 0;
+          };
+          // The data manager refuses the stored groups' new references: the file keeps its name.
+          system->sim->model().dm_fail_after.store(0);
+          system->sim->model().dm_fail_code.store(std::int32_t(UnknownDBError));
+          refusedAsked = rename();
+          system->sim->model().dm_fail_code.store(0);
+          refusal = LastMessage();
+          keptOld = WAV_VelmGetFileList(QString(), FIO_AREA_ACD_USER).contains(QStringLiteral("hold_music.wav"));
+          renamed = rename();
           files->btClose->click();
         }
     });
@@ -3223,6 +3235,10 @@ TEST_F(ACDConfigWindow, AFileRenamedFromAQueueMessagesPromptDialogIsRenamedInThe
     return 0;
   };
   QTest::mouseClick(w.btPhrase[0], Qt::LeftButton);
+  ASSERT_TRUE(refusedAsked);
+  EXPECT_TRUE(keptOld);
+  // The refusal names the data manager's error.
+  EXPECT_EQ(refusal.toStdString(), "This file is used in \"DB Error\" message and can not be renamed!");
   ASSERT_TRUE(renamed);
   const QStringList area = WAV_VelmGetFileList(QString(), FIO_AREA_ACD_USER);
   ASSERT_TRUE(area.contains(QStringLiteral("hold_tune.wav"))) << SuppressedMessages().join(QLatin1Char('|')).toStdString();
@@ -3399,6 +3415,42 @@ TEST_F(ACDConfigWindow, AReconnectWhoseReadFailsLeavesTheMembersOnTheUsersReadNo
   w.pcGroupDetails->setCurrentWidget(w.pgACDMembers);
   w.MembersGrid->viewport()->repaint();
   EXPECT_FALSE(w.MemberRow(0)->GetFormattedName().isEmpty());
+}
+
+// The connection comes back while the delete question is open: the restored connection frees the
+// central users before the window hears of it, so the members let go of them at once; the full
+// read waits for the answer.
+TEST_F(ACDConfigWindow, AReconnectDuringTheDeleteQuestionLeavesNoMemberOnAFreedUser) {
+  TfrmACDConfig w;
+  ShowActive(w);
+  ClickCell(w.GroupGrid, Find(w, QStringLiteral("Sales")), 2);
+  ASSERT_GT(w.MemberCount(), 0);
+  w.pcGroupDetails->setCurrentWidget(w.pgACDMembers);
+  ShownBoxes shown;
+  QString asked, shownName;
+  int members = -1;
+  qtvcl::DialogRunner::PushScript([&](QDialog* box) {
+    asked = static_cast<QMessageBox*>(box)->text();
+    ClearGlobalClasses();
+    qtvcl::MessageBus::Send(&w, VELM_ADMIN_DISPATH_RECONNECT, 0, 0);
+    for (int i = 0; i < w.AgentAssignments().Count(); ++i)
+      EXPECT_EQ(w.AgentAssignments().Assignments(i)->User, nullptr) << "member " << i;
+    // The member grid paints its rows while the question stays open.
+    w.MembersGrid->viewport()->repaint();
+    members = w.MemberCount();
+    if (members > 0) shownName = w.MemberRow(0)->GetFormattedName();
+    return int(QMessageBox::No);
+  });
+  QTest::keyClick(w.GroupGrid, Qt::Key_Delete);
+  ASSERT_EQ(qtvcl::DialogRunner::PendingAnswers(), 0);
+  EXPECT_EQ(asked, QStringLiteral("Delete group Sales?"));
+  ASSERT_GT(members, 0);
+  EXPECT_EQ(shownName, QStringLiteral("No user reference"));
+  // After the answer everything is read again.
+  QTRY_VERIFY(w.MemberCount() > 0 && IsCentralUser(w.MemberRow(0)->User));
+  ExpectMembersOnCentralUsers(w);
+  EXPECT_NE(Find(w, QStringLiteral("Sales")), -1);
+  EXPECT_FALSE(w.IsModified());
 }
 
 // The warning line under the window explains the selected group's conflict and goes with a
