@@ -159,9 +159,9 @@ bool default_connection(const QString& defUsr, const QString& defPwd, const QStr
 bool connect_to(const QString& address, bool& versionCompatible) {
   g_recoveryConfirmed = true;
   g_noTunnel.clear();
-  // A new connection has no rights until its login reads them: an earlier login's never carry over
-  // (the emergency link's cluster monitor, shown before any login, offers nothing).
-  Globals().CurrLogUsrAdminProfile = TLoggedAdminProfile();
+  // Until its login reads the administrator's profile, a new connection has the default one: an
+  // earlier login's (another system's) never carries over.
+  Globals().CurrLogUsrAdminProfile = DefaultAdminProfile();
   bool result = false;
   try {
     Connect(address, Globals().IgnoreVersion);

@@ -93,7 +93,7 @@ TEST_F(ExportTable, EveryServedExportOnce) {
       {"CLST_ConfigureMember", [] { Rec<IPC_SC::t_cluster_local_config> r; r.v.cluster_id = 4;
          return b(CLST_ConfigureMember(&r.v)); }, "true", ""},
       {"CLST_TestConfigureMemberV2", [] { Rec<IPC_SC::t_cluster_local_config> c; Rec<IPC_SC::t_try_non_master_status> s;
-         return b(CLST_TestConfigureMemberV2(&s.v, &c.v)); }, "true", ""},
+         return b(CLST_TestConfigureMemberV2(&s.v, &c.v)); }, "false", ""},  // no master of cluster 0 anywhere
       {"CLST_GetClusterStatus", [] { Rec<IPC_SC::t_full_cluster_config_status> r; CLST_GetClusterStatus(&r.v);
          IPC_SC::t_full_cluster_config_status_Free(&r.v); return std::string(); }, "", ""},
       {"CLST_GetMemberStatus", [] { Rec<IPC_SC::t_cluster_local_status> r; CLST_GetMemberStatus(&r.v);

@@ -13,6 +13,7 @@
 #include <QContextMenuEvent>
 #include <QTest>
 
+#include "core/Globals.h"
 #include "core/ClusterClasses.h"
 #include "core/ClusterConfigFrames.h"
 #include "core/ClusterStatus.h"
@@ -311,18 +312,21 @@ TEST_F(ClusterMonitor, TheRedundancyMonitorUsesItsOwnTexts) {
 }
 
 // A cluster master that answers only through its emergency link: the login shows the modal
-// monitor, whose frame has the commands too. Nobody has logged in over that link, so no rights
-// apply: an earlier login's (here the fixture's) never carry over, the commands stay disabled and
-// the warning link switches nothing back; Close ends it and frees the connection.
+// monitor, whose frame has the commands too, under the default profile (nobody has logged in over
+// that link; an earlier login's rights, here a viewer's, never carry over). Its warning link switches back; a disband closes it without
+// restarting the system.
 TEST_F(ClusterMonitor, TheStartUpMonitorOfAnEmergencyLinkHasTheCommands) {
   Sim_System_Store& s = system->sim->system_store();
   s.set_number("cluster_redundancy", 2);  // "Switched Standby"
+  disconnect_from_velm();
+  ASSERT_TRUE(CoreLogin(QStringLiteral("127.0.174.3"), QStringLiteral("viewer"), QLatin1String(kPassword)));
+  ASSERT_FALSE(HasEditRight(50));  // the earlier login may not modify the cluster
   disconnect_from_velm();
   ASSERT_TRUE(system->sim->configure("app_status", "3"));
   ASSERT_TRUE(system->sim->configure("refuse_channels", "1"));
   QStringList seen;
   int restarts = 0, switchbacks = -1;
-  bool closed = false;
+  bool closedByDisband = false;
   qtvcl::DialogRunner::PushScript([&](QDialog* d) {
     auto* dlg = qobject_cast<TdlgClusterMonitor*>(d);
     if (!dlg) {
@@ -343,31 +347,30 @@ TEST_F(ClusterMonitor, TheStartUpMonitorOfAnEmergencyLinkHasTheCommands) {
                  : f->hstClusterWarning->text());
     emit f->hstClusterWarning->linkActivated(QStringLiteral("run"));
     switchbacks = int(s.number("cluster_switchbacks", 0));
-    // "Cluster" > "Disband Cluster", disabled without a login.
+    // "Cluster" > "Disband Cluster".
     QAction* disband = f->btnCluster->menu()->actions().value(1);
     EXPECT_EQ(disband, f->aDelete);
     if (!disband) return int(mrCancel);
-    EXPECT_FALSE(disband->isEnabled());
-    for (QAction* a : {f->aSwitchOver, f->aSwitchBack, f->aMasterSelection}) EXPECT_FALSE(a->isEnabled()) << a->objectName().toStdString();
-    QTest::mouseClick(f->bClose, Qt::LeftButton);
-    closed = !dlg->isVisible();
+    EXPECT_TRUE(disband->isEnabled());
+    disband->trigger();
+    closedByDisband = f->ClusterDeleted() && !dlg->isVisible();
     return dlg->result();
   });
   EXPECT_FALSE(Login(QStringLiteral("admin"), QLatin1String(kPassword), QStringLiteral("127.0.174.3"), true));
   qtvcl::DialogRunner::ClearScript();
   EXPECT_EQ(seen, (QStringList{QStringLiteral("Cluster"), QStringLiteral("Standby node"), QStringLiteral("Close"),
                                QStringLiteral("Help"), QStringLiteral("warned")}));
-  EXPECT_EQ(switchbacks, 0);
-  EXPECT_TRUE(closed);
-  EXPECT_EQ(restarts, 0);
+  EXPECT_EQ(switchbacks, 1);
+  EXPECT_TRUE(closedByDisband);
+  EXPECT_EQ(restarts, 0);  // over the emergency link the system is not restarted from here
   // The dialog freed the emergency connection.
   EXPECT_EQ(VelmConnection(), nullptr);
   ASSERT_TRUE(system->sim->configure("refuse_channels", "0"));
   ASSERT_TRUE(system->sim->configure("app_status", "9"));
   ASSERT_TRUE(CoreLogin(QStringLiteral("127.0.174.3"), QStringLiteral("admin"), QLatin1String(kPassword)));
-  TClusterEditConfig kept;
-  kept.ReadConfig();
-  EXPECT_EQ(kept.Nodes.Count(), 3);
+  TClusterEditConfig gone;
+  gone.ReadConfig();
+  EXPECT_EQ(gone.Nodes.Count(), 0);
 }
 
 TEST_F(ClusterMonitor, WithoutTheClusterRightTheAdministratorOnlyLooks) {
