@@ -53,8 +53,10 @@ void reconnect() {
     return;
   }
   if ((c = VelmConnection())) c->SetBroken(false);
-  ClearGlobalClasses();
+  // The profile's read may let the windows paint: it comes before the central lists are freed,
+  // and the windows hear of the reload right after.
   LoadAdminProfile();
+  ClearGlobalClasses();
   Globals().VelmConnected = true;
   Log(2, QStringLiteral("Reconnect notification"));
   // A login to another system through the dialog has told the windows already.
