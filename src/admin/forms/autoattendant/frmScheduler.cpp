@@ -862,7 +862,7 @@ bool TfrmAAScheduler::Apply() {
   const std::vector<DB_ID> deleted = FDeletedSchedules;
   TAAProjectList* projects = CentralLists().AA_Projects;
   const int descriptions = projects ? projects->DescriptionCount() : 0;
-  bool started = false, committed = false;
+  bool started = false, committed = false, stored = false;
   try {
     StartTransaction();
     started = true;
@@ -870,12 +870,16 @@ bool TfrmAAScheduler::Apply() {
       FSystemServices->Velm_SetSystemServiceList();
       committed = true;  // a refused commit closes the transaction as well
       CommitTransaction();
+      stored = true;
       if (TVelmSystemServiceList* central = CentralLists().SystemServices) central->Velm_GetSystemServiceList();
       ok = true;
     }
   } catch (const EVelmDllException& e) {
     ShowDLLException(e);
   }
+  // Stored is stored: a failed read after the commit puts nothing back (the next Apply would store
+  // the schedules again and repeat the deletions).
+  if (stored) ok = true;
   if (!ok && started) {
     if (!committed) AbandonTransaction();
     for (const SavedState& st : saved) {
