@@ -1,6 +1,7 @@
 """The test runner (tests/support/run_gtest.py): each binary gets private folders, its temporary
 folder included, that are gone after it; a shared memory block left behind under the binary's
-runtime folder fails the binary and is removed."""
+runtime folder fails the binary and is removed; so does a process left running, in the binary's
+session or gone off on its own, which is named and stopped."""
 import importlib.util
 import os
 import subprocess
@@ -27,6 +28,10 @@ with open(os.path.join(os.environ["TMPDIR"], "left.html"), "w") as f:
 if sys.argv[2] == "block":
     with open(os.path.join("/dev/shm", "VelmRunnerTest" + run_gtest.runtime_tag(os.environ["XDG_RUNTIME_DIR"])), "w") as f:
         f.write("x")
+if sys.argv[2] in ("child", "daemon"):
+    import subprocess
+    # "daemon" leaves the binary's session; both hold its output open.
+    subprocess.Popen(["sleep", "300"], start_new_session=sys.argv[2] == "daemon")
 print("[       OK ] Fake.Case (0 ms)")
 print("[==========] 1 test from 1 test suite ran. (0 ms total)")
 """
@@ -66,6 +71,21 @@ class RunnerTest(unittest.TestCase):
         name = "VelmRunnerTest" + run_gtest.runtime_tag(runtime)
         self.assertIn("left shared memory blocks behind: " + name, p.stdout)
         self.assertFalse(os.path.exists(os.path.join(run_gtest.SHM, name)))
+
+    def test_a_process_left_behind_fails_the_binary_with_its_name_and_is_stopped(self):
+        for mode in ("child", "daemon"):
+            with self.subTest(mode=mode):
+                p, tmpdir, _ = self.run_fake(mode)
+                self.assertNotEqual(p.returncode, 0, p.stdout)
+                self.assertIn("left processes behind: sleep (sleep 300)", p.stdout)
+                marker = f"TMPDIR={tmpdir}".encode()
+                left = subprocess.run(["pgrep", "-x", "sleep"], stdout=subprocess.PIPE, text=True).stdout
+                for pid in left.split():
+                    try:
+                        with open(f"/proc/{pid}/environ", "rb") as f:
+                            self.assertNotIn(marker, f.read().split(b"\0"))
+                    except OSError:
+                        pass
 
 
 if __name__ == "__main__":
