@@ -1,4 +1,5 @@
 #include "core/CallRuleList.h"
+#include "core/CallRulesSent.h"
 
 #include "core/DBMgrConnection.h"
 #include "core/MessageDlg.h"
@@ -404,3 +405,28 @@ void ApplyDeferredCallRules() {
 }
 
 int DeferredCallRulesCount() { return int(deferred().size()); }
+
+// ---- TCallRulesSent ----
+
+TCallRulesSent::TCallRulesSent() = default;
+TCallRulesSent::~TCallRulesSent() = default;
+
+void TCallRulesSent::Apply(std::unique_ptr<TVelmAdminCallRuleList>& rules, const QString& owner) {
+  FSent.reset();
+  if (!rules) return;
+  auto sent = TVelmAdminCallRuleList::CreateCopy(*rules);
+  if (const qint32 e = rules->ApplyCallRules(); e != OK_DB)
+    throw EVelmDllException(QStringLiteral("The call handling rules of %1 could not be stored.").arg(owner), e);
+  FSent = std::move(sent);
+  FSentAt = CommittedTransactionCount();
+  rules.reset();
+}
+
+bool TCallRulesSent::Restore(std::unique_ptr<TVelmAdminCallRuleList>& rules) {
+  if (!FSent) return false;
+  auto sent = std::move(FSent);
+  if (CommittedTransactionCount() != FSentAt) return false;
+  rules = std::move(sent);
+  rules->FDoNotLoad = true;
+  return true;
+}

@@ -554,25 +554,10 @@ void TVelmUserProfile::HandOverCallRules(const DB_ID& newId) {
 }
 
 void TVelmUserProfile::ApplyCallRules() {
-  FCallRulesSent.reset();
-  if (!FCallRules) return;
-  auto sent = TVelmAdminCallRuleList::CreateCopy(*FCallRules);
-  if (const qint32 e = FCallRules->ApplyCallRules(); e != OK_DB)
-    throw EVelmDllException(
-        QStringLiteral("The call handling rules of user profile %1 could not be stored.").arg(ProfileName()), e);
-  FCallRulesSent = std::move(sent);
-  FCallRulesSentAt = CommittedTransactionCount();
-  FCallRules.reset();
+  FCallRulesSent.Apply(FCallRules, QStringLiteral("user profile %1").arg(ProfileName()));
 }
 
-bool TVelmUserProfile::RestoreUncommittedCallRules() {
-  if (!FCallRulesSent) return false;
-  auto sent = std::move(FCallRulesSent);
-  if (CommittedTransactionCount() != FCallRulesSentAt) return false;
-  FCallRules = std::move(sent);
-  FCallRules->FDoNotLoad = true;
-  return true;
-}
+bool TVelmUserProfile::RestoreUncommittedCallRules() { return FCallRulesSent.Restore(FCallRules); }
 
 void TVelmUserProfileList::Velm_GetUserProfileList() {
   Clear();

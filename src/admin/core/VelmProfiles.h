@@ -6,6 +6,7 @@
 #include "core/ServerRecords.h"
 
 #include "common/VelmStatedObject.h"
+#include "core/CallRulesSent.h"
 #include "core/DBMgrConnection.h"
 
 #include <QString>
@@ -228,8 +229,7 @@ public:
 private:
   TUserProfileRecord FRecord;
   std::unique_ptr<TVelmAdminCallRuleList> FCallRules;
-  std::unique_ptr<TVelmAdminCallRuleList> FCallRulesSent;  // the edits as sent, until the commit
-  quint64 FCallRulesSentAt = 0;                            // the commit count when they were sent
+  TCallRulesSent FCallRulesSent;  // the edits as sent, until the commit
 };
 
 class TVelmUserProfileList : public TGeneralProfileList {

@@ -416,25 +416,9 @@ void TVelmUser::CallRulesNeadReload(bool need) {
   if (FCallRules) FCallRules->FDoNotLoad = !need;
 }
 
-void TVelmUser::ApplyCallRules() {
-  FCallRulesSent.reset();
-  if (!FCallRules) return;
-  auto sent = TVelmAdminCallRuleList::CreateCopy(*FCallRules);
-  if (const qint32 e = FCallRules->ApplyCallRules(); e != OK_DB)
-    throw EVelmDllException(QStringLiteral("The call handling rules of user %1 could not be stored.").arg(UniqueID), e);
-  FCallRulesSent = std::move(sent);
-  FCallRulesSentAt = CommittedTransactionCount();
-  FCallRules.reset();
-}
+void TVelmUser::ApplyCallRules() { FCallRulesSent.Apply(FCallRules, QStringLiteral("user %1").arg(UniqueID)); }
 
-bool TVelmUser::RestoreUncommittedCallRules() {
-  if (!FCallRulesSent) return false;
-  auto sent = std::move(FCallRulesSent);
-  if (CommittedTransactionCount() != FCallRulesSentAt) return false;
-  FCallRules = std::move(sent);
-  FCallRules->FDoNotLoad = true;
-  return true;
-}
+bool TVelmUser::RestoreUncommittedCallRules() { return FCallRulesSent.Restore(FCallRules); }
 
 void TVelmUser::Velm_DeleteUser() { DeleteUser(UserId); }
 

@@ -8,6 +8,7 @@
 #include "common/StrIndex.h"
 #include "common/VelmStatedObject.h"
 #include "core/CustomProperties.h"
+#include "core/CallRulesSent.h"
 #include "core/DBMgrConnection.h"
 
 #include <QString>
@@ -191,8 +192,7 @@ private:
   QString FExtension, FStrippedExtension;
   std::vector<QString> FCustomFields;
   std::unique_ptr<TVelmAdminCallRuleList> FCallRules;
-  std::unique_ptr<TVelmAdminCallRuleList> FCallRulesSent;  // the edits as sent, until the commit
-  quint64 FCallRulesSentAt = 0;                            // the commit count when they were sent
+  TCallRulesSent FCallRulesSent;  // the edits as sent, until the commit
 };
 
 // The built-in property names, as shown, and as the directory import reads them.
