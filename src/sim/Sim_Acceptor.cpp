@@ -22,6 +22,15 @@ using Clock = std::chrono::steady_clock;
 
 // ---- per-address count --------------------------------------------------------------------------
 
+void Sim_Flood_Limits::set_wait_limits(std::uint32_t ms) {
+  const int n = ms > 0x7FFFFFFFu ? 0x7FFFFFFF : int(ms);
+  handshake_ms = n;
+  first_request_ms = ms;
+  request_ms = ms;
+  prelogin_ms = n;
+  tunnel_silence_ms = n < kSimTunnelSilenceFloorMs ? kSimTunnelSilenceFloorMs : n;
+}
+
 bool Sim_Address_Count::take(std::uint32_t address) {
   std::lock_guard<std::mutex> g(lock_);
   int& n = by_address_[address];

@@ -14,9 +14,14 @@
 
 class VelmN_Server_Base;
 
+// The waits bound what a peer that never completes anything can hold; an established session
+// (a remote-call connection that has sent a whole request, a tunnel that has opened a channel)
+// is never closed for being idle. The one silence rule that stays is the tunnel's: a tunnel
+// that receives nothing, not even the heartbeats its peer sends every 5 s, is closed.
 struct Sim_Flood_Limits {
   int handshake_ms = 3000;        // a connection must finish its TLS handshake within this
-  std::uint32_t idle_ms = 120000;  // a remote-call connection silent this long is closed
+  // A remote-call connection must send its first whole request within this of connecting.
+  std::uint32_t first_request_ms = 120000;
   int per_address = 16;           // connections in progress from one peer address
   int total = 4096;               // connections in progress on one port
   std::size_t max_record = 4u << 20;  // the largest remote-call record a port takes
@@ -25,7 +30,13 @@ struct Sim_Flood_Limits {
   int tunnels = 48;               // tunnels held before those without a login make room
   int prelogin_ms = 10000;        // a tunnel must open its first channel within this
   int prelogin_per_address = 4;   // tunnels without a login from one address
+  int tunnel_silence_ms = 60000;  // a tunnel that receives nothing this long is closed
+
+  // Sets every wait above to ms (velmsim's --idle-limit-ms); the tunnel's silence rule goes no
+  // lower than kSimTunnelSilenceFloorMs, which the peer's heartbeats always meet.
+  void set_wait_limits(std::uint32_t ms);
 };
+constexpr int kSimTunnelSilenceFloorMs = 15000;
 
 // Counts connections per peer address (host order); take() refuses beyond the limits.
 class Sim_Address_Count {

@@ -39,8 +39,14 @@ xrpc_uint32_t change_hash(std::int32_t module) {
   return 0;
 }
 
+// A session whose login channel has gone with its tunnel (the program disconnected) cannot be
+// reached: it fails here, and is forgotten, without asking the tunnel server for a way back.
 std::unique_ptr<XRPC_Client_Connection> open(void* context, const std::string& address) {
-  return static_cast<Velmsim*>(context)->open_channel(address);
+  auto* sim = static_cast<Velmsim*>(context);
+  const std::string prefix = "reverse:handle:";
+  if (address.rfind(prefix, 0) == 0 && !sim->tunnel_of(std::atoi(address.c_str() + prefix.size())))
+    throw ESL_Exception("%s", "the session has ended");
+  return sim->open_channel(address);
 }
 
 }  // namespace

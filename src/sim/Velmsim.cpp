@@ -111,14 +111,11 @@ std::string faults_text(const std::vector<Sim_Fault>& faults) {
 
 // ---- tunnel server ----------------------------------------------------------------------------
 
-// Silence after which an accepted tunnel is closed.
-constexpr int SIM_TUNNEL_TIMEOUT_MS = 60000;
-
 class Sim_Tunnel_Server : public VelmN_Server_Base {
  public:
   Sim_Tunnel_Server(VelmN_Upcall_Server* router, const std::atomic<bool>* silent, const Sim_Flood_Limits& limits)
-      : VelmN_Server_Base("VelmN_Srv", "velm:0", 100, std::make_shared<VelmN_Server_Stats>(), SIM_TUNNEL_TIMEOUT_MS, router,
-                          nullptr),
+      : VelmN_Server_Base("VelmN_Srv", "velm:0", 100, std::make_shared<VelmN_Server_Stats>(), limits.tunnel_silence_ms,
+                          router, nullptr),
         limits_(limits) {
     set_output_hold(silent);
     start();
@@ -533,7 +530,7 @@ class Sim_Tcp_Port : public ESL_Thread {
     // other peers' connections gives one up.
     if (!count_.take(address) && (count_.address_full(address) || !shed() || !count_.take(address))) return;
     try {
-      connections_.push_back({new XRPC_TCP_Connection(s.get(), defs_.data(), defs_.size(), limits_.idle_ms,
+      connections_.push_back({new XRPC_TCP_Connection(s.get(), defs_.data(), defs_.size(), limits_.first_request_ms,
                                                       limits_.max_record, limits_.request_ms),
                               address, ++order_, false});
       s.release();
@@ -763,7 +760,7 @@ void Velmsim::start() {
     router_ = std::make_unique<Sim_Router>(this);
     tunnel_ = std::make_unique<Sim_Tunnel_Server>(router_.get(), &model_.tunnel_silent, l);
     tunnel_->set_bind_address(a);
-    acceptor_ = std::make_unique<Sim_Tls_Acceptor>(a, VELMSIM_TUNNEL_PORT, tunnel_.get(), SIM_TUNNEL_TIMEOUT_MS, l);
+    acceptor_ = std::make_unique<Sim_Tls_Acceptor>(a, VELMSIM_TUNNEL_PORT, tunnel_.get(), l.tunnel_silence_ms, l);
     if (options_.campaign_import_timer) campaign_timer_ = std::make_unique<Sim_Campaign_Import_Timer>(*this);
   } catch (...) {
     running_ = true;

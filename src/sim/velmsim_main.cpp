@@ -58,6 +58,12 @@ void usage(FILE* out) {
                "                     syslog events, sensor samples, RAID progress); on with --demo\n"
                "  --limit NAME=N     a hardware limit of the system's model (repeatable; stored), e.g.\n"
                "                     PARK.MaxLinesTotal=40 or VmEscMaxSimultCalls=8\n"
+               "  --idle-limit-ms N  shorten velmsim's connection waits for tests (not stored): a\n"
+               "                     TLS handshake, a remote-call connection's first whole request,\n"
+               "                     a request once begun and a tunnel's first channel must each\n"
+               "                     come within N ms (1..2147483647); a tunnel that receives\n"
+               "                     nothing, not even heartbeats, for N ms (at least 15000) is\n"
+               "                     closed. An established session is never closed for being idle\n"
                "  --show-state       print the stored settings and exit\n"
                "  -h, --help         this text\n"
                "\n"
@@ -160,6 +166,10 @@ int main(int argc, char** argv) {
       if (eq == 0 || eq == std::string::npos || !parse_int_arg(v.substr(eq + 1).c_str(), -1, 1000000000, n))
         return std::fprintf(stderr, "velmsim: --limit wants NAME=N, not '%s'\n", v.c_str()), 2;
       limits.emplace_back(v.substr(0, eq), n);
+    } else if (a == "--idle-limit-ms") {
+      if (!parse_int_arg(value(a.c_str()), 1, 0x7FFFFFFF, n))
+        return std::fprintf(stderr, "velmsim: --idle-limit-ms wants a number of milliseconds, 1 or more\n"), 2;
+      o.limits.set_wait_limits(std::uint32_t(n));
     } else if (a == "--show-state") {
       show_state = true;
     } else {

@@ -33,6 +33,7 @@ std::int64_t steady_ms() {
 }  // namespace
 
 std::uint32_t XRPC_TCP_Socket_Adapter::read_timeout() {
+  if (!in_request_ && has_wait_timeout_) return wait_timeout_;
   if (request_limit_ == 0 || request_deadline_ == 0) return timeout_;
   const std::int64_t left = request_deadline_ - steady_ms();
   if (left <= 0) {
@@ -43,6 +44,7 @@ std::uint32_t XRPC_TCP_Socket_Adapter::read_timeout() {
 }
 
 void XRPC_TCP_Socket_Adapter::mark_read() {
+  in_request_ = true;
   if (request_limit_ != 0 && request_deadline_ == 0) request_deadline_ = steady_ms() + request_limit_;
 }
 

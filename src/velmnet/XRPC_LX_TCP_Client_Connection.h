@@ -31,7 +31,15 @@ class XRPC_TCP_Socket_Adapter : public XRPC_TCP_Socket {
   // A request, once its first byte has arrived, must arrive whole within ms (0: no limit), however
   // slowly its bytes trickle in; begin_request() starts the next request's clock afresh.
   void set_request_limit(std::uint32_t ms) { request_limit_ = ms; }
-  void begin_request() { request_deadline_ = 0; }
+  void begin_request() {
+    request_deadline_ = 0;
+    in_request_ = false;
+  }
+  // The wait for a request's first byte, in place of the timeout (WS_INFINITE: no limit).
+  void set_wait_timeout(std::uint32_t ms) {
+    wait_timeout_ = ms;
+    has_wait_timeout_ = true;
+  }
 
  private:
   std::uint32_t read_timeout();
@@ -43,6 +51,9 @@ class XRPC_TCP_Socket_Adapter : public XRPC_TCP_Socket {
   bool valid_ = true;
   std::uint32_t request_limit_ = 0;
   std::int64_t request_deadline_ = 0;  // steady-clock ms; 0 until the request's first byte
+  bool in_request_ = false;            // the request's first byte has arrived
+  bool has_wait_timeout_ = false;
+  std::uint32_t wait_timeout_ = 0;
 };
 
 // A client connection to a server application's own TCP port. Connected from the end of its

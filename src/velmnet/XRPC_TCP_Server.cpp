@@ -28,12 +28,12 @@ XRPC_TCP_Connection::XRPC_TCP_Connection(WS_TCP* socket, const XRPC_Module_List*
 }
 
 XRPC_TCP_Connection::XRPC_TCP_Connection(WS_TCP* socket, const XRPC_Module_Def* const* defs,
-                                         std::size_t count, std::uint32_t idle_timeout, std::size_t max_record,
+                                         std::size_t count, std::uint32_t first_request, std::size_t max_record,
                                          std::uint32_t request_limit)
     : ESL_Thread("XRPC_TCP_Connection"),
       socket_(socket),
       modules_(&own_modules_),
-      idle_timeout_(idle_timeout),
+      first_request_(first_request),
       max_record_(max_record),
       request_limit_(request_limit) {
   own_modules_.reserve(16);
@@ -76,15 +76,19 @@ void XRPC_TCP_Connection::execute() {
   try {
     XRPC_Server_Dispatcher dispatcher;
     for (const XRPC_Module_Def* def : *modules_) dispatcher.register_module(def);
-    XRPC_TCP_Socket_Adapter adapter(socket_, idle_timeout_);
+    XRPC_TCP_Socket_Adapter adapter(socket_, first_request_);
     adapter.set_request_limit(request_limit_);
     XRPC_TCP_Stream stream(&adapter);
     stream.set_max_record(max_record_);
     xrpc_upcall_context()->set_tcp(XRPC_UPCALL_TCP, ids_.peer, ids_.local);
     // A stop request also cancels the blocking receive (the thread's stop event).
+    bool served = false;
     while (!stop_requested()) {
       adapter.begin_request();
       dispatcher.dispatch(&stream, nullptr);
+      // An established session is never closed for being idle.
+      if (!served) adapter.set_wait_timeout(WS_INFINITE);
+      served = true;
     }
   } catch (const ESL_Exception& e) {
     srv()->print(2, "%s ESL_Exception '%s'\n", peer, e.what());

@@ -42,11 +42,13 @@ class XRPC_TCP_Connection : public ESL_Thread {
 
   // Takes the socket; serves the definitions of `modules` (read when the thread starts).
   XRPC_TCP_Connection(WS_TCP* socket, const XRPC_Module_List* modules);
-  // Serves the given definitions; a peer that sends nothing for idle_timeout ms is dropped, one
-  // that sends a record over max_record bytes (0: no limit) too, and one whose request, once
-  // begun, takes longer than request_limit ms to arrive (0: no limit).
+  // Serves the given definitions; a peer that has not sent its first whole request within
+  // first_request ms is dropped (once it has, it may stay silent between requests for as long
+  // as it likes), one that sends a record over max_record bytes (0: no limit) too, and one whose
+  // request, once begun, takes longer than request_limit ms to arrive (0: no limit). Sends wait
+  // at most first_request ms.
   XRPC_TCP_Connection(WS_TCP* socket, const XRPC_Module_Def* const* defs, std::size_t count,
-                      std::uint32_t idle_timeout = WS_INFINITE, std::size_t max_record = 0,
+                      std::uint32_t first_request = WS_INFINITE, std::size_t max_record = 0,
                       std::uint32_t request_limit = 0);
   ~XRPC_TCP_Connection() override;
 
@@ -67,7 +69,7 @@ class XRPC_TCP_Connection : public ESL_Thread {
   const XRPC_Module_List* modules_;
   endpoints ids_;
   bool owns_socket_ = true;
-  std::uint32_t idle_timeout_ = WS_INFINITE;
+  std::uint32_t first_request_ = WS_INFINITE;
   std::size_t max_record_ = 0;
   std::uint32_t request_limit_ = 0;
 };

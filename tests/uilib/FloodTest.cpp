@@ -33,6 +33,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "IPC_SC.h"
 #include "ProcessUsage.h"
 #include "AdminLoginSupport.h"
 #include "SimProgram.h"
@@ -42,7 +43,9 @@
 #include "sim/Velmsim.h"
 #include "uilib/VelmUILibA.h"
 #include "velmnet/SSL_Socket.h"
+#include "velmnet/XRPC_LX_TCP_Client_Connection.h"
 #include "velmnet/Sockets.h"
+#include "xrpc/XRPC_Error.h"
 #include "xrpc/XRPC_Free.h"
 #include "xrpc/XRPC_Stream.h"
 #include "sim/Sim_UTC.h"
@@ -176,7 +179,7 @@ TEST(Flood, StalledPeersAreDroppedAfterTheLimits) {
   o.address = addr(2);
   // Limits short enough to watch them act, long enough for a real login on a loaded machine.
   o.limits.handshake_ms = 1000;
-  o.limits.idle_ms = 1000;
+  o.limits.first_request_ms = 1000;
   System sys(o);
 
   int idle_tunnel = connect_from(addr(120), o.address, VELMSIM_TUNNEL_PORT);
@@ -588,7 +591,7 @@ TEST(Flood, ATricklingRequestIsCutOff) {
   Velmsim_Options o;
   o.address = 0x7FC80005u;  // 127.0.200.5
   o.limits.request_ms = 300;
-  o.limits.idle_ms = 5000;
+  o.limits.first_request_ms = 5000;
   System sys(o);
   const int fd = connect_from(0x7FCD0001u, o.address, VELMSIM_SC_PORT);  // 127.0.205.1
   ASSERT_GE(fd, 0);
@@ -604,6 +607,73 @@ TEST(Flood, ATricklingRequestIsCutOff) {
   EXPECT_LT(sent, 100);
   ::close(fd);
   EXPECT_TRUE(administrator_logs_in(sys.address()));
+}
+
+// velmsim's --idle-limit-ms: a remote-call connection that never sends a whole request (nothing
+// at all, or a request begun and left unfinished) is closed after the limit; one that has made a
+// call is an established session and stays open however long it is silent, answering its next
+// call on the same socket. The established connection's silence starts before the others
+// connect, so it would be the first to go under an idle rule.
+TEST(Flood, AnEstablishedConnectionOutlivesTheIdleLimit) {
+  std::string folder_template = TempTemplate("velm-idle-XXXXXX");
+  char* folder = folder_template.data();
+  ASSERT_NE(::mkdtemp(folder), nullptr);
+  struct Remove {
+    std::string path;
+    ~Remove() { std::filesystem::remove_all(path); }
+  } remove{folder};
+  const std::uint32_t system = 0x7F001AC9u;  // 127.0.26.201
+  Program sim({"--address", "127.0.26.201", "--state", std::string(folder) + "/idle.sqlite", "--admin-password",
+               kPassword, "--idle-limit-ms", "1500"});
+  ASSERT_TRUE(sim.wait_output("ready")) << sim.output();
+
+  XRPC_LX_TCP_Client_Connection session(t_ip_endpoint(system, VELMSIM_SC_PORT), 0, 0, 20000);
+  IPC_SC::System_Management_client_stub sc(&session);
+  const int type = int(sc.GetSystemType(-1));
+
+  struct Peer {
+    const char* what;
+    std::vector<unsigned char> sent;
+  };
+  const Peer peers[] = {
+      {"sends nothing", {}},
+      // A record mark of 100 bytes and 3 of them.
+      {"leaves its request unfinished", {0x80, 0x00, 0x00, 0x64, 0, 0, 0}},
+  };
+  Fds held;
+  for (const Peer& p : peers) {
+    const int fd = connect_from(addr(140), system, VELMSIM_SC_PORT);
+    ASSERT_GE(fd, 0) << p.what;
+    held.fds.push_back(fd);
+    if (!p.sent.empty())
+      ASSERT_EQ(::send(fd, p.sent.data(), p.sent.size(), MSG_NOSIGNAL), ssize_t(p.sent.size())) << p.what;
+  }
+  for (std::size_t i = 0; i < held.fds.size(); ++i) {
+    bool closed = false;
+    for (int n = 0; n < 4000 && !closed; ++n) {
+      closed = closed_by_peer(held.fds[i]);
+      if (!closed) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_TRUE(closed) << peers[i].what;
+  }
+  try {
+    EXPECT_EQ(int(sc.GetSystemType(-1)), type);
+  } catch (const XRPC_Error& e) {
+    ADD_FAILURE() << "the established connection was closed: " << e.what();
+  }
+}
+
+TEST(Flood, IdleLimitOptionIsDocumentedAndChecked) {
+  {
+    Program help({"--help"});
+    EXPECT_EQ(help.exit_code(10000), 0);
+    EXPECT_TRUE(help.wait_output("  --idle-limit-ms N  ", 2000)) << help.output();
+  }
+  for (const char* bad : {"0", "-5", "12x", "99999999999"}) {
+    Program sim({"--address", "127.0.26.202", "--idle-limit-ms", bad});
+    EXPECT_EQ(sim.exit_code(10000), 2) << bad;
+    EXPECT_TRUE(sim.wait_output("--idle-limit-ms wants", 2000)) << bad << ": " << sim.output();
+  }
 }
 
 // A tunnel listener that runs out of descriptors while its reserve cannot be reopened: it neither

@@ -644,3 +644,48 @@ TEST_F(Login, ServiceLoginTravelsEnciphered) {
   EXPECT_EQ(sys.sim->login().logouts(), std::vector<std::uint32_t>{0xABCD1234u});
   EXPECT_EQ(reports().size(), 2u);
 }
+
+// A connection the library dropped and restored leaves no session of its old tunnel behind on
+// the system: the next notification reaches the restored session only, without the system
+// asking for a way back through the tunnel that has gone.
+TEST_F(Login, ARestoredConnectionLeavesNoStaleSessionOnTheSystem) {
+  System sys(0x7F000309u);
+  ASSERT_NE(create(sys.address()), nullptr);
+  LoginResponse resp = login("admin", kPassword);
+  EXPECT_EQ(+resp.response, LoginResponseOK);
+  LoginResponse_Free(&resp);
+  const std::vector<std::string> before = sys.sim->login().sessions();
+  ASSERT_EQ(before.size(), 1u);
+
+  ADM_ConnectionDie();
+  ASSERT_TRUE(wait_for([&] { return host_.count(ADM_DLL_XRPC_CONNECTION_LOST) == 1; }));
+  // The system has let the old tunnel go.
+  const std::string prefix = "reverse:handle:";
+  ASSERT_TRUE(wait_for([&] { return !sys.sim->tunnel_of(std::atoi(before[0].c_str() + prefix.size())); }));
+  unsigned char compatible = 0;
+  ASSERT_TRUE(ADM_RestoreConnection(&compatible, false));
+  resp = login("admin", kPassword);
+  EXPECT_EQ(+resp.response, LoginResponseOK);
+  LoginResponse_Free(&resp);
+
+  struct Log {
+    std::mutex lock;
+    std::string text;
+    static void sink(const char* line, void* context) {
+      auto* l = static_cast<Log*>(context);
+      std::lock_guard<std::mutex> g(l->lock);
+      l->text += line;
+    }
+  } captured;
+  velm::platform::Debug_Output_Sink previous = nullptr;
+  void* previous_context = nullptr;
+  velm::platform::set_debug_output_sink(&Log::sink, &captured, &previous, &previous_context);
+  const std::size_t reached = velmsim_post_sysmon_changed(*sys.sim);
+  velm::platform::set_debug_output_sink(previous, previous_context);
+  const std::string log = captured.text;
+  EXPECT_EQ(reached, 1u);
+  EXPECT_EQ(log.find("Cannot find original handle"), std::string::npos) << log;
+  EXPECT_EQ(sys.sim->login().sessions().size(), 1u);
+  EXPECT_TRUE(wait_for([&] { return host_.count(ADM_DLL_SYSMON_CHANGED) == 1; }));
+  for (const Report& r : reports()) ADD_FAILURE() << "reported: " << r.text;
+}

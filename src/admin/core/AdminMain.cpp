@@ -246,8 +246,11 @@ bool SplashVisible() { return bool(g_splash); }
 
 QString GetHelpFileName() { return GetProgramFolder() + QStringLiteral("../Help/VelmAdmin.chm"); }
 
+// A failure the server-call library reported (a lost link, a refused call) is no crash either:
+// it gets its box, never a dump.
 bool ExpectedExceptionFilter(const std::exception& e) {
-  return dynamic_cast<const EVelmBoxConnectionError*>(&e) || dynamic_cast<const EFCreateError*>(&e);
+  return dynamic_cast<const EVelmBoxConnectionError*>(&e) || dynamic_cast<const EFCreateError*>(&e) ||
+         dynamic_cast<const EVelmDllException*>(&e);
 }
 
 void InitEurekaEvents() { MainFormServices().ExpectedException = &ExpectedExceptionFilter; }
@@ -266,8 +269,9 @@ int RunVelmAdmin(int argc, char** argv) {
   int rc = 0;
   {
     TAdminApplication app(argc, argv);
+    // The name only: a display name would be added to every window's title by the platform, and
+    // the main window's caption names the program already.
     QApplication::setApplicationName(kApplicationTitle);
-    QApplication::setApplicationDisplayName(kApplicationTitle);
     QApplication::setApplicationVersion(GetProductVersion2());
     QApplication::setQuitOnLastWindowClosed(false);
     qtvcl::DialogRunner::SetHeadless(false);

@@ -3,6 +3,9 @@
 // to the first.
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -122,6 +125,53 @@ TEST_F(VelmAdminProgram, SurvivesTheLossOfTheSystemAndReconnects) {
   EXPECT_EQ(utc.command(-1, "GetWndByClass", "TConnectionLostDlg"), -1);
   EXPECT_EQ(utc.command(-1, "GetWndByClass", "TMainForm"), 0);
   EXPECT_TRUE(admin.running());
+}
+
+// Until the system ends a connection to `port` that never sends anything, which it does once its
+// wait for a first request has passed; false after `ms`.
+bool SystemEndsASilentConnection(std::uint32_t address, std::uint16_t port, int ms) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in sa{};
+  sa.sin_family = AF_INET;
+  sa.sin_addr.s_addr = htonl(address);
+  sa.sin_port = htons(port);
+  bool ended = false;
+  if (fd >= 0 && ::connect(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa) == 0) {
+    pollfd p{fd, POLLIN, 0};
+    char b;
+    ended = ::poll(&p, 1, ms) == 1 && ::recv(fd, &b, 1, 0) <= 0;
+  }
+  if (fd >= 0) ::close(fd);
+  return ended;
+}
+
+// A session left idle past velmsim's connection waits (shortened here, as --idle-limit-ms does)
+// stays connected: the cluster connection the main window opened at login and the tunnel are
+// established, so nothing is closed, and Devices and Circuit Status open afterwards without a
+// connection loss, an error box or an exception dump.
+TEST(VelmAdminIdleSession, OpensDevicesAndCircuitStatusAfterIdlingPastTheWaitLimits) {
+  Velmsim_Options o = admin_program_system(loopback((20u << 8) | 2u), kPassword);
+  o.limits.set_wait_limits(2000);
+  Sim_Fixture system(o);
+  AdminProgram program;
+  ASSERT_TRUE(program.start(system, kPassword));
+  AdminProcess& admin = *program.process;
+  UTCController& utc = *program.utc;
+  // The probe connects after the program's last call of the login: once the system has ended it,
+  // the program's connections have been silent for longer than every wait.
+  ASSERT_TRUE(SystemEndsASilentConnection(system.sim->address(), VELMSIM_SC_PORT, 60000));
+
+  EXPECT_GT(utc.command(0, "Devices"), 0) << admin.output();
+  UTCParm circuits(0, "OpenAction", "aCircuitStatus", "TfrmCircuitStatusVelmHeron");
+  EXPECT_GT(utc.stub->Command(&circuits.c), 0) << admin.output();
+  EXPECT_EQ(utc.command(-1, "GetWndByClass", "TConnectionLostDlg"), -1);
+  // Devices may ask its own question (the default profiles); nothing fails.
+  for (const char* kind : {"(error)", "(warning)"})
+    EXPECT_EQ(admin.output().find(std::string("Message box answered without showing ") + kind), std::string::npos)
+        << admin.output();
+  EXPECT_EQ(admin.output().find("Connection lost"), std::string::npos) << admin.output();
+  EXPECT_EQ(admin.output().find("Uncaught  exception"), std::string::npos) << admin.output();
+  EXPECT_TRUE(program.exit());
 }
 
 // What an updater does to close the running copies: the "SHUTDOWN" request on a copy's identity
