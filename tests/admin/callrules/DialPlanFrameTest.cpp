@@ -211,10 +211,19 @@ TEST_F(DialPlanFrame, DeleteOfSeveralSelectedRows) {
   EXPECT_EQ(staff->RouteCount(), 2);
   EXPECT_EQ(g->DataRowCount(), 3);
   EXPECT_TRUE(f.DialPlanChanged());
-  // A row moved to with the arrow keys (the grid does not select it): Del asks about that row.
+  // No row is selected now: Del asks nothing and deletes nothing.
   const int shown = SuppressedMessages().size();
+  ASSERT_NE(f.Grid()->CurrentRowData(), nullptr);
+  grid_input::Key(g, Qt::Key_Delete);
+  EXPECT_EQ(SuppressedMessages().size(), shown);
+  EXPECT_EQ(f.PlanCount(), 2);
+  EXPECT_EQ(g->DataRowCount(), 3);
+  // A row moved to with the arrow keys is the selected one: Del asks about that row.
+  ASSERT_EQ(g->DataRow(), 2);
+  grid_input::Key(g, Qt::Key_Up);
   grid_input::Key(g, Qt::Key_Down);
   ASSERT_EQ(g->DataRow(), 2);
+  EXPECT_EQ(g->CountSelected(), 1);
   grid_input::Key(g, Qt::Key_Delete);
   ASSERT_EQ(SuppressedMessages().size(), shown + 1);
   EXPECT_EQ(SuppressedMessages().back(), QStringLiteral("Are you sure you want to delete the dial plan entry \"Operator\"?"));
@@ -269,6 +278,86 @@ TEST_F(DialPlanFrame, KeysInsertsAndTheListLimits) {
   EXPECT_EQ(outside->RouteCount(), 1);
   grid_input::Click(g, 5, g->GetRowData(f.Mediator()->GetAbsuluteEntryIndex(3)));
   EXPECT_TRUE(f.miNewRoute->isEnabled());
+}
+
+// The move and find keys on the grid: Ctrl+U and Ctrl+D move an entry from its number cell and a
+// route from its destination cell; Ctrl+F opens the find dialog, F3 repeats its search, starting
+// again from the first entry after a fruitless one.
+TEST_F(DialPlanFrame, MoveAndFindKeysOnTheGrid) {
+  TframeDialPlan f;
+  f.resize(720, 300);
+  f.Load(plan.get());
+  f.show();
+  VelmGrid::TVedavoGrid* g = f.Grid();
+  TDialPlanEntryList* entries = f.EditedDialPlan()->Plans();
+  auto names = [&] {
+    QStringList out;
+    for (int i = 0; i < entries->Count(); ++i) out << entries->GetItem(i)->name;
+    return out.join(QLatin1Char(','));
+  };
+  grid_input::Click(g, 1, g->GetRowData(f.Mediator()->GetAbsuluteEntryIndex(1)));  // "Outside"
+  grid_input::Key(g, Qt::Key_U, Qt::ControlModifier);
+  EXPECT_EQ(names(), QStringLiteral("Outside,Staff,Operator"));
+  EXPECT_EQ(g->DataRow(), 0);
+  EXPECT_TRUE(f.DialPlanChanged());
+  grid_input::Key(g, Qt::Key_D, Qt::ControlModifier);
+  EXPECT_EQ(names(), QStringLiteral("Staff,Outside,Operator"));
+  EXPECT_EQ(g->DataRow(), 3);  // below the three rows of "Staff"
+  grid_input::Key(g, Qt::Key_D, Qt::ControlModifier);
+  EXPECT_EQ(names(), QStringLiteral("Staff,Operator,Outside"));
+  EXPECT_FALSE(f.miDown->isEnabled());  // the last entry
+  grid_input::Key(g, Qt::Key_D, Qt::ControlModifier);
+  EXPECT_EQ(names(), QStringLiteral("Staff,Operator,Outside"));
+
+  // A route row: Ctrl+D swaps it with the next route, Ctrl+U back.
+  TDialPlanEntry* staff = entries->GetItem(0);
+  staff->DPRoute(0)->transform = QStringLiteral("1@");
+  staff->DPRoute(1)->transform = QStringLiteral("2@");
+  grid_input::Click(g, 5, g->GetRowData(0));
+  grid_input::Key(g, Qt::Key_D, Qt::ControlModifier);
+  EXPECT_EQ(staff->DPRoute(1)->transform, QStringLiteral("1@"));
+  EXPECT_EQ(g->DataRow(), 1);
+  grid_input::Key(g, Qt::Key_U, Qt::ControlModifier);
+  EXPECT_EQ(staff->DPRoute(0)->transform, QStringLiteral("1@"));
+  EXPECT_EQ(g->DataRow(), 0);
+
+  // Ctrl+F, a search typed and found; F3 finds no further entry, then starts from the first.
+  grid_input::Key(g, Qt::Key_F, Qt::ControlModifier);
+  TFindDialog* d = f.FindDialog();
+  ASSERT_NE(d, nullptr);
+  EXPECT_TRUE(d->isVisible());
+  QTest::keyClicks(d->edFind, QStringLiteral("oper"));
+  d->btFindNext->click();
+  EXPECT_EQ(g->DataRow(), f.Mediator()->GetAbsuluteEntryIndex(1));
+  EXPECT_EQ(g->CurrentColumn()->Tag(), 2);
+  const int shown = SuppressedMessages().size();
+  grid_input::Focus(g);
+  grid_input::Key(g, Qt::Key_F3);
+  ASSERT_EQ(SuppressedMessages().size(), shown + 1);
+  EXPECT_EQ(SuppressedMessages().back(), QStringLiteral("Cannot find \"oper\""));
+  grid_input::Click(g, 1, g->GetRowData(0));
+  grid_input::Key(g, Qt::Key_F3);
+  EXPECT_EQ(SuppressedMessages().size(), shown + 1);
+  EXPECT_EQ(g->DataRow(), f.Mediator()->GetAbsuluteEntryIndex(1));
+}
+
+// A plan at its entry limit: Ins shows the limit's message and adds nothing.
+TEST_F(DialPlanFrame, InsAtTheEntryLimit) {
+  // Each named at once, so that the next one is "New Pattern" again.
+  while (plan->Plans()->Count() < 1024) plan->AddEntry()->name = QStringLiteral("E%1").arg(plan->Plans()->Count());
+  TframeDialPlan f;
+  f.resize(720, 300);
+  f.Load(plan.get());
+  f.show();
+  VelmGrid::TVedavoGrid* g = f.Grid();
+  ASSERT_EQ(f.PlanCount(), 1024);
+  grid_input::Click(g, 1, g->GetRowData(0));
+  const int shown = SuppressedMessages().size();
+  grid_input::Key(g, Qt::Key_Insert);
+  ASSERT_EQ(SuppressedMessages().size(), shown + 1);
+  EXPECT_EQ(SuppressedMessages().back(), QStringLiteral("You cannot have more than 1024 dial plan entries."));
+  EXPECT_EQ(f.PlanCount(), 1024);
+  EXPECT_EQ(f.EditedDialPlan()->Plans()->Count(), 1024);
 }
 
 // Without the dial-plan right, set after the plan is loaded as the window does, the menu's move

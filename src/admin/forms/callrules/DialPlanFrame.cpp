@@ -40,6 +40,25 @@ bool Continue(const TDialPlanRoute* r) { return r && r->route() && r->route()->G
 
 constexpr int kConflictLevelRole = Qt::UserRole + 1;
 
+// The transformation editor: besides its symbols it takes "~" (the number passed on unchanged),
+// which stands only as the whole transformation. "~" is typed only into an empty editor (or over
+// all of its text); a character typed beside it takes its place.
+class TTransformEdit : public VelmGrid::TStrictEdit {
+public:
+  using VelmGrid::TStrictEdit::TStrictEdit;
+  QString CleanString(const QString& s) const override {
+    return s == QLatin1String("~") ? s : VelmGrid::TStrictEdit::CleanString(s);
+  }
+
+protected:
+  QChar AcceptChar(QChar c) const override {
+    if (c != QLatin1Char('~')) return VelmGrid::TStrictEdit::AcceptChar(c);
+    QString rest = text();
+    if (hasSelectedText()) rest.remove(selectionStart(), selectedText().size());
+    return rest.isEmpty() ? c : QChar();
+  }
+};
+
 // The conflict list's items: 18 pixels high, on the button face in black, the level's glyph
 // before the text, a focus rectangle on the focused item.
 class TConflictItemDelegate : public QStyledItemDelegate {
@@ -239,8 +258,8 @@ TframeDialPlan::TframeDialPlan(QWidget* parent)
   FSourceEditor = new QComboBox(FGrid->viewport());
   FSourceEditor->setObjectName(QStringLiteral("cbSourceEditor"));
   FSourceEditor->hide();
-  auto strict = [this](const char* name, const VelmGrid::TEditorFilter& allowed, const VelmGrid::TEditorFilter& upper) {
-    auto* e = new VelmGrid::TStrictEdit(FGrid->viewport());
+  auto strict = [](const char* name, const VelmGrid::TEditorFilter& allowed, const VelmGrid::TEditorFilter& upper,
+                       VelmGrid::TStrictEdit* e) {
     e->setObjectName(QLatin1String(name));
     e->SetEditorFilter(allowed);
     e->SetUppercased(upper);
@@ -255,9 +274,9 @@ TframeDialPlan::TframeDialPlan(QWidget* parent)
   nameEditor->hide();
   FNameEditor = nameEditor;
   FPatternEditor = strict("sedPattern", VelmGrid::TEditorFilter{'#', '*', '+', ',', '-', '@', 'X', '[', ']'} + digits,
-                          VelmGrid::TEditorFilter{'x'});
+                          VelmGrid::TEditorFilter{'x'}, new VelmGrid::TStrictEdit(FGrid->viewport()));
   FTransformEditor = strict("sedTransform", VelmGrid::TEditorFilter{'#', '*', '+', '@', 'D', 'X'} + digits,
-                            VelmGrid::TEditorFilter{'d', 'x'});
+                            VelmGrid::TEditorFilter{'d', 'x'}, new TTransformEdit(FGrid->viewport()));
   FMediator = std::make_unique<TDialPlanMediator>(FDialPlan.get(), this);
   FGrid->SetMediator(FMediator.get());
   FGrid->OnCurrentCellChanged = [this](TVedavoGrid*) {
@@ -479,10 +498,11 @@ void TframeDialPlan::MoveTo() {
 void TframeDialPlan::PlanStructureChanged() {
   FMediator->Reindex();
   FGrid->UpdateRowCount();
+  // Counted before OnChange fires, so that the window's total follows the rows at once.
+  FPlanCount = FDialPlan->Plans()->Count();
   MediatorDataChanged();
   UpdateFlags();
   FDialPlan->CheckErrors(nullptr);
-  FPlanCount = FDialPlan->Plans()->Count();
   FGrid->viewport()->update();
   ShowConflicts(CurrentRow());
 }
@@ -564,10 +584,9 @@ void TframeDialPlan::Delete() {
     if (FGrid->isVisible() && FGrid->isEnabled()) FGrid->setFocus();
     return;
   }
-  // The selected row; the current one when the grid has none selected (moving the current row
-  // with the keyboard does not select it). The question names the row either way.
-  const auto* row = selected.size() == 1 ? static_cast<const TDialPlanMediator::TRowContents*>(selected.front()) : CurrentRow();
-  if (!row) return;
+  // The selected row; with none selected (right after deleting several) nothing happens.
+  if (selected.empty()) return;
+  const auto* row = static_cast<const TDialPlanMediator::TRowContents*>(selected.front());
   QString question;
   if (row->EntryHead)
     question = row->Entry->name.trimmed().isEmpty()

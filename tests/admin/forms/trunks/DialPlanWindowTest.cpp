@@ -2,7 +2,8 @@
 // (127.0.211.1) and without them (127.0.211.2): the hosted frames, the Outside page, Apply in one
 // transaction read back after a new login, and the UI-test wrapper. Then the FXO calibration
 // dialogs on the seeded system, driven through their wrappers; the Analog FXS window there and on
-// a VelmWren (127.0.211.3); the Analog FXO window with a calibration run through its wrappers.
+// a VelmWren (127.0.211.3); the Analog FXO window with a calibration run through its wrappers;
+// the routing page of the demonstration system (127.0.211.4).
 #include <QCloseEvent>
 #include <gtest/gtest.h>
 
@@ -43,6 +44,7 @@
 #include "kdb/KDBUtils.h"
 #include "kdb/modules/CallRouting.h"
 #include "sim/Sim_Fixture.h"
+#include "sim/Sim_Demo.h"
 #include "../../../sim/SimTestSupport.h"
 #include "../../central/CentralTestSupport.h"
 #include "../../callrules/CallRuleWindowsSupport.h"
@@ -1979,6 +1981,106 @@ TEST_F(DialPlanWindow, TextInAnOpenCellEditorIsStoredByApplysKey) {
     EXPECT_EQ(port->rd_extension, QStringLiteral("411"));
     EXPECT_NE(port->usage, usage);
   }
+}
+
+// The demonstration system (127.0.211.4): its routes pass numbers on unchanged with "~".
+class DialPlanWindowOnTheDemonstration : public DialPlanWindow {
+ protected:
+  QString address() const override { return QStringLiteral("127.0.211.4"); }
+  static Velmsim_Options demoSystem() {
+    Velmsim_Options o = seeded(4, true);
+    o.system_type = kSimDemoSystemType;
+    return o;
+  }
+  Sim_Fixture demo{demoSystem()};
+  bool demoSeeded = sim_seed_demo(*demo.sim).seeded;
+};
+
+TEST_F(DialPlanWindowOnTheDemonstration, TotalCountsTheRowsShownAndATypedTildeIsApplied) {
+  ASSERT_TRUE(demoSeeded);
+  auto f = open();
+  TframeDialPlan* frame = f->frameDialPlan;
+  VelmGrid::TVedavoGrid* g = frame->Grid();
+  QCoreApplication::processEvents();
+  auto total = [&] { return f->lblTotalCount->text().toInt(); };
+  auto rowOf = [&](const char* name) {
+    for (int r = 0; r < g->DataRowCount(); ++r)
+      if (g->Cells(2, r).toString() == QLatin1String(name)) return r;
+    return -1;
+  };
+  ASSERT_EQ(g->DataRowCount(), sim_demo_counts().dial_plan_entries);  // one route each
+  EXPECT_EQ(total(), g->DataRowCount());
+
+  // The total follows every change of the entries at once: Ins adds one, Del takes it away; a
+  // second route is a row of the same entry, and the total counts entries.
+  grid_input::Click(g, 1, g->GetRowData(0));
+  grid_input::Key(g, Qt::Key_Insert);
+  ASSERT_EQ(g->DataRowCount(), 8);
+  EXPECT_EQ(total(), 8);
+  const int added = rowOf("New Pattern");
+  ASSERT_EQ(added, 7);
+  grid_input::Click(g, 1, g->GetRowData(added));  // the number cell: no editor opens
+  grid_input::Key(g, Qt::Key_Insert, Qt::ControlModifier);
+  ASSERT_EQ(g->DataRowCount(), 9);
+  EXPECT_EQ(total(), 8);
+  grid_input::Click(g, 1, g->GetRowData(added));
+  grid_input::Key(g, Qt::Key_Delete);
+  ASSERT_FALSE(SuppressedMessages().isEmpty());
+  EXPECT_EQ(SuppressedMessages().back(), QStringLiteral("Are you sure you want to delete the dial plan entry \"New Pattern\"?"));
+  ASSERT_EQ(g->DataRowCount(), 7);
+  EXPECT_EQ(total(), 7);
+
+  // "~" typed into a Transformation cell: taken as the whole text only.
+  auto openEditor = [&](int row) {
+    grid_input::Click(g, 6, g->GetRowData(row));
+    grid_input::Key(g, Qt::Key_F2);
+    return qobject_cast<QLineEdit*>(QApplication::focusWidget());
+  };
+  const int outside = rowOf("Outside line");
+  ASSERT_GE(outside, 0);
+  QLineEdit* editor = openEditor(outside);
+  ASSERT_EQ(editor, frame->TransformEditor());
+  EXPECT_EQ(editor->text(), QStringLiteral("DXXXX@"));
+  editor->end(false);
+  QTest::keyClicks(editor, QStringLiteral("~"));
+  EXPECT_EQ(editor->text(), QStringLiteral("DXXXX@"));  // beside other symbols: refused
+  editor->selectAll();
+  QTest::keyClicks(editor, QStringLiteral("~~"));
+  EXPECT_EQ(editor->text(), QStringLiteral("~"));  // the second one refused
+  QTest::keyClicks(editor, QStringLiteral("d"));
+  EXPECT_EQ(editor->text(), QStringLiteral("D"));  // a symbol typed beside it takes its place
+  editor->selectAll();
+  QTest::keyClicks(editor, QStringLiteral("~"));
+  QTest::keyClick(editor, Qt::Key_Return);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(g->Cells(6, outside).toString(), QStringLiteral("~"));
+  // A cell holding "~" keeps it through its editor.
+  const int extensions = rowOf("Extensions");
+  ASSERT_GE(extensions, 0);
+  editor = openEditor(extensions);
+  ASSERT_EQ(editor, frame->TransformEditor());
+  EXPECT_EQ(editor->text(), QStringLiteral("~"));
+  QTest::keyClick(editor, Qt::Key_Return);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(g->Cells(6, extensions).toString(), QStringLiteral("~"));
+  EXPECT_FALSE(frame->PlanHasErrors()) << planErrors(*f);
+  ASSERT_TRUE(f->btnSave->isEnabled());
+  QTest::mouseClick(f->btnSave, Qt::LeftButton);
+  ASSERT_TRUE(wait_for([&] {
+    QCoreApplication::processEvents();
+    return !f->btnSave->isEnabled();
+  }, 5000));
+  f.reset();
+
+  relogin();
+  const TDialPlan* stored = GlobalDialPlan();
+  ASSERT_NE(stored, nullptr);
+  QStringList transforms;
+  for (int i = 0; i < stored->Plans()->Count(); ++i)
+    transforms << stored->Plans()->GetItem(i)->name + QLatin1Char('=') + stored->Plans()->GetItem(i)->DPRoute(0)->transform;
+  EXPECT_TRUE(transforms.contains(QStringLiteral("Outside line=~"))) << transforms.join(QLatin1Char(',')).toStdString();
+  EXPECT_TRUE(transforms.contains(QStringLiteral("Extensions=~"))) << transforms.join(QLatin1Char(',')).toStdString();
+  EXPECT_EQ(stored->Plans()->Count(), 7);
 }
 
 // "Change On Click": a double click on a Group value moves the selection through the node's groups.
