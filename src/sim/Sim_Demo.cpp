@@ -741,6 +741,11 @@ Sim_Demo_Result sim_seed_demo(Velmsim& sim) {
   const std::string area = sim.files().area_folder(Sim_Files::kFileManager, kAutoAttendantArea);
   for (const char* name : kProjects) {
     if (!w.error.empty() || !write_project(area, name, w.error)) break;
+    // The project's source and its greeting, so the editor opens it.
+    if (!sim.files().seed_user_project(name, "greeting.wav")) {
+      w.error = "cannot write the source of the project " + std::string(name);
+      break;
+    }
     add_description(w, std::string("AutoAttendant/") + name + "/" + name + ".vxml");
   }
   if (!w.error.empty()) {

@@ -64,6 +64,9 @@ class Sim_Files {
   // The preinstalled auto-attendant project and the per-language stock and example prompts,
   // written when the system project area does not exist yet (Velmsim_Options::seed_auto_attendant).
   void seed_auto_attendant();
+  // An administrator's project in the user project area: its source project file with one
+  // dialog playing `greeting`, and that prompt; false when a file could not be written.
+  bool seed_user_project(const std::string& name, const std::string& greeting);
   // The descriptor of the mobile client package the system offers for download
   // ("velmmobile/bb/velmmobile.jad" in the user-interface area), written when it is missing
   // (Velmsim_Options::seed_mobile_client).

@@ -68,7 +68,49 @@ const char kMainProject[] =
     "  </Dialogs>\n"
     "</Project>\n";
 
+// An administrator's project as the editor stores it: one menu dialog that plays its greeting,
+// repeats it when nothing is keyed and hangs up on "#".
+std::string user_project(const std::string& name, const std::string& greeting) {
+  return "<Project Name=\"" + name + "\" Version=\"1.0\" DateCreated=\"1/5/2026\">\n"
+         "  <Properties TerminatorChar=\"#\" TransferToOperatorChar=\"0\" OperatorExt=\"\" AllowVoiceMail=\"Yes\""
+         " InterruptablePrompt=\"Yes\" TimeOut1=\"5\" TimeOut2=\"5\" RepeatPromptMax=\"5\" WaitForInputMax=\"5\""
+         " BeforeTransferAction=\"3\" FetchTimeout=\"10\" UsePost=\"No\" ScriptType=\"ASP\" DefaultDir=\"\""
+         " KeepLangOnTransfer=\"No\" InitialAALang=\"1000\">\n"
+         "    <Variables/>\n"
+         "  </Properties>\n"
+         "  <Dialogs>\n"
+         "    <Dialog Name=\"Root_dialog\" ID=\"0\" Orphan=\"No\" InputSource=\"UserInput\" VarName=\"\""
+         " NoInputTimeOut=\"5\" InterdigitTimeOut=\"5\" RepeatPromptMax=\"5\" WaitForInputMax=\"5\" Comment=\"\""
+         " SysField=\"\" Expanded=\"Yes\" RecordUserInput=\"No\">\n"
+         "      <Actions>\n"
+         "        <Action Row=\"1\" Input=\"No Input\" FormattedAction=\"Repeat Prompt\" Type=\"Repeat\">\n"
+         "          <Repeat/>\n"
+         "        </Action>\n"
+         "        <Action Row=\"2\" Input=\"#\" FormattedAction=\"Disconnect\" Type=\"Disconnect\">\n"
+         "          <Disconnect/>\n"
+         "        </Action>\n"
+         "      </Actions>\n"
+         "      <Prompts Interruptable=\"Yes\">\n"
+         "        <Prompt Type=\"LocalFile\" Location=\"" + greeting + "\" Comment=\"\" MaxAgeInMin=\"1440\""
+         " Speaker=\"\" Language=\"\"/>\n"
+         "      </Prompts>\n"
+         "    </Dialog>\n"
+         "  </Dialogs>\n"
+         "</Project>\n";
+}
+
 }  // namespace
+
+bool Sim_Files::seed_user_project(const std::string& name, const std::string& greeting) {
+  const std::string xml = user_project(name, greeting);
+  const std::string wav = ulaw_prompt(500, 7 + int(name.size() % 7));
+  bool ok = true;
+  for (int app : {kFileManager, kStreamer}) {
+    create_dir(app, IO_AA_USER, name);
+    ok = write_file(app, IO_AA_USER, name + "/" + greeting, wav.data(), wav.size()) && ok;
+  }
+  return write_file(kFileManager, IO_AA_USER, name + "/" + name + ".xml", xml.data(), xml.size()) && ok;
+}
 
 void Sim_Files::seed_auto_attendant() {
   const std::string sys_area = area_folder(kFileManager, IO_AA_SYS);

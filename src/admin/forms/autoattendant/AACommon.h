@@ -65,6 +65,9 @@ public:
   QString Speaker;
   int MaxAge = 1440;  // minutes
   quint32 RefCount = 0;
+  // Marks the prompt a prompt dialog is editing, so it is found again however the dialog's file
+  // window renamed, replaced or removed prompts meanwhile; not copied, not stored.
+  quint64 EditMark = 0;
 
   QString Message() const;
   QString FormattedMsg() const;

@@ -172,7 +172,13 @@ bool DownloadSystemMsg(const QString& projectDir, const QString& name, int langu
     return false;
   }
   localPath = folder + QLatin1Char('/') + plain;
-  return AAWavGuarded([&] { WAV_VelmRecvByLanguage(plain, localPath, language, nullptr, nullptr); }, error);
+  QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+  struct Restore {
+    ~Restore() { QGuiApplication::restoreOverrideCursor(); }
+  } restore;
+  if (AAWavGuarded([&] { WAV_VelmRecvByLanguage(plain, localPath, language, nullptr, nullptr); }, error)) return true;
+  error = QStringLiteral("Could not download Wav file") + (error.isEmpty() ? QString() : QStringLiteral("\r\n") + error);
+  return false;
 }
 
 bool UploadACDTTSFile(const QString& wavFile, const QString& descFile, QString& error) {

@@ -17,6 +17,7 @@
 #include <QPointer>
 #include <QScopedValueRollback>
 #include <QTimer>
+#include <QCoreApplication>
 
 namespace {
 std::unique_ptr<IAASoundPlayer>& player() {
@@ -41,6 +42,33 @@ bool TSilentPlayer::Play(const QString& fileName, std::function<void()> onEnd, Q
 }
 
 IAASoundPlayer& AA_SoundPlayer() { return *player(); }
+
+namespace {
+QPointer<QObject>& soundOwner() {
+  static QPointer<QObject> owner;
+  return owner;
+}
+}  // namespace
+
+QObject* AA_SoundPlayerOwner() { return soundOwner(); }
+
+QEvent::Type AA_SoundPlayerTakenEvent() {
+  static const QEvent::Type type = QEvent::Type(QEvent::registerEventType());
+  return type;
+}
+
+void AA_TakeSoundPlayer(QObject* owner) {
+  const QPointer<QObject> before = soundOwner();
+  soundOwner() = owner;
+  if (before && before != owner) {
+    QEvent taken(AA_SoundPlayerTakenEvent());
+    QCoreApplication::sendEvent(before, &taken);
+  }
+}
+
+void AA_ReleaseSoundPlayer(QObject* owner) {
+  if (soundOwner() == owner) soundOwner() = nullptr;
+}
 void AA_SetSoundPlayer(std::unique_ptr<IAASoundPlayer> p) { player() = p ? std::move(p) : std::make_unique<TSilentPlayer>(); }
 
 TfrmTTSService::TfrmTTSService(QWidget* parent) : TVelmDialog(parent) {
@@ -313,6 +341,7 @@ void TfrmTTSpeechEdit::btPlayClick() {
     return;
   }
   const QPointer<TfrmTTSpeechEdit> self(this);
+  AA_TakeSoundPlayer(this);
   if (!AA_SoundPlayer().Play(file, [self] { if (self) self->btStopClick(); }, error)) {
     ShowErrorDlg(QStringLiteral("Media player error occured\r\n%1").arg(error));
     return;

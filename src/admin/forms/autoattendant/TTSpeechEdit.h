@@ -3,6 +3,8 @@
 // play through.
 #pragma once
 
+#include <QEvent>
+
 #include "common/SoundPlayer.h"
 
 #include "core/MessageDlg.h"
@@ -44,6 +46,12 @@ private:
 
 IAASoundPlayer& AA_SoundPlayer();
 void AA_SetSoundPlayer(std::unique_ptr<IAASoundPlayer> player);
+// The window whose sound the shared player plays (null when none). Taking the player sends the
+// previous owner an event of type AA_SoundPlayerTakenEvent(), so it can show Play again.
+QObject* AA_SoundPlayerOwner();
+void AA_TakeSoundPlayer(QObject* owner);
+void AA_ReleaseSoundPlayer(QObject* owner);  // nothing when another window has it
+QEvent::Type AA_SoundPlayerTakenEvent();
 
 // "Text-to-Speech Service": the master server and the account of the speech service, kept for
 // the user. The password is never shown: left empty, the stored one stays.

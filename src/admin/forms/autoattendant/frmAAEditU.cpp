@@ -27,6 +27,7 @@
 #include "core/VelmUsers.h"
 #include "common/VelmIni.h"
 #include "TTSpeechEdit.h"
+#include "qtvcl/MdiFrame.h"
 #include "qtvcl/MessageBus.h"
 
 #include <QAction>
@@ -2232,24 +2233,24 @@ void TfrmAAEdit::SaveProjectNameToIni() {
 bool TfrmAAEdit::OpenLastProject() {
   const QString name = SafeReadStringSetting(QStringLiteral("TfrmAAEdit"), QStringLiteral("AAProjectName"));
   if (name.isEmpty()) return false;
-  try {
-    for (const TAAProjectRecord& r : AA_GetRemoteList())
-      if (r.Name == name && r.HasSource) {
-        QString error;
-        if (TfrmAAEdit* other = FindOpenedProject(r.Name, this)) {
-          // Its working folder belongs to the other window.
-          other->raise();
-          other->activateWindow();
-          break;
-        }
-        if (AA_DownloadProject(r, r.Name, std::max(0, AA_SystemLanguage()), {}, error) &&
-            LoadProjectFrom(GetLocalProjectDir() + r.Name + QLatin1Char('/') + r.Name + QStringLiteral(".xml"), true))
-          return true;
-        if (!error.isEmpty()) ShowErrorDlg(error);
-        break;
-      }
-  } catch (const EVelmDllException& e) {
-    ShowDLLException(e);
+  // Through the project manager's own list, so the administrator's view right filters it, and
+  // its download, with the progress window and the question after a failed file.
+  TfrmProjectMgr manager(nullptr);
+  manager.RefreshLists();
+  for (int row = 0; row < manager.lbRemoteList->count(); ++row) {
+    if (manager.lbRemoteList->item(row)->text() != name) continue;
+    manager.lbRemoteList->setCurrentRow(row);
+    const TAAProjectRecord* found = manager.SelectedProject();
+    if (!found || !found->HasSource) return false;
+    const TAAProjectRecord project = *found;
+    if (TfrmAAEdit* other = FindOpenedProject(project.Name, this)) {
+      // Its working folder belongs to the other window.
+      other->raise();
+      other->activateWindow();
+      return false;
+    }
+    return manager.DownloadProject(project, project.Name) &&
+           LoadProjectFrom(GetLocalProjectDir() + project.Name + QLatin1Char('/') + project.Name + QStringLiteral(".xml"), true);
   }
   return false;
 }
@@ -2278,14 +2279,15 @@ void AA_InstallScriptEditor() {
       delete w;
       return false;
     }
-    w->show();
+    // A child window of the main window's frame (its title bar closes it, as Escape does).
+    if (!qtvcl::MdiFrame::AddChild(w, true)) w->show();
     return true;
   });
   AA_SetNewProjectOpener([](const QString& name, const QString& dir) {
     auto* w = new TfrmAAEdit(nullptr);
     w->setAttribute(Qt::WA_DeleteOnClose);
     w->StartNewProject(name, dir);
-    w->show();
+    if (!qtvcl::MdiFrame::AddChild(w, true)) w->show();
     return true;
   });
 }

@@ -3,6 +3,7 @@
 #include "AAProjectFile.h"
 #include "AAProjectManager.h"
 
+#include "common/VelmIni.h"
 #include "core/DllErrors.h"
 #include "core/FileIO.h"
 #include "core/MessageDlg.h"
@@ -266,6 +267,8 @@ void TfrmFileUploader::ShowProgress(bool vxmlControls) {
   imgScriptGeneration->setVisible(vxmlControls);
   setImage(imgScriptGeneration, -1);
   setImage(imgTransfer, -1);
+  // Opens centred on the main window (its message boxes centre on it); later where it was left.
+  if (!isVisible() && !testAttribute(Qt::WA_Moved)) CenterOnMainWindow(this);
   show();
   raise();
 }

@@ -589,7 +589,7 @@ void TfrmEditMessage::btPlayClick() {
   const QString name = GetPathName();
   if (GetMsgType() == msgSystem) {
     if (!DownloadSystemMsg(folder(), name, FLanguage, file, error)) {
-      ShowErrorDlg(QStringLiteral("Could not download Wav file\r\n%1").arg(error));
+      ShowErrorDlg(error);
       return;
     }
   } else {
@@ -606,6 +606,7 @@ void TfrmEditMessage::btPlayClick() {
     return;
   }
   const QPointer<TfrmEditMessage> self(this);
+  AA_TakeSoundPlayer(this);
   if (!AA_SoundPlayer().Play(file, [self] { if (self) self->btStopClick(); }, error)) {
     ShowErrorDlg(QStringLiteral("Media player error occured\r\n%1").arg(error));
     return;
@@ -645,14 +646,15 @@ TFramePromptEd::TFramePromptEd(QWidget* parent) : QWidget(parent) {
   btStop = button("btStop", "&Stop");
   btStop->hide();
   btAdd = button("btAdd", "&Add");
-  btEdit = button("btEdit", "&Edit");
   btDelete = button("btDelete", "&Delete");
   btUp = button("btUp", "&Up");
   btDown = button("btDown", "Do&wn");
   auto* g = new QGridLayout(group);
   g->addWidget(ctrPromptList, 0, 0, 6, 1);
   int row = 0;
-  for (QPushButton* b : {btPlay, btAdd, btEdit, btDelete, btUp, btDown}) g->addWidget(b, row++, 1);
+  // Edit is the pop-up's and the double-click's.
+  for (QPushButton* b : {btPlay, btAdd, btDelete, btUp, btDown}) g->addWidget(b, row++, 1);
+  g->setRowStretch(5, 1);
   g->addWidget(btStop, 0, 1);
   g->addWidget(chInterPrompt, 6, 0, 1, 2);
   auto* l = new QVBoxLayout(this);
@@ -678,7 +680,7 @@ TFramePromptEd::TFramePromptEd(QWidget* parent) : QWidget(parent) {
   connect(aMoveUp, &QAction::triggered, this, [this] { Move(-1); });
   connect(aMoveDown, &QAction::triggered, this, [this] { Move(1); });
   connect(aPlay, &QAction::triggered, this, &TFramePromptEd::Play);
-  for (const auto& [button, act] : {std::pair{btAdd, aAdd}, {btEdit, aEdit}, {btDelete, aDelete}, {btUp, aMoveUp},
+  for (const auto& [button, act] : {std::pair{btAdd, aAdd}, {btDelete, aDelete}, {btUp, aMoveUp},
                                     {btDown, aMoveDown}, {btPlay, aPlay}})
     connect(button, &QPushButton::clicked, act, &QAction::trigger);
   // A double-click edits the row under it; on an empty list it adds a prompt.
@@ -745,7 +747,7 @@ void TFramePromptEd::UpdateButtons() {
   };
   enable(btPlay, aPlay, cur && cur->MsgType != msgVar && cur->MsgType != msgInetFile);
   enable(btDelete, aDelete, cur && !FReadOnly);
-  enable(btEdit, aEdit, cur && !FReadOnly);
+  aEdit->setEnabled(cur && !FReadOnly);
   enable(btUp, aMoveUp, cur && row > 0 && !FReadOnly);
   enable(btDown, aMoveDown, cur && row < count - 1 && !FReadOnly);
   enable(btAdd, aAdd, !FReadOnly && FPromptList);
@@ -755,11 +757,24 @@ void TFramePromptEd::UpdateButtons() {
 bool TFramePromptEd::UpdatePromptItem(bool add) {
   if (!FPromptList || FReadOnly) return false;
   int row = ctrPromptList->currentRow();
-  const TMsgItem* current = add ? nullptr : GetCurPrompt();
+  TMsgItem* current = add ? nullptr : GetCurPrompt();
   if (!add && !current) return false;
-  // The file window of the dialog may remove or rename prompts of this very list (a file deleted
-  // with its prompts): the item is found again after the dialog, never kept by address.
+  // The file window of the dialog may rename, replace or remove prompts of this very list (a file
+  // renamed or deleted with its prompts): the item carries a mark and is found again by it after
+  // the dialog, never kept by address.
+  static quint64 lastMark = 0;
+  const quint64 mark = ++lastMark;
+  if (current) current->EditMark = mark;
   const TMsgItem before = current ? *current : TMsgItem();
+  const auto takeMarked = [this, mark, &row]() -> TMsgItem* {
+    for (size_t i = 0; i < FPromptList->Items.size(); ++i)
+      if (FPromptList->Items[i].EditMark == mark) {
+        FPromptList->Items[i].EditMark = 0;
+        row = int(i);
+        return &FPromptList->Items[i];
+      }
+    return nullptr;
+  };
   TfrmEditMessage dlg(nullptr);
   dlg.SetAAProject(FProjectDef);
   if (current) {
@@ -772,28 +787,13 @@ bool TFramePromptEd::UpdatePromptItem(bool add) {
   gbPrompts->setTitle(caption);
   dlg.setWindowTitle(caption);
   if (dlg.MDISafeShowModal(this) != QDialog::Accepted) {
-    if (ctrPromptList->count() != FPromptList->Count()) refreshRows(row);
+    if (current) takeMarked();
+    refreshRows(row);
     return false;
   }
-  TMsgItem* item = nullptr;
-  if (!add) {
-    const auto same = [&before](const TMsgItem& m) {
-      return m.MsgType == before.MsgType && m.Path == before.Path && m.Comment == before.Comment &&
-             m.VarValue == before.VarValue && m.VarFormat == before.VarFormat && m.Language == before.Language &&
-             m.Speaker == before.Speaker && m.MaxAge == before.MaxAge;
-    };
-    if (TMsgItem* m = FPromptList->GetMsg(row); m && same(*m)) {
-      item = m;
-    } else {
-      const auto it = std::find_if(FPromptList->Items.begin(), FPromptList->Items.end(), same);
-      if (it != FPromptList->Items.end()) {
-        item = &*it;
-        row = int(it - FPromptList->Items.begin());
-      }
-    }
-    // Gone with its file: the edited prompt joins the list again.
-    add = item == nullptr;
-  }
+  TMsgItem* item = add ? nullptr : takeMarked();
+  // Gone with its file: the edited prompt joins the list again.
+  add = item == nullptr;
   if (!item) {
     FPromptList->AddMsg(TMsgItem());
     item = &FPromptList->Items.back();
@@ -840,16 +840,21 @@ bool TFramePromptEd::eventFilter(QObject* watched, QEvent* e) {
   return QWidget::eventFilter(watched, e);
 }
 
-namespace {
-// The frame whose prompt the shared player plays, if any.
-QPointer<TFramePromptEd>& PlayingFrame() {
-  static QPointer<TFramePromptEd> frame;
-  return frame;
-}
-}  // namespace
-
 TFramePromptEd::~TFramePromptEd() {
-  if (FPlaying && PlayingFrame() == this) AA_SoundPlayer().Stop();
+  if (FPlaying && AA_SoundPlayerOwner() == this) {
+    AA_SoundPlayer().Stop();
+    AA_ReleaseSoundPlayer(this);
+  }
+}
+
+bool TFramePromptEd::event(QEvent* e) {
+  if (e->type() == AA_SoundPlayerTakenEvent()) {
+    // Another window's sound replaced this frame's.
+    FPlaying = false;
+    UpdatePlayStop();
+    return true;
+  }
+  return QWidget::event(e);
 }
 
 void TFramePromptEd::Play() {
@@ -859,7 +864,7 @@ void TFramePromptEd::Play() {
   QString error;
   if (m->MsgType == msgSystem) {
     if (!DownloadSystemMsg(FProjectDef->ProjectDir, m->Path, FProjectDef->CurrentLanguage, file, error)) {
-      ShowErrorDlg(QStringLiteral("Could not download Wav file\r\n%1").arg(error));
+      ShowErrorDlg(error);
       return;
     }
   } else {
@@ -871,12 +876,10 @@ void TFramePromptEd::Play() {
     return;
   }
   const QPointer<TFramePromptEd> self(this);
-  // The shared player takes this frame's sound: a frame that played before shows Play again.
-  const QPointer<TFramePromptEd> before = PlayingFrame();
-  PlayingFrame() = this;
-  if (before && before != this) before->UpdatePlayStop();
+  // The shared player takes this frame's sound: the window that played before shows Play again.
+  AA_TakeSoundPlayer(this);
   if (!AA_SoundPlayer().Play(file, [self] { if (self) self->Stop(); }, error)) {
-    PlayingFrame() = nullptr;
+    AA_ReleaseSoundPlayer(this);
     ShowErrorDlg(QStringLiteral("Can't play file \"%1\"\r\nError message: \"%2\"").arg(file, error));
     return;
   }
@@ -886,16 +889,16 @@ void TFramePromptEd::Play() {
 
 void TFramePromptEd::Stop() {
   // Only this frame's own sound is stopped, never one another window started since.
-  if (FPlaying && PlayingFrame() == this) {
+  if (FPlaying && AA_SoundPlayerOwner() == this) {
     AA_SoundPlayer().Stop();
-    PlayingFrame() = nullptr;
+    AA_ReleaseSoundPlayer(this);
   }
   FPlaying = false;
   UpdatePlayStop();
 }
 
 void TFramePromptEd::UpdatePlayStop() {
-  if (FPlaying && PlayingFrame() != this) FPlaying = false;
+  if (FPlaying && AA_SoundPlayerOwner() != this) FPlaying = false;
   btPlay->setVisible(!FPlaying);
   btStop->setVisible(FPlaying);
 }

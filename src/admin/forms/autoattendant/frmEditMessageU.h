@@ -192,7 +192,6 @@ public:
   QPushButton* btPlay = nullptr;
   QPushButton* btStop = nullptr;
   QPushButton* btAdd = nullptr;
-  QPushButton* btEdit = nullptr;
   QPushButton* btDelete = nullptr;
   QPushButton* btUp = nullptr;
   QPushButton* btDown = nullptr;
@@ -207,6 +206,7 @@ public:
 
 protected:
   bool eventFilter(QObject* watched, QEvent* e) override;
+  bool event(QEvent* e) override;
 
 private:
   void refreshRows(int select);

@@ -543,6 +543,7 @@ void TfrmMsgList::aPlayExecute() {
     return;
   }
   const QPointer<TfrmMsgList> self(this);
+  AA_TakeSoundPlayer(this);
   if (!AA_SoundPlayer().Play(file, [self] { if (self) self->aStopExecute(); }, error)) {
     ShowErrorDlg(QStringLiteral("Media player error occured\r\n%1").arg(error));
     return;

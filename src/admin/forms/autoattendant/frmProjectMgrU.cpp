@@ -424,7 +424,10 @@ bool TfrmProjectMgr::DownloadProject(const TAAProjectRecord& project, const QStr
   const auto noFiles = [] { ShowWarningDlg(QStringLiteral("There're no files to copy in the source project!")); };
   const bool ok = AA_DownloadProject(project, localName, std::max(0, AA_SystemLanguage()),
                                      [&](int index, int count, const QString& from, const QString& to) {
-                                       if (timer.elapsed() >= 2000 && !FProgress->isVisible()) FProgress->show();
+                                       if (timer.elapsed() >= 2000 && !FProgress->isVisible()) {
+                                         if (!FProgress->testAttribute(Qt::WA_Moved)) CenterOnMainWindow(FProgress);
+                                         FProgress->show();
+                                       }
                                        if (FProgress->Canceled) return false;
                                        FProgress->Progress->setRange(0, std::max(0, count - 1));
                                        FProgress->Progress->setValue(index);

@@ -51,6 +51,26 @@ using namespace RulesReader;
 
 namespace {
 
+// A click into a time box selects the section under the cursor, as an arrow key does, so typed
+// digits replace it at once (a full section with a bare cursor takes no digit).
+class TSectionOnClick : public QObject {
+public:
+  explicit TSectionOnClick(QTimeEdit* edit) : QObject(edit), FEdit(edit) {}
+  bool eventFilter(QObject* watched, QEvent* e) override {
+    if (e->type() == QEvent::MouseButtonRelease) {
+      auto* line = qobject_cast<QLineEdit*>(watched);
+      if (line && !line->hasSelectedText() && FEdit->isEnabled()) {
+        const QDateTimeEdit::Section s = FEdit->currentSection();
+        FEdit->setSelectedSection(s == QDateTimeEdit::NoSection ? FEdit->sectionAt(0) : s);
+      }
+    }
+    return false;
+  }
+
+private:
+  QTimeEdit* FEdit;
+};
+
 const char* const kDayCaptions[7] = {"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"};
 
 bool mayModify() { return Globals().CurrLogUsrAdminProfile.CanModify(IPC_DBMgr::artAAWorkflow); }
@@ -165,7 +185,10 @@ TfrmScheduleRecord::TfrmScheduleRecord(QWidget* parent) : TVelmDialog(parent) {
   TimeTo = new QTimeEdit(this);
   TimeTo->setObjectName(QStringLiteral("TimeTo"));
   const QString tf = GetTimeFormatForTimePicker();
-  for (QTimeEdit* t : {TimeFrom, TimeTo}) t->setDisplayFormat(tf.isEmpty() ? QStringLiteral("HH:mm") : tf);
+  for (QTimeEdit* t : {TimeFrom, TimeTo}) {
+    t->setDisplayFormat(tf.isEmpty() ? QStringLiteral("HH:mm") : tf);
+    if (auto* line = t->findChild<QLineEdit*>()) line->installEventFilter(new TSectionOnClick(t));
+  }
   cbWorkflow = new QComboBox(this);
   cbWorkflow->setObjectName(QStringLiteral("cbWorkflow"));
   lbWarning = new QLabel(QStringLiteral("This schedule is overlapped by other schedules that have higher priority of execution!"), this);

@@ -32,6 +32,7 @@
 #include "../../../sim/SimTestSupport.h"
 
 #include "core/CentralLists.h"
+#include "core/ConnectionLost.h"
 #include "core/DBMgrConnection.h"
 #include "core/AAProjects.h"
 #include "core/FileIO.h"
@@ -44,10 +45,12 @@
 #include "kdb/modules/GlobalSettings.h"
 #include "core/WindowRegistry.h"
 #include "qtvcl/DialogRunner.h"
+#include "qtvcl/MdiFrame.h"
 #include "qtvcl/MessageBus.h"
 #include "common/VelmIni.h"
 #include "core/VelmOptions.h"
 #include "qtvcl/IniFile.h"
+#include "sim/Sim_Demo.h"
 #include "sim/Sim_Files.h"
 #include "sim/Velmsim.h"
 #include "utc/UTCWrapper.h"
@@ -68,6 +71,8 @@
 #include <QProcess>
 #include <QFile>
 #include <QListWidget>
+#include <QMainWindow>
+#include <QMdiArea>
 #include <QElapsedTimer>
 #include <QImage>
 #include <QLabel>
@@ -77,6 +82,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QStyle>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QTemporaryDir>
@@ -340,9 +346,14 @@ protected:
     QDir().mkpath(dir.path() + QStringLiteral("/sim"));
     sim = std::make_unique<Velmsim>(o);
     sim->start();
+    if (demo) {
+      const Sim_Demo_Result seeded = sim_seed_demo(*sim);
+      ASSERT_TRUE(seeded.seeded) << seeded.error;
+    }
     ASSERT_TRUE(CoreLogin(QStringLiteral("127.0.0.180"), QLatin1String(kPassword)));
     LoadAdminProfile();
     InitGlobalClasses();
+    if (demo) return;  // the demonstration brings its own auto attendants
     // One auto attendant.
     TVelmSystemServiceList& services = *CentralLists().SystemServices;
     services.Velm_GetSystemServiceList();
@@ -380,6 +391,12 @@ protected:
 
   QTemporaryDir dir;
   std::unique_ptr<Velmsim> sim;
+  bool demo = false;  // velmsim holds the demonstration system
+};
+
+class DemoSystem : public ScheduleWindow {
+protected:
+  DemoSystem() { demo = true; }
 };
 
 }  // namespace
@@ -493,6 +510,42 @@ TEST_F(ScheduleWindow, AllDayLocksTheTimesAndTheirLabels) {
     dlg->reject();
   });
   EXPECT_EQ(w.ScheduleList()->Count(), 0);
+}
+
+// The time boxes take typed digits at once, whether entered by a click on the hours or by Tab:
+// the hours, then the minutes.
+TEST_F(ScheduleWindow, TheTimeBoxesTakeTypedDigitsAtOnce) {
+  TfrmAAScheduler w;
+  w.show();
+  settle(20);
+  Utc::command(&w, "Add", "", [](QWidget* d) {
+    auto* dlg = static_cast<TfrmScheduleRecord*>(d);
+    dlg->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(dlg));
+    QTest::mouseClick(dlg->checkAllDay, Qt::LeftButton);
+    ASSERT_TRUE(dlg->TimeFrom->isEnabled());
+    // By a click on the hours of "From".
+    auto* line = dlg->TimeFrom->findChild<QLineEdit*>();
+    ASSERT_NE(line, nullptr);
+    QTest::mouseClick(line, Qt::LeftButton, {}, QPoint(4, line->height() / 2));
+    ASSERT_TRUE(dlg->TimeFrom->hasFocus());
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("0930"));
+    EXPECT_EQ(dlg->TimeFrom->time().hour() % 12, 9) << dlg->TimeFrom->text().toStdString();
+    EXPECT_EQ(dlg->TimeFrom->time().minute(), 30) << dlg->TimeFrom->text().toStdString();
+    // By Tab into "To", after a click that left the cursor inside the minutes of "From".
+    QTest::mouseClick(line, Qt::LeftButton, {}, QPoint(line->width() / 2, line->height() / 2));
+    while (QApplication::focusWidget() && !dlg->TimeTo->isAncestorOf(QApplication::focusWidget()) &&
+           QApplication::focusWidget() != dlg->TimeTo) {
+      QWidget* was = QApplication::focusWidget();
+      QTest::keyClick(was, Qt::Key_Tab);
+      if (QApplication::focusWidget() == was) break;
+    }
+    ASSERT_TRUE(dlg->TimeTo->hasFocus());
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("1145"));
+    EXPECT_EQ(dlg->TimeTo->time().hour() % 12, 11) << dlg->TimeTo->text().toStdString();
+    EXPECT_EQ(dlg->TimeTo->time().minute(), 45) << dlg->TimeTo->text().toStdString();
+    dlg->reject();
+  });
 }
 
 // A deletion the system refuses is reported and the rest of the changes is stored all the same;
@@ -740,7 +793,8 @@ TEST_F(ScheduleWindow, PromptFrameAndPromptDialog) {
   }));
   // A variable's value; an internet file with its age.
   EXPECT_TRUE(addVia([](TfrmEditMessage* d) {
-    d->rbVar->setChecked(true);
+    QTest::mouseClick(d->rbVar, Qt::LeftButton);
+    ASSERT_TRUE(d->rbVar->isChecked());
     d->cbVar->setCurrentIndex(d->cbVar->findText(QStringLiteral("Counter")));
     EXPECT_EQ(d->cbFormat->currentText(), QStringLiteral("AS_INTEGER"));
     EXPECT_EQ(Utc::command(d, "OK"), 0);
@@ -766,13 +820,16 @@ TEST_F(ScheduleWindow, PromptFrameAndPromptDialog) {
   EXPECT_FALSE(frame.btPlay->isEnabled());  // an internet file is not played here
   compare(&frame, QStringLiteral("aa-prompt-frame"));
 
-  // Reordering and deleting.
-  frame.Move(-1);
+  // Reordering and deleting, by the frame's buttons.
+  QTest::mouseClick(frame.btUp, Qt::LeftButton);
   EXPECT_EQ(prompts.Items[2].MsgType, msgInetFile);
-  frame.ctrPromptList->setCurrentRow(3);
-  frame.Delete();
+  QTest::mouseClick(frame.ctrPromptList->viewport(), Qt::LeftButton, {},
+                    frame.ctrPromptList->visualItemRect(frame.ctrPromptList->item(3)).center());
+  ASSERT_EQ(frame.ctrPromptList->currentRow(), 3);
+  QTest::mouseClick(frame.btDelete, Qt::LeftButton);
   EXPECT_EQ(frame.ctrPromptList->currentRow(), 2);
-  while (prompts.Count() > 0) frame.Delete();
+  while (prompts.Count() > 0 && frame.btDelete->isEnabled()) QTest::mouseClick(frame.btDelete, Qt::LeftButton);
+  EXPECT_EQ(prompts.Count(), 0);
   EXPECT_FALSE(frame.btDelete->isEnabled());
   EXPECT_FALSE(frame.btUp->isEnabled());
 }
@@ -806,7 +863,9 @@ TEST_F(ScheduleWindow, PromptDialogRules) {
   EXPECT_EQ(lastMessage(), QStringLiteral("Prompt can not be empty."));
 
   // Real-time speech needs a language; the item then carries voice and language.
-  d.rbVar->setChecked(true);
+  d.show();
+  QTest::mouseClick(d.rbVar, Qt::LeftButton);
+  ASSERT_TRUE(d.rbVar->isChecked());
   d.cbVar->setCurrentIndex(d.cbVar->findText(QStringLiteral("Name")));
   d.cbFormat->setCurrentIndex(d.cbFormat->findText(QStringLiteral("REAL_TIME_TTS")));
   EXPECT_FALSE(d.OkBtn->isEnabled());
@@ -3500,6 +3559,21 @@ TEST_F(ScheduleWindow, TheScriptEditorOfTheMainWindowReopensTheRememberedProject
     EXPECT_EQ(TWindowRegistry::Invoke(QStringLiteral("TfrmAAEdit"), nullptr), nullptr);
     for (QWidget* w : QApplication::topLevelWidgets()) EXPECT_FALSE(w->inherits("TfrmAAEdit") && w->isVisible());
   }
+  // The reopen takes the project manager's list: without the view right for scripts (and no
+  // user record listing "Kept") the remembered project is not offered, so nothing opens.
+  SafeWriteStringSetting(QStringLiteral("TfrmAAEdit"), QStringLiteral("AAProjectName"), QStringLiteral("Kept"));
+  {
+    const TLoggedAdminProfile saved = Globals().CurrLogUsrAdminProfile;
+    Globals().CurrLogUsrAdminProfile = TLoggedAdminProfile{};
+    EXPECT_EQ(TWindowRegistry::Invoke(QStringLiteral("TfrmAAEdit"), nullptr), nullptr);
+    Globals().CurrLogUsrAdminProfile = saved;
+  }
+  for (QWidget* w : QApplication::topLevelWidgets()) EXPECT_FALSE(w->inherits("TfrmAAEdit") && w->isVisible());
+  // With the right it opens.
+  QWidget* reopened = TWindowRegistry::Invoke(QStringLiteral("TfrmAAEdit"), nullptr);
+  ASSERT_NE(reopened, nullptr);
+  EXPECT_EQ(static_cast<TfrmAAEdit*>(reopened)->Script().Name, QStringLiteral("Kept"));
+  reopened->close();
   SafeWriteStringSetting(QStringLiteral("TfrmAAEdit"), QStringLiteral("AAProjectName"), QString());
 }
 
@@ -3965,6 +4039,58 @@ TEST_F(ScheduleWindow, ASpeechPromptIsMadeAndTheProjectSavedWithEveryPromptFile)
             (QStringList{QStringLiteral("Spoken.vxml"), QStringLiteral("Spoken.xml"), QStringLiteral("hello.desc"),
                          QStringLiteral("hello.wav"), QStringLiteral("older.wav")}));
 
+  // "Message Files", "&Edit" on the speech file: its row, the prompt's text and the saved project
+  // carry the new text.
+  const auto rowOf = [](TfrmMsgList* files, const QString& start) {
+    for (int i = 0; i < files->lbLocalMsgList->count(); ++i)
+      if (files->lbLocalMsgList->item(i)->text().startsWith(start)) return i;
+    return -1;
+  };
+  WindowSteps editing({
+      {"TfrmMsgList",
+       [&](QWidget* w) {
+         auto* files = static_cast<TfrmMsgList*>(w);
+         const int row = rowOf(files, QStringLiteral("hello.wav"));
+         if (row < 0) return false;
+         EXPECT_EQ(files->lbLocalMsgList->item(row)->text(), QStringLiteral("hello.wav (Welcome to the office)"));
+         QTest::mouseClick(files->lbLocalMsgList->viewport(), Qt::LeftButton, {},
+                           files->lbLocalMsgList->visualItemRect(files->lbLocalMsgList->item(row)).center());
+         EXPECT_EQ(files->btModify->text(), QStringLiteral("&Edit"));
+         clickLater(files->btModify);
+         return true;
+       }},
+      {"TfrmTTSpeechEdit",
+       [](QWidget* w) {
+         auto* t = static_cast<TfrmTTSpeechEdit*>(w);
+         if (t->cbSpeaker->count() == 0) return false;
+         EXPECT_EQ(t->edText->toPlainText(), QStringLiteral("Welcome to the office"));
+         t->edText->selectAll();
+         QTest::keyClicks(t->edText, QStringLiteral("Welcome to the shop"));
+         QTest::mouseClick(t->btTextToSpeech, Qt::LeftButton);  // an overwrite question is answered Yes
+         EXPECT_TRUE(t->btOK->isEnabled()) << t->stProgress->text().toStdString();
+         clickLater(t->btOK);
+         return true;
+       }},
+      {"TfrmMsgList",
+       [&](QWidget* w) {
+         auto* files = static_cast<TfrmMsgList*>(w);
+         const int row = rowOf(files, QStringLiteral("hello.wav"));
+         if (QApplication::activeModalWidget() != files || row < 0 ||
+             files->lbLocalMsgList->item(row)->text() != QLatin1String("hello.wav (Welcome to the shop)"))
+           return false;
+         clickLater(files->btClose);
+         return true;
+       }},
+  });
+  ed.aMsgFiles->trigger();
+  EXPECT_TRUE(editing.done()) << "stopped at step " << editing.reached() << ": " << lastMessage().toStdString();
+  ASSERT_NE(prompts.Items[0].TTSRecord, nullptr);
+  EXPECT_EQ(prompts.Items[0].TTSRecord->Text, QStringLiteral("Welcome to the shop"));
+  ed.SetModified(true);
+  ed.actFileSave->trigger();
+  ASSERT_FALSE(ed.IsModified()) << ed.CompErrors().FormatErrors(ed.Script()).join(QLatin1Char('\n')).toStdString();
+  EXPECT_TRUE(fetchUserFile(dir.path(), QStringLiteral("Spoken/Spoken.xml")).contains("Text=\"Welcome to the shop\""));
+
   // In call-group mode the speech prompt goes to the call-group prompt area, and Play fetches
   // the file from there.
   QTemporaryDir acdFolder;
@@ -4185,7 +4311,8 @@ TEST_F(ScheduleWindow, ThePromptFramesPopUpMenuRunsItsActionsAndTheCaptionFollow
     title = d->windowTitle();
     QTest::mouseClick(d->btCancel, Qt::LeftButton);
   });
-  QTest::keyClick(other.btEdit, Qt::Key_Space);
+  QTest::mouseDClick(other.ctrPromptList->viewport(), Qt::LeftButton, {},
+                     other.ctrPromptList->visualItemRect(other.ctrPromptList->item(0)).center());
   EXPECT_EQ(title, QStringLiteral("Message"));
   EXPECT_EQ(other.gbPrompts->title(), QStringLiteral("Message"));
   other.SetReadOnly(true);
@@ -5659,6 +5786,97 @@ TEST_F(ScheduleWindow, EditingAPromptWhoseFileGoesWithItsPromptsKeepsTheOtherPro
   ed.SetModified(false);
 }
 
+// Renaming or replacing the edited prompt's own file inside its "Prompt" dialog keeps one prompt
+// at its row: the prompt renamed by the file window is the one OK fills, not a second one.
+TEST_F(ScheduleWindow, RenamingOrReplacingTheEditedPromptsFileKeepsOnePromptAtItsRow) {
+  struct Case {
+    const char* name;
+    bool rename;  // else "&Replace" with a file of another name
+  };
+  for (const Case c : {Case{"rename", true}, Case{"replace", false}}) {
+    SCOPED_TRACE(c.name);
+    const QString project = QStringLiteral("Own") + QLatin1String(c.name);
+    const QString work = AA_ProjectWorkDir(project);
+    ASSERT_FALSE(work.isEmpty());
+    for (const char* f : {"busy.wav", "menu.wav"}) writePrompt(work + QLatin1String(f));
+    const QString outside = dir.filePath(QStringLiteral("closed.wav"));
+    writePrompt(outside, 1200);
+    TfrmAAEdit ed;
+    ed.resize(820, 560);
+    ed.StartNewProject(project, work);
+    TDialogRecord* root = ed.Script().Dialogs.GetDialog(0);
+    for (const auto& [path, comment] : {std::pair{"busy.wav", "first"}, {"menu.wav", "second"}}) {
+      TMsgItem m;
+      m.MsgType = msgLocalFile;
+      m.Path = QLatin1String(path);
+      m.Comment = QLatin1String(comment);
+      root->Prompt.AddMsg(m);
+    }
+    ed.show();
+    ed.SelectDialog(QStringLiteral("Root_dialog"));
+    settle(20);
+    TFramePromptEd* frame = ed.FramePrompts;
+    ASSERT_EQ(frame->ctrPromptList->count(), 2);
+    std::vector<WindowSteps::Step> steps = {
+        {"TfrmEditMessage",
+         [](QWidget* w) {
+           clickLater(static_cast<TfrmEditMessage*>(w)->btOpenFile);
+           return true;
+         }},
+        {"TfrmMsgList", [&](QWidget* w) {
+           auto* files = static_cast<TfrmMsgList*>(w);
+           if (!files->lbLocalMsgList->currentItem()) return false;
+           EXPECT_TRUE(files->lbLocalMsgList->currentItem()->text().startsWith(QLatin1String("busy.wav")));
+           if (!c.rename)
+             onModal<QFileDialog>(files, [outside](QFileDialog* d) {
+               d->selectFile(outside);
+               static_cast<QDialog*>(d)->accept();
+             });
+           clickLater(c.rename ? files->btRename : files->btModify);  // questions are answered Yes
+           return true;
+         }}};
+    if (c.rename)
+      steps.push_back({"TfrmDialogName", [](QWidget* w) {
+                         auto* d = static_cast<TfrmDialogName*>(w);
+                         d->edDialogName->selectAll();
+                         QTest::keyClicks(d->edDialogName, QStringLiteral("closed"));
+                         clickLater(d->OKBtn);
+                         return true;
+                       }});
+    steps.push_back({"TfrmMsgList", [](QWidget* w) {
+                       auto* files = static_cast<TfrmMsgList*>(w);
+                       QListWidgetItem* cur = files->lbLocalMsgList->currentItem();
+                       if (QApplication::activeModalWidget() != files || !cur ||
+                           !cur->text().startsWith(QLatin1String("closed.wav")))
+                         return false;
+                       clickLater(files->btSelect);
+                       return true;
+                     }});
+    steps.push_back({"TfrmEditMessage", [](QWidget* w) {
+                       auto* d = static_cast<TfrmEditMessage*>(w);
+                       if (QApplication::activeModalWidget() != d || d->cbMessage->currentText() != QLatin1String("closed.wav"))
+                         return false;
+                       clickLater(d->OkBtn);
+                       return true;
+                     }});
+    WindowSteps run(std::move(steps));
+    const QPoint at = frame->ctrPromptList->visualItemRect(frame->ctrPromptList->item(0)).center();
+    QTest::mouseDClick(frame->ctrPromptList->viewport(), Qt::LeftButton, {}, at);
+    EXPECT_TRUE(run.done()) << "stopped at step " << run.reached() << ": " << lastMessage().toStdString();
+    EXPECT_TRUE(QFile::exists(work + QStringLiteral("closed.wav")));
+    EXPECT_FALSE(QFile::exists(work + QStringLiteral("busy.wav")));
+    ASSERT_EQ(root->Prompt.Count(), 2);
+    EXPECT_EQ(root->Prompt.Items[0].Path, QStringLiteral("closed.wav"));
+    EXPECT_EQ(root->Prompt.Items[0].Comment, QStringLiteral("first"));
+    EXPECT_EQ(root->Prompt.Items[1].Path, QStringLiteral("menu.wav"));
+    EXPECT_EQ(root->Prompt.Items[1].Comment, QStringLiteral("second"));
+    EXPECT_EQ(frame->ctrPromptList->count(), 2);
+    EXPECT_EQ(frame->ctrPromptList->currentRow(), 0);
+    ed.SetModified(false);
+    ed.close();
+  }
+}
+
 // A file added from the prompt dialog of an open action editor makes the script editor read its
 // files again: the action's speech prompts stay bound to their texts through it and after OK.
 TEST_F(ScheduleWindow, AnActionEditorsSpeechPromptsKeepTheirTextsWhenTheFilesAreReadAgain) {
@@ -5756,6 +5974,10 @@ TEST_F(ScheduleWindow, APromptFramesPlayReportsItsErrorsAndFollowsTheSharedPlaye
   gone.MsgType = msgLocalFile;
   gone.Path = QStringLiteral("gone.wav");
   first.AddMsg(gone);
+  TMsgItem lacking;  // a system prompt the system does not have
+  lacking.MsgType = msgSystem;
+  lacking.Path = QStringLiteral("nosuch.wav");
+  first.AddMsg(lacking);
   TFramePromptEd a, b;
   for (TFramePromptEd* f : {&a, &b}) {
     f->SetProjectDef(&project);
@@ -5778,6 +6000,28 @@ TEST_F(ScheduleWindow, APromptFramesPlayReportsItsErrorsAndFollowsTheSharedPlaye
   QTest::mouseClick(b.btStop, Qt::LeftButton);
   EXPECT_EQ(looping->Stops, stops + 1);
   EXPECT_TRUE(b.btPlay->isVisible());
+  // The prompt dialog's Play takes the shared player as well: the frame shows Play again.
+  TMsgItem listed;
+  listed.MsgType = msgLocalFile;
+  listed.Path = QStringLiteral("menu.wav");
+  files.AddMsg(listed);
+  QTest::mouseClick(a.btPlay, Qt::LeftButton);
+  EXPECT_TRUE(a.btStop->isVisible());
+  {
+    TfrmEditMessage d;
+    d.SetAAProject(&project);
+    d.SetMsgType(msgLocalFile);
+    d.show();
+    settle(20);
+    ASSERT_TRUE(Utc::set(&d, "File", QStringLiteral("menu.wav")));
+    ASSERT_TRUE(d.btPlay->isEnabled());
+    QTest::mouseClick(d.btPlay, Qt::LeftButton);
+    EXPECT_TRUE(d.btStop->isVisible());
+    EXPECT_TRUE(a.btPlay->isVisible()) << "the dialog's sound replaced the frame's";
+    EXPECT_FALSE(a.btStop->isVisible());
+    d.reject();
+  }
+  files.Items.clear();
 
   // A missing file; a player that refuses the file.
   const QPoint row = a.ctrPromptList->visualItemRect(a.ctrPromptList->item(1)).center();
@@ -5790,6 +6034,17 @@ TEST_F(ScheduleWindow, APromptFramesPlayReportsItsErrorsAndFollowsTheSharedPlaye
   EXPECT_EQ(lastMessage(), QStringLiteral("Can't play file \"%1\"\r\nError message: \"no sound device\"")
                                .arg(QFileInfo(folder + QStringLiteral("menu.wav")).absoluteFilePath()));
   EXPECT_TRUE(b.btPlay->isVisible());
+  // A system prompt that cannot be fetched: the download's message once, the cursor restored.
+  const QPoint third = a.ctrPromptList->visualItemRect(a.ctrPromptList->item(2)).center();
+  QTest::mouseClick(a.ctrPromptList->viewport(), Qt::LeftButton, {}, third);
+  ASSERT_EQ(a.ctrPromptList->currentRow(), 2);
+  const int shown = int(SuppressedMessages().size());
+  QTest::mouseClick(a.btPlay, Qt::LeftButton);
+  ASSERT_EQ(SuppressedMessages().size(), shown + 1);
+  EXPECT_TRUE(lastMessage().startsWith(QStringLiteral("Could not download Wav file\r\n"))) << lastMessage().toStdString();
+  EXPECT_EQ(lastMessage().count(QStringLiteral("Could not download Wav file")), 1) << lastMessage().toStdString();
+  EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+  EXPECT_TRUE(a.btPlay->isVisible());
   AA_SetSoundPlayer(std::make_unique<TSilentPlayer>());
 }
 
@@ -5934,6 +6189,91 @@ TEST_F(ScheduleWindow, AFailedRenameOfAMessageFileEndsWithoutAskingAgain) {
   EXPECT_EQ(files.Items[1].Path, QStringLiteral("lost.wav"));
 }
 
+// "Message Files" asks and warns in its own words: a replacement by a name another file has, by
+// another name (the old file cannot be deleted), by the same name; a deletion in project mode and
+// in call-group mode (no call-group window owns this one, so the file stays).
+TEST_F(ScheduleWindow, TheFileWindowsQuestionsAndWarningsReadAsWritten) {
+  const QString folder = dir.path() + QStringLiteral("/files/");
+  const QString outside = dir.path() + QStringLiteral("/outside/");
+  QDir().mkpath(folder);
+  QDir().mkpath(outside);
+  for (const char* f : {"menu.wav", "busy.wav"}) writePrompt(folder + QLatin1String(f));
+  QDir().mkpath(folder + QStringLiteral("old.wav/kept"));  // an "old file" that cannot be deleted
+  for (const char* f : {"menu.wav", "fresh.wav", "busy.wav"}) writePrompt(outside + QLatin1String(f), 1600);
+  TMsgList files;
+  for (const char* f : {"menu.wav", "old.wav", "busy.wav"}) {
+    TMsgItem m;
+    m.MsgType = msgLocalFile;
+    m.Path = QLatin1String(f);
+    files.AddMsg(m);
+  }
+  TfrmMsgList w;
+  w.LocalMsgs = &files;
+  w.RelativePath = folder;
+  w.show();
+  settle(20);
+  const auto select = [&](const char* name) {
+    for (int i = 0; i < w.lbLocalMsgList->count(); ++i)
+      if (w.lbLocalMsgList->item(i)->text().startsWith(QLatin1String(name))) {
+        QTest::mouseClick(w.lbLocalMsgList->viewport(), Qt::LeftButton, {},
+                          w.lbLocalMsgList->visualItemRect(w.lbLocalMsgList->item(i)).center());
+        return;
+      }
+    ADD_FAILURE() << "no row " << name;
+  };
+  struct Case {
+    const char* selected;
+    const char* chosen;
+    QStringList shown;
+  };
+  const Case cases[] = {
+      {"old.wav", "menu.wav", {QStringLiteral("Sorry. This file is already in the list.\r\nDuplicate file names are prohibited")}},
+      {"old.wav", "fresh.wav",
+       {QStringLiteral("This change will replace all messages \"old.wav\"\r\nwith \"%1fresh.wav\"\r\nAre you sure you want to make these changes?").arg(outside),
+        QStringLiteral("Could not delete file \"%1old.wav\"\r\nMake sure you have permissions to delete it and it's not read-only").arg(folder)}},
+      {"busy.wav", "busy.wav", {QStringLiteral("Are you sure you want to overwrite file \"busy.wav\"?")}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.chosen);
+    select(c.selected);
+    ASSERT_EQ(w.btModify->text(), QStringLiteral("&Replace"));
+    onModal<QFileDialog>(&w, [&](QFileDialog* d) {
+      d->selectFile(outside + QLatin1String(c.chosen));
+      static_cast<QDialog*>(d)->accept();
+    });
+    const int before = int(SuppressedMessages().size());
+    QTest::mouseClick(w.btModify, Qt::LeftButton);  // questions are answered Yes
+    EXPECT_EQ(SuppressedMessages().mid(before), c.shown);
+  }
+  EXPECT_EQ(files.Items[1].Path, QStringLiteral("fresh.wav"));
+  EXPECT_TRUE(QFile::exists(folder + QStringLiteral("fresh.wav")));
+
+  select("menu.wav");
+  int before = int(SuppressedMessages().size());
+  QTest::mouseClick(w.btDelete, Qt::LeftButton);
+  EXPECT_EQ(SuppressedMessages().mid(before),
+            QStringList{QStringLiteral("You're about to delete physically the file \"menu.wav\" from the project directory!\r\nAre you sure?")});
+  EXPECT_FALSE(QFile::exists(folder + QStringLiteral("menu.wav")));
+  w.close();
+
+  TMsgList acdFiles;
+  TMsgItem queued;
+  queued.MsgType = msgLocalFile;
+  queued.Path = QStringLiteral("thank_you.wav");
+  acdFiles.AddMsg(queued);
+  TfrmMsgList acd;
+  acd.ProjectMode = false;
+  acd.LocalMsgs = &acdFiles;
+  acd.RelativePath = folder;
+  acd.show();
+  settle(20);
+  ASSERT_NE(acd.lbLocalMsgList->currentItem(), nullptr);
+  before = int(SuppressedMessages().size());
+  QTest::mouseClick(acd.btDelete, Qt::LeftButton);
+  EXPECT_EQ(SuppressedMessages().mid(before), QStringList{QStringLiteral("You are about to delete physically the file \"thank_you.wav\"\r\nAre you sure?")});
+  EXPECT_EQ(acdFiles.Count(), 1) << "refused without a call-group window";
+}
+
 // "&Replace" whose copy into the folder fails names both files.
 TEST_F(ScheduleWindow, AFailedCopyIntoThePromptFolderNamesTheTargetFile) {
   const QString folder = dir.path() + QStringLiteral("/prompts/");
@@ -6034,6 +6374,230 @@ TEST_F(ScheduleWindow, ProjectManagerStartsNewProjectsAndReportsWhatStopsAnOpenO
   EXPECT_TRUE(QFile::exists(area + QStringLiteral("/Office/Office.xml"))) << "the project stays on the system";
 }
 
+// The demonstration system's projects: listed in the normal colour, each opened by a double-click
+// into an editor holding its dialog and greeting. A new project made there has a dialog without
+// actions, which the builder refuses with its own reason; the progress window opens centred on
+// the main window.
+TEST_F(DemoSystem, TheDemonstrationsProjectsOpenAndANewOneCompiles) {
+  QMainWindow main;
+  auto* area = new QMdiArea(&main);
+  main.setCentralWidget(area);
+  main.setGeometry(140, 90, 900, 640);
+  main.show();
+  qtvcl::MdiFrame::SetFrame(area);
+  struct Unframe {
+    ~Unframe() { qtvcl::MdiFrame::SetFrame(nullptr); }
+  } unframe;
+  TfrmProjectMgr w;
+  w.show();
+  settle(20);
+  const QColor grey = w.palette().color(QPalette::Disabled, QPalette::Text);
+  for (const char* name : {"MainMenu", "AfterHours", "HolidayGreeting"}) {
+    SCOPED_TRACE(name);
+    const QList<QListWidgetItem*> rows = w.lbRemoteList->findItems(QLatin1String(name), Qt::MatchExactly);
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_NE(rows[0]->foreground().color(), grey) << "a project with its source is not greyed";
+    const int before = int(SuppressedMessages().size());
+    const QPoint at = w.lbRemoteList->visualItemRect(rows[0]).center();
+    QTest::mouseClick(w.lbRemoteList->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseDClick(w.lbRemoteList->viewport(), Qt::LeftButton, {}, at);
+    TfrmAAEdit* ed = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (ed = FindOpenedProject(QLatin1String(name))) != nullptr; }, 5000))
+        << SuppressedMessages().mid(before).join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(SuppressedMessages().mid(before), QStringList());
+    EXPECT_TRUE(ed->isVisible());
+    ASSERT_EQ(ed->Script().Dialogs.Count(), 1);
+    const TDialogRecord* root = ed->Script().Dialogs.GetDialog(0);
+    ASSERT_EQ(root->Prompt.Count(), 1);
+    EXPECT_EQ(root->Prompt.Items[0].Path, QStringLiteral("greeting.wav"));
+    EXPECT_TRUE(QFile::exists(GetLocalProjectDir() + QLatin1String(name) + QStringLiteral("/greeting.wav")));
+    EXPECT_FALSE(ed->IsModified());
+    ed->close();
+  }
+
+  // "&New" from the toolbar, then "&Compile VoiceXML" on the untouched project.
+  onModal<TfrmProjectName>(&w, [](TfrmProjectName* d) {
+    d->edProjectName->selectAll();
+    QTest::keyClicks(d->edProjectName, QStringLiteral("Fresh"));
+    clickLater(d->btOk);
+  });
+  focusIn(w.lbRemoteList);
+  const int before = int(SuppressedMessages().size());
+  QTest::keyClick(w.lbRemoteList, Qt::Key_Insert);
+  TfrmAAEdit* fresh = nullptr;
+  ASSERT_TRUE(QTest::qWaitFor([&] { return (fresh = FindOpenedProject(QStringLiteral("Fresh"))) != nullptr; }, 5000));
+  fresh->aCompileVXML->trigger();
+  EXPECT_EQ(SuppressedMessages().mid(before), (QStringList{QStringLiteral("Error occurred during VoiceXML file generation."),
+                                                           QStringLiteral("Project can not be uploaded due to errors!")}));
+  QStringList panel;
+  for (int i = 0; i < fresh->lbErrors->count(); ++i) panel << fresh->lbErrors->item(i)->text();
+  EXPECT_TRUE(panel.contains(QStringLiteral("Error    dialog \"Root_dialog\" : No actions for dialog specified. <Error Code: 119>")))
+      << panel.join(QLatin1Char('|')).toStdString();
+  EXPECT_TRUE(fresh->lbErrors->isVisible());
+  TfrmFileUploader* progress = fresh->Uploader();
+  ASSERT_NE(progress, nullptr);
+  EXPECT_TRUE(progress->isVisible());
+  const QPoint off = progress->frameGeometry().center() - main.frameGeometry().center();
+  EXPECT_LE(off.manhattanLength(), 4) << "at " << progress->x() << "," << progress->y();
+  fresh->SetModified(false);
+  fresh->close();
+}
+
+// The project manager's refusals, each reached as the user reaches it: a project without its
+// project file, one whose file is named otherwise, an administrator without the rights for scripts,
+// a deletion and a rename the system refuses.
+TEST_F(ScheduleWindow, TheProjectManagersRefusalsReadAsWritten) {
+  Sim_Files& files = sim->files();
+  ASSERT_TRUE(files.create_dir(Sim_Files::kFileManager, 5, "Bare"));
+  const QByteArray wav = aatest::UlawPrompt(800);
+  ASSERT_TRUE(files.write_file(Sim_Files::kFileManager, 5, "Bare/menu.wav", wav.constData(), size_t(wav.size())));
+  ASSERT_TRUE(files.create_dir(Sim_Files::kFileManager, 5, "Odd"));
+  ASSERT_TRUE(files.write_file(Sim_Files::kFileManager, 5, "Odd/Other.xml", "<Project/>", 10));
+  for (const char* name : {"Gone", "Lost"}) {
+    ASSERT_TRUE(files.create_dir(Sim_Files::kFileManager, 5, name));
+    const std::string xml = std::string(name) + "/" + name + ".xml";
+    ASSERT_TRUE(files.write_file(Sim_Files::kFileManager, 5, xml, "<Project/>", 10));
+  }
+  TfrmProjectMgr w;
+  w.resize(480, 420);
+  w.show();
+  settle(20);
+  const auto open = [&](const char* name) {
+    ASSERT_TRUE(Utc::set(&w, "", QLatin1String(name)));
+    const QPoint row = w.lbRemoteList->visualItemRect(w.lbRemoteList->currentItem()).center();
+    QTest::mouseClick(w.lbRemoteList->viewport(), Qt::LeftButton, {}, row);
+    QTest::mouseDClick(w.lbRemoteList->viewport(), Qt::LeftButton, {}, row);
+  };
+  const QColor grey = w.palette().color(QPalette::Disabled, QPalette::Text);
+  ASSERT_EQ(w.lbRemoteList->findItems(QStringLiteral("Bare"), Qt::MatchExactly).size(), 1);
+  EXPECT_EQ(w.lbRemoteList->findItems(QStringLiteral("Bare"), Qt::MatchExactly)[0]->foreground().color(), grey);
+  int before = int(SuppressedMessages().size());
+  open("Bare");
+  EXPECT_EQ(SuppressedMessages().mid(before),
+            QStringList{QStringLiteral("Project does not have source XML file. It can not be loaded.")});
+  before = int(SuppressedMessages().size());
+  open("Odd");
+  EXPECT_EQ(SuppressedMessages().mid(before), QStringList{QStringLiteral("Could not find source project file.")});
+  EXPECT_EQ(FindOpenedProject(QStringLiteral("Odd")), nullptr);
+
+  // Without the rights for scripts: the caption says so and nothing is listed.
+  {
+    const TLoggedAdminProfile saved = Globals().CurrLogUsrAdminProfile;
+    Globals().CurrLogUsrAdminProfile = TLoggedAdminProfile{};
+    TfrmProjectMgr none;
+    none.show();
+    settle(20);
+    Globals().CurrLogUsrAdminProfile = saved;
+    EXPECT_EQ(none.windowTitle(), QStringLiteral("Auto Attendant & IVR Scripts (No Permissions to Upload Projects)"));
+    ASSERT_EQ(none.lbRemoteList->count(), 1);
+    EXPECT_EQ(none.lbRemoteList->item(0)->text(), QStringLiteral("(No projects available)"));
+    EXPECT_EQ(none.lbRemoteList->item(0)->icon().pixmap(16, 16).toImage(),
+              none.style()->standardIcon(QStyle::SP_DialogApplyButton).pixmap(16, 16).toImage())
+        << "the row carries the first status picture";
+    EXPECT_FALSE(none.lbRemoteList->isEnabled());
+    EXPECT_FALSE(none.aEdit->isEnabled());
+    EXPECT_FALSE(none.aNew->isEnabled());
+  }
+
+  // The system refuses the deletion, then the rename (the library drops the connection on a
+  // refusal: the session is opened again between them, as its restore would).
+  SetIgnoreLostConnection(true);
+  struct Restore {
+    ~Restore() { SetIgnoreLostConnection(false); }
+  } restore;
+  ASSERT_TRUE(Utc::set(&w, "", QStringLiteral("Lost")));
+  ASSERT_TRUE(sim->configure("faults", "error:0x01010003=3"));  // CleanDir
+  focusIn(w.lbRemoteList);
+  before = int(SuppressedMessages().size());
+  QTest::keyClick(w.lbRemoteList, Qt::Key_Delete);  // the question is answered Yes
+  ASSERT_TRUE(sim->configure("faults", ""));
+  QStringList shown = SuppressedMessages().mid(before);
+  ASSERT_GE(shown.size(), 2) << shown.join(QLatin1Char('|')).toStdString();
+  EXPECT_EQ(shown[0], QStringLiteral("Are you sure you want to delete the project \"Lost\"?"));
+  EXPECT_TRUE(std::any_of(shown.begin(), shown.end(), [](const QString& m) {
+    return m.startsWith(QStringLiteral("Could not remove remote project \"Lost\"!\r\nError: \""));
+  })) << shown.join(QLatin1Char('|')).toStdString();
+  disconnect_from_velm();
+  ASSERT_TRUE(CoreLogin(QStringLiteral("127.0.0.180"), QLatin1String(kPassword)));
+  LoadAdminProfile();
+  const QString area = QString::fromStdString(files.area_folder(Sim_Files::kFileManager, 5));
+  EXPECT_TRUE(QFile::exists(area + QStringLiteral("/Lost/Lost.xml")));
+
+  ASSERT_TRUE(Utc::set(&w, "", QStringLiteral("Gone")));
+  onModal<TfrmProjectName>(&w, [](TfrmProjectName* d) {
+    EXPECT_TRUE(d->windowFlags() & Qt::WindowStaysOnTopHint);
+    d->edProjectName->selectAll();
+    QTest::keyClicks(d->edProjectName, QStringLiteral("Branch"));
+    clickLater(d->btOk);
+  });
+  ASSERT_TRUE(sim->configure("faults", "error:0x01010006=3"));  // Rename
+  focusIn(w.lbRemoteList);
+  before = int(SuppressedMessages().size());
+  QTest::keyClick(w.lbRemoteList, Qt::Key_R, Qt::ControlModifier);
+  ASSERT_TRUE(sim->configure("faults", ""));
+  shown = SuppressedMessages().mid(before);
+  EXPECT_TRUE(std::any_of(shown.begin(), shown.end(), [](const QString& m) {
+    return m.startsWith(QStringLiteral("Could not rename project \"Gone\"\r\nError: \""));
+  })) << shown.join(QLatin1Char('|')).toStdString();
+  w.close();
+}
+
+// "&Compile VoiceXML" as the user meets its failures: a prompt file of the folder in another
+// format is reported with its reason and the upload goes on after the question; a project the
+// builder refuses; a folder list the system does not give.
+TEST_F(ScheduleWindow, CompileAndUploadReportABadFileAFailedBuildAndAFailedList) {
+  const QString work = AA_ProjectWorkDir(QStringLiteral("Checks"));
+  ASSERT_FALSE(work.isEmpty());
+  TfrmAAEdit ed;
+  ed.StartNewProject(QStringLiteral("Checks"), work);
+  TDialogAction* bye = ed.Script().Dialogs.GetDialog(0)->ActList.Add(std::make_unique<TDialogAction>(1));
+  bye->Action = atDisconnect;
+  bye->Choice = QStringLiteral("1");
+  ed.show();
+  settle(20);
+  {
+    QFile junk(work + QStringLiteral("junk.wav"));
+    ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
+    junk.write("this is no sound");
+  }
+  int before = int(SuppressedMessages().size());
+  ed.aCompileVXML->trigger();
+  QStringList shown = SuppressedMessages().mid(before);
+  EXPECT_TRUE(shown.contains(QStringLiteral("Some files were not found or WAV files have incorrect format.\r\nDo you want to continue file uploading?\r\n\r\nIf you cancel uploading, you might lose project wav files on the server!")))
+      << shown.join(QLatin1Char('|')).toStdString();
+  const QStringList errors = ed.CompErrors().FormatErrors(ed.Script());
+  EXPECT_TRUE(std::any_of(errors.begin(), errors.end(), [](const QString& e) {
+    return e.contains(QStringLiteral("File has incorrect format (")) && e.contains(QStringLiteral("junk.wav"));
+  })) << errors.join(QLatin1Char('|')).toStdString();
+  ASSERT_NE(ed.Uploader(), nullptr);
+  EXPECT_EQ(ed.Uploader()->btCancel->text(), QStringLiteral("&Ok"));
+  EXPECT_EQ(ed.Uploader()->focusWidget(), ed.Uploader()->btCancel) << "the ended upload's button takes the focus";
+  QFile::remove(work + QStringLiteral("junk.wav"));
+
+  bye->Choice.clear();  // the builder refuses a disconnect on no key
+  before = int(SuppressedMessages().size());
+  ed.aCompileVXML->trigger();
+  shown = SuppressedMessages().mid(before);
+  EXPECT_TRUE(shown.contains(QStringLiteral("Error occurred during VoiceXML file generation."))) << shown.join(QLatin1Char('|')).toStdString();
+  bye->Choice = QStringLiteral("1");
+
+  // The library drops the connection on the reply error; its restore dialog is not this test's.
+  SetIgnoreLostConnection(true);
+  struct Restore {
+    ~Restore() { SetIgnoreLostConnection(false); }
+  } restore;
+  ASSERT_TRUE(sim->configure("faults", "error:0x16010001=3"));  // GetDirList
+  before = int(SuppressedMessages().size());
+  ed.aCompileVXML->trigger();
+  ASSERT_TRUE(sim->configure("faults", ""));
+  shown = SuppressedMessages().mid(before);
+  EXPECT_TRUE(std::any_of(shown.begin(), shown.end(), [](const QString& m) {
+    return m.startsWith(QStringLiteral("Could not retrieve directory list\r\nError: \""));
+  })) << shown.join(QLatin1Char('|')).toStdString();
+  ed.SetModified(false);
+  ed.close();
+}
+
 // The save dialog: entering either edit checks its choice.
 TEST_F(ScheduleWindow, EnteringAnEditOfTheSaveDialogChecksItsChoice) {
   TfrmAASaveProject d;
@@ -6098,6 +6662,47 @@ TEST_F(ScheduleWindow, ARefusedApplyKeepsTheChangesForTheNextApply) {
   EXPECT_EQ(Utc::command(&w, "Apply"), 0) << lastMessage().toStdString();
   EXPECT_EQ(SuppressedMessages().size(), before + 1);
   EXPECT_FALSE(w.IsModified());
+  TfrmAAScheduler again;
+  again.show();
+  settle(20);
+  ASSERT_EQ(again.ScheduleList()->Count(), 2);
+  EXPECT_EQ(again.ScheduleList()->Records(0)->Name, QStringLiteral("Night"));
+  EXPECT_EQ(again.ScheduleList()->Records(1)->Name, QStringLiteral("Lunch"));
+}
+
+// The commit went through but the read of the services after it fails: what was stored stays
+// stored, so the next Apply neither stores the schedules again nor repeats the deletion. (velmsim
+// answers that read only with a lost connection; the session is opened again here without the
+// window's reconnect reload, as after a library error that keeps the connection.)
+TEST_F(ScheduleWindow, AnApplyWhoseReadAfterTheCommitFailsStoresNothingTwice) {
+  TfrmAAScheduler w;
+  w.show();
+  settle(20);
+  w.Pages->setCurrentIndex(0);
+  Utc::command(&w, "Add", "", [](QWidget* d) { fillSchedule(d, QStringLiteral("Office"), QStringLiteral("Main"), nullptr, nullptr); });
+  ASSERT_EQ(Utc::command(&w, "Apply"), 0);
+  ASSERT_EQ(storedTexts().size(), 1u);
+  Utc::find(&w, "ScheduleName", QStringLiteral("Office"));
+  ASSERT_EQ(Utc::command(&w, "Delete"), 0);
+  Utc::command(&w, "Add", "", [](QWidget* d) { fillSchedule(d, QStringLiteral("Night"), QStringLiteral("Main"), nullptr, nullptr); });
+  Utc::command(&w, "Add", "", [](QWidget* d) { fillSchedule(d, QStringLiteral("Lunch"), QStringLiteral("Main"), nullptr, nullptr); });
+  ASSERT_TRUE(sim->configure("faults", "error:0x010b0032=3"));  // GetSystemServiceList
+  // The library drops the connection on the reply error; its restore dialog is not this test's.
+  SetIgnoreLostConnection(true);
+  struct Restore {
+    ~Restore() { SetIgnoreLostConnection(false); }
+  } restore;
+  Utc::command(&w, "Apply");
+  ASSERT_TRUE(sim->configure("faults", ""));
+  disconnect_from_velm();
+  ASSERT_TRUE(CoreLogin(QStringLiteral("127.0.0.180"), QLatin1String(kPassword)));
+  LoadAdminProfile();
+  EXPECT_EQ(storedTexts().size(), 2u) << "the commit went through";
+  EXPECT_FALSE(w.IsModified());
+  const int before = SuppressedMessages().size();
+  Utc::command(&w, "Apply");
+  EXPECT_EQ(SuppressedMessages().mid(before), QStringList());
+  EXPECT_EQ(storedTexts().size(), 2u) << "nothing stored twice";
   TfrmAAScheduler again;
   again.show();
   settle(20);
