@@ -13,6 +13,8 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QDir>
+#include <QKeyEvent>
 #include <QComboBox>
 #include <QPointer>
 #include <QDropEvent>
@@ -27,6 +29,9 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QStyle>
 #include <QPalette>
 #include <QLocale>
 #include <QSet>
@@ -55,6 +60,7 @@
 #include "core/CentralLists.h"
 #include "core/CentralServices.h"
 #include "core/WindowRegistry.h"
+#include "qtvcl/MdiFrame.h"
 #include "core/DBMgrConnection.h"
 #include "core/DllErrors.h"
 #include "core/FileIO.h"
@@ -220,6 +226,18 @@ private:
 };
 
 void OnClick(QWidget* w, std::function<void()> handler) { w->installEventFilter(new TClickFilter(w, std::move(handler))); }
+
+// Hands each key press of the widget to the handler, which drops it by answering true.
+class TKeyPressFilter : public QObject {
+public:
+  TKeyPressFilter(QObject* parent, std::function<bool(QKeyEvent*)> handler) : QObject(parent), FHandler(std::move(handler)) {}
+  bool eventFilter(QObject*, QEvent* e) override {
+    return e->type() == QEvent::KeyPress && FHandler(static_cast<QKeyEvent*>(e));
+  }
+
+private:
+  std::function<bool(QKeyEvent*)> FHandler;
+};
 
 // VelmLark and VelmLarkPlus record no calls automatically.
 bool NoAutomaticRecording() {
@@ -426,19 +444,15 @@ class TTemplatesMediator : public VelmGrid::TVedavoGridMediator {
     if (!link || tag != 0 || !F->IsUserSupervisor()) return;
     link->script_id = GetTemplateIdByName(VelmGrid::VariantToText(value));
     F->FillTemplateGrid();
-    F->SetIsModified(true);
+    F->OnTemplatesChange();
   }
   void SetCellEditType(TVedavoGrid*, int tag, TRowData row, TEditType& t) override {
     t = row && tag == 0 && F->IsUserSupervisor() ? TEditType::etComboBox : TEditType::etNone;
   }
   void SetCellEditControl(TVedavoGrid*, int tag, TRowData, TEditType, QWidget*& editControl) override {
     if (tag != 0) return;
-    QStringList names;
-    const auto& templates = *F->FACDConfig->ACDConfig()->templates;
-    for (int i = 0; i < templates.Count(); ++i) names << templates.GetItem(i)->name;
     QComboBox* combo = CellControl(FNames, F, "cbTemplCombo");
-    combo->clear();
-    combo->addItems(names);
+    F->FillTemplateCombo(combo);
     editControl = combo;
   }
   const KDB_Acd::TScriptTemplate* GetTemplateById(int id) const {
@@ -529,8 +543,7 @@ class TACDMediator : public VelmGrid::TVedavoGridMediator {
     switch (tag) {
       case TfrmACDConfig::constColType: {
         QComboBox* combo = CellControl(FKinds, F, "cbGridCombo");
-        if (combo->count() == 0)
-          for (const KDB_Acd::TACDServiceName& k : KDB_Acd::constACDServices) combo->addItem(QLatin1String(k.Name), int(k.ServiceType));
+        if (combo->count() == 0) F->FillGridCombo(combo);
         editControl = combo;
         return;
       }
@@ -704,6 +717,39 @@ using namespace acdconfigform;
 
 // ---- creation ----------------------------------------------------------------------------------
 
+namespace {
+// A hidden strip of a page: a glyph beside a text that wraps ("pnl", "img" and "lbl" + name).
+QWidget* WarningStrip(QWidget* parent, const QString& name, QLabel*& image, QLabel*& text) {
+  auto* panel = new QWidget(parent);
+  panel->setObjectName(QStringLiteral("pnl") + name);
+  image = new QLabel(panel);
+  image->setObjectName(QStringLiteral("img") + name);
+  image->setAlignment(Qt::AlignTop);
+  text = new QLabel(panel);
+  text->setObjectName(QStringLiteral("lbl") + name);
+  text->setWordWrap(true);
+  auto* l = new QHBoxLayout(panel);
+  l->setContentsMargins(0, 0, 0, 0);
+  l->addWidget(image);
+  l->addWidget(text, 1);
+  panel->hide();
+  return panel;
+}
+}  // namespace
+
+// The smallest size that shows the whole window; inside a smaller frame the window takes what the
+// frame offers and scrolls the group list and the pages.
+QSize TfrmACDConfig::DefaultSize() const {
+  QSize size(kMinWidth, kMinHeight);
+  if (const QMdiArea* frame = qtvcl::MdiFrame::Frame()) {
+    const int border = style()->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr, this);
+    const int title = style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, this);
+    const QSize room = frame->viewport()->size() - QSize(2 * border, title + 2 * border);
+    if (room.width() > 0 && room.height() > 0) size = size.boundedTo(room);
+  }
+  return size;
+}
+
 TfrmACDConfig::TfrmACDConfig(QWidget* parent)
     : QWidget(parent),
       FACDConfig(std::make_unique<KDB_Acd::TVelmACDConfig>()),
@@ -718,8 +764,9 @@ TfrmACDConfig::TfrmACDConfig(QWidget* parent)
   setObjectName(QStringLiteral("TfrmACDConfig"));
   setWindowTitle(QStringLiteral("Operator and Call Groups"));
   setAttribute(Qt::WA_DeleteOnClose);
-  setMinimumSize(1256, 660);
   CreateControls();
+  KeepMinimumSize();
+  resize(DefaultSize());
   SetupActionFrames();
   ConnectPromptControls();
   ConnectRuleHandlers();
@@ -753,6 +800,46 @@ TfrmACDConfig::~TfrmACDConfig() {
   WriteSettings();
   for (VelmGrid::TVedavoGrid* grid : {GroupGrid, pvgInboundNumbers, CallRecordingGrid, pvgTemplates, MembersGrid, NonMembersGrid})
     grid->SetMediator(nullptr);
+  CleanupTempWavFiles();
+}
+
+// The local copies of prompts go with the window; a file that cannot be deleted stays.
+void TfrmACDConfig::CleanupTempWavFiles() {
+  if (!FPromptDir || !FPromptDir->isValid()) return;
+  QDir dir(FPromptDir->path());
+  for (const QString& f : dir.entryList(QDir::Files | QDir::Hidden | QDir::System)) dir.remove(f);
+}
+
+void TfrmACDConfig::FillGridCombo(QComboBox* combo) const {
+  combo->clear();
+  for (const KDB_Acd::TACDServiceName& k : KDB_Acd::constACDServices) combo->addItem(QLatin1String(k.Name), int(k.ServiceType));
+}
+
+void TfrmACDConfig::FillTemplateCombo(QComboBox* combo) const {
+  combo->clear();
+  const auto& templates = *FACDConfig->ACDConfig()->templates;
+  for (int i = 0; i < templates.Count(); ++i) combo->addItem(templates.GetItem(i)->name, templates.GetItem(i)->id);
+}
+
+// The window's lists: the fax groups and the CAD templates (the type, template and access lists
+// of the grids are filled as their cell editors open).
+void TfrmACDConfig::PrepareControls() {
+  FillFaxGroups();
+  const bool was = FInternalChanges;
+  FInternalChanges = true;
+  TCustomCADTemplateSet set{};
+  GetCADTemplateSetFromComboboxes(set, cbInboundTemplate, cbOutboundTemplate);
+  FillCADTemplateCombobox(cbInboundTemplate);
+  FillCADTemplateCombobox(cbOutboundTemplate);
+  SetCADTemplateSetToComboboxes(set, cbInboundTemplate, cbOutboundTemplate);
+  FInternalChanges = was;
+}
+
+// The member, non-member, call-recording, inbound-number and template grids of the current group.
+void TfrmACDConfig::SetMediatorsParams() {
+  FillMembers();
+  FillInboundNumbers();
+  FillTemplateGrid();
 }
 
 void TfrmACDConfig::WriteSettings() {
@@ -887,8 +974,8 @@ void TfrmACDConfig::CreateControls() {
   left->addWidget(pnlGroupFilter);
   connect(cbGroupSystemFilter, &QComboBox::currentIndexChanged, this, [this] { cbGroupSystemFilterChange(); });
   auto* top = new QHBoxLayout;
-  top->addLayout(left, 2);
-  top->addWidget(pcGroupDetails, 3);
+  top->addLayout(left, 3);
+  top->addWidget(pcGroupDetails, 5);
   auto* bottom = new QHBoxLayout;
   bottom->addWidget(pnlWarningInformation, 1);
   bottom->addStretch();
@@ -897,9 +984,23 @@ void TfrmACDConfig::CreateControls() {
   btnHelp = new QPushButton(QStringLiteral("Help"), this);
   btnHelp->setObjectName(QStringLiteral("btnHelp"));
   bottom->addWidget(btnHelp);
+  // The group list and the pages keep their smallest size inside a scroll area; the strip with
+  // Apply and Cancel stays in view however small the window is.
+  auto* content = new QWidget;
+  content->setObjectName(QStringLiteral("pnlContent"));
+  top->setContentsMargins(0, 0, 0, 0);
+  content->setLayout(top);
+  scrContent = new QScrollArea(this);
+  scrContent->setObjectName(QStringLiteral("scrContent"));
+  scrContent->setFrameShape(QFrame::NoFrame);
+  scrContent->setWidgetResizable(true);
+  scrContent->setWidget(content);
   auto* main = new QVBoxLayout(this);
-  main->addLayout(top, 1);
+  main->addWidget(scrContent, 1);
   main->addLayout(bottom);
+  const QMargins m = main->contentsMargins();
+  content->setMinimumSize(kMinWidth - m.left() - m.right(),
+                          kMinHeight - m.top() - m.bottom() - main->spacing() - bottom->sizeHint().height());
 
   GroupGrid->OnCurrentCellChanged = [this](VelmGrid::TVedavoGrid*) { GroupGridCurrentCellChanged(); };
   // A selection that moves to another group is handled once that group is loaded (the current
@@ -1055,9 +1156,7 @@ QWidget* TfrmACDConfig::CreateGeneralPage() {
   connect(seStatTime, &QSpinBox::valueChanged, this, [this] {
     if (!FInternalChanges) SetIsModified(true);
   });
-  pnlGeneralTabWarning = new QLabel(page);
-  pnlGeneralTabWarning->setObjectName(QStringLiteral("pnlGeneralTabWarning"));
-  pnlGeneralTabWarning->hide();
+  pnlGeneralTabWarning = WarningStrip(page, QStringLiteral("GeneralTabWarning"), imgGeneralTabWarning, lblGeneralTabWarning);
   // The ICC sections make the page taller than the tab: it scrolls.
   auto* content = new QWidget;
   content->setObjectName(QStringLiteral("pgGeneralContent"));
@@ -1499,9 +1598,7 @@ QWidget* TfrmACDConfig::CreateVelmGroupPage() {
   auto* vl = new QVBoxLayout(vis);
   vl->addWidget(rbGroupLocal);
   vl->addWidget(rbGroupGlobal);
-  pnlVelmGroupTabWarning = new QLabel(page);
-  pnlVelmGroupTabWarning->setObjectName(QStringLiteral("pnlVelmGroupTabWarning"));
-  pnlVelmGroupTabWarning->hide();
+  pnlVelmGroupTabWarning = WarningStrip(page, QStringLiteral("VelmGroupTabWarning"), imgVelmGroupTabWarning, lblVelmGroupTabWarning);
   auto* red = Divider(QStringLiteral("Redundancy"), page);
   velmdvdRedundancy = red;
   cbFailoverVelmnode = new QComboBox(red);
@@ -1672,25 +1769,48 @@ void TfrmACDConfig::SetupActionFrames() {
 
 // Every plain control of the tabs marks the window modified.
 void TfrmACDConfig::ConnectChangeHandlers() {
+  // The controls with handlers of their own.
+  connect(chbAcceptPersonalCalls, &QCheckBox::toggled, this, [this] { chbAcceptPersonalCallsClick(); });
+  connect(chbAcceptACDCalls, &QCheckBox::toggled, this, [this] { chbAcceptACDCallsClick(); });
+  connect(cbEnforceAgentTransfer, &QCheckBox::toggled, this, [this] { cbEnforceAgentTransferClick(); });
+  connect(edDescription, &QPlainTextEdit::textChanged, this, [this] { edDescriptionChange(); });
+  connect(dtResetTime, &QTimeEdit::timeChanged, this, [this] { dtResetTimeChange(); });
+  for (QCheckBox* c : {chbAcceptACD, chbAcceptChat}) connect(c, &QCheckBox::toggled, this, [this] { ValueChanged(); });
+  connect(velmsedChatInactive, qOverload<int>(&QSpinBox::valueChanged), this, [this] { ValueChanged(); });
+  connect(cbDiscloseNames, qOverload<int>(&QComboBox::activated), this, [this] { ValueChanged(); });
+  connect(chbSendWarningIfInactive, &QCheckBox::toggled, this, [this] { chbSendWarningIfInactiveClick(); });
+  for (QSpinBox* e : {edRingTimeout, edChatNotificationTimeout})
+    connect(e, qOverload<int>(&QSpinBox::valueChanged), this, [this] { edBusyForwardChange(); });
+  connect(cbCallbackKey, qOverload<int>(&QComboBox::activated), this, [this] { onCallbackKeyChange(); });
+  connect(edCallbackTimeout, &QLineEdit::textEdited, this, [this] { onCallbackTimeOutChange(); });
+  edCallbackTimeout->installEventFilter(new TKeyPressFilter(edCallbackTimeout, [this](QKeyEvent* e) { return onCallbackTimeOutKeyPress(e); }));
+  const QSet<const QObject*> own = {chbAcceptPersonalCalls, chbAcceptACDCalls, cbEnforceAgentTransfer, edDescription,
+                                    dtResetTime, chbAcceptACD, chbAcceptChat, velmsedChatInactive, cbDiscloseNames,
+                                    chbSendWarningIfInactive, edRingTimeout, edChatNotificationTimeout, cbCallbackKey,
+                                    edCallbackTimeout};
+  // Every other control of the pages marks the window modified.
   auto mark = [this] { SetIsModified(true); };
   const QList<QWidget*> pages = {pgGeneral, pgMemberSettings, pgCallHandling, pgNumAssociations, pgQueConfig,
                                  pgVoiceRecord, pgVelmGroup, pgWebChat, pgReturningCustomers};
   for (QWidget* page : pages) {
     for (QCheckBox* c : page->findChildren<QCheckBox*>())
-      if (!qobject_cast<TframeQueueQuit*>(c->parentWidget())) connect(c, &QCheckBox::toggled, this, mark);
+      if (!own.contains(c) && !qobject_cast<TframeQueueQuit*>(c->parentWidget())) connect(c, &QCheckBox::toggled, this, mark);
     for (QRadioButton* r : page->findChildren<QRadioButton*>())
       if (r->parentWidget() != velmdvdOutPartyNum) connect(r, &QRadioButton::toggled, this, mark);
-    for (QSpinBox* s : page->findChildren<QSpinBox*>()) connect(s, qOverload<int>(&QSpinBox::valueChanged), this, mark);
+    for (QSpinBox* s : page->findChildren<QSpinBox*>())
+      if (!own.contains(s)) connect(s, qOverload<int>(&QSpinBox::valueChanged), this, mark);
     for (QLineEdit* e : page->findChildren<QLineEdit*>())
-      if (!e->parentWidget()->inherits("QComboBox") && !qobject_cast<TframeQueueAction*>(e->parentWidget()) &&
+      if (!own.contains(e) && !e->parentWidget()->inherits("QComboBox") && !qobject_cast<TframeQueueAction*>(e->parentWidget()) &&
           e != edCustomPhrase1 && e != edCustomPhrase2 && e != edOutPartyNum)
         connect(e, &QLineEdit::textEdited, this, mark);
     for (QComboBox* c : page->findChildren<QComboBox*>())
-      if (!qobject_cast<TframeQueueAction*>(c->parentWidget()) && !qobject_cast<TframeQueueQuit*>(c->parentWidget()) &&
+      if (!own.contains(c) && !qobject_cast<TframeQueueAction*>(c->parentWidget()) && !qobject_cast<TframeQueueQuit*>(c->parentWidget()) &&
           std::find(std::begin(edQueMsg), std::end(edQueMsg), c) == std::end(edQueMsg))
         connect(c, qOverload<int>(&QComboBox::activated), this, mark);
-    for (QPlainTextEdit* m : page->findChildren<QPlainTextEdit*>()) connect(m, &QPlainTextEdit::textChanged, this, mark);
-    for (QTimeEdit* t : page->findChildren<QTimeEdit*>()) connect(t, &QTimeEdit::timeChanged, this, mark);
+    for (QPlainTextEdit* m : page->findChildren<QPlainTextEdit*>())
+      if (!own.contains(m)) connect(m, &QPlainTextEdit::textChanged, this, mark);
+    for (QTimeEdit* t : page->findChildren<QTimeEdit*>())
+      if (!own.contains(t)) connect(t, &QTimeEdit::timeChanged, this, mark);
   }
   // The Fax DID marks the window modified even for an administrator who may not edit the group.
   connect(edFaxDID, &QLineEdit::textEdited, this, [this] {
@@ -1710,13 +1830,38 @@ void TfrmACDConfig::ConnectChangeHandlers() {
   LimitMemoLength(edDescription, 1024);
   LimitMemoLength(edChatCustomPhraseEnter, 512);
   LimitMemoLength(edChatCustomPhraseLeave, 512);
-  connect(edCallbackTimeout, &QLineEdit::textEdited, this, [this](const QString& t) {
-    // Only digits are typed into the callback timeout.
-    QString digits;
-    for (QChar c : t)
-      if (c.isDigit() && c.unicode() < 128) digits += c;
-    if (digits != t) edCallbackTimeout->setText(digits);
-  });
+}
+
+void TfrmACDConfig::chbAcceptPersonalCallsClick() { SetIsModified(true); }
+void TfrmACDConfig::chbAcceptACDCallsClick() { SetIsModified(true); }
+void TfrmACDConfig::cbEnforceAgentTransferClick() { SetIsModified(true); }
+void TfrmACDConfig::edDescriptionChange() { SetIsModified(true); }
+void TfrmACDConfig::dtResetTimeChange() { SetIsModified(true); }
+void TfrmACDConfig::ValueChanged() { SetIsModified(true); }
+
+void TfrmACDConfig::chbSendWarningIfInactiveClick() {
+  if (!FInternalChanges) velmsedChatInactive->setEnabled(chbSendWarningIfInactive->isChecked());
+  SetIsModified(true);
+}
+
+void TfrmACDConfig::edBusyForwardChange() { SetIsModified(true); }
+void TfrmACDConfig::onCallbackKeyChange() { SetIsModified(true); }
+
+void TfrmACDConfig::onCallbackTimeOutChange() {
+  // A pasted text keeps its digits only.
+  const QString t = edCallbackTimeout->text();
+  QString digits;
+  for (QChar c : t)
+    if (c >= QLatin1Char('0') && c <= QLatin1Char('9')) digits += c;
+  if (digits != t) edCallbackTimeout->setText(digits);
+  SetIsModified(true);
+}
+
+bool TfrmACDConfig::onCallbackTimeOutKeyPress(const QKeyEvent* e) {
+  const QString t = e->text();
+  if (t.isEmpty()) return false;  // keys that type nothing: arrows, Home, ...
+  const QChar c = t.at(0);
+  return c.unicode() >= 32 && !(c >= QLatin1Char('0') && c <= QLatin1Char('9'));
 }
 
 // ---- reading -----------------------------------------------------------------------------------
@@ -1758,7 +1903,7 @@ void TfrmACDConfig::ReadDataAndInitControls() {
   dtResetTime->setDisplayFormat(QLocale().timeFormat(QLocale::ShortFormat));
   FEditedServices->SetEditingACDConfig(FACDConfig->ACDConfig());
   FillLanguages();
-  FillFaxGroups();
+  PrepareControls();
   FillGroupGrid();
 }
 
@@ -1779,7 +1924,15 @@ void TfrmACDConfig::closeEvent(QCloseEvent* e) {
   e->accept();
 }
 
+// A window of its own is never smaller than the whole layout; inside the main window's frame the
+// window may be, and scrolls.
+void TfrmACDConfig::KeepMinimumSize() {
+  if (qobject_cast<QMdiSubWindow*>(parentWidget())) setMinimumSize(0, 0);
+  else setMinimumSize(kMinWidth, kMinHeight);
+}
+
 bool TfrmACDConfig::event(QEvent* e) {
+  if (e->type() == QEvent::ParentChange) KeepMinimumSize();
   if (e->type() == qtvcl::BusMessageEvent::EventType()) {
     const qtvcl::BusMessage m = static_cast<qtvcl::BusMessageEvent*>(e)->Message();
     switch (m.Msg) {
@@ -2492,8 +2645,8 @@ bool TfrmACDConfig::SetGroupCell(int row, int tag, const QString& value) {
           const bool isICC = s->ServiceType == stAdvancedACD;
           if (TACDGroup* g = FACDConfig->GetACDGroupByServiceID(s->PlanID); g && wasICC != isICC)
             g->general->accept_personal_calls = g->general->accept_acd_when_busy = !isICC;
-          CreateAcdGroupIfDoesnotExist(s);
-          if (s == GetCurSysService()) UpdateControls();
+          if (s == GetCurSysService()) OnServiceTypeChange();
+          else CreateAcdGroupIfDoesnotExist(s);
         }
         break;
       }
@@ -2508,7 +2661,7 @@ bool TfrmACDConfig::SetGroupCell(int row, int tag, const QString& value) {
     case constColChat:
       if (s->ServiceType != stACD && s->ServiceType != stAdvancedACD) return false;
       s->IsChat = value.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0 || value == QLatin1String("1");
-      if (s == GetCurSysService()) ApplyEnablingRules();
+      if (s == GetCurSysService()) OnWebChatChange();
       break;
     default: return false;
   }
@@ -2519,9 +2672,7 @@ bool TfrmACDConfig::SetGroupCell(int row, int tag, const QString& value) {
   QTimer::singleShot(0, GroupGrid, [grid = GroupGrid] {
     if (!grid->EditorMode()) grid->RefreshCurrentCellInfo();
   });
-  // A change in the group list marks the window modified even before the tab controls would.
-  if (!FIsModified) SetIsModifiedEx(true, true);
-  else SetIsModified(true);
+  OnGridChange();
   return true;
 }
 
@@ -2659,15 +2810,15 @@ void TfrmACDConfig::UpdateControls() {
       UpdateQueTab(g);
       UpdateCRTab(g);
       UpdateNumberAssocTab(g);
-      UpdateWebchatTabs(g);
+      UpdateWebchatGeneralTab(g);
+      UpdateWebchatCHTab(g);
+      UpdateWebchatQueueTab(g);
       UpdateReturningCustomers(g);
     }
     UpdateVelmGroupTab(s, g);
     UpdateStatisticsSettings(s, g);
   }
-  FillMembers();
-  FillInboundNumbers();
-  FillTemplateGrid();
+  SetMediatorsParams();
   ApplyEnablingRules();
   FInternalChanges = was;
   UpdateAgentsControls();
@@ -2681,14 +2832,20 @@ void TfrmACDConfig::SaveTabs(TVelmSystemService* service) {
   if (g) {
     SaveCHTabToConfig(service, g);
     SaveQueTabToConfig(service, g);
+    SaveMembersTab(service);
     SaveCRTab(g);
     SaveNumberAssocTab(g);
     SaveReturningCustomers(g);
   }
   SaveVelmGroupTabToConfig(service, g);
-  SaveWebchatTabs(service, g);
+  SaveWebchatGeneralTab(service, g);
+  SaveWebchatCHTab(service, g);
+  SaveWebchatQueueTab(service, g);
   SaveStatisticsSettings(service, g);
 }
+
+// The members are stored by their grid as they are edited.
+void TfrmACDConfig::SaveMembersTab(TVelmSystemService*) {}
 
 void TfrmACDConfig::UpdateGeneralTab(TVelmSystemService* s, TACDGroup* g) {
   edFaxDID->setText(s->FaxDID);
@@ -3042,13 +3199,16 @@ void TfrmACDConfig::SaveVelmGroupTabToConfig(TVelmSystemService* s, TACDGroup* g
   if (visibility != s->Visibility || node != s->FailoverNodeId || timeout != s->FailoverTimeout) s->SetStateModifiedIfNotNew();
 }
 
-void TfrmACDConfig::UpdateWebchatTabs(TACDGroup* g) {
+void TfrmACDConfig::UpdateWebchatGeneralTab(TACDGroup* g) {
   const KDB_Acd::TWebchatGeneral& wg = *g->webchat->general;
   chbAcceptACD->setChecked(false);
   chbAcceptChat->setChecked(false);
   chbSendWarningIfInactive->setChecked(wg.inactive_trace);
   velmsedChatInactive->setValue(wg.inactive_sec == 0 ? 30 : wg.inactive_sec);
   cbDiscloseNames->setCurrentIndex(int(wg.disclose));
+}
+
+void TfrmACDConfig::UpdateWebchatCHTab(TACDGroup* g) {
   const KDB_Acd::TWebchatHandling& h = *g->webchat->handling;
   cbChatEnableForward->setChecked(h.forward_enable);
   forwardAllChatsActionFrame->SetActionStruct(*h.forward_action);
@@ -3067,6 +3227,9 @@ void TfrmACDConfig::UpdateWebchatTabs(TACDGroup* g) {
   edAverageChatTime->setValue(h.average < 1 ? 30 : h.average);
   cbQueChatLen->setChecked(h.length_enable);
   edQueChatLength->setValue(h.length < 1 ? 10 : h.length);
+}
+
+void TfrmACDConfig::UpdateWebchatQueueTab(TACDGroup* g) {
   const KDB_Acd::TWebchatQueue& q = *g->webchat->queue;
   chkChatCustomPhraseEnter->setChecked(q.entering_enable);
   edChatCustomPhraseEnter->setPlainText(q.entering_phrase);
@@ -3075,13 +3238,18 @@ void TfrmACDConfig::UpdateWebchatTabs(TACDGroup* g) {
   edChatCustomPhraseLeave->setPlainText(q.leaving_phrase);
 }
 
-void TfrmACDConfig::SaveWebchatTabs(TVelmSystemService* s, TACDGroup* g) {
+// The web-chat tabs are stored only for a group that takes chats.
+void TfrmACDConfig::SaveWebchatGeneralTab(TVelmSystemService* s, TACDGroup* g) {
   if (!g || !s->IsChat) return;
   KDB_Acd::TWebchatGeneral& wg = *g->webchat->general;
   wg.call_on_chat = wg.chat_on_call = false;
   wg.inactive_trace = chbSendWarningIfInactive->isChecked();
   wg.inactive_sec = velmsedChatInactive->value();
   if (cbDiscloseNames->currentIndex() >= 0) wg.disclose = KDB_Acd::TWebchatNameDiscloseType(cbDiscloseNames->currentIndex());
+}
+
+void TfrmACDConfig::SaveWebchatCHTab(TVelmSystemService* s, TACDGroup* g) {
+  if (!g || !s->IsChat) return;
   KDB_Acd::TWebchatHandling& h = *g->webchat->handling;
   h.forward_enable = cbChatEnableForward->isChecked();
   forwardAllChatsActionFrame->GetActionStruct(h.forward_action);
@@ -3100,6 +3268,10 @@ void TfrmACDConfig::SaveWebchatTabs(TVelmSystemService* s, TACDGroup* g) {
   h.average = edAverageChatTime->value();
   h.length_enable = cbQueChatLen->isChecked();
   h.length = edQueChatLength->value();
+}
+
+void TfrmACDConfig::SaveWebchatQueueTab(TVelmSystemService* s, TACDGroup* g) {
+  if (!g || !s->IsChat) return;
   KDB_Acd::TWebchatQueue& q = *g->webchat->queue;
   q.entering_enable = chkChatCustomPhraseEnter->isChecked();
   q.entering_phrase = edChatCustomPhraseEnter->toPlainText().left(512);
@@ -3155,6 +3327,33 @@ void TfrmACDConfig::OnServiceTypeChange() {
   UpdateControls();
 }
 
+// A cell of the group list was edited: it marks the window modified even before the tab
+// controls would.
+void TfrmACDConfig::OnGridChange() {
+  if (!GetCurSysService()) return;
+  if (FIsModified) {
+    SetIsModified(true);
+    return;
+  }
+  SetIsModifiedEx(true, true);
+  ShowWarningInformation();
+  GroupGrid->InvalidateGrid();
+}
+
+// The Chat cell changed: the tabs and the member settings follow the chat flag.
+void TfrmACDConfig::OnWebChatChange() {
+  if (GetCurSysService()) ApplyEnablingRules();
+}
+
+void TfrmACDConfig::OnAgentsChange() {
+  SetIsModified(true);
+  UpdateAgentsControls();
+}
+
+void TfrmACDConfig::OnAssocChange() { SetIsModifiedEx(true, true); }
+
+void TfrmACDConfig::OnTemplatesChange() { SetIsModified(true); }
+
 // Enabling rules: the group-list actions, the tabs by kind and chat flag, every control by the
 // right to edit, then the rules by which controls follow each other.
 void TfrmACDConfig::ApplyEnablingRules() {
@@ -3166,44 +3365,61 @@ void TfrmACDConfig::ApplyEnablingRules() {
   aDelete->setEnabled(local && full);
   // Rules belong to a stored group of this system.
   aVMNotification->setEnabled(local && !s->IdIsFake());
-  QWidget* general = pgGeneral->findChild<QWidget*>(QStringLiteral("pgGeneralContent"));
   pcGroupDetails->setEnabled(any);
   if (!any) {
-    // The tabs of an operator group without chat, "General" shown.
-    EnableTabsByGroupType();
-    pcGroupDetails->setCurrentIndex(0);
-    for (QWidget* w : general->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) w->setEnabled(false);
+    DisableAllControls();
     return;
   }
-  // A supervisor is never one of a foreign group.
-  const bool edit = IsUserSupervisor();
   const bool icc = s->ServiceType == stAdvancedACD;
   for (const char* divider : {"velmdvdMisc", "velmdvdStatistics"})
     if (auto* d = pgGeneral->findChild<QWidget*>(QLatin1String(divider))) d->setVisible(icc);
   velmdvdCallback->setVisible(icc);
-  for (QWidget* page : {pgGeneral, pgCallHandling, pgNumAssociations, pgQueConfig, pgVoiceRecord, pgVelmGroup, pgWebChat,
-                        pgReturningCustomers})
-    for (QWidget* w : (page == pgGeneral ? general : page)->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
-      w->setEnabled(edit);
-  // The sections that may be enabled for an administrator who is not the supervisor: their
-  // controls are disabled on their own, as the rest of the page.
-  const std::initializer_list<QWidget*> sections = {velmdvdVoice, velmdvdOutPartyNum, velmdvdInboundDIDs};
-  for (QWidget* section : sections)
-    for (QWidget* w : section->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) w->setEnabled(edit);
+  EnableAllControls();
   EnableTabsByGroupType();
   UpdateDependentControls();
-  // Who may change the group (another system's group too, for the full rights): the number
-  // association sections and the fax DID; the visibility only for a local group.
-  const bool mayModify = CanModifyAlienNode();
-  for (QWidget* section : sections) section->setEnabled(mayModify);
-  if (!edit)
-    for (QWidget* w : velmdvdVoice->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) w->setEnabled(false);
-  edFaxDID->setEnabled(mayModify);
-  if (QWidget* label = static_cast<QFormLayout*>(velmdvdVoice->layout())->labelForField(edFaxDID)) label->setEnabled(mayModify);
+  UpdateNumberAssociationsControls();
+  UpdateGeneralControls();
   velmdvdVisibility->setEnabled(local && (full || CanModifyByGroup(s)));
   velmdvdRedundancy->setVisible(rbGroupGlobal->isChecked());
   UpdateFailoverDelay();
   CheckForVisibilityAndPromptForCallBack();
+}
+
+// The page whose direct children the rules set (the General tab's are inside its scroll area).
+QWidget* TfrmACDConfig::RulePanel(QWidget* page) const {
+  QWidget* general = pgGeneral->findChild<QWidget*>(QStringLiteral("pgGeneralContent"));
+  return page == pgGeneral && general ? general : page;
+}
+
+void TfrmACDConfig::EnableDisablePanelControls(QWidget* container, bool enable, bool force, bool recursive) {
+  if (!container) return;
+  for (QWidget* w : container->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+    if (w == chbAcceptACD || w == chbAcceptChat || w->isWindow()) continue;
+    // Without force a control is only ever disabled: its own state is kept otherwise.
+    w->setEnabled(force ? enable : enable && !w->testAttribute(Qt::WA_ForceDisabled));
+    if (recursive && !w->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly).isEmpty())
+      EnableDisablePanelControls(w, enable, force, recursive);
+  }
+}
+
+std::vector<QWidget*> TfrmACDConfig::RuleTabs() const {
+  return {pgGeneral, pgCallHandling, pgQueConfig, pgVoiceRecord, pgVelmGroup, pgNumAssociations, pgWebChat, pgReturningCustomers};
+}
+
+void TfrmACDConfig::EnableAllControls() {
+  for (QWidget* page : RuleTabs()) EnableDisablePanelControls(RulePanel(page), true, true, false);
+  // The sections an administrator who is not the supervisor may still change: their controls too.
+  for (QWidget* section : {velmdvdVoice, velmdvdOutPartyNum, velmdvdInboundDIDs}) EnableDisablePanelControls(section, true, true, false);
+}
+
+void TfrmACDConfig::EnableDisableGeneralControls(bool enable) { EnableDisablePanelControls(RulePanel(pgGeneral), enable, true, false); }
+
+void TfrmACDConfig::DisableAllControls() {
+  // The tabs of an operator group without chat, "General" shown.
+  EnableTabsByGroupType();
+  pcGroupDetails->setCurrentIndex(0);
+  pcGroupDetails->setEnabled(false);
+  EnableDisableGeneralControls(false);
 }
 
 void TfrmACDConfig::EnableTabsByGroupType() {
@@ -3228,6 +3444,13 @@ void TfrmACDConfig::EnableTabsByGroupType() {
     }
   }
   FInternalChanges = was;
+  if (s) {
+    // A non-supervisor (never one of a foreign group) changes nothing on the group's tabs; the
+    // Members and Member Settings tabs follow rules of their own.
+    const bool edit = IsUserSupervisor();
+    for (QWidget* page : RuleTabs()) EnableDisablePanelControls(RulePanel(page), edit, false, false);
+    for (QWidget* section : {velmdvdVoice, velmdvdOutPartyNum, velmdvdInboundDIDs}) EnableDisablePanelControls(section, edit, false, false);
+  }
   VelmGrid::TVedavoGridColumn* super = MembersGrid->Columns()->FindByTag(constAgColSupervisor);
   VelmGrid::TVedavoGridColumn* chats = MembersGrid->Columns()->FindByTag(constAgColCanChat);
   if (super->Visible() != icc || chats->Visible() != chat) {
@@ -3240,88 +3463,162 @@ void TfrmACDConfig::EnableTabsByGroupType() {
 // Controls that follow other controls of the current group. A rule only sets the control it
 // names: inside a container disabled for a non-supervisor the control stays disabled.
 void TfrmACDConfig::UpdateDependentControls() {
-  const TVelmSystemService* s = GetCurSysService();
-  if (!s) return;
-  const int kind = s->ServiceType;
-  const bool icc = kind == stAdvancedACD, hunt = kind == stHuntGroup, acd = kind == stACD;
-  const bool local = !s->IsAlien();
-  const bool edit = IsUserSupervisor();
-  auto enable = [](std::initializer_list<QWidget*> controls, bool on) {
-    for (QWidget* w : controls) w->setEnabled(on);
-  };
+  if (!GetCurSysService()) return;
+  UpdateDistributeControls();
+  updateSetLanguageToCallsControl();
+  EnableDisableMemberSettingsControls();
+  EnableDisableCHRControls();
+  UpdateQueRadioGroups();
+  EnableCustomPhraseControls();
+  EnableWhileInQueControls();
+  edRingbackSecs->setEnabled(chkPlayRingBack->isChecked());
+  setEnabledAll({cbCallbackKey, edCallbackTimeout, edAANumber}, cbEnableCallback->isChecked());
+  UpdateCRControls();
+  edOutPartyNum->setEnabled(rbOutPartyNumCustom->isChecked());
+  UpdateInboundControls();
+  velmsedChatInactive->setEnabled(chbSendWarningIfInactive->isChecked());
+  setEnabledAll({chbAcceptACD, chbAcceptChat}, false);
+  EnableDisableWebChatHandlingControls();
+  EnableDisableWebChatQueueControls();
+  EnableDisableRCControls();
+}
 
-  // General: the group mailbox is kept unless messages go to the members; "CALL LANGUAGE"
-  // follows the call, so a transfer cannot keep it.
+void TfrmACDConfig::setEnabledAll(std::initializer_list<QWidget*> controls, bool on) {
+  for (QWidget* w : controls) w->setEnabled(on);
+}
+
+// The group mailbox is kept unless messages go to the members.
+void TfrmACDConfig::UpdateDistributeControls() {
+  const bool local = !GetCurSysService()->IsAlien();
   const bool distribute = cbDistributeToList->isChecked();
   cbRemoveAfterDistr->setEnabled(distribute && local);
   if (local && !distribute && cbRemoveAfterDistr->isChecked()) cbRemoveAfterDistr->setChecked(false);
+}
+
+// "CALL LANGUAGE" follows the call, so a transfer cannot keep it.
+void TfrmACDConfig::updateSetLanguageToCallsControl() {
   const bool callLanguage = cbLanguage->currentData().toInt() == 999;
   if (callLanguage && cbSetLanguageToCalls->isChecked()) {
     cbSetLanguageToCalls->setChecked(false);
     // Also when the group was just shown: Apply stores the box unchecked.
-    if (edit) FKeptLanguageDropped = true;
+    if (IsUserSupervisor()) FKeptLanguageDropped = true;
   }
   cbSetLanguageToCalls->setEnabled(!callLanguage);
+}
 
-  // Member settings.
+void TfrmACDConfig::EnableDisableMemberSettingsControls() {
+  const TVelmSystemService* s = GetCurSysService();
+  const int kind = s->ServiceType;
+  const bool icc = kind == stAdvancedACD, hunt = kind == stHuntGroup, acd = kind == stACD;
   auto* members = static_cast<QFormLayout*>(pgMemberSettings->layout());
   const bool client = chbUseClientSettings->isChecked();
-  enable({chbUserBusyOnACDCall, chbUserBusyOnChat, seACDWrapupTime, members->labelForField(seACDWrapupTime)}, !client);
+  setEnabledAll({chbUserBusyOnACDCall, chbUserBusyOnChat, seACDWrapupTime, members->labelForField(seACDWrapupTime)}, !client);
   members->setRowVisible(seACDWrapupTime, acd || icc);
   for (QWidget* w : {static_cast<QWidget*>(chbAcceptPersonalCalls), static_cast<QWidget*>(chbAcceptACDCalls),
                      static_cast<QWidget*>(cbEnforceAgentTransfer), pnlDropAgent})
     members->setRowVisible(w, acd || hunt || icc);
   members->setRowVisible(chbUserBusyOnChat, s->IsChat);
+}
 
-  // Call handling.
+void TfrmACDConfig::UpdateCHRadioGroups() { forwardAllCallsActionFrame->SetEnabled(cbEnableForward->isChecked()); }
+
+// While all calls are forwarded, the other call-handling sections have nothing to do.
+void TfrmACDConfig::EnableDisableCHRControls() {
+  const int kind = GetCurSysService()->ServiceType;
+  UpdateCHRadioGroups();
   const bool forward = cbEnableForward->isChecked();
-  forwardAllCallsActionFrame->SetEnabled(forward);
   for (QWidget* d : FNotForwardedDividers) d->setEnabled(!forward);
-  velmdvdLoggedOut->setVisible(!hunt);
-  velmdvdOverflow->setVisible(icc);
+  velmdvdLoggedOut->setVisible(kind != stHuntGroup);
+  velmdvdOverflow->setVisible(kind == stAdvancedACD);
+  UpdateLogoutAgentCheck();
+}
+
+void TfrmACDConfig::UpdateLogoutAgentCheck() {
+  const TVelmSystemService* s = GetCurSysService();
+  if (!s) return;
+  const bool hunt = s->ServiceType == stHuntGroup;
   const bool rna = !hunt && noAnswerActionFrame->GetActionType() != TCommonActionType::chaAddNextMember;
   cbEnableRNA->setEnabled(rna);
   chkLogoutAgent->setEnabled(rna && cbEnableRNA->isChecked());
   chkDNDLogout->setEnabled(!hunt);
   chkDNDLogoutAll->setEnabled(!hunt && chkDNDLogout->isChecked());
+}
+
+void TfrmACDConfig::UpdateQueRadioGroups() {
   avgTimeOverflowAction->SetEnabled(cbAverageTime->isChecked());
   queueLengthOverflowAction->SetEnabled(cbQueLen->isChecked());
+}
 
-  // Queue configuration.
+void TfrmACDConfig::EnableCustomPhraseControls() {
+  const bool icc = GetCurSysService()->ServiceType == stAdvancedACD;
   for (QWidget* w : {static_cast<QWidget*>(cbCustomPhrase), static_cast<QWidget*>(edCustomPhrase1),
                      static_cast<QWidget*>(btCustomPhrase1), static_cast<QWidget*>(cbAgentUnavailable)})
     w->setVisible(icc);
-  enable({edCustomPhrase1, btCustomPhrase1, cbAgentUnavailable}, cbCustomPhrase->isChecked());
-  enable({edCustomPhrase2, btCustomPhrase2}, cbOnLeavingQue->isChecked());
+  setEnabledAll({edCustomPhrase1, btCustomPhrase1, cbAgentUnavailable}, cbCustomPhrase->isChecked());
+  setEnabledAll({edCustomPhrase2, btCustomPhrase2}, cbOnLeavingQue->isChecked());
+}
+
+void TfrmACDConfig::EnableWhileInQueControls() {
+  for (int i = 0; i < 5; ++i) setEnabledAll({cbRepeat[i], edQueMsg[i], edInterval[i], btPhrase[i]}, cbEnable[i]->isChecked());
+  UpdateQuitQueOptionsGroup(true);
+}
+
+// Quitting the queue needs something played while waiting.
+void TfrmACDConfig::UpdateQuitQueOptionsGroup(bool force) {
+  if (FInternalChanges && !force) return;
   bool announced = cbCustomPhrase->isChecked() || cbMusicOnHold->isChecked();
-  for (int i = 0; i < 5; ++i) {
-    enable({cbRepeat[i], edQueMsg[i], edInterval[i], btPhrase[i]}, cbEnable[i]->isChecked());
-    announced = announced || cbEnable[i]->isChecked();
-  }
-  edRingbackSecs->setEnabled(chkPlayRingBack->isChecked());
-  // Quitting the queue needs something played while waiting.
+  for (QCheckBox* b : cbEnable) announced = announced || b->isChecked();
   for (TframeQueueQuit* q : quitQueOpt) {
     EnableWinControl(q, announced);
     q->EnDisableControls();
   }
-  enable({cbCallbackKey, edCallbackTimeout, edAANumber}, cbEnableCallback->isChecked());
+  UpdateQueRadioGroups();
+}
 
-  // Call recording: the beep interval needs the beep; the small models record nothing by themselves.
+// The beep interval needs the beep; the small models record nothing by themselves.
+void TfrmACDConfig::UpdateCRControls() {
   if (!cbPlayTone->isChecked() && cbPlayInterval->isChecked()) cbPlayInterval->setChecked(false);
   cbPlayInterval->setEnabled(cbPlayTone->isChecked());
   edRepeatInterval->setEnabled(cbPlayTone->isChecked() && cbPlayInterval->isChecked());
   const bool automatic = !NoAutomaticRecording();
   cbAutomaticRecording->setEnabled(automatic);
   cbAllowPause->setEnabled(automatic && cbAutomaticRecording->isChecked());
+}
 
-  // Number associations.
-  edOutPartyNum->setEnabled(rbOutPartyNumCustom->isChecked());
+void TfrmACDConfig::UpdateInboundControls() {
+  const bool edit = IsUserSupervisor();
   aAddAssoc->setEnabled(edit);
   aDeleteAssoc->setEnabled(edit && pvgInboundNumbers->CurrentRowData() != nullptr);
+}
 
-  // Web chat.
-  velmsedChatInactive->setEnabled(chbSendWarningIfInactive->isChecked());
-  enable({chbAcceptACD, chbAcceptChat}, false);
+// Whoever may change the group (another system's group too, for the full rights) changes its
+// number associations.
+void TfrmACDConfig::UpdateNumberAssociationsControls() {
+  const bool mayModify = CanModifyAlienNode();
+  for (QWidget* section : {velmdvdOutPartyNum, velmdvdInboundDIDs}) section->setEnabled(mayModify);
+  edOutPartyNum->setEnabled(rbOutPartyNumCustom->isChecked());
+}
+
+// The fax DID too; the rest of "Voice and Fax" only for the supervisor.
+void TfrmACDConfig::UpdateGeneralControls() {
+  const bool mayModify = CanModifyAlienNode();
+  velmdvdVoice->setEnabled(mayModify);
+  if (!IsUserSupervisor())
+    for (QWidget* w : velmdvdVoice->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) w->setEnabled(false);
+  edFaxDID->setEnabled(mayModify);
+  if (QWidget* label = static_cast<QFormLayout*>(velmdvdVoice->layout())->labelForField(edFaxDID)) label->setEnabled(mayModify);
+}
+
+void TfrmACDConfig::EnableDisableFailoverDelay() {
+  const TVelmSystemService* s = GetCurSysService();
+  // The list and its label "Automatic failover delay" together.
+  const bool delay = s && cbFailoverVelmnode->currentIndex() >= 2 && !s->IsAlien() && IsUserSupervisor();
+  cbFailoverDelay->setEnabled(delay);
+  if (QWidget* label = static_cast<QFormLayout*>(velmdvdRedundancy->layout())->labelForField(cbFailoverDelay))
+    label->setEnabled(delay);
+}
+
+void TfrmACDConfig::EnableDisableWebChatHandlingControls() {
   const bool forwardChats = cbChatEnableForward->isChecked();
   forwardAllChatsActionFrame->SetEnabled(forwardChats);
   auto* handling = static_cast<QFormLayout*>(pgWebChatHandling->layout());
@@ -3335,12 +3632,19 @@ void TfrmACDConfig::UpdateDependentControls() {
   if (!forwardChats) chkChatRNALogoutAll->setEnabled(chkChatRNALogout->isChecked());
   avgTimeOverflowChatAction->SetEnabled(cbAverageChatTime->isChecked());
   queueLengthOverflowChatAction->SetEnabled(cbQueChatLen->isChecked());
-  enable({edChatCustomPhraseEnter, chkChatNoAgents}, chkChatCustomPhraseEnter->isChecked());
-  edChatCustomPhraseLeave->setEnabled(chkChatCustomPhraseLeave->isChecked());
-  velmdvdChatEntering->setVisible(acd || icc);
+}
 
-  // Returning customers: nothing is remembered without a memory time.
-  enable({cbCallerID, cbDID, cbLastAgent, edCAD, spRepeatTime, edRepeatExt, edAllOtherExt}, edit && spMaxTimeout->value() != 0);
+void TfrmACDConfig::EnableDisableWebChatQueueControls() {
+  const int kind = GetCurSysService()->ServiceType;
+  setEnabledAll({edChatCustomPhraseEnter, chkChatNoAgents}, chkChatCustomPhraseEnter->isChecked());
+  edChatCustomPhraseLeave->setEnabled(chkChatCustomPhraseLeave->isChecked());
+  velmdvdChatEntering->setVisible(kind == stACD || kind == stAdvancedACD);
+}
+
+// Nothing is remembered without a memory time.
+void TfrmACDConfig::EnableDisableRCControls() {
+  setEnabledAll({cbCallerID, cbDID, cbLastAgent, edCAD, spRepeatTime, edRepeatExt, edAllOtherExt},
+                IsUserSupervisor() && spMaxTimeout->value() != 0);
 }
 
 // ---- members -----------------------------------------------------------------------------------
@@ -3453,8 +3757,7 @@ bool TfrmACDConfig::SetMemberCell(int row, int tag, const QString& value) {
   const bool accepted = FAgentsMediator->SetCellValue(a, tag, value);
   // Also after a refused priority: the grid shows the value kept.
   FillMembers();
-  SetIsModified(true);
-  UpdateAgentsControls();
+  OnAgentsChange();
   return accepted;
 }
 
@@ -3547,7 +3850,7 @@ bool TfrmACDConfig::SetAssociationCell(int row, int column, const QString& value
     default: return false;
   }
   FillInboundNumbers();
-  SetIsModifiedEx(true, true);
+  OnAssocChange();
   return true;
 }
 
@@ -3593,7 +3896,7 @@ bool TfrmACDConfig::SetRecordingCell(int row, int column, const QString& value) 
   }
   a->IsModified = true;
   FillCallRecording();
-  SetIsModified(true);
+  OnAgentsChange();
   return true;
 }
 
@@ -3643,7 +3946,7 @@ void TfrmACDConfig::AddAssociation() {
   // The new number's row (the last one unless the grid is sorted).
   const auto at = std::find(FInboundRows.begin(), FInboundRows.end(), g->inbound_DIDs->Count() - 1);
   pvgInboundNumbers->SetSelectionAndCurrentCell(0, int(at - FInboundRows.begin()));
-  SetIsModifiedEx(true, true);
+  OnAssocChange();
 }
 
 void TfrmACDConfig::DeleteAssociation() {
@@ -3652,7 +3955,7 @@ void TfrmACDConfig::DeleteAssociation() {
   if (!g || row < 0 || row >= g->inbound_DIDs->Count() || row >= int(FInboundRows.size()) || !IsUserSupervisor()) return;
   g->inbound_DIDs->Delete(FInboundRows[size_t(row)]);
   FillInboundNumbers();
-  SetIsModifiedEx(true, true);
+  OnAssocChange();
 }
 
 TframeQueueQuit* TfrmACDConfig::GetQuitQueueControl(int index) const {
@@ -3941,10 +4244,12 @@ void TfrmACDConfig::CheckForVisibilityAndPromptForCallBack() {
   const QString text = QStringLiteral(
       "Both \u2018Visible to other Nodes\u2019 and \u2018Prompt for Callback Number\u2019 options are enabled. Agents must be "
       "logged into the call group Home Node to be notified of pending Callback requests");
-  for (QLabel* l : {pnlGeneralTabWarning, pnlVelmGroupTabWarning}) {
-    l->setText(warn ? text : QString());
-    l->setVisible(warn);
+  for (QLabel* l : {lblGeneralTabWarning, lblVelmGroupTabWarning}) l->setText(warn ? text : QString());
+  for (QLabel* img : {imgGeneralTabWarning, imgVelmGroupTabWarning}) {
+    if (warn) SetLabelGlyph(img, cgkWarning);
+    else img->clear();
   }
+  for (QWidget* panel : {pnlGeneralTabWarning, pnlVelmGroupTabWarning}) panel->setVisible(warn);
   for (QWidget* page : {pgGeneral, pgVelmGroup})
     pcGroupDetails->setTabIcon(pcGroupDetails->indexOf(page), CommonGlyphIcon(warn ? cgkWarning : cgkNoGlyph));
 }
@@ -3967,11 +4272,7 @@ void TfrmACDConfig::UpdateFailoverDelay(bool nodeChosen) {
   FInternalChanges = true;
   SetFailoverDelayCombo(cbFailoverDelay, s->FailoverTimeout);
   FInternalChanges = was;
-  // The list and its label "Automatic failover delay" together.
-  const bool delay = node >= 2 && !s->IsAlien() && IsUserSupervisor();
-  cbFailoverDelay->setEnabled(delay);
-  if (QWidget* label = static_cast<QFormLayout*>(velmdvdRedundancy->layout())->labelForField(cbFailoverDelay))
-    label->setEnabled(delay);
+  EnableDisableFailoverDelay();
 }
 
 void TfrmACDConfig::ConnectRuleHandlers() {

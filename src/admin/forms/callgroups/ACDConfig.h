@@ -8,6 +8,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <optional>
@@ -18,6 +19,7 @@
 #include "AgentsMediators.h"
 
 class QAction;
+class QKeyEvent;
 class QCheckBox;
 class QComboBox;
 class QLabel;
@@ -25,6 +27,7 @@ class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
 class QRadioButton;
+class QScrollArea;
 class QSpinBox;
 class QTabWidget;
 class QTableWidget;
@@ -99,6 +102,13 @@ public:
   void SaveTabs(TVelmSystemService* service);
   void UpdateControls();
   void CreateAcdGroupIfDoesnotExist(TVelmSystemService* service);
+  // Gives the grids of the members, non-members, call recording, inbound numbers and templates
+  // the current group and recounts their rows.
+  void SetMediatorsParams();
+  // The lists of the window: the Type list of the group list, the template names (id as data).
+  void FillGridCombo(QComboBox* combo) const;
+  void FillTemplateCombo(QComboBox* combo) const;
+  void PrepareControls();
   void ReadDataAndInitControls();
   void Cancel();
   // Checks, then stores every change in one transaction; false when a check or the store failed
@@ -262,6 +272,11 @@ public:
           *pgNumAssociations = nullptr, *pgQueConfig = nullptr, *pgVoiceRecord = nullptr, *pgVelmGroup = nullptr,
           *pgWebChat = nullptr, *pgReturningCustomers = nullptr;
   QPushButton *btApply = nullptr, *btCancel = nullptr;
+  // The group list and the detail pages; the window scrolls them when it is smaller than they are.
+  QScrollArea* scrContent = nullptr;
+  static constexpr int kMinWidth = 1256, kMinHeight = 660;
+  QSize DefaultSize() const;
+  void KeepMinimumSize();
   QPushButton* btnHelp = nullptr;  // bound to the window's help topic by the program's help module
 
   // General and member settings
@@ -276,7 +291,9 @@ public:
   QSpinBox* seStatTime = nullptr;
   QCheckBox *cbStatAnswered = nullptr, *cbStatAbandoned = nullptr, *cbStatRedirected = nullptr,
             *cbStatDisconnected = nullptr, *cbStatAll = nullptr;
-  QLabel* pnlGeneralTabWarning = nullptr;
+  // The callback warning of the General page: its glyph and its text.
+  QWidget* pnlGeneralTabWarning = nullptr;
+  QLabel *imgGeneralTabWarning = nullptr, *lblGeneralTabWarning = nullptr;
   QCheckBox *chbUseClientSettings = nullptr, *chbUserBusyOnACDCall = nullptr, *chbUserBusyOnChat = nullptr,
             *chbAcceptPersonalCalls = nullptr, *chbAcceptACDCalls = nullptr, *cbEnforceAgentTransfer = nullptr;
   QSpinBox *seACDWrapupTime = nullptr, *velmseDropAgent = nullptr;
@@ -336,7 +353,8 @@ public:
   QRadioButton *rbGroupLocal = nullptr, *rbGroupGlobal = nullptr;
   QComboBox *cbFailoverVelmnode = nullptr, *cbFailoverDelay = nullptr;
   QCheckBox* cbMirror = nullptr;
-  QLabel* pnlVelmGroupTabWarning = nullptr;
+  QWidget* pnlVelmGroupTabWarning = nullptr;
+  QLabel *imgVelmGroupTabWarning = nullptr, *lblVelmGroupTabWarning = nullptr;
   QWidget *velmdvdRedundancy = nullptr, *velmdvdVisibility = nullptr;
   QComboBox *cbInboundTemplate = nullptr, *cbOutboundTemplate = nullptr;
   // The preloaded agent-script templates of the group (their divider is never shown).
@@ -384,6 +402,19 @@ private:
   QWidget* CreateWebChatPage();
   QWidget* CreateReturningCustomersPage();
   void ConnectChangeHandlers();
+  // Handlers of single controls.
+  void chbAcceptPersonalCallsClick();
+  void chbAcceptACDCallsClick();
+  void cbEnforceAgentTransferClick();
+  void edDescriptionChange();
+  void dtResetTimeChange();
+  void ValueChanged();
+  void chbSendWarningIfInactiveClick();
+  void edBusyForwardChange();
+  void onCallbackKeyChange();
+  void onCallbackTimeOutChange();
+  // True when the key press is dropped: a typed character other than a digit.
+  bool onCallbackTimeOutKeyPress(const QKeyEvent* e);
   void SetupActionFrames();
   void ConnectPromptControls();
   void ConnectRuleHandlers();
@@ -410,10 +441,43 @@ private:
   void ShowWarningInformation();
   void SomethingChanged();
   void OnServiceTypeChange();
+  // The mediators' change callbacks.
+  void OnGridChange();
+  void OnWebChatChange();
+  void OnAgentsChange();
+  void OnAssocChange();
+  void OnTemplatesChange();
   void ApplyEnablingRules();
   void EnableTabsByGroupType();
   // The rules by which controls follow other controls of the current group (see the .cpp).
   void UpdateDependentControls();
+  // Sets the enabled state of the container's direct children (of theirs too when recursive);
+  // without force a control is only ever disabled.
+  void EnableDisablePanelControls(QWidget* container, bool enable, bool force, bool recursive);
+  QWidget* RulePanel(QWidget* page) const;
+  std::vector<QWidget*> RuleTabs() const;
+  void EnableAllControls();
+  void EnableDisableGeneralControls(bool enable);
+  void DisableAllControls();
+  static void setEnabledAll(std::initializer_list<QWidget*> controls, bool on);
+  void UpdateDistributeControls();
+  void updateSetLanguageToCallsControl();
+  void EnableDisableMemberSettingsControls();
+  void UpdateCHRadioGroups();
+  void EnableDisableCHRControls();
+  void UpdateLogoutAgentCheck();
+  void UpdateQueRadioGroups();
+  void EnableCustomPhraseControls();
+  void EnableWhileInQueControls();
+  void UpdateQuitQueOptionsGroup(bool force);
+  void UpdateCRControls();
+  void UpdateInboundControls();
+  void UpdateNumberAssociationsControls();
+  void UpdateGeneralControls();
+  void EnableDisableFailoverDelay();
+  void EnableDisableWebChatHandlingControls();
+  void EnableDisableWebChatQueueControls();
+  void EnableDisableRCControls();
   void UpdateAgentsControls();
   void DeleteUnreferencedAgents();
   void SaveLastGridPos();
@@ -446,7 +510,9 @@ private:
   void UpdateCRTab(KDB_Acd::TACDGroup* g);
   void UpdateNumberAssocTab(KDB_Acd::TACDGroup* g);
   void UpdateVelmGroupTab(TVelmSystemService* s, KDB_Acd::TACDGroup* g);
-  void UpdateWebchatTabs(KDB_Acd::TACDGroup* g);
+  void UpdateWebchatGeneralTab(KDB_Acd::TACDGroup* g);
+  void UpdateWebchatCHTab(KDB_Acd::TACDGroup* g);
+  void UpdateWebchatQueueTab(KDB_Acd::TACDGroup* g);
   void UpdateReturningCustomers(KDB_Acd::TACDGroup* g);
   void SaveGeneralTabToConfig(TVelmSystemService* s, KDB_Acd::TACDGroup* g);
   void SaveCHTabToConfig(TVelmSystemService* s, KDB_Acd::TACDGroup* g);
@@ -454,7 +520,10 @@ private:
   void SaveCRTab(KDB_Acd::TACDGroup* g);
   void SaveNumberAssocTab(KDB_Acd::TACDGroup* g);
   void SaveVelmGroupTabToConfig(TVelmSystemService* s, KDB_Acd::TACDGroup* g);
-  void SaveWebchatTabs(TVelmSystemService* s, KDB_Acd::TACDGroup* g);
+  void SaveMembersTab(TVelmSystemService* s);
+  void SaveWebchatGeneralTab(TVelmSystemService* s, KDB_Acd::TACDGroup* g);
+  void SaveWebchatCHTab(TVelmSystemService* s, KDB_Acd::TACDGroup* g);
+  void SaveWebchatQueueTab(TVelmSystemService* s, KDB_Acd::TACDGroup* g);
   void SaveReturningCustomers(KDB_Acd::TACDGroup* g);
   void UpdateStatisticsSettings(TVelmSystemService* s, KDB_Acd::TACDGroup* g);
   void SaveStatisticsSettings(TVelmSystemService* s, KDB_Acd::TACDGroup* g);
@@ -540,6 +609,7 @@ private:
     TfrmACDConfig& FWindow;
   };
   void ReleaseHeldChanges();
+  void CleanupTempWavFiles();
   // Every member's user and service object again from the current lists (none when gone).
   void RelinkAssignments();
   // A group was shown with "Keep Language on Transfers" that its "CALL LANGUAGE" rules out: the box

@@ -89,12 +89,21 @@
 #include "common/VelmIni.h"
 #include "sim/Sim_Demo.h"
 #include "sim/Sim_Fixture.h"
+#include "sim/Sim_Files.h"
+#include "AgentScripts.h"
 #include "sim/Sim_Model.h"
 #include "sim/Velmsim.h"
 #include "../../../sim/SimTestSupport.h"
 #include "CoreLogin.h"
 #include "CoreTestEnvironment.h"
 #include "ScreenPicture.h"
+#include "core/MainForm.h"
+#include "core/WindowRegistry.h"
+#include "qtvcl/MdiFrame.h"
+#include "qtvcl/IniFile.h"
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QScrollBar>
 
 #include <QApplication>
 #include <QClipboard>
@@ -117,7 +126,7 @@ protected:
     const unsigned host = kHosts[next++ % 4];
     o.address = loopback(host);
     o.admin_password = kAcdPassword;
-    o.system_type = 1;
+    o.system_type = SystemType();
     o.seed_auto_attendant = true;
     o.seed_pstn = SeedPstn();
     system = std::make_unique<Sim_Fixture>(o);
@@ -149,6 +158,7 @@ protected:
   }
   // Telephone-network boards with an analog inbound fax group "Fax lines" (number 2).
   virtual bool SeedPstn() const { return false; }
+  virtual int SystemType() const { return 1; }
   std::unique_ptr<Sim_Fixture> system;
 };
 
@@ -359,6 +369,7 @@ TEST_F(ACDConfigWindow, EachKindIsCreatedWithMembersQueueAndFailoverAndReadBack)
 TEST_F(ACDConfigWindow, ARefusedApplyLeavesSystemAndWindowAsTheyWere) {
   const std::unique_ptr<TVelmSystemServiceList> before = Stored();
   TfrmACDConfig w;
+  ShowActive(w);
   const int sales = Find(w, QStringLiteral("Sales"));
   w.SelectRow(sales);
   const int members = w.MemberCount();
@@ -377,12 +388,16 @@ TEST_F(ACDConfigWindow, ARefusedApplyLeavesSystemAndWindowAsTheyWere) {
   for (int pass = 0; pass < 40 && !stored; ++pass) {
     model.dm_fail_after.store(pass);
     model.dm_fail_code.store(std::int32_t(UnknownDBError));
-    stored = w.Apply();
+    ASSERT_TRUE(w.btApply->isEnabled()) << "pass " << pass;
+    QTest::mouseClick(w.btApply, Qt::LeftButton);
+    stored = !w.IsModified();
     if (stored) break;
     ++refusals;
-    // Nothing reached the system, and the window keeps every edit.
+    // Nothing reached the system, and the window keeps every edit; Apply can be pressed again.
     ASSERT_EQ(Stored()->Count(), before->Count()) << "pass " << pass;
-    EXPECT_TRUE(w.IsModified());
+    EXPECT_TRUE(w.btApply->isEnabled()) << "pass " << pass;
+    EXPECT_TRUE(w.pnlErrors->isHidden()) << "pass " << pass;
+    EXPECT_EQ(w.btCancel->text(), QStringLiteral("&Cancel")) << "pass " << pass;
     const int again = Find(w, QStringLiteral("Overflow"));
     ASSERT_GE(again, 0);
     EXPECT_TRUE(w.RowService(again)->IdIsFake());
@@ -396,6 +411,8 @@ TEST_F(ACDConfigWindow, ARefusedApplyLeavesSystemAndWindowAsTheyWere) {
   model.dm_fail_code.store(0);
   ASSERT_TRUE(stored) << LastMessage().toStdString();
   EXPECT_GE(refusals, 4);  // removed member, services, new member, commit
+  EXPECT_FALSE(w.btApply->isEnabled());
+  EXPECT_EQ(w.btCancel->text(), QStringLiteral("&Close"));
   const std::unique_ptr<TVelmSystemServiceList> after = Stored();
   EXPECT_EQ(after->Count(), before->Count() + 1);
   TfrmACDConfig check;
@@ -707,16 +724,30 @@ TEST_F(ACDConfigWindow, VisibilityFailoverAndCallbackRules) {
   EXPECT_TRUE(w.velmdvdRedundancy->isHidden());
   w.rbGroupGlobal->setChecked(true);
   EXPECT_FALSE(w.velmdvdRedundancy->isHidden());
-  // Network visibility with a callback prompt warns on both pages.
-  w.cbPromptCallback->setChecked(true);
+  // Network visibility with a callback prompt, ticked with the mouse, warns on both pages: the
+  // glyph and the text, and an image on both tabs.
+  w.pcGroupDetails->setCurrentWidget(w.pgGeneral);
+  QApplication::setActiveWindow(&w);
+  ASSERT_FALSE(w.cbPromptCallback->isChecked());
+  Click(w.cbPromptCallback);
+  ASSERT_TRUE(w.cbPromptCallback->isChecked());
   EXPECT_FALSE(w.pnlGeneralTabWarning->isHidden());
+  EXPECT_TRUE(w.pnlGeneralTabWarning->isVisible());
   EXPECT_FALSE(w.pnlVelmGroupTabWarning->isHidden());
-  EXPECT_TRUE(w.pnlGeneralTabWarning->text().contains(QStringLiteral("Prompt for Callback Number")));
+  const QString warning = QStringLiteral(
+      "Both \u2018Visible to other Nodes\u2019 and \u2018Prompt for Callback Number\u2019 options are enabled. Agents must be "
+      "logged into the call group Home Node to be notified of pending Callback requests");
+  EXPECT_EQ(w.lblGeneralTabWarning->text(), warning);
+  EXPECT_EQ(w.lblVelmGroupTabWarning->text(), warning);
+  EXPECT_FALSE(w.imgGeneralTabWarning->pixmap().isNull());
+  EXPECT_FALSE(w.imgVelmGroupTabWarning->pixmap().isNull());
   const int general = w.pcGroupDetails->indexOf(w.pgGeneral), network = w.pcGroupDetails->indexOf(w.pgVelmGroup);
   EXPECT_FALSE(w.pcGroupDetails->tabIcon(general).isNull());
   EXPECT_FALSE(w.pcGroupDetails->tabIcon(network).isNull());
-  w.cbPromptCallback->setChecked(false);
+  Click(w.cbPromptCallback);
+  ASSERT_FALSE(w.cbPromptCallback->isChecked());
   EXPECT_TRUE(w.pnlGeneralTabWarning->isHidden());
+  EXPECT_TRUE(w.pnlVelmGroupTabWarning->isHidden());
   EXPECT_TRUE(w.pcGroupDetails->tabIcon(general).isNull());
   EXPECT_TRUE(w.pcGroupDetails->tabIcon(network).isNull());
   // A system outside a network group offers only the default failover node, whose delay is fixed.
@@ -839,105 +870,202 @@ TEST_F(ACDConfigWindow, ACallGroupsVoiceMailSettingsFollowItsService) {
 }
 
 // Checks before Apply: the message, nothing sent, the window still modified.
+// The checks before Apply, reached as the user reaches them: a group added with Insert, its cells
+// and the controls of its pages typed or clicked, then Apply. Each stops with its message, on the
+// group's row, and in the cell (editor open) or on the control (its page shown, focused) that
+// holds the value.
 struct CheckCase {
   const char* what;
-  void (*edit)(TfrmACDConfig&);
+  int kind;  // index in the Type list: 0 Operator, 1 ACD, 2 Hunt Group, 3 ICC
+  void (*edit)(TfrmACDConfig&, int row);
   const char* message;
+  int column;                             // the group list's column tag whose editor opens, or -1
+  QWidget* (*control)(TfrmACDConfig&);    // the control that gets the focus, or none
+  // A conflict between services blocks Apply before any check runs: the error strip shows and
+  // the warning line under the list says why (message).
+  bool blocked = false;
 };
 
+namespace checks {
+void Name(TfrmACDConfig& w, int row, const QString& name) { TypeCell(w.GroupGrid, row, 2, "edGridEdit", name); }
+void Ext(TfrmACDConfig& w, int row, const QString& ext) { TypeCell(w.GroupGrid, row, 3, "edExt", ext); }
+void Desk(TfrmACDConfig& w, int row) {
+  Name(w, row, QStringLiteral("Desk"));
+  Ext(w, row, QStringLiteral("720"));
+}
+void Page(TfrmACDConfig& w, QWidget* page) {
+  QTabBar* bar = w.pcGroupDetails->tabBar();
+  QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(w.pcGroupDetails->indexOf(page)).center());
+}
+void Pick(QComboBox* combo, const QString& text) {
+  const int at = combo->findText(text);
+  ASSERT_GE(at, 0) << text.toStdString();
+  combo->setFocus();
+  ChooseEntry(combo, at);
+}
+void Type(QWidget* edit, const QString& text) {
+  edit->setFocus();
+  QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+  QTest::keyClicks(edit, text);
+  QTest::keyClick(edit, Qt::Key_Tab);
+}
+// A row of the inbound DIDs added from the grid's pop-up menu, its extension and description typed.
+void InboundDID(TfrmACDConfig& w, const QString& ext, const QString& description) {
+  Page(w, w.pgNumAssociations);
+  w.aAddAssoc->trigger();  // "Add" of the grid's pop-up menu
+  const int r = w.pvgInboundNumbers->DataRow();
+  ASSERT_GE(r, 0);
+  if (!ext.isEmpty()) TypeCell(w.pvgInboundNumbers, r, 1, "edAssocExt", ext);
+  if (!description.isEmpty()) TypeCell(w.pvgInboundNumbers, r, 2, "edAssocDescription", description);
+}
+}  // namespace checks
+
 TEST_F(ACDConfigWindow, ChecksBeforeApplyStopWithTheirMessage) {
+  using namespace checks;
   const CheckCase cases[] = {
-      {"empty name", [](TfrmACDConfig& w) { w.SetGroupCell(GroupRow(w), TfrmACDConfig::constColExt, QStringLiteral("720")); },
-       "Please, specify name for Operator."},
-      {"reserved name",
-       [](TfrmACDConfig& w) {
-         const int r = GroupRow(w);
-         w.SetGroupCell(r, TfrmACDConfig::constColType, QStringLiteral("ACD"));
-         w.SetGroupCell(r, TfrmACDConfig::constColName, QStringLiteral("voice.mail.box"));
-         w.SetGroupCell(r, TfrmACDConfig::constColExt, QStringLiteral("720"));
+      {"empty name", 0, [](TfrmACDConfig& w, int r) { Ext(w, r, QStringLiteral("720")); }, "Empty System Service Name", -1,
+       nullptr, true},
+      {"reserved name in small letters", 1,
+       [](TfrmACDConfig& w, int r) {
+         Name(w, r, QStringLiteral("voice.mail.box"));
+         Ext(w, r, QStringLiteral("720"));
        },
-       "Name \"voice.mail.box\" is reserved.\r\nPlease, change name for ACD."},
-      {"empty extension",
-       [](TfrmACDConfig& w) { w.SetGroupCell(GroupRow(w), TfrmACDConfig::constColName, QStringLiteral("Desk")); },
-       "Please, specify extension."},
-      {"duplicate quit digits",
-       [](TfrmACDConfig& w) {
-         const int r = GroupRow(w);
-         w.SetGroupCell(r, TfrmACDConfig::constColName, QStringLiteral("Desk"));
-         w.SetGroupCell(r, TfrmACDConfig::constColExt, QStringLiteral("720"));
+       "Name \"voice.mail.box\" is reserved.\r\nPlease, change name for ACD.", TfrmACDConfig::constColName, nullptr},
+      {"empty extension", 0, [](TfrmACDConfig& w, int r) { Name(w, r, QStringLiteral("Desk")); },
+       "Empty System Service Extension", -1, nullptr, true},
+      {"quit option with only the fourth message", 3,
+       [](TfrmACDConfig& w, int r) {
+         Desk(w, r);
+         Page(w, w.pgQueConfig);
+         Click(w.cbEnable[3]);
+         ASSERT_TRUE(w.quitQueOpt[0]->cbEnableOption->isEnabled());
+         Click(w.quitQueOpt[0]->cbEnableOption);
+       },
+       "Quit queue options can not be used if no announcements were configured.", -1, nullptr},
+      {"duplicate quit digits", 1,
+       [](TfrmACDConfig& w, int r) {
+         Desk(w, r);
+         Page(w, w.pgQueConfig);
+         Click(w.cbEnable[0]);
          for (int i = 0; i < 2; ++i) {
-           w.quitQueOpt[i]->cbEnableOption->setChecked(true);
-           w.quitQueOpt[i]->UTC_SetKey(QStringLiteral("3"));
-           w.quitQueOpt[i]->actionFrame->UTC_SetAction(TCommonActionType::chaForwardToVM);
+           Click(w.quitQueOpt[i]->cbEnableOption);
+           Pick(w.quitQueOpt[i]->cbKey, QStringLiteral("3"));
+           Pick(w.quitQueOpt[i]->actionFrame->cbAction, QStringLiteral("Forward to group voice mail"));
          }
        },
-       "Duplicate digit defined in \"Quit queue options\""},
-      {"enabled message without a file",
-       [](TfrmACDConfig& w) {
-         const int r = GroupRow(w);
-         w.SetGroupCell(r, TfrmACDConfig::constColName, QStringLiteral("Desk"));
-         w.SetGroupCell(r, TfrmACDConfig::constColExt, QStringLiteral("720"));
-         w.cbOnLeavingQue->setChecked(true);
+       "Duplicate digit defined in \"Quit queue options\"", -1, nullptr},
+      {"enabled leaving phrase without a file", 1,
+       [](TfrmACDConfig& w, int r) {
+         Desk(w, r);
+         Page(w, w.pgQueConfig);
+         Click(w.cbOnLeavingQue);
        },
-       "Empty wav file name for \"Custom phrase\""},
-      {"drop time below 5 seconds",
-       [](TfrmACDConfig& w) {
-         const int r = GroupRow(w);
-         w.SetGroupCell(r, TfrmACDConfig::constColName, QStringLiteral("Desk"));
-         w.SetGroupCell(r, TfrmACDConfig::constColExt, QStringLiteral("720"));
-         w.velmseDropAgent->setValue(4);
+       "Empty wav file name for \"Custom phrase\"", -1, [](TfrmACDConfig& w) -> QWidget* { return w.edCustomPhrase2; }},
+      {"drop time below 5 seconds", 1,
+       [](TfrmACDConfig& w, int r) {
+         Desk(w, r);
+         Page(w, w.pgMemberSettings);
+         Type(w.velmseDropAgent, QStringLiteral("4"));
+         Page(w, w.pgGeneral);
        },
-       "\"Drop agent assignment after\" field can not be less than 5 sec."},
-      {"forward to itself",
-       [](TfrmACDConfig& w) {
-         const int r = GroupRow(w);
-         w.SetGroupCell(r, TfrmACDConfig::constColName, QStringLiteral("Desk"));
-         w.SetGroupCell(r, TfrmACDConfig::constColExt, QStringLiteral("720"));
-         w.busyActionFrame->UTC_SetAction(TCommonActionType::chaForwardTo);
-         w.busyActionFrame->edExt->setText(QStringLiteral("720"));
+       "\"Drop agent assignment after\" field can not be less than 5 sec.", -1,
+       [](TfrmACDConfig& w) -> QWidget* { return w.velmseDropAgent; }},
+      {"forward to itself", 1,
+       [](TfrmACDConfig& w, int r) {
+         Desk(w, r);
+         Page(w, w.pgCallHandling);
+         Pick(w.busyActionFrame->cbAction, QStringLiteral("Forward To"));
+         Type(w.busyActionFrame->edExt, QStringLiteral("720"));
+         Page(w, w.pgGeneral);
        },
-       "ACD group can not forward to itself."},
-      {"same name as another group's inbound DID",
-       [](TfrmACDConfig& w) {
-         const int r = GroupRow(w);
-         w.SetGroupCell(r, TfrmACDConfig::constColName, QStringLiteral("Desk"));
-         w.SetGroupCell(r, TfrmACDConfig::constColExt, QStringLiteral("720"));
-         w.AddAssociation();
-         w.SetAssociationCell(0, 1, QStringLiteral("721"));
-         w.SetAssociationCell(0, 2, QStringLiteral("Sales"));
+       "ACD group can not forward to itself.", -1, [](TfrmACDConfig& w) -> QWidget* { return w.busyActionFrame->edExt; }},
+      {"forward to its own name", 1,
+       [](TfrmACDConfig& w, int r) {
+         Desk(w, r);
+         Page(w, w.pgCallHandling);
+         Pick(w.busyActionFrame->cbAction, QStringLiteral("Forward To"));
+         Type(w.busyActionFrame->edExt, QStringLiteral("Desk"));
        },
-       "One of System Services has same name with Inbound DID \"Sales\"."},
-      {"inbound extension of another service",
-       [](TfrmACDConfig& w) {
-         const int r = GroupRow(w);
-         w.SetGroupCell(r, TfrmACDConfig::constColName, QStringLiteral("Desk"));
-         w.SetGroupCell(r, TfrmACDConfig::constColExt, QStringLiteral("720"));
-         w.AddAssociation();
-         w.SetAssociationCell(0, 1, QStringLiteral("600"));
-         w.SetAssociationCell(0, 2, QStringLiteral("Deskline"));
+       "ACD group can not forward to itself.", -1, [](TfrmACDConfig& w) -> QWidget* { return w.busyActionFrame->edExt; }},
+      {"forward to an empty destination", 1,
+       [](TfrmACDConfig& w, int r) {
+         Desk(w, r);
+         Page(w, w.pgCallHandling);
+         Pick(w.noAnswerActionFrame->cbAction, QStringLiteral("Forward To"));
        },
-       "Duplicate extension found: System Service \"Sales\" already has extension 600"},
-      {"CAD name outside the templates",
-       [](TfrmACDConfig& w) {
-         const int r = GroupRow(w);
-         w.SetGroupCell(r, TfrmACDConfig::constColType, QStringLiteral("ICC (Integrated Contact Center)"));
-         w.SetGroupCell(r, TfrmACDConfig::constColName, QStringLiteral("Desk"));
-         w.SetGroupCell(r, TfrmACDConfig::constColExt, QStringLiteral("720"));
-         w.GetCurACDGroup()->call_handling->calls_memory->CAD = QStringLiteral("Account");
-         w.UpdateControls();
+       "Empty forward destination for \"No answer call handling\".", -1,
+       [](TfrmACDConfig& w) -> QWidget* { return w.noAnswerActionFrame->edExt; }},
+      {"same name as another group's inbound DID", 1,
+       [](TfrmACDConfig& w, int r) {
+         Desk(w, r);
+         InboundDID(w, QStringLiteral("721"), QStringLiteral("Sales"));
        },
-       "\"Account\" from CAD field is not in templates."},
+       "One of System Services has same name with Inbound DID \"Sales\".", -1,
+       [](TfrmACDConfig& w) -> QWidget* { return w.pvgInboundNumbers; }},
+      {"inbound DID without description", 1,
+       [](TfrmACDConfig& w, int r) {
+         Desk(w, r);
+         InboundDID(w, QStringLiteral("721"), QString());
+       },
+       "Inbound DID description must be specified.", -1, [](TfrmACDConfig& w) -> QWidget* { return w.pvgInboundNumbers; }},
+      {"inbound extension of another service", 1,
+       [](TfrmACDConfig& w, int r) {
+         Desk(w, r);
+         InboundDID(w, QStringLiteral("600"), QStringLiteral("Deskline"));
+       },
+       "Inbound Extension is equal to one of the System Service's Extension", -1, nullptr, true},
+      {"CAD name after a blank outside the templates", 3,
+       [](TfrmACDConfig& w, int r) {
+         Desk(w, r);
+         Page(w, w.pgReturningCustomers);
+         Type(w.spMaxTimeout, QStringLiteral("2"));
+         ASSERT_TRUE(w.edCAD->isEnabled());
+         Type(w.edCAD, QStringLiteral("Account"));
+         Page(w, w.pgGeneral);
+       },
+       "\"Account\" from CAD field is not in templates.", -1, [](TfrmACDConfig& w) -> QWidget* { return w.edCAD; }},
   };
   for (const CheckCase& c : cases) {
     SCOPED_TRACE(c.what);
     const int before = Stored()->Count();
     TfrmACDConfig w;
-    w.AddGroup();
-    c.edit(w);
-    EXPECT_FALSE(w.Apply());
+    ShowActive(w);
+    const int row = AddGroupOfKind(w, c.kind);
+    ASSERT_GE(row, 0);
+    c.edit(w, row);
+    if (::testing::Test::HasFatalFailure()) return;
+    const int shown = int(SuppressedMessages().size());
+    if (c.blocked) {
+      EXPECT_FALSE(w.btApply->isEnabled());
+      EXPECT_FALSE(w.pnlErrors->isHidden());
+      EXPECT_FALSE(w.pnlWarningInformation->isHidden());
+      EXPECT_EQ(w.lblWarningInformation->text().toStdString(), std::string(c.message));
+      QTest::mouseClick(w.btApply, Qt::LeftButton);
+      EXPECT_EQ(int(SuppressedMessages().size()), shown);
+      EXPECT_EQ(Stored()->Count(), before);
+      w.SetIsModified(false);
+      continue;
+    }
+    ASSERT_TRUE(w.btApply->isEnabled()) << w.lblWarningInformation->text().toStdString();
+    QTest::mouseClick(w.btApply, Qt::LeftButton);
+    ASSERT_EQ(int(SuppressedMessages().size()), shown + 1);
     EXPECT_EQ(LastMessage().toStdString(), std::string(c.message));
     EXPECT_TRUE(w.IsModified());
+    EXPECT_TRUE(w.btApply->isEnabled());
     EXPECT_EQ(Stored()->Count(), before);
+    EXPECT_EQ(GroupRow(w), row);
+    if (c.column >= 0) {
+      ASSERT_NE(w.GroupGrid->CurrentColumn(), nullptr);
+      EXPECT_EQ(w.GroupGrid->CurrentColumn()->Tag(), c.column);
+      EXPECT_TRUE(w.GroupGrid->EditorMode());
+    }
+    if (c.control) {
+      QWidget* control = c.control(w);
+      EXPECT_TRUE(control->isVisible());
+      EXPECT_TRUE(w.pcGroupDetails->currentWidget()->isAncestorOf(control));
+      EXPECT_EQ(QApplication::focusWidget(), control) << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : std::string("none"));
+    }
+    w.SetIsModified(false);
   }
 }
 
@@ -3420,6 +3548,51 @@ TEST_F(ACDConfigWindow, AReconnectWhoseReadFailsLeavesTheMembersOnTheUsersReadNo
 // The connection comes back while the delete question is open: the restored connection frees the
 // central users before the window hears of it, so the members let go of them at once; the full
 // read waits for the answer.
+// Opened from the main window's menu at the main window's default size, the window lies inside
+// the frame's work area with its title bar, Apply and Close in view; the pages scroll instead.
+TEST_F(ACDConfigWindow, OpenedFromTheMenuAtTheDefaultSizeItFitsTheWorkAreaWithItsButtonsInView) {
+  qtvcl::IniFile(FullIniFileName()).EraseSection(QStringLiteral("TfrmACDConfig"));
+  // The program registers its windows with its areas; this binary links the area's window only.
+  if (!TWindowRegistry::IsRegistered(QStringLiteral("TfrmACDConfig")))
+    TWindowRegistry::Register(QStringLiteral("TfrmACDConfig"), [](QWidget*) { return new TfrmACDConfig; });
+  Globals().VelmConnected = true;
+  TMainForm form;
+  form.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+  // The default size, or less on a smaller screen.
+  ASSERT_LE(form.width(), 1024);
+  ASSERT_LE(form.height(), 700);
+  form.EnableActions();
+  QAction* open = form.Action(QStringLiteral("aACDConfig"));
+  ASSERT_TRUE(open && open->isEnabled());
+  open->trigger();
+  auto* w = qobject_cast<TfrmACDConfig*>(qtvcl::MdiFrame::Find("TfrmACDConfig"));
+  ASSERT_NE(w, nullptr);
+  auto* sub = qobject_cast<QMdiSubWindow*>(w->parentWidget());
+  ASSERT_NE(sub, nullptr);
+  QTRY_VERIFY(w->isVisible());
+  QWidget* area = form.Frame()->viewport();
+  const QRect work = area->rect();
+  auto text = [](const QRect& r) { return QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height()).toStdString(); };
+  EXPECT_TRUE(work.contains(sub->geometry())) << text(sub->geometry()) << " in " << text(work);
+  // The title bar is the frame's part above the form.
+  EXPECT_GE(sub->geometry().top(), 0);
+  EXPECT_GT(w->mapTo(sub, QPoint(0, 0)).y(), 0);
+  for (QPushButton* b : {w->btApply, w->btCancel}) {
+    ASSERT_TRUE(b->isVisible()) << b->objectName().toStdString();
+    const QRect r(b->mapTo(area, QPoint(0, 0)), b->size());
+    EXPECT_TRUE(work.contains(r)) << b->objectName().toStdString() << " at " << text(r) << " in " << text(work);
+    EXPECT_TRUE(QRect(QPoint(0, 0), sub->size()).contains(QRect(b->mapTo(sub, QPoint(0, 0)), b->size())));
+  }
+  // The group list and the pages keep their size and scroll.
+  EXPECT_GE(w->scrContent->widget()->width(), TfrmACDConfig::kMinWidth - 40);
+  QTRY_VERIFY(w->scrContent->horizontalScrollBar()->isVisible());
+  EXPECT_GT(w->scrContent->horizontalScrollBar()->maximum(), 0);
+  EXPECT_EQ(w->btCancel->text(), QStringLiteral("&Close"));
+  QTest::mouseClick(w->btCancel, Qt::LeftButton);
+  QTRY_VERIFY(qtvcl::MdiFrame::Find("TfrmACDConfig") == nullptr);
+}
+
 TEST_F(ACDConfigWindow, AReconnectDuringTheDeleteQuestionLeavesNoMemberOnAFreedUser) {
   TfrmACDConfig w;
   ShowActive(w);
@@ -3452,6 +3625,314 @@ TEST_F(ACDConfigWindow, AReconnectDuringTheDeleteQuestionLeavesNoMemberOnAFreedU
   EXPECT_NE(Find(w, QStringLiteral("Sales")), -1);
   EXPECT_FALSE(w.IsModified());
 }
+
+// No to "Discard Changes?", asked by Cancel or by closing, keeps the window open with its edits.
+TEST_F(ACDConfigWindow, NoToDiscardChangesKeepsTheWindowAndItsEdits) {
+  ShownBoxes shown;
+  auto* w = new TfrmACDConfig;
+  QPointer<TfrmACDConfig> alive(w);
+  ShowActive(*w);
+  const int rows = w->RowCount();
+  const int row = AddGroupOfKind(*w, 1);
+  TypeCell(w->GroupGrid, row, 2, "edGridEdit", QStringLiteral("Kept"));
+  ASSERT_TRUE(w->IsModified());
+  const std::pair<const char*, std::function<void()>> ways[] = {
+      {"Cancel", [w] { QTest::mouseClick(w->btCancel, Qt::LeftButton); }},
+      {"close", [w] { w->close(); }},
+  };
+  for (const auto& [way, leave] : ways) {
+    SCOPED_TRACE(way);
+    QString asked;
+    qtvcl::DialogRunner::PushScript([&asked](QDialog* box) {
+      asked = static_cast<QMessageBox*>(box)->text();
+      return int(QMessageBox::No);
+    });
+    leave();
+    ASSERT_EQ(qtvcl::DialogRunner::PendingAnswers(), 0);
+    EXPECT_EQ(asked, QStringLiteral("Discard Changes?"));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_TRUE(alive);
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_TRUE(w->IsModified());
+    EXPECT_EQ(w->RowCount(), rows + 1);
+    EXPECT_GE(Find(*w, QStringLiteral("Kept")), 0);
+    EXPECT_EQ(w->btCancel->text(), QStringLiteral("&Cancel"));
+  }
+  w->SetIsModified(false);
+  delete w;
+}
+
+// The web-chat values a group stores as 0 show the window's defaults, and Apply stores what the
+// spins show; the callback timeout takes typed digits only, and an empty one is stored as 10.
+TEST_F(ACDConfigWindow, WebChatDefaultsAndTheCallbackTimeoutAsShownAndStored) {
+  {
+    TfrmACDConfig w;
+    ShowActive(w);
+    const int row = AddGroupOfKind(w, 3);
+    TypeCell(w.GroupGrid, row, 2, "edGridEdit", QStringLiteral("Chats"));
+    TypeCell(w.GroupGrid, row, 3, "edExt", QStringLiteral("731"));
+    ClickCell(w.GroupGrid, row, 2);
+    for (int i = 0; i < 3; ++i) QTest::keyClick(w.GroupGrid, Qt::Key_Right);
+    ASSERT_EQ(w.GroupGrid->Col(), 5);
+    QTest::keyClick(w.GroupGrid, Qt::Key_Space);
+    ASSERT_TRUE(w.RowService(row)->IsChat);
+    // The record as the system may hold it: every web-chat duration 0.
+    TACDGroup* g = w.GetCurACDGroup();
+    g->webchat->general->inactive_sec = 0;
+    g->webchat->handling->RNA_timeout = 0;
+    g->webchat->handling->howlong_timeout = 0;
+    g->webchat->handling->average = 0;
+    g->webchat->handling->length = 0;
+    ClickCell(w.GroupGrid, Find(w, QStringLiteral("Sales")), 2);
+    ClickCell(w.GroupGrid, row, 2);
+    EXPECT_EQ(w.velmsedChatInactive->value(), 30);
+    EXPECT_EQ(w.edChatNotificationTimeout->value(), 30);
+    EXPECT_EQ(w.edChatQueTimeout->value(), 328);
+    EXPECT_EQ(w.edAverageChatTime->value(), 30);
+    EXPECT_EQ(w.edQueChatLength->value(), 10);
+    // The chat actions that forward go to Sales.
+    checks::Page(w, w.pgWebChat);
+    w.pcWebChat->setCurrentWidget(w.pgWebChatHandling);
+    for (TframeQueueAction* f : {w.busyChatActionFrame, w.agentsChatLoggedOutActionFrame, w.noAnswerChatActionFrame,
+                                 w.groupRNAChatActionFrame, w.queueChatTimeoutActionFrame})
+      if (f->edExt->isEnabled() && f->edExt->text().trimmed().isEmpty()) checks::Type(f->edExt, QStringLiteral("600"));
+    // Letters typed into the callback timeout are dropped; emptied, it is stored as 10.
+    checks::Page(w, w.pgQueConfig);
+    if (!w.cbEnableCallback->isChecked()) Click(w.cbEnableCallback);
+    ASSERT_TRUE(w.edCallbackTimeout->isEnabled());
+    w.edCallbackTimeout->setFocus();
+    QTest::keyClick(w.edCallbackTimeout, Qt::Key_End);
+    while (!w.edCallbackTimeout->text().isEmpty()) QTest::keyClick(w.edCallbackTimeout, Qt::Key_Backspace);
+    QTest::keyClicks(w.edCallbackTimeout, QStringLiteral("1x2 "));
+    EXPECT_EQ(w.edCallbackTimeout->text(), QStringLiteral("12"));
+    QTest::keyClick(w.edCallbackTimeout, Qt::Key_Backspace);
+    QTest::keyClick(w.edCallbackTimeout, Qt::Key_Backspace);
+    EXPECT_TRUE(w.edCallbackTimeout->text().isEmpty());
+    ASSERT_TRUE(w.btApply->isEnabled()) << w.lblWarningInformation->text().toStdString();
+    QTest::mouseClick(w.btApply, Qt::LeftButton);
+    ASSERT_FALSE(w.IsModified()) << LastMessage().toStdString();
+  }
+  TfrmACDConfig second;
+  const TVelmSystemService* chats = second.RowService(Find(second, QStringLiteral("Chats")));
+  ASSERT_NE(chats, nullptr);
+  const TACDGroup* g = second.ACDConfig().GetACDGroupByServiceID(chats->PlanID);
+  ASSERT_NE(g, nullptr);
+  EXPECT_EQ(g->webchat->general->inactive_sec, 30);
+  EXPECT_EQ(g->webchat->handling->RNA_timeout, 30);
+  EXPECT_EQ(g->webchat->handling->howlong_timeout, 328);
+  EXPECT_EQ(g->webchat->handling->average, 30);
+  EXPECT_EQ(g->webchat->handling->length, 10);
+  EXPECT_TRUE(g->qcb->enable);
+  EXPECT_EQ(g->qcb->timeout, 10);
+}
+
+// The rules of the call-handling tab: a Hunt Group hides "All agents logged out" and disables
+// both auto log-out boxes; "Add next member" on no answer disables the RNA log-out of any kind;
+// forwarding all calls disables the other sections.
+TEST_F(ACDConfigWindow, CallHandlingRulesFollowTheKindAndTheActions) {
+  TfrmACDConfig w;
+  ShowActive(w);
+  const int hunt = AddGroupOfKind(w, 2);
+  ClickCell(w.GroupGrid, hunt, 2);
+  checks::Page(w, w.pgCallHandling);
+  EXPECT_TRUE(w.velmdvdLoggedOut->isHidden());
+  for (QCheckBox* b : {w.cbEnableRNA, w.chkLogoutAgent, w.chkDNDLogout, w.chkDNDLogoutAll})
+    EXPECT_FALSE(b->isEnabled()) << b->objectName().toStdString();
+  const int acd = AddGroupOfKind(w, 1);
+  ClickCell(w.GroupGrid, acd, 2);
+  checks::Page(w, w.pgCallHandling);
+  EXPECT_FALSE(w.velmdvdLoggedOut->isHidden());
+  EXPECT_TRUE(w.cbEnableRNA->isEnabled());
+  EXPECT_TRUE(w.chkDNDLogout->isEnabled());
+  checks::Pick(w.noAnswerActionFrame->cbAction, QStringLiteral("Add next member"));
+  EXPECT_FALSE(w.cbEnableRNA->isEnabled());
+  checks::Pick(w.noAnswerActionFrame->cbAction, QStringLiteral("Forward to group voice mail"));
+  EXPECT_TRUE(w.cbEnableRNA->isEnabled());
+  EXPECT_FALSE(w.chkLogoutAgent->isEnabled());
+  Click(w.cbEnableRNA);
+  EXPECT_TRUE(w.chkLogoutAgent->isEnabled());
+  ASSERT_FALSE(w.cbEnableForward->isChecked());
+  EXPECT_TRUE(w.busyActionFrame->isEnabled());
+  Click(w.cbEnableForward);
+  EXPECT_FALSE(w.busyActionFrame->isEnabled());
+  EXPECT_TRUE(w.forwardAllCallsActionFrame->isEnabled());
+  Click(w.cbEnableForward);
+  EXPECT_TRUE(w.busyActionFrame->isEnabled());
+  EXPECT_FALSE(w.forwardAllCallsActionFrame->isEnabled());
+  w.SetIsModified(false);
+}
+
+// Leaving ICC for another kind asks first, with both kinds' names; No keeps the kind.
+TEST_F(ACDConfigWindow, LeavingTheICCKindAsksWithBothNames) {
+  ShownBoxes shown;
+  TfrmACDConfig w;
+  ShowActive(w);
+  const int row = AddGroupOfKind(w, 3);
+  ASSERT_EQ(w.RowService(row)->ServiceType, stAdvancedACD);
+  QString asked;
+  qtvcl::DialogRunner::PushScript([&asked](QDialog* box) {
+    asked = static_cast<QMessageBox*>(box)->text();
+    return int(QMessageBox::No);
+  });
+  PickCell(w.GroupGrid, row, 1, "cbGridCombo", QStringLiteral("ACD"));
+  EXPECT_EQ(asked, QStringLiteral("You are trying to change ICC (Integrated Contact Center)type to ACD\r\nYou will lose data "
+                                  "for Inbound Call Center record!\r\n\r\nAre you sure?"));
+  EXPECT_EQ(w.RowService(row)->ServiceType, stAdvancedACD);
+  qtvcl::DialogRunner::PushAnswer(int(QMessageBox::Yes));
+  PickCell(w.GroupGrid, row, 1, "cbGridCombo", QStringLiteral("ACD"));
+  EXPECT_EQ(w.RowService(row)->ServiceType, stACD);
+  EXPECT_TRUE(w.pcGroupDetails->isTabVisible(w.pcGroupDetails->indexOf(w.pgReturningCustomers)) == false);
+  w.SetIsModified(false);
+}
+
+// A template edited through "Edit Templates..." of the window: a name in non-ASCII letters and a
+// file chosen in the editor reach the system at Apply; opened again, the editor fetches the file
+// from the system (the workstation's copy is gone) and shows its keys.
+TEST_F(ACDConfigWindow, ATemplateEditedFromTheWindowReachesTheSystemAndComesBackFromIt) {
+  QTemporaryDir dir;
+  const QString file = dir.filePath(QStringLiteral("greeting.html"));
+  QByteArray page;
+  for (QChar c : QStringLiteral("<p>Hello <%=Caller%></p>")) page.append(char(c.unicode() & 0xFF)).append(char(c.unicode() >> 8));
+  {
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(page);
+  }
+  const QString name = QStringLiteral("Begr\u00fc\u00dfung \u00e0 la caisse");
+  auto typeChars = [](QWidget* w, const QString& text) {
+    for (QChar c : text) {
+      QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+      QApplication::sendEvent(w, &press);
+      QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c));
+      QApplication::sendEvent(w, &release);
+    }
+  };
+  {
+    TfrmACDConfig w;
+    ShowActive(w);
+    ClickCell(w.GroupGrid, Find(w, QStringLiteral("Sales")), 2);
+    checks::Page(w, w.pgGeneral);
+    ASSERT_TRUE(w.btnEditTemplates->isEnabled());
+    bool edited = false;
+    qtvcl::DialogRunner::PushScript([&](QDialog* d) {
+      auto* list = qobject_cast<TfrmAgentScripts*>(d);
+      EXPECT_NE(list, nullptr);
+      if (!list) return int(mrCancel);
+      EXPECT_EQ(list->lbTemplates->count(), 1);
+      list->lbTemplates->setCurrentRow(0);
+      qtvcl::DialogRunner::PushScript([&](QDialog* d2) {
+        auto* e = qobject_cast<TfrmAgentScriptEdit*>(d2);
+        EXPECT_NE(e, nullptr);
+        if (!e) return int(mrCancel);
+        e->edName->setFocus();
+        QTest::keyClick(e->edName, Qt::Key_A, Qt::ControlModifier);
+        typeChars(e->edName, name);
+        qtvcl::DialogRunner::PushScript([file](QDialog* files) {
+          if (auto* f = qobject_cast<QFileDialog*>(files)) f->selectFile(file);
+          return int(QDialog::Accepted);
+        });
+        QTest::mouseClick(e->btChangePath, Qt::LeftButton);
+        QTest::mouseClick(e->btOK, Qt::LeftButton);
+        edited = e->result() == mrOk;
+        return e->result();
+      });
+      QTest::mouseClick(list->btEdit, Qt::LeftButton);
+      QTest::mouseClick(list->btOK, Qt::LeftButton);
+      return list->result();
+    });
+    QTest::mouseClick(w.btnEditTemplates, Qt::LeftButton);
+    ASSERT_EQ(qtvcl::DialogRunner::PendingAnswers(), 0);
+    ASSERT_TRUE(edited) << LastMessage().toStdString();
+    ASSERT_TRUE(w.IsModified());
+    ASSERT_TRUE(w.btApply->isEnabled()) << w.lblWarningInformation->text().toStdString();
+    QTest::mouseClick(w.btApply, Qt::LeftButton);
+    ASSERT_FALSE(w.IsModified()) << LastMessage().toStdString();
+  }
+  // The system holds the file under the template's id, and the name as typed.
+  {
+    QFile stored(QString::fromStdString(system->sim->files().area_folder(Sim_Files::kFileManager, 33)) +
+                 QStringLiteral("/1/greeting.html"));
+    ASSERT_TRUE(stored.open(QIODevice::ReadOnly)) << stored.fileName().toStdString();
+    EXPECT_EQ(stored.readAll(), page);
+  }
+  ASSERT_TRUE(QFile::remove(file));
+  TfrmACDConfig w;
+  ShowActive(w);
+  const KDB_Acd::TScriptTemplate* t = w.ACDConfig().GetAgentScriptTemplateById(1);
+  ASSERT_NE(t, nullptr);
+  EXPECT_EQ(t->name, name);
+  EXPECT_EQ(t->version, 2);
+  QString status, title;
+  QStringList keys;
+  qtvcl::DialogRunner::PushScript([&](QDialog* d) {
+    auto* list = qobject_cast<TfrmAgentScripts*>(d);
+    if (!list) return int(mrCancel);
+    EXPECT_EQ(list->lbTemplates->item(0)->text(), name);
+    list->lbTemplates->setCurrentRow(0);
+    qtvcl::DialogRunner::PushScript([&](QDialog* d2) {
+      auto* e = qobject_cast<TfrmAgentScriptEdit*>(d2);
+      if (!e) return int(mrCancel);
+      status = e->ScriptStatusLabel->text();
+      title = e->windowTitle();
+      for (int r = 0; r < e->pvgKeys->DataRowCount(); ++r) keys << e->pvgKeys->Cells(0, r).toString();
+      return int(mrCancel);
+    });
+    QTest::mouseClick(list->btEdit, Qt::LeftButton);
+    QTest::mouseClick(list->btCancel, Qt::LeftButton);
+    return list->result();
+  });
+  checks::Page(w, w.pgGeneral);
+  QTest::mouseClick(w.btnEditTemplates, Qt::LeftButton);
+  ASSERT_EQ(qtvcl::DialogRunner::PendingAnswers(), 0);
+  EXPECT_EQ(status, QStringLiteral("Script is uploaded to Velm"));
+  EXPECT_EQ(title, QStringLiteral("Template : ") + name);
+  EXPECT_EQ(keys, QStringList{QStringLiteral("Caller")});
+  EXPECT_FALSE(w.IsModified());
+}
+
+// A priority typed into a member's cell outside 1 to 4 is refused with its message; the member
+// keeps the priority it had.
+TEST_F(ACDConfigWindow, APriorityTypedOutsideOneToFourIsRefused) {
+  TfrmACDConfig w;
+  ShowActive(w);
+  ClickCell(w.GroupGrid, Find(w, QStringLiteral("Sales")), 2);
+  w.pcGroupDetails->setCurrentWidget(w.pgACDMembers);
+  ASSERT_GT(w.MemberCount(), 0);
+  const TAgentAssignment* member = w.MemberRow(0);
+  const int before = member->Priority;
+  const int shown = int(SuppressedMessages().size());
+  auto* e = OpenCellEditor<QLineEdit>(w.MembersGrid, 0, 2, "edPriorityEd");
+  ASSERT_NE(e, nullptr);
+  TypeIntoCell(e, QStringLiteral("5"));
+  ASSERT_EQ(int(SuppressedMessages().size()), shown + 1);
+  EXPECT_EQ(LastMessage(), QStringLiteral("Priority value must be within 1-4 range."));
+  EXPECT_EQ(member->Priority, before);
+  w.SetIsModified(false);
+}
+
+// The two small models record no calls by themselves: the automatic recording and its pause stay
+// disabled for the supervisor too; other models enable them.
+class ACDConfigWindowOnSmallModel : public ACDConfigWindow, public ::testing::WithParamInterface<int> {
+protected:
+  int SystemType() const override { return GetParam(); }
+};
+
+TEST_P(ACDConfigWindowOnSmallModel, AutomaticRecordingFollowsTheModel) {
+  TfrmACDConfig w;
+  ShowActive(w);
+  ClickCell(w.GroupGrid, Find(w, QStringLiteral("Sales")), 2);
+  const bool small = GetParam() == 3 || GetParam() == 6;
+  EXPECT_EQ(w.cbAutomaticRecording->isEnabled(), !small);
+  if (!small && !w.cbAutomaticRecording->isChecked()) {
+    EXPECT_FALSE(w.cbAllowPause->isEnabled());
+    w.pcGroupDetails->setCurrentWidget(w.pgVoiceRecord);
+    Click(w.cbAutomaticRecording);
+  }
+  EXPECT_EQ(w.cbAllowPause->isEnabled(), !small);
+  w.SetIsModified(false);
+}
+
+INSTANTIATE_TEST_SUITE_P(Models, ACDConfigWindowOnSmallModel, ::testing::Values(1, 3, 6));
 
 // The warning line under the window explains the selected group's conflict and goes with a
 // click on a group without one.
