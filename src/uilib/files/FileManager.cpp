@@ -44,14 +44,21 @@ t_path make_path(std::int32_t area, const char* name) {
 
 const char* text(const char* s) { return s ? s : ""; }
 
-// The frame with an outer guard: nothing at all leaves an export.
+// The standard frame, where a failure of any kind is reported once: one that is not the library's
+// own is reported as unknown. What the host raises from its report passes on with the reason.
 template <class F>
 void file_frame(int line, F&& call) {
-  try {
-    run_in_call_frame(__FILE__, line, [&](ConnectionStubHolder& h) { call(h); });
-  } catch (...) {
-    PassExceptionToHost("Unknown exception", dxGeneric, nullptr);
-  }
+  run_in_call_frame(__FILE__, line, [&](ConnectionStubHolder& h) {
+    try {
+      call(h);
+    } catch (const XRPC_Error&) {
+      throw;
+    } catch (const ESL_Exception&) {
+      throw;
+    } catch (...) {
+      throw ESL_Exception("Unknown exception");
+    }
+  });
 }
 
 // True when not connected (nothing sent); false after any failure, which drops the connection.

@@ -7,6 +7,11 @@
 #include "core/InternMessages.h"
 #include "core/Login.h"
 #include "core/PollManagement.h"
+#include "core/ConnectionLost.h"
+#include "core/VelmExceptions.h"
+#include "IPC_LogServer.h"
+#include "SWR_Interfaces.h"
+#include "sim/Sim_Model.h"
 #include "kdb/modules/GlobalCircuits.h"
 #include "sim/Sim_Fixture.h"
 #include "sim/Sim_System_Store.h"
@@ -200,6 +205,63 @@ TEST_F(Poller, InterfacesComeWithTheirDetailsAndTypeRuns) {
     EXPECT_FALSE(m.SerialStatesLogNumMap(1));
     EXPECT_TRUE(m.GetL2SocketStatus(1));
     EXPECT_FALSE(m.GetL2SocketStatus(2));
+  }
+}
+
+// A snapshot read the system refuses: the library's error leaves Poll and no broadcast goes out,
+// and the refused part is empty, not a stale half. A refused detail of one interface is only an
+// empty holder.
+TEST_F(Poller, ARefusedReadRaisesOutOfPollAndBroadcastsNothing) {
+  Report(system->sim->system_store(), LS_OK);
+  SetIgnoreLostConnection(true);  // each refused call takes the connection down
+  struct Restore {
+    ~Restore() { SetIgnoreLostConnection(false); }
+  } restore;
+  const auto login = [&] {
+    disconnect_from_velm();
+    ASSERT_TRUE(CoreLogin(QStringLiteral("127.0.170.4"), QStringLiteral("admin"), QLatin1String(kPassword)));
+  };
+  const struct {
+    const char* what;
+    std::uint32_t call;
+  } raising[] = {{"circuit states", IPC_LogServer::LogServer::call_GetPSTNStatuses},
+                 {"interface list", SWR::Ctl::call_Get_If_List}};
+  for (const auto& c : raising) {
+    SCOPED_TRACE(c.what);
+    TCircuitsStateManager m;
+    ASSERT_EQ(m.GetPCMStatus(1), LS_OK);
+    ASSERT_GT(m.AnyStatesCount(), 0);
+    QCoreApplication::processEvents();
+    BusProbe probe;
+    system->sim->model().add_fault({c.call, SF_ERROR_REPLY, 3});
+    EXPECT_THROW(TCircuitsStateManager::Poll(), EVelmDllException);
+    system->sim->model().clear_faults();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(probe.seen.count(VELM_POLL_CIRCUIT), 0);
+    if (c.call == SWR::Ctl::call_Get_If_List) {
+      EXPECT_EQ(m.AnyStatesCount(), 0);  // the previous list went with the failure
+      EXPECT_EQ(m.GetPCMStatus(1), LS_OK);  // the states were read before it
+    } else {
+      EXPECT_EQ(m.GetPCMStatus(1), LS_NONE);  // the previous states went first
+    }
+    login();
+  }
+  {
+    SCOPED_TRACE("interface details");
+    TCircuitsStateManager m;
+    ASSERT_GT(m.AnyStatesCount(), 0);
+    ASSERT_NE(m.AnyInfo(0).ifname, nullptr);
+    QCoreApplication::processEvents();
+    BusProbe probe;
+    system->sim->model().add_fault({SWR::Ctl::call_Get_If_Info, SF_ERROR_REPLY, 3});
+    EXPECT_NO_THROW(TCircuitsStateManager::Poll());
+    system->sim->model().clear_faults();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(probe.seen.count(VELM_POLL_CIRCUIT), 1);
+    ASSERT_GT(m.AnyStatesCount(), 0);  // the list itself was read
+    EXPECT_EQ(m.AnyInfo(0).ifname, nullptr);
+    EXPECT_EQ(m.GetPCMStatus(1), LS_OK);
+    login();
   }
 }
 

@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <typeinfo>
 #include <vector>
 
@@ -324,7 +325,8 @@ TEST(KDBHandWritten, SlaveLookupByIdOnTheMastersSlaves) {
 // The text a record sends for one field.
 template <class R>
 std::string sent_text(QString R::*field, XStringUnion R::Wire::*wire, const QString& text) {
-  std::unique_ptr<R> r(R::CreateInstance(nullptr));
+  KDB_SPMDb::TFwChain table(nullptr);  // a row is made under a table; it is not put into it
+  std::unique_ptr<R> r(R::CreateInstance(std::is_base_of_v<TKDBRecord, R> ? static_cast<TKDBObject*>(&table) : nullptr));
   r.get()->*field = text;
   typename R::Wire w;
   std::memset(static_cast<void*>(&w), 0, sizeof w);
@@ -558,6 +560,46 @@ TEST(KDBHandWritten, TableRowsLoadEditAndSendTheirChanges) {
   EXPECT_EQ(table.FindByRecId(2), nullptr);
 }
 
+// A row is made only under a table or a table editor, and takes that one's next temporary identity;
+// a row found under a key is handed out as its class or not at all.
+TEST(KDBHandWritten, PolicyRowsBelongToATableAndAreFoundAsTheirClass) {
+  using namespace KDB_SPMDb;
+  TFwService services(nullptr);
+  std::unique_ptr<TSPMConfig> structure(TSPMConfig::CreateInstance(nullptr));
+  const struct {
+    const char* what;
+    TKDBObject* parent;
+  } refused[] = {{"no parent", nullptr}, {"a structure", structure.get()}};
+  for (const auto& c : refused) {
+    SCOPED_TRACE(c.what);
+    EXPECT_THROW(std::unique_ptr<TFwServiceRecord>(TFwServiceRecord::CreateInstance(c.parent)), EKDBAssertion);
+  }
+  std::unique_ptr<TFwServiceRecord> first(TFwServiceRecord::CreateInstance(&services));
+  std::unique_ptr<TFwServiceRecord> second(TFwServiceRecord::CreateInstance(&services));
+  EXPECT_EQ(first->RecId__().boxID, 0);
+  EXPECT_EQ(first->RecId__().dbID, 0);
+  EXPECT_EQ(second->RecId__().dbID, 1);
+  // An editor counts its own temporary identities.
+  std::unique_ptr<TFwServiceTableEditor> editor(services.CreateTableEditor());
+  TFwServiceRecord* added = editor->AddRecord();
+  EXPECT_EQ(added->RecId__().dbID, 0);
+  std::unique_ptr<TFwServiceRecord> underEditor(TFwServiceRecord::CreateInstance(editor.get()));
+  EXPECT_EQ(underEditor->RecId__().dbID, 1);
+
+  // Found: as the table's row class; nothing found is none; a row of another class is a bad cast.
+  services.PutRecord(first.get());
+  TFwServiceRecord* put = first.release();
+  put->SetRecId(7);
+  EXPECT_EQ(services.FindByRecId(7), put);
+  EXPECT_EQ(services.FindByRecId__(put->RecId__()), put);
+  EXPECT_EQ(services.FindByRecId(8), nullptr);
+  TFwRuleRecord* stray = TFwRuleRecord::CreateInstance(&services);
+  services.PutRecord(stray);
+  stray->SetRecId(9);
+  EXPECT_THROW(services.FindByRecId(9), std::bad_cast);
+  EXPECT_THROW(services.FindByRecId__(stray->RecId__()), std::bad_cast);
+}
+
 // ---- policy values: what an unflagged part of a record leaves ---------------------------------
 
 // The source as sent, read into dst with one part of the wire unflagged (flagged again before the
@@ -631,14 +673,15 @@ TEST(KDBHandWritten, PolicyValuesTakeOnlyTheFlaggedParts) {
   }
   {
     SCOPED_TRACE("a chain: its old name unflagged, its rules in order");
-    std::unique_ptr<TFwChainRecord> src(TFwChainRecord::CreateInstance(nullptr)), dst(TFwChainRecord::CreateInstance(nullptr));
+    TFwChain chains(nullptr);  // a row is made under its table
+    std::unique_ptr<TFwChainRecord> src(TFwChainRecord::CreateInstance(&chains)), dst(TFwChainRecord::CreateInstance(&chains));
     src->SetName("LAN_TO_WAN");
     src->SetOldName("LAN2WAN");
     dst->SetOldName("kept");
     read_sent<TFwChainRecord>(*src, *dst, [](TFwChainRecord::Wire& w) -> StateAfterUpdate& { return w.OldName.NewState; });
     EXPECT_EQ(dst->Name, "LAN_TO_WAN");
     EXPECT_EQ(dst->OldName, "kept");
-    std::unique_ptr<TFwChainRecord> a(TFwChainRecord::CreateInstance(nullptr)), b(TFwChainRecord::CreateInstance(nullptr));
+    std::unique_ptr<TFwChainRecord> a(TFwChainRecord::CreateInstance(&chains)), b(TFwChainRecord::CreateInstance(&chains));
     auto rules = [](TFwChainRecord& c, std::initializer_list<int> ids) {
       for (int id : ids) {
         auto* item = TRecListExItem::CreateInstance(c.Rules->Items->Parent());
@@ -702,6 +745,63 @@ std::vector<int> spm_flagged() {
   for (int v = 0; v < KDB_SPMDb::TSPMDbModule::VarCount; ++v)
     if (KDB_SPMDb::SPMDbModule().Updated(v)) out.push_back(v);
   return out;
+}
+
+// Every variable has its holder; a table's is the module's table, reached by its typed getter and
+// read by its Load_ routine, and an editor of it is what stands for the variable in an update.
+TEST(KDBHandWritten, PolicyTablesAreVariablesOfTheModuleWithTheirOwnHolders) {
+  using namespace KDB_SPMDb;
+  TSPMDbModuleEx& m = SPMDbModule();
+  m.RefreshAll();
+  for (int v = 0; v < TSPMDbModule::VarCount; ++v) {
+    ASSERT_NE(m.Holder(v), nullptr) << v;
+    EXPECT_EQ(int(m.Holder(v)->InstanceID()), v);
+    EXPECT_TRUE(m.Holder(v)->Kosher(m.Holder(v)->Current())) << v;
+  }
+  const struct {
+    TSPMTableId id;
+    TKDBTable* typed;
+    int var;
+  } tables[] = {
+      {TSPMTableId::spmtiStatistics, m.TStatistics(), var_TStatistics},
+      {TSPMTableId::spmtiFwService, m.TFwService(), var_TFwService},
+      {TSPMTableId::spmtiFwRule, m.TFwRule(), var_TFwRule},
+      {TSPMTableId::spmtiFwChain, m.TFwChain(), var_TFwChain},
+      {TSPMTableId::spmtiFwIfaceConfig, m.TFwIfaceConfig(), var_TFwIfaceConfig},
+      {TSPMTableId::spmtiFwIface, m.TFwIface(), var_TFwIface},
+      {TSPMTableId::spmtiITTable, m.TITTable(), var_TITTable},
+      {TSPMTableId::spmtiITUpdate, m.TITUpdate(), var_TITUpdate},
+      {TSPMTableId::spmtiNode, m.TNode(), var_TNode},
+      {TSPMTableId::spmtiNodeInfo, m.TNodeInfo(), var_TNodeInfo},
+      {TSPMTableId::spmtiService, m.TService(), var_TService},
+      {TSPMTableId::spmtiProtocol, m.TProtocol(), var_TProtocol},
+      {TSPMTableId::spmtiIface, m.TIface(), var_TIface},
+      {TSPMTableId::spmtiNetwork, m.TNetwork(), var_TNetwork},
+      {TSPMTableId::spmtiHostGroup, m.THostGroup(), var_THostGroup},
+      {TSPMTableId::spmtiHost, m.THost(), var_THost},
+      {TSPMTableId::spmtiXBound, m.TXBound(), var_TXBound},
+      {TSPMTableId::spmtiIntrusion, m.TIntrusion(), var_TIntrusion},
+  };
+  for (const auto& t : tables) {
+    SCOPED_TRACE(int(t.id));
+    EXPECT_EQ(m.Table(t.id), t.typed);
+    EXPECT_EQ(m.Holder(t.var)->Current(), t.typed);
+    std::unique_ptr<TKDBTableEditor> editor(t.typed->CreateTableEditor());
+    EXPECT_EQ(int(m.GetVariableID(editor.get())), t.var);
+    // The table itself is no variable.
+    EXPECT_THROW(m.GetVariableID(t.typed), EKDBNotAVariable);
+  }
+  // A table of the module's class that the module does not hold is none either.
+  TFwService elsewhere(nullptr);
+  std::unique_ptr<TFwServiceTableEditor> foreign(elsewhere.CreateTableEditor());
+  EXPECT_THROW(m.GetVariableID(foreign.get()), EKDBNotAVariable);
+  // The table's Load_ routine reads the system's rows into any table of the class.
+  Load_TFwService(&elsewhere);
+  EXPECT_EQ(elsewhere.RecordCount(), m.TFwService()->RecordCount());
+  ASSERT_GT(elsewhere.RecordCount(), 0);
+  // A table cannot be compared or copied as a variable: both are assertions.
+  EXPECT_THROW(m.Holder(var_TFwService)->Equals(&elsewhere), EKDBAssertion);
+  EXPECT_THROW(m.Holder(var_TFwService)->Clone(), EKDBAssertion);
 }
 
 // Each refusal sends nothing and leaves the variables already in the list flagged, so that the next

@@ -2,6 +2,7 @@
 // holders, what it sends, and the system's value of a variable read into the mirror's class.
 #pragma once
 
+#include "kdb/KDBTable.h"
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -105,9 +106,10 @@ Module_Ops ops_of(const char* name, void (*dispose)(ArgList&)) {
   return {name,
           []() -> TKDBModule& { return TSingleton::Instance<Mod>(); },
           Mod::VarCount,
+          // The structure values; a table of rows is no value to compare or copy (none).
           [](int v) -> TKDBObject* {
             auto* h = TSingleton::Instance<Mod>().Holder(v);
-            return h ? h->Current() : nullptr;
+            return h && !dynamic_cast<TKDBTable*>(h->Current()) ? h->Current() : nullptr;
           },
           [](int v) -> TKDBObject* { return TSingleton::Instance<Mod>().Holder(v)->Clone(); },
           [](int v, TKDBObject* o, const void* e) { TSingleton::Instance<Mod>().Holder(v)->GetFromEnvelope(o, e); },

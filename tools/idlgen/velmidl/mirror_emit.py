@@ -235,6 +235,10 @@ class MirrorEmitter:
             out.append((i, t, self.rec_class(t.record), t.record))
         return out
 
+    def table_variables(self):
+        """(ordinal, variable, table class, editor class) of each table of rows."""
+        return [(i, t, t.record, f"{t.record}TableEditor") for i, t in enumerate(self.cat.tables) if t.change_list]
+
     def module_class(self):
         return f"T{self.M}ModuleBase" if self.cat.mirror_module_base else f"T{self.M}Module"
 
@@ -282,6 +286,12 @@ class MirrorEmitter:
             o += self.list_decl(s)
         for cls, (s, ew) in self.fixed.items():
             o += self.fixed_decl(cls, s, ew)
+        if self.rows:
+            o += ["// A found row as its class: none stays none, a row of another class is a bad cast.",
+                  "template <class R>",
+                  "R* KDBRowAs(TKDBRecord* row) {",
+                  "  return row ? &dynamic_cast<R&>(*row) : nullptr;",
+                  "}", ""]
         for row, fields in self.rows:
             o += self.row_decl(row, fields)
         o += self.module_decl()
@@ -522,8 +532,8 @@ class MirrorEmitter:
               f"  {ptr}* Items(int index) const {{ return GetRecord(index); }}",
               f"  {rec}* Item(int index) const {{ return GetRecord(index)->Data(); }}",
               f"  {rec}* AddRecord() {{ return &dynamic_cast<{rec}&>(*TKDBTableEditor::AddRecord()); }}",
-              f"  {rec}* FindByRecId__(const ::DB_ID& id) {{ return static_cast<{rec}*>(FindRecord(id, 0)); }}",
-              f"  {rec}* FindByRecId(std::int32_t id) {{ return static_cast<{rec}*>(FindRecord(id, 1)); }}",
+              f"  {rec}* FindByRecId__(const ::DB_ID& id) {{ return KDBRowAs<{rec}>(FindRecord(id, 0)); }}",
+              f"  {rec}* FindByRecId(std::int32_t id) {{ return KDBRowAs<{rec}>(FindRecord(id, 1)); }}",
               "  // The rows with a pending operation, in identity order, as a change list whose block",
               "  // FreeEnvelope releases.",
               f"  void PutToEnvelope(::{M}_{row}_changes_& dst);",
@@ -534,8 +544,8 @@ class MirrorEmitter:
               "public:",
               f"  explicit {tab}(TKDBObject* parent) : TKDBTable(parent, {df}()) {{}}",
               f"  {ed}* CreateTableEditor() {{ return &dynamic_cast<{ed}&>(*TKDBTable::CreateTableEditor()); }}",
-              f"  {rec}* FindByRecId__(const ::DB_ID& id) {{ return static_cast<{rec}*>(FindRecord(id, 0)); }}",
-              f"  {rec}* FindByRecId(std::int32_t id) {{ return static_cast<{rec}*>(FindRecord(id, 1)); }}",
+              f"  {rec}* FindByRecId__(const ::DB_ID& id) {{ return KDBRowAs<{rec}>(FindRecord(id, 0)); }}",
+              f"  {rec}* FindByRecId(std::int32_t id) {{ return KDBRowAs<{rec}>(FindRecord(id, 1)); }}",
               "  // Replaces the rows with those of the list; open editors are reloaded.",
               f"  void GetFromEnvelope(const ::{M}_{row}_changes_& src);",
               "};", ""]
@@ -545,7 +555,8 @@ class MirrorEmitter:
         M = self.M
         rec, ed, tab, ptr, df = f"{row}Record", f"{row}TableEditor", row, f"{row}RecordPointer", f"{row}TableDef"
         o = self._ctor_dtor(rec, fields, "TKDBRecord",
-                            ["  if (auto* table = dynamic_cast<TKDBTable*>(parent)) FRecId__ = table->GenTemponaryDB_ID();"])
+                            ["  // Table() asserts that the parent is a table or a table editor.",
+                             "  FRecId__ = Table().GenTemponaryDB_ID();"])
         o += [f"void {rec}::SetRecId(std::int32_t value) {{",
               "  Table().IndexSet().MoveData(1, FRecId, value, this);",
               "  FRecId = value;", "}", "",
@@ -677,6 +688,26 @@ class MirrorEmitter:
                   "  void GetFromEnvelope(TKDBObject* obj, const void* envelope) const override;",
                   f"  {cls}* F{t.name};",
                   "};", ""]
+        for i, t, tab, ed in self.table_variables():
+            o += [f"// The variable of table {tab}: the module's table, read whole and sent as an editor's changes.",
+                  f"class T{M}_{t.name} : public T{M}Variable {{",
+                  "public:",
+                  f"  T{M}_{t.name}();",
+                  f"  ~T{M}_{t.name}() override;",
+                  f"  ::{M}_Instances InstanceID() const override {{ return ::{t.enumerator(M)}; }}",
+                  "  bool Kosher(const TKDBObject* obj) const override;",
+                  "  // A table is never compared with what is queued (an assertion).",
+                  "  bool Equals(const TKDBObject* obj) const override;",
+                  "  void Load() override;",
+                  "  void Reset() override;",
+                  "  // obj is an editor of the table: its changed rows are sent.",
+                  f"  void CopyToUpdate(::{M}_Update_Arg& arg, TKDBObject* obj) const override;",
+                  f"  TKDBObject* Current() const override {{ return F{t.name}; }}",
+                  "  // A table has no copy: it is edited through an editor (an assertion).",
+                  "  TKDBObject* Clone() const override;",
+                  "  void GetFromEnvelope(TKDBObject* obj, const void* envelope) const override;",
+                  f"  ::KDB_{M}::{tab}* F{t.name};",
+                  "};", ""]
         o += [f"class {mc} : public TKDBModule {{",
               "public:",
               f"  static constexpr const char* KDBClassName = \"{mc}\";",
@@ -691,8 +722,11 @@ class MirrorEmitter:
             o += [f"  {cls}* {pre}{t.name}() const;",
                   f"  // A new copy the caller owns and hands to QueueForUpdate after editing.",
                   f"  {cls}* {pre}Clone_{t.name}() const;"]
+        for i, t, tab, ed in self.table_variables():
+            o += [f"  // The module's table {tab}; edit it through its CreateTableEditor.",
+                  f"  ::KDB_{M}::{tab}* {t.name}() const;"]
         o += [f"  ::{M}_Instances GetVariableID(const TKDBObject* obj) const;",
-              "  // The holder of a variable (none for a table of rows, which has no record class).",
+              "  // The holder of a variable.",
               f"  T{M}Variable* Holder(int var) const {{ return var >= 0 && var < VarCount ? FVars[std::size_t(var)] : nullptr; }}",
               "  void RefreshAll() override;",
               "  void ReloadAnew() override;",
@@ -718,6 +752,8 @@ class MirrorEmitter:
         o += [f"using TGeneratedModule = {mc};", ""]
         for i, t, cls, rec in vs:
             o.append(f"void Load_{t.name}({cls}* obj);")
+        for i, t, tab, ed in self.table_variables():
+            o.append(f"void Load_{t.name}(::KDB_{M}::{tab}* obj);")
         o += [f"void CheckArglist(const ::{M}_Update_ArgList& list, ::{M}_Instances id);",
               f"void DisposeArglist(::{M}_Update_ArgList& list);"]
         return o
@@ -1136,6 +1172,30 @@ class MirrorEmitter:
                   f"  return static_cast<T{M}_{t.name}*>(FVars[{i}])->F{t.name};", "}", "",
                   f"{cls}* {mc}::{pre}Clone_{t.name}() const {{",
                   f"  return {cls}::CreateCopy(*{pre}{t.name}(), nullptr);", "}", ""]
+        for i, t, tab, ed in self.table_variables():
+            wire = f"::{t.value_type(M)}"
+            hc = f"T{M}_{t.name}"
+            o += [f"{hc}::{hc}() : F{t.name}(::KDB_{M}::{tab}::CreateInstance(nullptr)) {{}}", "",
+                  f"{hc}::~{hc}() {{ delete F{t.name}; }}", "",
+                  f"bool {hc}::Kosher(const TKDBObject* obj) const {{ return dynamic_cast<const ::KDB_{M}::{tab}*>(obj) != nullptr; }}", "",
+                  f"bool {hc}::Equals(const TKDBObject*) const {{ KDBAssertFailed(kUnitAssertion); }}", "",
+                  f"void {hc}::Load() {{ Load_{t.name}(F{t.name}); }}", "",
+                  f"void {hc}::Reset() {{ F{t.name}->Clear(); }}", "",
+                  f"TKDBObject* {hc}::Clone() const {{ KDBAssertFailed(kUnitAssertion); }}", "",
+                  f"void {hc}::GetFromEnvelope(TKDBObject* obj, const void* envelope) const {{",
+                  "  KDBAssert(Kosher(obj), kUnitAssertion);",
+                  f"  static_cast<::KDB_{M}::{tab}*>(obj)->GetFromEnvelope(*static_cast<const {wire}*>(envelope));", "}", "",
+                  f"void {hc}::CopyToUpdate(::{M}_Update_Arg& arg, TKDBObject* obj) const {{",
+                  f"  arg.varID = ::{t.enumerator(M)};",
+                  f"  dynamic_cast<{ed}&>(*obj).PutToEnvelope(arg.{t.arm(M)});", "}", "",
+                  f"void Load_{t.name}(::KDB_{M}::{tab}* obj) {{",
+                  f"  {wire} env;",
+                  "  std::memset(static_cast<void*>(&env), 0, sizeof env);",
+                  f"  KDBEnvelopeGuard<{wire}> guard(env, &{wire}_Free);",
+                  f"  KDB_{M}Get_{t.name}(&env);",
+                  "  obj->GetFromEnvelope(env);", "}", "",
+                  f"::KDB_{M}::{tab}* {mc}::{t.name}() const {{",
+                  f"  return &dynamic_cast<::KDB_{M}::{tab}&>(*FVars[{i}]->Current());", "}", ""]
         o += [f"void CheckArglist(const ::{M}_Update_ArgList& list, ::{M}_Instances id) {{",
               "  for (std::uint32_t i = 0; i < list.list.len; ++i)",
               f"    if (list.list.val[i].varID == id) throw EKDBDuplicatedVariable(QStringLiteral(\"{M}\"));",
@@ -1146,6 +1206,8 @@ class MirrorEmitter:
               "    switch (a.varID) {"]
         for i, t, cls, rec in vs:
             o.append(f"      case ::{t.enumerator(M)}: {cls}::FreeEnvelope(a.{t.arm(M)}); break;")
+        for i, t, tab, ed in self.table_variables():
+            o.append(f"      case ::{t.enumerator(M)}: {ed}::FreeEnvelope(a.{t.arm(M)}); break;")
         o += ["      default: break;", "    }", "  }", "  list.list.len = 0;",
               "  list.transaction_.ValType = trid_NULL;", "}", "",
               f"void {mc}::InitSingleton() {{",
@@ -1160,7 +1222,7 @@ class MirrorEmitter:
                 o.append(f"  {cls}::CheckFactory();")
         o += ["}", "",
               f"void {mc}::CreateVariables() {{"]
-        for i, t, cls, rec in vs:
+        for i, t in enumerate(self.cat.tables):
             o.append(f"  FVars[{i}] = new T{M}_{t.name}();")
         o += ["}", "",
               f"void {mc}::DoneSingleton() {{",
@@ -1186,8 +1248,19 @@ class MirrorEmitter:
                 o += [f"  if (auto* v = dynamic_cast<const {rec}_VariableBase*>(obj); v && v->FSource == "
                       f"static_cast<T{M}_{t.name}*>(FVars[{i}])->F{t.name})",
                       f"    return ::{t.enumerator(M)};"]
-        for i, t, cls, rec in vs:
-            o.append(f"  if (dynamic_cast<const {cls}*>(obj)) return ::{t.enumerator(M)};")
+        tvs = {i: (t, tab, ed) for i, t, tab, ed in self.table_variables()}
+        svs = {i: (t, cls) for i, t, cls, rec in vs}
+        for i in range(len(self.cat.tables)):
+            if i in svs:
+                t, cls = svs[i]
+                o.append(f"  if (dynamic_cast<const {cls}*>(obj)) return ::{t.enumerator(M)};")
+            else:
+                t, tab, ed = tvs[i]
+                o += [f"  if (auto* e = dynamic_cast<const {ed}*>(obj)) {{",
+                      "    // Only an editor of the module's own table stands for the variable.",
+                      f"    if (&e->OwnerTable() == static_cast<T{M}_{t.name}*>(FVars[{i}])->F{t.name}) return ::{t.enumerator(M)};",
+                      f"    throw EKDBNotAVariable(QStringLiteral(\"{M}\"));",
+                      "  }"]
         o += [f"  throw EKDBNotAVariable(QStringLiteral(\"{M}\"));", "}", "",
               f"void {mc}::QueueForUpdate(const ::TransactionDescription& transaction, std::initializer_list<TKDBObject*> objects) {{",
               "  QueueForUpdate(transaction, std::vector<TKDBObject*>(objects));", "}", "",

@@ -1,5 +1,7 @@
 #include "IVS2Monitoring.h"
 #include "core/AnsiText.h"
+#include "core/DllErrors.h"
+#include "core/VelmExceptions.h"
 #include "core/GlobalConversions.h"
 #include "platform/Platform.h"
 
@@ -266,7 +268,14 @@ void TfrmAdminConsole::Send() {
     IPC_AdminConsole::TResponse& r;
     ~Free() { IPC_AdminConsole::TResponse_Free(&r); }
   } free{response};
-  AC_Inquiry(&response, &request);
+  // A refused command leaves the line that names it; the error is shown by the standard display
+  // here rather than leaving the key or button handler.
+  try {
+    AC_Inquiry(&response, &request);
+  } catch (const EVelmDllException& e) {
+    ShowDLLException(e);
+    return;
+  }
   QString answer = ansi_text::fromAnsi(response.Txt);
   answer.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
   mResponse->setPlainText(answer);

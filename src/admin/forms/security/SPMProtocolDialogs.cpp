@@ -660,39 +660,31 @@ TdlgSPMFwServices::TdlgSPMFwServices(QWidget* parent)
   setObjectName(QStringLiteral("dlgSPMFwServices"));
   setWindowTitle(QStringLiteral("Protocol Services"));
   auto* v = new QVBoxLayout(this);
-  auto* row = new QHBoxLayout;
   VedavoGrid = spmproto_link_grid(this, "VedavoGrid", FMediator.get());
   VedavoGrid->SetSelectionType(VelmGrid::TSelectionType::stOneCell);
-  row->addWidget(VedavoGrid, 1);
-  auto* cmds = new QVBoxLayout;
-  btnNew = new QPushButton(QStringLiteral("&New"), this);
-  btnNew->setObjectName(QStringLiteral("btnNew"));
-  btnDelete = new QPushButton(QStringLiteral("&Delete"), this);
-  btnDelete->setObjectName(QStringLiteral("btnDelete"));
-  cmds->addWidget(btnNew);
-  cmds->addWidget(btnDelete);
-  cmds->addStretch();
-  row->addLayout(cmds);
-  v->addLayout(row);
+  v->addWidget(VedavoGrid, 1);
   v->addLayout(spmproto_buttons(this, btnOk, btnCancel));
   connect(btnOk, &QPushButton::clicked, this, &QDialog::accept);
   connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
-  connect(btnNew, &QPushButton::clicked, this, [this] { New(); });
-  connect(btnDelete, &QPushButton::clicked, this, [this] { Delete(); });
   VedavoGrid->OnCurrentCellChanged = [this](VelmGrid::TVedavoGrid*) { UpdateCommands(); };
+  // The grid's pop-up offers New and Delete, each with its key; Edit is a command of no menu.
+  const auto action = [](QWidget* owner, const char* name, const char* caption) {
+    auto* a = new QAction(QString::fromLatin1(caption), owner);
+    a->setObjectName(QLatin1String(name));
+    owner->addAction(a);
+    return a;
+  };
   VedavoGrid->setContextMenuPolicy(Qt::ActionsContextMenu);
-  for (auto [name, caption, key, button] : {std::tuple{"aNew", "&New", QKeySequence(Qt::Key_Insert), btnNew},
-                                            std::tuple{"aDelete", "&Delete", QKeySequence(Qt::Key_Delete), btnDelete}}) {
-    auto* act = new QAction(QString::fromLatin1(caption), VedavoGrid);
-    act->setObjectName(QLatin1String(name));
-    act->setShortcut(key);
-    act->setShortcutContext(Qt::WidgetShortcut);
-    QPushButton* b = button;
-    connect(act, &QAction::triggered, b, [b] {
-      if (b->isEnabled()) b->click();
-    });
-    VedavoGrid->addAction(act);
-  }
+  aNew = action(VedavoGrid, "aNew", "&New");
+  aNew->setShortcut(QKeySequence(Qt::Key_Insert));
+  aNew->setShortcutContext(Qt::WidgetShortcut);
+  aDelete = action(VedavoGrid, "aDelete", "&Delete");
+  aDelete->setShortcut(QKeySequence(Qt::Key_Delete));
+  aDelete->setShortcutContext(Qt::WidgetShortcut);
+  aEdit = new QAction(QStringLiteral("&Edit"), this);
+  aEdit->setObjectName(QStringLiteral("aEdit"));
+  connect(aNew, &QAction::triggered, this, [this] { New(); });
+  connect(aDelete, &QAction::triggered, this, [this] { Delete(); });
   resize(420, 300);
   UpdateCommands();
 }
@@ -766,8 +758,9 @@ void TdlgSPMFwServices::Delete() {
 void TdlgSPMFwServices::UpdateCommands() {
   setWindowTitle(GetFormCaption(QStringLiteral("Protocol Services"), FEditAllowed));
   const bool row = RowService(VedavoGrid->DataRow()) != nullptr;
-  btnNew->setEnabled(FEditAllowed);
-  btnDelete->setEnabled(FEditAllowed && row);
+  aNew->setEnabled(FEditAllowed);
+  aEdit->setEnabled(FEditAllowed && row);
+  aDelete->setEnabled(FEditAllowed && row);
   btnOk->setEnabled(FEditAllowed);
   VedavoGrid->SetOptionOn(VelmGrid::pvgEditing, FEditAllowed);  // cell editing only where allowed
 }

@@ -8,6 +8,7 @@
 #include "forms/security/SPMDialogs.h"
 #include "forms/security/SPMProtocols.h"
 
+class QAction;
 class QComboBox;
 namespace VelmGrid {
 class TVedavoGrid;
@@ -140,8 +141,9 @@ public:
   VelmGrid::TVedavoGrid* VedavoGrid = nullptr;
   QPushButton* btnOk = nullptr;
   QPushButton* btnCancel = nullptr;
-  QPushButton* btnNew = nullptr;
-  QPushButton* btnDelete = nullptr;
+  QAction* aNew = nullptr;
+  QAction* aEdit = nullptr;
+  QAction* aDelete = nullptr;
 
 private:
   void UpdateRows();

@@ -1353,6 +1353,9 @@ void TfrmSecurityPolicyManager::closeEvent(QCloseEvent* e) {
   // Changes to the switches or the firewall services are asked about too: closing would lose them.
   if (!FForceClose && Modified()) {
     const int r = VelmMessageDlg(QStringLiteral("Save changes?"), mtConfirmation, mbYes | mbNo | mbCancel, 0);
+    // A login that may only look cannot save: it is told so, and the window stays.
+    if (r == mrYes && !EditAllowed())
+      ShowErrorDlg(QStringLiteral("The changes cannot be saved: you may not modify the security policy."));
     if (r == mrCancel || (r == mrYes && !Save())) {
       e->ignore();
       return;

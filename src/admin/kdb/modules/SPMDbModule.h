@@ -1,6 +1,5 @@
-// The security-policy module the program uses: besides the structures it holds the module's
-// eighteen tables of rows, loads them with the structures and sends table editors' changes with
-// the structures in one update.
+// The security-policy module the program uses: the generated module of the eight structures and
+// eighteen tables of rows, sending what it is given and counting the tables' reads.
 #pragma once
 
 #include <array>
@@ -19,8 +18,8 @@ int SPMTableVar(TSPMTableId id);
 // The module variable of a structure (-1 for none).
 int SPMStructureVar(TSPMStructureId id);
 
-// The module the program uses: besides the structures it holds the tables of rows, loads them
-// with the structures and sends table editors' changes with the structures in one update.
+// The module the program uses: the generated module with its policy variables sent as they are
+// (no comparison first), each table's reads counted, and the tables reached by their ids.
 class TSPMDbModuleEx : public TSPMDbModule {
 public:
   static constexpr const char* KDBClassName = "TSPMDbModuleEx";
@@ -30,24 +29,16 @@ public:
   void RefreshChanged() override;
   void RefreshVariable(int var) override;
   void RefreshSet(TSPMDbVarSet vars);
-  // Empties the tables and the structures, then reads everything (a login to another system).
-  void ReloadAnew() override;
-  // Sends edited structure copies and table editors as one update of the transaction; the
-  // objects stay the caller's.
-  void QueueForUpdate(const ::TransactionDescription& transaction, const std::vector<TKDBObject*>& objects);
   // Times each table was read from the system (tests, diagnostics).
   int TableLoads(TSPMTableId id) const { return FLoads[std::size_t(id)]; }
 
 protected:
   TSPMDbModuleEx() = default;
   void InitSingleton() override;
-  void DoneSingleton() override;
 
 private:
-  void LoadTable(TSPMTableId id);
-  // A table through LoadTable, a structure through its holder.
+  // Through the variable's holder; a table's read is counted.
   void ReadVariable(int var);
-  std::array<std::unique_ptr<TKDBTable>, kSPMTableCount> FTables;
   std::array<int, kSPMTableCount> FLoads{};
 };
 

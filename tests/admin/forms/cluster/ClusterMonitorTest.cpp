@@ -45,6 +45,17 @@
 
 namespace {
 
+// A click on the warning's link as the user makes it: the label's one line of text is the link, so
+// the press and release land on its first letters.
+void ClickWarningLink(QLabel* link) {
+  ASSERT_TRUE(link->isVisible());
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(link->window()));
+  const QPoint at(link->contentsRect().left() + 3, link->contentsRect().center().y());
+  QTest::mouseMove(link, at);
+  EXPECT_EQ(link->cursor().shape(), Qt::PointingHandCursor);  // over the link
+  QTest::mouseClick(link, Qt::LeftButton, {}, at);
+}
+
 ::testing::Environment* const core_env = ::testing::AddGlobalTestEnvironment(new CoreTestEnvironment);
 
 constexpr const char* kPassword = "Monitor-Test-Pw1";
@@ -155,7 +166,7 @@ TEST_F(ClusterMonitor, NodesSwitchoverFailoverAndStandby) {
   EXPECT_TRUE(w->lblWarning->text().contains(QStringLiteral("A switchback operation must be performed")));
   EXPECT_FALSE(w->aSwitchOver->isEnabled());
   ASSERT_TRUE(w->aSwitchBack->isEnabled());
-  emit w->lblWarning->linkActivated(QStringLiteral("run"));
+  ClickWarningLink(w->lblWarning);
   EXPECT_EQ(s.number("cluster_switchbacks", 0), 1);
 
   ASSERT_TRUE(w->aShutdownStandby->isEnabled());
@@ -345,7 +356,7 @@ TEST_F(ClusterMonitor, TheStartUpMonitorOfAnEmergencyLinkHasTheCommands) {
     seen << (f->hstClusterWarning->text().contains(QStringLiteral("A switchback operation must be performed"))
                  ? QStringLiteral("warned")
                  : f->hstClusterWarning->text());
-    emit f->hstClusterWarning->linkActivated(QStringLiteral("run"));
+    ClickWarningLink(f->hstClusterWarning);
     switchbacks = int(s.number("cluster_switchbacks", 0));
     // "Cluster" > "Disband Cluster".
     QAction* disband = f->btnCluster->menu()->actions().value(1);
@@ -407,7 +418,7 @@ TEST_F(ClusterMonitor, AMasterSelectionIsAskedForAndAnswered) {
     dlg->bSwitchover->click();  // the warning answers Yes in the test mode
     return dlg->result();
   });
-  emit w.lblWarning->linkActivated(QStringLiteral("run"));
+  ClickWarningLink(w.lblWarning);
   EXPECT_EQ(rows, (QStringList{QStringLiteral("Master Node|master"), QStringLiteral("Passive Standby|standby")}));
   EXPECT_EQ(s.number("cluster_accept_master", -1), 1);
   s.set_number("cluster_redundancy", 3);

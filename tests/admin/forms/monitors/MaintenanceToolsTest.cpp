@@ -21,6 +21,11 @@
 #include "uilib/UTC_Mode.h"
 
 #include "sim/Sim_Files.h"
+#include "sim/Sim_Model.h"
+#include "sim/Sim_Objects.h"
+#include "xrpc/XRPC_Server.h"
+#include "IPC_File_Transfer_io.h"
+#include "IPC_File_Transfer_io_Interfaces.h"
 #include "sim/Sim_Fixture.h"
 #include "sim/Velmsim.h"
 #include "../../../sim/SimTestSupport.h"
@@ -280,6 +285,43 @@ TEST_F(LogDownloadSim, OKAsksPerFolderRefusesAFileAndFollowsTheRight) {
   access[33] = kept;
   qtvcl::MessageBus::Send(&w, VELM_ADMIN_RELOGIN, 0, 0);
   EXPECT_TRUE(w.btOK->isEnabled());
+}
+
+// The system refuses to open a file for reading (as for a log file that has gone meanwhile).
+bool refuse_reading_hook(XRPC_Server_Dispatcher* d) {
+  if ((d->request_header().call_id & ~0x100u) != IPC_File_Transfer_io::IFileRW::call_Open) return false;
+  Sim_Owned<IPC_File_Transfer_io::t_open> o(IPC_File_Transfer_io::xdr_t_open);
+  d->decode_args(&o.v, IPC_File_Transfer_io::xdr_t_open);
+  IPC_File_Transfer_io::t_open_result r{};
+  r.ok = false;
+  d->send_reply(&r, IPC_File_Transfer_io::xdr_t_open_result, 0);
+  return true;
+}
+
+// A file the system does not give is reported with "Transfer Failed: " and its reason, and the
+// next file is still asked for; the connection stays.
+TEST_F(LogDownloadSim, AFileTheSystemRefusesIsReportedAndTheNextOneFollows) {
+  QTemporaryDir out;
+  TfrmLogFilesUpload w;
+  w.DirEdit->setText(out.filePath(QStringLiteral("logs")));
+  w.TLogsList->setCurrentRow(0);  // "sc"
+  ASSERT_TRUE(w.btOK->isEnabled());
+  const int shown = int(SuppressedMessages().size());
+  sim_set_call_hook(&refuse_reading_hook);
+  QTest::mouseClick(w.btOK, Qt::LeftButton);
+  sim_set_call_hook(nullptr);
+  const QStringList said = SuppressedMessages().mid(shown);
+  ASSERT_EQ(said.size(), 2) << said.join(QLatin1Char('|')).toStdString();
+  for (int i = 0; i < 2; ++i) {
+    const QString name = i == 0 ? QStringLiteral("a.log") : QStringLiteral("b.log");
+    EXPECT_TRUE(said[i].startsWith(QStringLiteral("Transfer Failed: "))) << said[i].toStdString();
+    EXPECT_TRUE(said[i].contains(name)) << said[i].toStdString();
+  }
+  EXPECT_FALSE(QFile::exists(out.filePath(QStringLiteral("logs/sc/a.log"))));
+  EXPECT_TRUE(Globals().VelmConnected);
+  // Given again, the files arrive.
+  QTest::mouseClick(w.btOK, Qt::LeftButton);
+  EXPECT_TRUE(QFile::exists(out.filePath(QStringLiteral("logs/sc/b.log"))));
 }
 
 TEST_F(LogDownloadSim, WithoutARememberedFolderTheDocumentsFolderIsOffered) {

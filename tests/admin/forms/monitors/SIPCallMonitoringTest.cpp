@@ -10,6 +10,9 @@
 #include "core/InternMessages.h"
 #include "core/Login.h"
 #include "core/SystemController.h"
+#include "core/ConnectionLost.h"
+#include "sim/Sim_Model.h"
+#include "IPC_AdminConsole_Interfaces.h"
 
 #include "qtvcl/DialogRunner.h"
 #include "qtvcl/MessageBus.h"
@@ -616,6 +619,27 @@ TEST_F(SipMonitorSim, AdminConsoleSendsTypedCommandsAndKeepsItsPlacement) {
   console.reset();
   TfrmAdminConsole again;
   EXPECT_EQ(again.geometry().size(), placed.size());
+}
+
+// A console command the system refuses: the library's error is shown by the standard display (a
+// broken connection's by nobody), the memo keeps the line naming the command, and the cursor is the
+// normal one again.
+TEST_F(SipMonitorSim, ARefusedConsoleCommandKeepsItsLineAndTheCursor) {
+  TfrmAdminConsole console;
+  console.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&console));
+  SetIgnoreLostConnection(true);  // the refused call takes the connection down
+  struct Restore {
+    ~Restore() { SetIgnoreLostConnection(false); }
+  } restore;
+  system->sim->model().add_fault({IPC_AdminConsole::ICommand::call_Inquiry, SF_ERROR_REPLY, 3});
+  console.edRequest->setFocus();
+  console.edRequest->selectAll();
+  QTest::keyClicks(console.edRequest, QStringLiteral("help"));
+  EXPECT_NO_THROW(QTest::keyClick(console.edRequest, Qt::Key_Return));  // nothing leaves the handler
+  system->sim->model().clear_faults();
+  EXPECT_EQ(console.mResponse->toPlainText(), QStringLiteral("Executing \"help\" ..."));
+  EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 
 // ---- velmsim's traffic stream ----------------------------------------------------------------

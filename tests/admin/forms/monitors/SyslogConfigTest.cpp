@@ -42,6 +42,8 @@
 #include "IPC_SC_Security.h"
 #include "sim/Sim_Model.h"
 #include "sim/Sim_Control.h"
+#include "uilib/UTC_Mode.h"
+#include <functional>
 
 #include "GlobalSettings.h"
 #include "core/Login.h"
@@ -811,6 +813,95 @@ TEST_F(SyslogConfigSim, RaidManagerAsksBeforeChangingDisks) {
   ASSERT_EQ(g->Row(), 0);
   QTest::keyClick(g, Qt::Key_Delete);
   EXPECT_EQ(system->sim->control().count("raid_remove"), removes + 1);
+}
+
+// Remove and Format answered No send nothing; a command the system refuses is reported and sends
+// nothing either, and the window stays.
+TEST_F(SyslogConfigSim, RaidManagerSendsNothingWhenToldNoOrRefused) {
+  IPC_SC::t_raid_slot_params disks[3] = {};
+  disks[0].slot_number = 1;
+  disks[0].status = IPC_SC::DS_ACTIVE;
+  disks[1].slot_number = 2;
+  disks[1].status = IPC_SC::DS_SPARE;
+  disks[2].slot_number = 3;
+  disks[2].status = IPC_SC::DS_FOREIGN;
+  IPC_SC::t_raid_state st{};
+  st.state = IPC_SC::RS_OPERATIONAL;
+  st.syncing.sync_progress = 100;
+  st.params.len = 3;
+  st.params.val = disks;
+  system->sim->control().set_record("raid_state", IPC_SC::xdr_t_raid_state, st);
+  Sim_Control& control = system->sim->control();
+  const auto counts = [&] {
+    return std::vector<std::int64_t>{control.count("raid_add"), control.count("raid_remove"), control.count("raid_format"),
+                                      control.count("raid_check")};
+  };
+  auto w = std::make_unique<TfrmRAIDManager>();
+  w->resize(520, 420);
+  w->show();
+  w->tmUpdateStatus->stop();
+  QApplication::setActiveWindow(w.get());
+  ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
+  VelmGrid::TVelmStringGrid* g = w->tgSlots;
+  ASSERT_EQ(g->RowCount(), 3);
+  const auto pick = [&](int row) {
+    QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->CellRect(1, row).center());
+    ASSERT_EQ(g->Row(), row);
+  };
+  {
+    SCOPED_TRACE("answered No");
+    utc_mode_reset();  // the questions are answered by the script
+    struct Restore {
+      ~Restore() { CMN_Enforce_UTC_Mode(1); }
+    } restore;
+    const auto before = counts();
+    QStringList asked;
+    for (int k = 0; k < 2; ++k)
+      qtvcl::DialogRunner::PushScript([&](QDialog* box) {
+        asked << static_cast<QMessageBox*>(box)->text();
+        return int(QMessageBox::No);
+      });
+    pick(1);
+    QTest::keyClick(g, Qt::Key_Delete);
+    EXPECT_FALSE(w->FormatDisk());
+    EXPECT_EQ(qtvcl::DialogRunner::PendingAnswers(), 0);
+    EXPECT_EQ(asked, (QStringList{QStringLiteral("Are you sure you want to remove disk in the slot 2?"),
+                                  QStringLiteral("Are you sure you want to format disk in the slot 2?")}));
+    EXPECT_EQ(counts(), before);
+  }
+  // Each refused call takes the connection down: the test logs in again after each.
+  SetIgnoreLostConnection(true);
+  struct Restore {
+    ~Restore() { SetIgnoreLostConnection(false); }
+  } restore;
+  const struct {
+    const char* what;
+    std::uint32_t call;
+    int row;
+    std::function<bool()> command;
+  } refused[] = {
+      {"add", IPC_SC::RAID_Management::call_AddMember, 2, [&] { return w->AddDisk(); }},
+      {"remove", IPC_SC::RAID_Management::call_RemoveMember, 1, [&] { return w->RemoveDisk(); }},
+      {"format", IPC_SC::RAID_Management::call_FormatDisk, 1, [&] { return w->FormatDisk(); }},
+      {"check", IPC_SC::RAID_Management::call_CheckDisk, 1, [&] { return w->CheckDisk(); }},
+  };
+  for (const auto& c : refused) {
+    SCOPED_TRACE(c.what);
+    pick(c.row);
+    const auto before = counts();
+    system->sim->model().add_fault({c.call, SF_ERROR_REPLY, 3});
+    EXPECT_FALSE(c.command());
+    system->sim->model().clear_faults();
+    EXPECT_EQ(counts(), before);
+    EXPECT_TRUE(w->isVisible());
+    disconnect_from_velm();
+    ASSERT_TRUE(CoreLogin(QStringLiteral("127.0.0.239"), QStringLiteral("admin"), QLatin1String(kPassword)));
+  }
+  // Once the system answers again, the same command goes through.
+  pick(1);
+  const auto before = counts();
+  EXPECT_TRUE(w->CheckDisk());
+  EXPECT_EQ(control.count("raid_check"), before[3] + 1);
 }
 
 // An empty slot is shaded and cannot be selected: a click on it leaves the current slot, whose

@@ -29,6 +29,10 @@
 
 #include "sim/Sim_Fixture.h"
 #include "sim/Sim_Monitor.h"
+#include "sim/Sim_Model.h"
+#include "sim/Sim_Objects.h"
+#include "xrpc/XRPC_Server.h"
+#include "core/ConnectionLost.h"
 #include "sim/Sim_Traffic.h"
 #include "core/MainForm.h"
 #include "core/SysMonClient.h"
@@ -356,6 +360,85 @@ TEST_F(SysmonSim, ClientListsAvailableMonitorsAndReadsValues) {
   QDateTime later = end.addSecs(3600);
   EXPECT_TRUE(c.GetValueAt(0, kMonitor, 0, later).IsNull);  // no sample: null, time kept
   EXPECT_EQ(later, end.addSecs(3600));
+}
+
+// The system answers a value request with two samples: the hook answers for it.
+bool two_samples_hook(XRPC_Server_Dispatcher* d) {
+  if ((d->request_header().call_id & ~0x100u) != IPC_SysMon_Stat::Stat::call_GetSensorValuesEx) return false;
+  Sim_Owned<IPC_SysMon_Stat::t_period_request_ex> q(IPC_SysMon_Stat::xdr_t_period_request_ex);
+  d->decode_args(&q.v, IPC_SysMon_Stat::xdr_t_period_request_ex);
+  t_sensor_data reply_samples[2] = {{4.0, true}, {5.0, true}};
+  t_sensor_data_list_ex reply{};
+  reply.start_time = q.v.start_time - 10;
+  reply.last_index = q.v.start_time;
+  reply.data_list.len = 2;
+  reply.data_list.val = reply_samples;
+  d->send_reply(&reply, ::xdr_t_sensor_data_list_ex, 0);
+  return true;
+}
+
+TEST_F(SysmonSim, AValueOfTwoSamplesIsNoValueAndKeepsTheTime) {
+  TSysMonConnectionClient c;
+  c.LoadSensors(kMonitor);
+  const QDateTime end = At(1800003600);
+  FillHour(end);
+  QDateTime t = end.addSecs(-35);
+  sim_set_call_hook(&two_samples_hook);
+  const TSensorDataEx v = c.GetValueAt(0, kMonitor, 0, t);
+  sim_set_call_hook(nullptr);
+  EXPECT_TRUE(v.IsNull);
+  EXPECT_EQ(v.Value, 0.0);
+  EXPECT_EQ(t, end.addSecs(-35));
+  // The same request answered with the one sample of its step takes that sample's time.
+  EXPECT_FALSE(c.GetValueAt(0, kMonitor, 0, t).IsNull);
+  EXPECT_EQ(t, end.addSecs(-40));
+}
+
+// A library error of each read gives its empty result: no monitors, no sensors, no value (and the
+// time point as it was).
+TEST_F(SysmonSim, ALibraryErrorGivesAnEmptyListOrNoValue) {
+  const QDateTime end = At(1800003600);
+  FillHour(end);
+  SetIgnoreLostConnection(true);  // the refused call takes the connection down: each case logs in again
+  struct Restore {
+    ~Restore() { SetIgnoreLostConnection(false); }
+  } restore;
+  const auto refuse = [&](std::uint32_t call, const std::function<void(TSysMonConnectionClient&)>& check) {
+    TSysMonConnectionClient c;
+    c.RefreshMonitors();
+    c.LoadSensors(kMonitor);
+    ASSERT_FALSE(c.MonitorList().empty());
+    ASSERT_EQ(c.Sensors().size(), 2);
+    system->sim->model().add_fault({call, SF_ERROR_REPLY, 3});
+    check(c);
+    system->sim->model().clear_faults();
+    disconnect_from_velm();
+    ASSERT_TRUE(CoreLogin(QStringLiteral("127.0.0.236"), QStringLiteral("admin"), QLatin1String(kPassword)));
+  };
+  {
+    SCOPED_TRACE("monitors");
+    refuse(IPC_SysMon_Stat::Stat::call_GetMonitorInfoList, [](TSysMonConnectionClient& c) {
+      c.RefreshMonitors();
+      EXPECT_TRUE(c.MonitorList().empty());
+      EXPECT_LT(c.IndexOf(kMonitor.toLower()), 0);
+    });
+  }
+  {
+    SCOPED_TRACE("sensors");
+    refuse(IPC_SysMon_Stat::Stat::call_GetMonitorSensors, [](TSysMonConnectionClient& c) {
+      c.LoadSensors(kMonitor);
+      EXPECT_TRUE(c.Sensors().isEmpty());
+    });
+  }
+  {
+    SCOPED_TRACE("value");
+    refuse(IPC_SysMon_Stat::Stat::call_GetSensorValuesEx, [&](TSysMonConnectionClient& c) {
+      QDateTime t = end.addSecs(-35);
+      const TSensorDataEx v = c.GetValueAt(0, kMonitor, 0, t);
+      EXPECT_TRUE(v.IsNull);
+      EXPECT_EQ(t, end.addSecs(-35));
+    });
+  }
 }
 
 // A monitor the system cannot serve now is skipped; a debug monitor is listed as one.
@@ -773,6 +856,11 @@ TEST_F(SysmonSim, AFailedReloadRetriesAndTheChartComesBack) {
   EXPECT_EQ(w->ReloadAttempts(), 1);
   tick(1);
   EXPECT_EQ(w->ReloadAttempts(), 2);
+  // While disconnected no timer acts: the retries wait for the connection to come back.
+  qtvcl::MessageBus::Send(w.get(), VELM_ADMIN_LOGOUT, 0, 0);
+  tick(30);
+  EXPECT_EQ(w->ReloadAttempts(), 2);
+  EXPECT_TRUE(w->Loading());
   // Another reconnect while still failing, then the sensors are back for the next retry.
   qtvcl::MessageBus::Send(w.get(), VELM_ADMIN_DISPATH_RECONNECT, 0, 0);
   EXPECT_TRUE(w->Loading());

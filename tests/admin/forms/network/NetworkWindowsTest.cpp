@@ -88,6 +88,10 @@
 #include "sim/Sim_Fixture.h"
 #include "sim/Sim_Login.h"
 #include "sim/Sim_Model.h"
+#include "xrpc/XRPC_Server.h"
+#include "SWR_Interfaces.h"
+#include "core/DBMgrConnection.h"
+#include "kdb/modules/GlobalSettings.h"
 #include "sim/Sim_Objects.h"
 #include "sim/Sim_Swr.h"
 #include "sim/Velmsim.h"
@@ -5209,6 +5213,236 @@ TEST_F(NetworkWindows, VPNDeleteAnsweredAfterAReconnectDeletesNothing) {
   EXPECT_EQ(w.Phase1Proposals.Count(), stored);
   EXPECT_EQ(w.DeletedPh1Prop.Count(), 0);
   EXPECT_FALSE(w.IsModified());
+}
+
+// A gateway with its proposals and one tunnel through it, stored on the system.
+void StoreGatewayWithTunnel() {
+  TVPNPhase1ProposalList p1s;
+  auto* p1 = p1s.Add(new TVPNPhase1Proposal);
+  p1->IsNew = true;
+  p1->Proposal_Name = QStringLiteral("ike-h");
+  p1->Proposal = {5, 3, 2, 2, 28800, 0};
+  TVPNPhase2ProposalList p2s;
+  auto* p2 = p2s.Add(new TVPNPhase2Proposal);
+  p2->IsNew = true;
+  p2->Proposal_Name = QStringLiteral("esp-h");
+  p2->Proposal = {1, 3, 2, 3600, 0};
+  TVPNPhase1ParamList gws;
+  auto* gw = gws.Add(new TVPNPhase1Param);
+  gw->IsNew = true;
+  gw->Tag = QStringLiteral("hub");
+  gw->LocAddress_type = gw->RemAddress_type = 1;
+  gw->LocAddress = QStringLiteral("192.168.1.10");
+  gw->RemAddress = QStringLiteral("203.0.113.20");
+  gw->P1_mode = 1;
+  gw->Preshared_key = QStringLiteral("Key-1234567890");
+  gw->Proposals().Set(0, p1);
+  TVPNPhase2ParamList tunnels;
+  auto* t = tunnels.Add(new TVPNPhase2Param);
+  t->IsNew = true;
+  t->Tag = QStringLiteral("hub-net");
+  t->Enabled = true;
+  t->LocalAddr = QStringLiteral("10.1.0.0");
+  t->LocalNetMask = QStringLiteral("255.255.0.0");
+  t->RemoteAddr = QStringLiteral("10.2.0.0");
+  t->RemoteNetMask = QStringLiteral("255.255.255.0");
+  t->Encaps = 1;
+  t->Phase1Param = gw;
+  t->Proposals().Set(0, p2);
+  gws.BeforeSaving();
+  tunnels.BeforeSaving();
+  NewMessages();
+  ASSERT_TRUE(p1s.Velm_SetPhase1Props() && p2s.Velm_SetPhase2Props() && gws.Velm_SetIKEPeer() &&
+              tunnels.Velm_SetIPSecTunnel())
+      << NewMessages().toStdString();
+}
+
+// Opens the VPN window as the administrator finds it: shown and active, on one page.
+struct OpenVPN {
+  TfrmVPN w;
+  explicit OpenVPN(int page) {
+    w.show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(&w));
+    QApplication::setActiveWindow(&w);
+    ClickTab(w.pgMain, page);
+  }
+};
+
+// A gateway a tunnel uses is kept with its message; once the tunnel is deleted it goes. A
+// reconnection then reads the system's lists again without asking, and nothing is changed.
+TEST_F(NetworkWindows, VPNAGatewayInUseStaysAndAReconnectDropsTheEditsUnasked) {
+  StoreGatewayWithTunnel();
+  OpenVPN o(2);
+  TfrmVPN& w = o.w;
+  ASSERT_EQ(w.Phase1Params.Count(), 1);
+  ClickVPNCell(w.sgPhase1Params, 1, 0);
+  NewMessages();
+  QTest::keyClick(w.sgPhase1Params, Qt::Key_Delete);  // UI-test mode answers Yes
+  EXPECT_EQ(NewMessages(), QStringLiteral("Current record will be deleted!\r\nAre you sure?\n"
+                                          "Parameter is used in Tunnel \"hub-net\"\r\nCan not delete referenced record!"));
+  EXPECT_EQ(w.Phase1Params.Count(), 1);
+  EXPECT_FALSE(w.IsModified());
+  // The tunnel first, then its gateway.
+  ClickTab(w.pgMain, 3);
+  ClickVPNCell(w.sgPhase2Params, 2, 0);
+  QTest::keyClick(w.sgPhase2Params, Qt::Key_Delete);
+  ClickTab(w.pgMain, 2);
+  ClickVPNCell(w.sgPhase1Params, 1, 0);
+  QTest::keyClick(w.sgPhase1Params, Qt::Key_Delete);
+  EXPECT_EQ(w.Phase1Params.Count(), 0);
+  EXPECT_EQ(w.Phase2Params.Count(), 0);
+  EXPECT_EQ(w.DeletedPh1Params.Count(), 1);
+  ASSERT_TRUE(w.IsModified());
+  ASSERT_TRUE(w.btApply->isEnabled());
+  NewMessages();
+  qtvcl::MessageBus::Send(&w, VELM_ADMIN_DISPATH_RECONNECT, 0, 0);
+  EXPECT_EQ(NewMessages(), QString());  // no question
+  EXPECT_FALSE(w.IsModified());
+  EXPECT_FALSE(w.btApply->isEnabled());
+  EXPECT_EQ(w.Phase1Params.Count(), 1);
+  EXPECT_EQ(w.Phase2Params.Count(), 1);
+  EXPECT_EQ(w.DeletedPh1Params.Count(), 0);
+  EXPECT_EQ(w.DeletedPh2Params.Count(), 0);
+  EXPECT_EQ(w.sgPhase1Params->RowCount(), 1);
+  EXPECT_EQ(w.sgPhase1Params->Cells(1, 0), QStringLiteral("hub"));
+  EXPECT_TRUE(w.isVisible());
+}
+
+// A change of login to one who may only look, and back: the open window's caption, pages,
+// commands and in-place lists follow the right each time.
+TEST_F(NetworkWindows, VPNAChangeOfLoginGivesTheOpenWindowTheNewRight) {
+  StoreGatewayWithTunnel();
+  OpenVPN o(3);
+  TfrmVPN& w = o.w;
+  ASSERT_EQ(w.sgPhase2Params->RowCount(), 1);
+  const auto inPlace = [&](int col) { return bool(w.sgPhase2Params->CellOptions(col, 0) & VelmGrid::voComboBox); };
+  ASSERT_TRUE(inPlace(7));
+  ASSERT_TRUE(inPlace(8));
+  ClickVPNCell(w.sgPhase2Params, 2, 0);
+  ASSERT_TRUE(w.aDelete->isEnabled());
+  const struct {
+    const char* user;
+    bool edit;
+  } logins[] = {{"viewer", false}, {"admin", true}};
+  for (const auto& l : logins) {
+    SCOPED_TRACE(l.user);
+    Relogin(l.user);
+    qtvcl::MessageBus::Send(&w, VELM_ADMIN_RELOGIN, 0, 0);
+    EXPECT_EQ(w.windowTitle(), l.edit ? QStringLiteral("VPN Configuration") : QStringLiteral("VPN Configuration (Read Only)"));
+    for (int p = 0; p < w.pgMain->count(); ++p) EXPECT_EQ(w.pgMain->widget(p)->isEnabled(), l.edit) << p;
+    EXPECT_EQ(w.aAdd->isEnabled(), l.edit);
+    EXPECT_EQ(w.aDelete->isEnabled(), l.edit);
+    EXPECT_EQ(inPlace(7), l.edit);
+    EXPECT_EQ(inPlace(8), l.edit);
+    EXPECT_EQ(w.btApply->isEnabled(), false);
+  }
+}
+
+// The system refuses the second of two new tunnels: the first stays created and clean, the window
+// stays changed; the next Apply creates the second and sends the first again under its new rank.
+int g_tunnelsCreated = 0;
+bool RefuseTheSecondNewTunnel(XRPC_Server_Dispatcher* d) {
+  if ((d->request_header().call_id & ~0x100u) != SWR::Ctl::call_config_ipsec_tunnel) return false;
+  // The first goes through; the fault set now meets the next.
+  if (++g_tunnelsCreated == 1) sim_current_model()->add_fault({SWR::Ctl::call_config_ipsec_tunnel, SF_ERROR_REPLY, 3});
+  return false;
+}
+
+TEST_F(NetworkWindows, VPNASecondNewTunnelRefusedIsCreatedByTheNextApply) {
+  StoreGatewayWithTunnel();
+  auto fill = [](const char* remote) {
+    qtvcl::DialogRunner::PushScript([remote](QDialog* d) {
+      auto* t = qobject_cast<TdlgVPNTunnelEdit*>(d);
+      if (!t) return int(mrCancel);
+      t->chkbVPNEnabled->setChecked(true);
+      t->edPh2ParLocAddr->SetText(QStringLiteral("10.1.0.0"));
+      t->edPh2ParLocNetMask->SetNML(16);
+      t->edPh2ParRemAddr->SetText(QLatin1String(remote));
+      t->edPh2ParRemNetMask->SetNML(24);
+      t->cbPh2ParEncaps->setCurrentText(QStringLiteral("ESP"));
+      t->cbVPNPhase1->setCurrentText(QStringLiteral("hub"));
+      t->cbPh2ParProposal[0]->setCurrentText(QStringLiteral("esp-h"));
+      QTest::mouseClick(t->btnOk, Qt::LeftButton);
+      return int(mrOk);
+    });
+  };
+  OpenVPN o(3);
+  TfrmVPN& w = o.w;
+  for (const char* remote : {"10.3.0.0", "10.4.0.0"}) {
+    fill(remote);
+    QTest::keyClick(w.sgPhase2Params, Qt::Key_Insert);
+    ASSERT_EQ(qtvcl::DialogRunner::PendingAnswers(), 0);
+  }
+  ASSERT_EQ(w.Phase2Params.Count(), 3);
+  TVPNPhase2Param* first = w.Phase2Params[1];
+  TVPNPhase2Param* second = w.Phase2Params[2];
+  ASSERT_TRUE(first->IsNew && second->IsNew);
+  {
+    SetIgnoreLostConnection(true);  // the refusal takes the connection down
+    struct Restore {
+      ~Restore() {
+        sim_set_call_hook(nullptr);
+        SetIgnoreLostConnection(false);
+      }
+    } restore;
+    g_tunnelsCreated = 0;
+    sim_set_call_hook(&RefuseTheSecondNewTunnel);
+    NewMessages();
+    QTest::mouseClick(w.btApply, Qt::LeftButton);
+    sim_set_call_hook(nullptr);
+    system->sim->model().clear_faults();
+    EXPECT_FALSE(NewMessages().isEmpty());
+    screenpicture::Settle(300);
+  }
+  EXPECT_TRUE(w.IsModified());
+  EXPECT_FALSE(first->IsNew);
+  EXPECT_FALSE(first->IsModified);
+  EXPECT_TRUE(second->IsNew);
+  Relogin("admin");
+  const std::uint64_t created = system->sim->model().calls(SWR::Ctl::call_config_ipsec_tunnel);
+  const std::uint64_t updated = system->sim->model().calls(SWR::Ctl::call_update_ipsec_tunnel);
+  NewMessages();
+  QTest::mouseClick(w.btApply, Qt::LeftButton);
+  EXPECT_FALSE(w.IsModified()) << NewMessages().toStdString();
+  EXPECT_EQ(system->sim->model().calls(SWR::Ctl::call_config_ipsec_tunnel), created + 1);
+  EXPECT_EQ(system->sim->model().calls(SWR::Ctl::call_update_ipsec_tunnel), updated + 1);
+  TVPNPhase1ProposalList r1;
+  TVPNPhase2ProposalList r2;
+  TVPNPhase1ParamList rg;
+  TVPNPhase2ParamList rt;
+  ASSERT_TRUE(r1.Velm_GetProposals() && r2.Velm_GetProposals() && rg.Velm_GetIKEPeer(r1) && rt.Velm_GetIPSecTunnel(r2, rg));
+  ASSERT_EQ(rt.Count(), 3);
+  QStringList remotes;
+  for (int i = 0; i < rt.Count(); ++i) remotes << rt[i]->RemoteAddr;
+  EXPECT_EQ(remotes, (QStringList{QStringLiteral("10.2.0.0"), QStringLiteral("10.3.0.0"), QStringLiteral("10.4.0.0")}));
+}
+
+// Without a domain in the system settings the window warns once as it opens.
+TEST_F(NetworkWindows, VPNWithoutADefaultDomainWarnsAsItOpens) {
+  using namespace KDB_Settings;
+  const auto setDomain = [](const QString& domain) {
+    std::unique_ptr<TCompanyAddress> a(SettingsModule().Clone_company_addr());
+    a->DomainName = domain;
+    TransactionDescription t = StartTransaction();
+    SettingsModule().QueueForUpdate(t, {a.get()});
+    CommitTransaction();
+    SettingsModule().RefreshAll();
+  };
+  const QString kept = SettingsModule().company_addr()->DomainName;
+  ASSERT_FALSE(kept.isEmpty());
+  struct Restore {
+    std::function<void()> back;
+    ~Restore() { back(); }
+  } restore{[&] { setDomain(kept); }};
+  NewMessages();
+  { TfrmVPN w; }
+  EXPECT_EQ(NewMessages(), QString());
+  setDomain(QString());
+  {
+    TfrmVPN w;
+    EXPECT_EQ(NewMessages(),
+              QStringLiteral("Default domain is not defined! Please, correct it in \"System Settings\" before using VPN!"));
+  }
 }
 
 }  // namespace

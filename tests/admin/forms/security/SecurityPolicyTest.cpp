@@ -51,6 +51,7 @@
 #include "forms/security/SPMDialogs.h"
 #include "grid/VedavoGrid.h"
 #include "GridInput.h"
+#include "PopUpMenu.h"
 #include "forms/security/SPMBoundDialog.h"
 #include "forms/security/SPMProtocolDialogs.h"
 #include "forms/security/SPMStatistics.h"
@@ -2534,7 +2535,13 @@ TEST_F(SecurityPolicy, TheProtocolDialogLinksAndEditsTheFirewallServices) {
     EXPECT_EQ(s->windowTitle(), QStringLiteral("Protocol Services"));
     VelmGrid::TVedavoGrid* g = s->VedavoGrid;
     ASSERT_EQ(g->DataRowCount(), 2);
-    s->btnNew->click();
+    // The commands are the grid's pop-up and keys: the dialog has no buttons of its own for them.
+    for (const QPushButton* b : s->findChildren<QPushButton*>())
+      EXPECT_TRUE(b->text() == QStringLiteral("OK") || b->text() == QStringLiteral("Cancel") || b->text() == QStringLiteral("Help"))
+          << b->text().toStdString();
+    grid_input::Click(g, 0, g->GetRowData(0));
+    EXPECT_EQ(PopUpAndPick(g->viewport(), grid_input::CellCenter(g, 0, g->GetRowData(0)), QStringLiteral("&New")),
+              QStringList({QStringLiteral("&New"), QStringLiteral("&Delete")}));
     ASSERT_EQ(g->DataRowCount(), 3);
     EXPECT_EQ(g->DataRow(), 2);  // the new service is current
     EXPECT_EQ(g->Cells(0, 2).toString(), QStringLiteral("New Protocol Service"));
@@ -2557,7 +2564,13 @@ TEST_F(SecurityPolicy, TheProtocolDialogLinksAndEditsTheFirewallServices) {
     for (int r = 0; r < g->DataRowCount(); ++r)
       if (g->Cells(0, r).toString() == QStringLiteral("SSH")) grid_input::Click(g, 0, g->GetRowData(r));
     ASSERT_EQ(s->RowService(g->DataRow())->Name(), QStringLiteral("SSH"));
-    s->btnDelete->click();
+    grid_input::Key(g, Qt::Key_Delete);
+    EXPECT_EQ(g->DataRowCount(), 2);
+    // Insert adds one as the pop-up's New does; Delete on it takes it away again.
+    grid_input::Key(g, Qt::Key_Insert);
+    ASSERT_EQ(g->DataRowCount(), 3);
+    EXPECT_EQ(g->DataRow(), 2);
+    grid_input::Key(g, Qt::Key_Delete);
     EXPECT_EQ(g->DataRowCount(), 2);
     s->btnOk->click();
   });
@@ -2588,8 +2601,15 @@ TEST_F(SecurityPolicy, TheServicesDialogEditsNoCellWithoutTheRight) {
   EXPECT_FALSE(g->InplaceEditor() && g->InplaceEditor()->isVisible());
   QTest::keyClicks(g, QStringLiteral("x"));
   EXPECT_EQ(g->Cells(0, 0).toString(), before);
-  EXPECT_FALSE(s.btnNew->isEnabled());
-  EXPECT_FALSE(s.btnDelete->isEnabled());
+  EXPECT_FALSE(s.aNew->isEnabled());
+  EXPECT_FALSE(s.aEdit->isEnabled());
+  EXPECT_FALSE(s.aDelete->isEnabled());
+  EXPECT_EQ(PopUpAndPick(g->viewport(), grid_input::CellCenter(g, 0, g->GetRowData(0)), QString()),
+            QStringList({QStringLiteral("&New (off)"), QStringLiteral("&Delete (off)")}));
+  const int rows = g->DataRowCount();
+  grid_input::Key(g, Qt::Key_Insert);
+  grid_input::Key(g, Qt::Key_Delete);
+  EXPECT_EQ(g->DataRowCount(), rows);
   EXPECT_FALSE(s.btnOk->isEnabled());
   EXPECT_TRUE(s.windowTitle().endsWith(QStringLiteral(" (Read Only)")));
   SetSPMFwServices(nullptr);
@@ -3096,6 +3116,14 @@ TEST_F(SecurityPolicy, AChangeOfLoginGivesTheOpenWindowTheNewAdministratorsRight
   QTest::mouseClick(ok, Qt::LeftButton);
   EXPECT_EQ(swr().spm_file_version(kTreeFile), version);
   EXPECT_EQ(NewMessages(), QString());
+  // Closing asks; "Yes" cannot save for this login: it is told why, and the window stays open.
+  w->close();
+  EXPECT_EQ(NewMessages(), QStringLiteral("Save changes?\nThe changes cannot be saved: you may not modify the security policy."));
+  screenpicture::Settle(20);
+  EXPECT_EQ(frmSecurityPolicyManager(), w);
+  EXPECT_TRUE(w->isVisible());
+  EXPECT_TRUE(w->Modified());
+  EXPECT_EQ(swr().spm_file_version(kTreeFile), version);
 
   // Back to the administrator: Rename on the tool bar opens the editor at once.
   ASSERT_TRUE(ChangeLoginTo(QStringLiteral("admin")));
