@@ -212,7 +212,8 @@ std::string master() {
   s[0].NewState = sau_Changed;
   set(s[0].val_.slave_id, sim_pstn_branch_slave_id);
   set_text(s[0].val_.name, "Branch");
-  set(s[0].val_.location_id, 0);
+  // At the system's first location, as every slave system stands somewhere.
+  set(s[0].val_.location_id, 1);
   set(s[0].val_.disconnect_timeout, 10);
   s[0].val_.local.NewState = sau_Changed;
   set(s[0].val_.local.val_.CountryCode, 1);

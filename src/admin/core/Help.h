@@ -48,7 +48,6 @@ private:
   void Requested(int context) { emit HelpRequested(context); }
   void BindHelpButton(QWidget* button);
   QPointer<QMainWindow> m_main;
-  bool m_missingSaid = false;  // "no help installed" was shown
   QAction* m_whatsit = nullptr;
   QToolButton* m_toolButton = nullptr;
 };

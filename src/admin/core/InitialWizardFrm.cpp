@@ -3,13 +3,19 @@
 #include "core/DBMgrConnection.h"
 #include "core/MainForm.h"
 
+#include "common/VelmIni.h"
+
 #include <QCloseEvent>
+#include <QEvent>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 #include <QStyle>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -43,6 +49,7 @@ TBaseWizardForm::TBaseWizardForm(QWidget* owner) : TVelmDialog(owner) {
   connect(bApply, &QPushButton::clicked, this, &TBaseWizardForm::ApplyChanges);
   connect(bCloseCancel, &QPushButton::clicked, this, &TBaseWizardForm::bCloseCancelClick);
   connect(bWizardCloseCancel, &QPushButton::clicked, this, [this] { bWizardCloseCancelClick(); });
+  pnlWizardButtons->installEventFilter(this);
   auto* v = new QVBoxLayout(this);
   v->addStretch(1);
   v->addWidget(pnlWizardButtons);
@@ -89,7 +96,15 @@ void TBaseWizardForm::AdjustControls() {
 }
 
 void TBaseWizardForm::LayoutButtons() {
-  const int w = pnlWizardButtons->width();
+  // Each button as wide as its caption needs; the bar is never narrower than its two groups of
+  // buttons, so those on the right never cover those on the left.
+  for (QPushButton* b : {bHelp, bBack, bNext, bApply, bCloseCancel, bWizardCloseCancel})
+    b->resize(std::max(75, b->sizeHint().width()), b->sizeHint().height());
+  const bool wizard = WizardMode();
+  const int left = wizard ? 5 + bBack->width() + 5 + bNext->width() : 5 + bApply->width() + 5 + bCloseCancel->width();
+  const int right = (wizard ? bWizardCloseCancel->width() + 5 : 0) + bHelp->width() + 5;
+  pnlWizardButtons->setMinimumWidth(left + 10 + right);
+  const int w = std::max(pnlWizardButtons->width(), pnlWizardButtons->minimumWidth());
   constexpr int y = 5;
   auto place = [](QPushButton* b, int x) { b->move(x, y); };
   place(bBack, 5);
@@ -98,6 +113,11 @@ void TBaseWizardForm::LayoutButtons() {
   place(bWizardCloseCancel, bHelp->x() - bWizardCloseCancel->width() - 5);
   place(bApply, 5);
   place(bCloseCancel, bApply->x() + bApply->width() + 5);
+}
+
+bool TBaseWizardForm::eventFilter(QObject* watched, QEvent* e) {
+  if (watched == pnlWizardButtons && e->type() == QEvent::Resize) LayoutButtons();
+  return TVelmDialog::eventFilter(watched, e);
 }
 
 void TBaseWizardForm::EnDisableEditControls() {
@@ -121,17 +141,21 @@ void TBaseWizardForm::ApplyChanges() {
 }
 
 void TBaseWizardForm::bNextClick() {
-  if (!CheckData(false)) return;
+  // A page with nothing changed stores nothing: its checks, and the questions they ask before
+  // saving, are for pages that did change.
+  if (IsSomethingChanged() && !CheckData(false)) return;
   if (!FNextForm) {
     if (FWizard) FWizard->Finish();
     return;
   }
+  if (FWizard) FWizard->KeepPlace(this);
   FNextForm->show();
   hide();
 }
 
 void TBaseWizardForm::bBackClick() {
   if (!FPrevForm) return;
+  if (FWizard) FWizard->KeepPlace(this);
   FPrevForm->show();
   hide();
 }
@@ -163,6 +187,8 @@ void TBaseWizardForm::bWizardCloseCancelClick() {
 void TBaseWizardForm::showEvent(QShowEvent* e) {
   TVelmDialog::showEvent(e);
   AdjustControls();
+  // Every page of a wizard shows where the one before it was, at its size.
+  if (FWizard) FWizard->Place(this);
 }
 
 void TBaseWizardForm::resizeEvent(QResizeEvent* e) {
@@ -235,7 +261,34 @@ void TInitialWizard::Start() {
   if (FList.empty()) return;
   FRunning = true;
   for (auto& f : FList) f->setWindowModality(Qt::ApplicationModal);
+  PlacePages();
   FList.front()->show();
+}
+
+void TInitialWizard::PlacePages() {
+  // The size of the largest page, within the screen, centred on the main window.
+  QSize size(0, 0);
+  for (auto& f : FList) {
+    TBaseWizardForm* w = f.get();
+    w->ensurePolished();
+    w->LayoutButtons();
+    const QSize own = w->testAttribute(Qt::WA_Resized) ? w->size() : w->sizeHint();
+    size = size.expandedTo(own).expandedTo(w->minimumSizeHint()).expandedTo(w->minimumSize());
+  }
+  TBaseWizardForm* first = FList.front().get();
+  if (QScreen* screen = first->screen() ? first->screen() : QGuiApplication::primaryScreen())
+    size = size.boundedTo(screen->availableGeometry().size());
+  first->resize(size);
+  CenterOnMainWindow(first);
+  FPlace = first->geometry();
+}
+
+void TInitialWizard::KeepPlace(const TBaseWizardForm* form) {
+  if (form->isVisible()) FPlace = form->geometry();
+}
+
+void TInitialWizard::Place(TBaseWizardForm* form) const {
+  if (FPlace.isValid() && form->geometry() != FPlace) form->setGeometry(FPlace);
 }
 
 void TInitialWizard::Show() {

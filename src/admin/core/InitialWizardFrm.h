@@ -12,6 +12,7 @@
 #include "IPC_Transaction.h"
 
 #include <QEventLoop>
+#include <QRect>
 #include <QString>
 
 #include <functional>
@@ -75,11 +76,14 @@ public:
   // Escape closes through the close handler (and its questions), as the close box does.
   void reject() override;
 
+  // Places the buttons on their bar and keeps the bar wide enough for them.
+  void LayoutButtons();
+
 protected:
   void showEvent(QShowEvent* e) override;
   void closeEvent(QCloseEvent* e) override;
   void resizeEvent(QResizeEvent* e) override;
-  void LayoutButtons();
+  bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
   TBaseWizardForm* FPrevForm = nullptr;
@@ -121,14 +125,22 @@ public:
   TBaseWizardForm* Forms(int i) const { return GetForm(i); }
   bool Running() const { return FRunning; }
 
+  // The pages share one size and place: the largest page's size, centred on the main window at
+  // the start; the page left by Next or Back hands its place on to the page shown.
+  void KeepPlace(const TBaseWizardForm* form);
+  void Place(TBaseWizardForm* form) const;
+
   // The restart after finishing (the system's immediate restart, by default).
   std::function<void()> Restart;
   // "Are you sure you want to exit wizard and discard all changes?" (a message box by default).
   std::function<bool()> ExitConfirmed;
 
 private:
+  void PlacePages();
+
   std::vector<std::unique_ptr<TBaseWizardForm>> FList;
   QEventLoop FLoop;
+  QRect FPlace;
   bool FRunning = false;
 };
 

@@ -4,6 +4,7 @@
 #include "core/StartupHooks.h"
 #include "qtvcl/DialogRunner.h"
 
+#include <iterator>
 #include <QDialog>
 
 #include <memory>
@@ -600,30 +601,47 @@ namespace {
 struct TActionPicture {
   const char* action;
   QRgb tile;
+  // The freedesktop icon that says what the action does; null where none fits.
+  const char* icon;
 };
 
 constexpr QRgb kInterfacesTile = 0x2e7d7a, kConfigTile = 0x2f5d8a, kScriptsTile = 0x6a4c93, kDataTile = 0x9a5b1e,
                kMonitorsTile = 0x3c7d32, kHelpTile = 0x5a6470;
 
 const TActionPicture kActionPictures[] = {
-    {"aAnalogInterfacesFXS", kInterfacesTile}, {"aAnalogInterfacesFXO", kInterfacesTile},
-    {"aPCMInterfaces", kInterfacesTile},       {"aBRIInterfaces", kInterfacesTile},
-    {"aDialPlan", kConfigTile},                {"aUsers", kConfigTile},
-    {"aDevices", kConfigTile},                 {"aAssignment", kConfigTile},
-    {"aACDConfig", kConfigTile},               {"aVXMLScripts", kScriptsTile},
-    {"aVXMLSelection", kScriptsTile},          {"aBackupDB", kDataTile},
-    {"aRestoreDB", kDataTile},                 {"aSyslogConfigure", kDataTile},
-    {"aDeviceStatus", kMonitorsTile},          {"aSessionView", kMonitorsTile},
-    {"aCircuitStatus", kMonitorsTile},         {"aSIPCallMonitoring", kMonitorsTile},
-    {"aSIPandITSPStatus", kMonitorsTile},      {"aSyslogMonitor", kMonitorsTile},
-    {"aUsersManual", kHelpTile},               {"aWebSite", kHelpTile},
-    {"aHelpAbout", kHelpTile},                 {"aSystemMonitor", kMonitorsTile},
-    {"aDebugSystemMonitor", kMonitorsTile},
+    {"aAnalogInterfacesFXS", kInterfacesTile, "audio-headset"},  // the ports of analog phones
+    {"aAnalogInterfacesFXO", kInterfacesTile, "modem"},          // analog lines to the exchange
+    {"aPCMInterfaces", kInterfacesTile, "network-wired"},        // T1/E1 spans
+    {"aBRIInterfaces", kInterfacesTile, "network-transmit-receive"},
+    {"aDialPlan", kConfigTile, "input-dialpad"},
+    {"aUsers", kConfigTile, "avatar-default"},
+    {"aDevices", kConfigTile, "call-start"},                     // the managed phones
+    {"aAssignment", kConfigTile, "insert-link"},                 // devices linked to users
+    {"aACDConfig", kConfigTile, "system-users"},                 // groups of agents
+    {"aVXMLScripts", kScriptsTile, "text-x-script"},
+    {"aVXMLSelection", kScriptsTile, "x-office-calendar"},       // the attendant's schedule
+    {"aBackupDB", kDataTile, "document-save"},
+    {"aRestoreDB", kDataTile, "document-revert"},
+    {"aSyslogConfigure", kDataTile, "preferences-system"},
+    {"aDeviceStatus", kMonitorsTile, "preferences-desktop-peripherals"},
+    {"aSessionView", kMonitorsTile, "call-stop"},                // active calls, which it can end
+    {"aCircuitStatus", kMonitorsTile, "network-idle"},
+    {"aSIPCallMonitoring", kMonitorsTile, "system-search"},      // traces of calls and protocols
+    {"aSIPandITSPStatus", kMonitorsTile, "network-server"},
+    {"aSyslogMonitor", kMonitorsTile, "text-x-generic"},         // the system log
+    {"aUsersManual", kHelpTile, "help-contents"},
+    {"aWebSite", kHelpTile, "web-browser"},
+    {"aHelpAbout", kHelpTile, "help-about"},
+    {"aSystemMonitor", kMonitorsTile, nullptr},                  // a chart of the program's own
+    {"aDebugSystemMonitor", kMonitorsTile, nullptr},
 };
 
-// A 20 by 20 picture: a rounded tile with the first letter of the caption.
+constexpr int kPictureSize = 20;
+
+// A rounded tile with the first letter of the caption: the picture of an action whose icon the
+// theme lacks.
 QImage ActionPicture(const QString& caption, const QColor& tile, const QColor& letter) {
-  QImage img(20, 20, QImage::Format_ARGB32_Premultiplied);
+  QImage img(kPictureSize, kPictureSize, QImage::Format_ARGB32_Premultiplied);
   img.fill(Qt::transparent);
   QPainter p(&img);
   p.setRenderHint(QPainter::Antialiasing);
@@ -637,22 +655,80 @@ QImage ActionPicture(const QString& caption, const QColor& tile, const QColor& l
   f.setBold(true);
   p.setFont(f);
   p.setPen(letter);
-  p.drawText(QRect(0, 0, 20, 20), Qt::AlignCenter, text.left(1).toUpper());
+  p.drawText(QRect(0, 0, kPictureSize, kPictureSize), Qt::AlignCenter, text.left(1).toUpper());
+  return img;
+}
+
+// The system monitors' picture: a chart's line over its axes.
+QImage ChartPicture(const QColor& line, const QColor& axes) {
+  QImage img(kPictureSize, kPictureSize, QImage::Format_ARGB32_Premultiplied);
+  img.fill(Qt::transparent);
+  QPainter p(&img);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(QPen(axes, 1.5));
+  p.drawLine(QPointF(2.5, 2), QPointF(2.5, 17.5));
+  p.drawLine(QPointF(2.5, 17.5), QPointF(18, 17.5));
+  p.setPen(QPen(line, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+  const QPointF points[] = {{4, 14}, {8, 9}, {11, 12}, {14, 5}, {17, 8}};
+  p.drawPolyline(points, int(std::size(points)));
+  return img;
+}
+
+QImage Premultiplied(const QPixmap& pm) {
+  QImage img = pm.toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+  if (img.size() != QSize(kPictureSize, kPictureSize))
+    img = img.scaled(kPictureSize, kPictureSize, Qt::KeepAspectRatio, Qt::SmoothTransformation);
   return img;
 }
 
 }  // namespace
 
+extern const QString kProgramIconTheme = QStringLiteral("Adwaita");
+
+void UseProgramIconTheme() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  // Without a desktop (a virtual display, the offscreen platform) Qt names no theme, or only
+  // the fallback one, and may not look where the distribution keeps its themes.
+  QStringList paths = QIcon::themeSearchPaths();
+  for (const QString& dir : {QStringLiteral("/usr/share/icons"), QStringLiteral("/usr/local/share/icons")})
+    if (!paths.contains(dir) && QFileInfo(dir).isDir()) paths << dir;
+  QIcon::setThemeSearchPaths(paths);
+  const QString current = QIcon::themeName();
+  if (current.isEmpty() || current == QLatin1String("hicolor")) QIcon::setThemeName(kProgramIconTheme);
+}
+
+QString ActionThemeIconName(const QString& action) {
+  for (const TActionPicture& d : kActionPictures)
+    if (action == QLatin1String(d.action)) return d.icon ? QString::fromLatin1(d.icon) : QString();
+  return QString();
+}
+
 void TMainForm::CreateActionPictures() {
-  m_actionGlyphs = new TImageList(20, 20, this);
+  UseProgramIconTheme();
+  m_actionGlyphs = new TImageList(kPictureSize, kPictureSize, this);
   m_actionGlyphs->setObjectName(QStringLiteral("ActionGlyphs"));
-  m_disabledImages = new TImageList(20, 20, this);
+  m_disabledImages = new TImageList(kPictureSize, kPictureSize, this);
   m_disabledImages->setObjectName(QStringLiteral("DisabledImages"));
   for (const TActionPicture& d : kActionPictures) {
     QAction* a = m_actions.value(QLatin1String(d.action));
     if (!a) continue;
-    const int index = m_actionGlyphs->Add(ActionPicture(a->text(), QColor(d.tile), Qt::white));
-    m_disabledImages->Add(ActionPicture(a->text(), QColor(0xd4, 0xd4, 0xd4), QColor(0x90, 0x90, 0x90)));
+    // The theme's icon where it has one, else the program's own picture; the disabled list
+    // holds the matching greyed picture.
+    const QIcon themed = d.icon && QIcon::hasThemeIcon(QLatin1String(d.icon)) ? QIcon::fromTheme(QLatin1String(d.icon)) : QIcon();
+    QImage plain, greyed;
+    if (!themed.isNull()) {
+      plain = Premultiplied(themed.pixmap(QSize(kPictureSize, kPictureSize), 1.0, QIcon::Normal));
+      greyed = Premultiplied(themed.pixmap(QSize(kPictureSize, kPictureSize), 1.0, QIcon::Disabled));
+    }
+    if (plain.isNull() || greyed.isNull()) {
+      plain = d.icon ? ActionPicture(a->text(), QColor(d.tile), Qt::white) : ChartPicture(QColor(d.tile), QColor(0x50, 0x50, 0x50));
+      greyed = d.icon ? ActionPicture(a->text(), QColor(0xd4, 0xd4, 0xd4), QColor(0x90, 0x90, 0x90))
+                      : ChartPicture(QColor(0xa0, 0xa0, 0xa0), QColor(0xb8, 0xb8, 0xb8));
+    }
+    const int index = m_actionGlyphs->Add(plain);
+    m_disabledImages->Add(greyed);
     QIcon icon;
     icon.addPixmap(QPixmap::fromImage(m_actionGlyphs->Image(index)), QIcon::Normal);
     icon.addPixmap(QPixmap::fromImage(m_disabledImages->Image(index)), QIcon::Disabled);
@@ -680,6 +756,8 @@ void TMainForm::CreateMenus() {
       menu = menuBar()->addMenu(m == QLatin1String("File") ? QStringLiteral("&File") : m);
       menu->setObjectName(m);
       m_menus.insert(m, menu);
+      // A menu closed leaves no entry under the pointer: its hint goes with it.
+      connect(menu, &QMenu::aboutToHide, this, [this] { m_status[0]->clear(); });
     } else if (sep) {
       menu->addSeparator();
     }
@@ -1152,6 +1230,10 @@ bool DeliverGuarded(const std::function<bool()>& deliver) {
   };
   try {
     return deliver();
+  } catch (const ECommunicationError& x) {
+    // A lost link has the connection-loss window, not a box of its own.
+    __DP(QStringLiteral("InternMsg"), 1, QStringLiteral("Communication error left to the connection loss: %1").arg(x.Message()));
+    return false;
   } catch (const EVelmError& x) {
     message = x.Message();
     expected = isExpected(x);
@@ -1224,13 +1306,16 @@ void TMainForm::ShowContextHelp(int context) {
   __DP(QStringLiteral("Help"), 1, QStringLiteral("Help context %1 requested").arg(context));
   TdmHelp* help = TdmHelp::Instance();
   if (help) help->Requested(context);
+  // Every request answers: the topic opens, or the box says that no help is installed. A request
+  // made while that box is up (F1 pressed in it) is answered by the box on screen.
+  static bool answering = false;
+  if (answering) return;
+  answering = true;
+  struct Done {
+    ~Done() { answering = false; }
+  } done;
   // The installed help is one set of pages; a topic is its page "<context>.html" when present.
   const QString folder = HelpFolderPath();
-  // Without installed help this is said once; later requests are only logged.
-  if (folder.isEmpty() || !QFileInfo::exists(QDir(folder).filePath(QStringLiteral("index.html")))) {
-    if (help && help->m_missingSaid) return;
-    if (help) help->m_missingSaid = true;
-  }
   const QString topic = QStringLiteral("%1.html").arg(context);
   OpenHelpDocument(context > 0 && !folder.isEmpty() && QFileInfo::exists(QDir(folder).filePath(topic)) ? topic : QStringLiteral("index.html"),
                    QStringLiteral("help"));

@@ -98,6 +98,14 @@ bool DeliverGuarded(const std::function<bool()>& deliver);
 // The main window's caption for a system address and default location, with the run modes.
 QString MainFormCaption(const QString& address, const QString& location, bool debug, bool utc);
 
+// The icon theme of the tool bar and menu pictures: the desktop's, or without a desktop the
+// distribution's own ("Adwaita"), looked for where the distribution keeps its themes. Set once,
+// when the main window makes its pictures.
+extern const QString kProgramIconTheme;
+void UseProgramIconTheme();
+// The freedesktop icon name of an action's picture (empty for an action drawn by the program).
+QString ActionThemeIconName(const QString& action);
+
 class TMainForm : public QMainWindow {
   Q_OBJECT
 public:

@@ -21,6 +21,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QScreen>
+#include <QSet>
+#include <QFileInfo>
+#include <QIcon>
 #include <QTimer>
 #include <QToolButton>
 #include <QMessageBox>
@@ -286,6 +289,87 @@ TEST_F(MainFormTest, ToolBarButtonsShowTheActionPicturesAndTheDisabledOnes) {
   // The system-monitor entries borrow their pictures from two actions in no menu.
   EXPECT_FALSE(form.Action(QStringLiteral("aSystemMonitor"))->icon().isNull());
   EXPECT_FALSE(form.Action(QStringLiteral("aDebugSystemMonitor"))->icon().isNull());
+}
+
+// With the distribution's icon theme installed (scripts/setup installs it), every tool bar
+// button shows the theme's icon of its action's meaning, never a letter tile, and the menu entry
+// of the action shows the same picture; the program sets the theme itself, without a desktop.
+TEST_F(MainFormTest, ToolBarButtonsAndMenusShowTheThemesIconOfTheirMeaning) {
+  if (!QFileInfo::exists(QStringLiteral("/usr/share/icons/%1/index.theme").arg(kProgramIconTheme)))
+    GTEST_SKIP() << "the icon theme " << kProgramIconTheme.toStdString() << " is not installed";
+  TMainForm form;
+  form.show();
+  EXPECT_EQ(QIcon::themeName(), kProgramIconTheme);
+  const auto image = [](const QIcon& icon) {
+    return icon.pixmap(QSize(20, 20), 1.0, QIcon::Normal).toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+  };
+  QSet<QString> names;
+  int buttons = 0;
+  for (QAction* a : form.ToolBar()->actions()) {
+    if (a->isSeparator() || !a->isVisible() || a->objectName() == QLatin1String("Whatsit1")) continue;
+    SCOPED_TRACE(a->objectName().toStdString());
+    const QString name = ActionThemeIconName(a->objectName());
+    ASSERT_FALSE(name.isEmpty());
+    EXPECT_FALSE(names.contains(name)) << name.toStdString();  // one meaning, one picture
+    names.insert(name);
+    ASSERT_TRUE(QIcon::hasThemeIcon(name)) << name.toStdString();
+    auto* button = qobject_cast<QToolButton*>(form.ToolBar()->widgetForAction(a));
+    ASSERT_NE(button, nullptr);
+    QImage themed = image(QIcon::fromTheme(name));
+    if (themed.size() != QSize(20, 20)) themed = themed.scaled(20, 20, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    EXPECT_EQ(image(button->icon()), themed);
+    ++buttons;
+  }
+  EXPECT_GE(buttons, 20);
+  // The menu entry of a tool bar action carries its picture.
+  QAction* users = form.Action(QStringLiteral("aUsers"));
+  bool inMenu = false;
+  for (QMenu* m : form.menuBar()->findChildren<QMenu*>())
+    for (QAction* e : m->actions())
+      if (e == users) inMenu = true;
+  EXPECT_TRUE(inMenu);
+  EXPECT_FALSE(QCoreApplication::testAttribute(Qt::AA_DontShowIconsInMenus));
+  EXPECT_EQ(image(users->icon()), image(qobject_cast<QToolButton*>(form.ToolBar()->widgetForAction(users))->icon()));
+  // The system monitors' entries have the program's own chart, not a letter either.
+  EXPECT_TRUE(ActionThemeIconName(QStringLiteral("aSystemMonitor")).isEmpty());
+  EXPECT_FALSE(form.Action(QStringLiteral("aSystemMonitor"))->icon().isNull());
+}
+
+// The hint of the menu entry under the pointer (or chosen with the arrow keys) stays only while
+// the menu is open: closed with Escape or by choosing the entry, the first panel is empty again.
+TEST_F(MainFormTest, AMenuHintGoesWhenTheMenuCloses) {
+  TMainForm form;
+  form.resize(1100, 600);
+  form.show();
+  QApplication::setActiveWindow(&form);
+  QMenu* window = form.Menu(QStringLiteral("&Window"));
+  ASSERT_NE(window, nullptr);
+  QAction* cascade = form.Action(QStringLiteral("aWindowCascade"));
+  ASSERT_NE(cascade, nullptr);
+  const auto openAndHover = [&] {
+    QTest::mouseClick(form.menuBar(), Qt::LeftButton, {}, form.menuBar()->actionGeometry(window->menuAction()).center());
+    if (!QTest::qWaitForWindowExposed(window)) return false;
+    // A menu takes the pointer's moves from where it opened: over the bottom of the menu first.
+    QTest::mouseMove(window, QPoint(window->width() / 2, window->height() - 3));
+    QTest::mouseMove(window, window->actionGeometry(cascade).center());
+    return QTest::qWaitFor([&] { return form.StatusPanel(0)->text() == cascade->statusTip(); });
+  };
+  ASSERT_FALSE(cascade->statusTip().isEmpty());
+  ASSERT_TRUE(openAndHover()) << form.StatusPanel(0)->text().toStdString();
+  QTest::keyClick(window, Qt::Key_Escape);
+  if (window->isVisible()) QTest::keyClick(form.menuBar(), Qt::Key_Escape);
+  EXPECT_FALSE(window->isVisible());
+  EXPECT_EQ(form.StatusPanel(0)->text(), QString());
+
+  // Opened again and walked with the arrow keys to the entry, which Return chooses.
+  QTest::mouseClick(form.menuBar(), Qt::LeftButton, {}, form.menuBar()->actionGeometry(window->menuAction()).center());
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+  for (int i = 0; i < window->actions().size() && window->activeAction() != cascade; ++i) QTest::keyClick(window, Qt::Key_Down);
+  ASSERT_EQ(window->activeAction(), cascade);
+  EXPECT_EQ(form.StatusPanel(0)->text(), cascade->statusTip());
+  QTest::keyClick(window, Qt::Key_Return);
+  EXPECT_FALSE(window->isVisible());
+  EXPECT_EQ(form.StatusPanel(0)->text(), QString());
 }
 
 // The Provision menu shows the firewall action as "Network &Security", in the action's state, and
@@ -717,7 +801,8 @@ TEST_F(MainFormTest, AnExceptionLeavingAnEventReachesTheBox) {
 }
 
 // The start-up's filter keeps what the program reports itself (a lost system, a file that cannot
-// be created) out of the exception dump; every exception still reaches the box.
+// be created, a failure the server-call library reported) out of the exception dump; every
+// exception still reaches the box but a lost link, which the connection-loss window answers.
 TEST_F(MainFormTest, ExpectedExceptionsReachTheBoxWithoutADump) {
   InitEurekaEvents();
   QStringList shown, dumped;
@@ -728,18 +813,25 @@ TEST_F(MainFormTest, ExpectedExceptionsReachTheBoxWithoutADump) {
     std::function<bool()> raise;
     const char* message;
     bool dumped;
+    bool shown = true;
   } cases[] = {
       {[]() -> bool { throw EVelmBoxConnectionError(QStringLiteral("No connection")); }, "No connection", false},
       {[]() -> bool { throw EFCreateError(QStringLiteral("Cannot create file /x")); }, "Cannot create file /x", false},
       {[]() -> bool { throw EVelmError(QStringLiteral("Record is locked")); }, "Record is locked", true},
       {[]() -> bool { throw std::runtime_error("out of range"); }, "out of range", true},
+      {[]() -> bool { throw EVelmDllException(QStringLiteral("Unknown exception [Files.cpp :40]")); },
+       "Unknown exception [Files.cpp :40]", false},
+      {[]() -> bool { throw EVelmDllLogicalError(QStringLiteral("Unable to start transaction"), -3); },
+       "Unable to start transaction", false},
+      {[]() -> bool { throw ECommunicationError(QStringLiteral("communication_error [ClusterManager.cpp :113]")); },
+       "communication_error [ClusterManager.cpp :113]", false, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.message);
     shown.clear();
     dumped.clear();
     EXPECT_FALSE(DeliverGuarded(c.raise));
-    EXPECT_EQ(shown, QStringList{QLatin1String(c.message)});
+    EXPECT_EQ(shown, c.shown ? QStringList{QLatin1String(c.message)} : QStringList());
     EXPECT_EQ(dumped, c.dumped ? QStringList{QLatin1String(c.message)} : QStringList());
   }
 }
@@ -1179,7 +1271,7 @@ TEST_F(MainFormTest, RestoreAllIsOfferedWithOpenWindowsAndKeepsAMaximizedOne) {
   EXPECT_FALSE(restoreAll->isEnabled());
 }
 
-TEST_F(MainFormTest, F1AndTheHelpButtonRequestTheContextOfTheirWindow) {
+TEST_F(MainFormTest, F1AndTheHelpButtonAskForTheirWindowsTopicAndEveryHelpRequestIsAnswered) {
   MainFormServices().HelpFolder = [] { return QString(); };
   registerWindow<TfrmWithHelp>("TfrmUsers");
   TMainForm form;
@@ -1196,14 +1288,27 @@ TEST_F(MainFormTest, F1AndTheHelpButtonRequestTheContextOfTheirWindow) {
   edit->setFocus();
   ASSERT_TRUE(WaitUntil([&] { return edit->hasFocus(); }));
   Boxes boxes;
+  const QString missing = QStringLiteral("No help is installed with this Velm Administrator.");
+  // Without installed help every request says so: F1 twice, the Help button twice, Help Topics
+  // twice, each press with its own box.
   QTest::keyClick(edit, Qt::Key_F1);
-  ASSERT_TRUE(WaitUntil([&] { return !requested.isEmpty(); }));
-  EXPECT_EQ(requested, QList<int>{4242});
-  QTest::mouseClick(w->findChild<QPushButton*>(QStringLiteral("btnHelp")), Qt::LeftButton);
-  ASSERT_TRUE(WaitUntil([&] { return requested.size() == 2; }));
-  EXPECT_EQ(requested.last(), 4242);
-  // Without installed help that is said once.
-  EXPECT_EQ(boxes.added().count(QStringLiteral("No help is installed with this Velm Administrator.")), 1);
+  ASSERT_TRUE(WaitUntil([&] { return boxes.added().count(missing) == 1; }));
+  QTest::keyClick(edit, Qt::Key_F1);
+  ASSERT_TRUE(WaitUntil([&] { return boxes.added().count(missing) == 2; })) << "the second F1 went unanswered";
+  EXPECT_EQ(requested, (QList<int>{4242, 4242}));
+  auto* helpButton = w->findChild<QPushButton*>(QStringLiteral("btnHelp"));
+  for (int press = 1; press <= 2; ++press) {
+    QTest::mouseClick(helpButton, Qt::LeftButton);
+    ASSERT_TRUE(WaitUntil([&] { return boxes.added().count(missing) == 2 + press; })) << "Help button press " << press;
+  }
+  EXPECT_EQ(requested, (QList<int>{4242, 4242, 4242, 4242}));
+  QAction* topics = form.Action(QStringLiteral("aHelpTopics"));
+  for (int press = 1; press <= 2; ++press) {
+    topics->trigger();
+    ASSERT_TRUE(WaitUntil([&] { return boxes.added().count(missing) == 4 + press; })) << "Help Topics " << press;
+  }
+  EXPECT_EQ(requested.mid(4), (QList<int>{TdmHelp::ContextOf(&form), TdmHelp::ContextOf(&form)}));
+  requested.clear();
 
   // The login dialog's Help asks for its own context.
   TLoginDlg login;
@@ -1213,7 +1318,7 @@ TEST_F(MainFormTest, F1AndTheHelpButtonRequestTheContextOfTheirWindow) {
     if (b->text().remove(QLatin1Char('&')) == QLatin1String("Help")) loginHelp = b;
   ASSERT_NE(loginHelp, nullptr);
   QTest::mouseClick(loginHelp, Qt::LeftButton);
-  ASSERT_TRUE(WaitUntil([&] { return requested.size() == 3; }));
+  ASSERT_TRUE(WaitUntil([&] { return requested.size() == 1; }));
   EXPECT_EQ(requested.last(), 1064);
 }
 

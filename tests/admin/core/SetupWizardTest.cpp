@@ -41,10 +41,15 @@ public:
   QString slaveName;
   bool GetReadOnly() override { return false; }
   bool IsSomethingChanged() override { return changed; }
-  bool CheckData(bool) override {
+  bool CheckData(bool quiet) override {
     ++checks;
+    // As the trunk pages do: a question before the page's configuration is saved.
+    if (askBeforeSaving && !quiet)
+      return VelmMessageDlg(QStringLiteral("Do you want to continue and save the configuration?"), mtConfirmation,
+                            mbYes | mbNo, 0) == mrYes && valid;
     return valid;
   }
+  bool askBeforeSaving = false;
   void InitLoad() override {
     ++loads;
     changed = false;
@@ -288,6 +293,106 @@ TEST_F(SetupWizard, APageThatCannotBeStoredLeavesEveryPageUnsent) {
   wizard.Finish();
   EXPECT_EQ(SlavesNamed(QStringLiteral("Second try")), 1);
   EXPECT_EQ(restarts, 1);
+}
+
+// Next on a page with nothing changed neither checks it nor asks its questions before saving
+// (nothing of it is stored), and the restart page says so; a changed page is checked and asked.
+TEST_F(SetupWizard, AnUnchangedPageIsNeitherCheckedNorAskedAbout) {
+  auto* a = new TTestPage(QStringLiteral("PCM"), false);
+  auto* b = new TTestPage(QStringLiteral("Analog FXO"), false);
+  a->askBeforeSaving = b->askBeforeSaving = true;
+  a->valid = b->valid = false;  // the stored configuration as the checks would refuse it
+  wizard.AddForm(a);
+  wizard.AddForm(b);
+  auto* last = new TInitialWizardFinalForm;
+  wizard.AddForm(last);
+  wizard.Start();
+  const qsizetype before = SuppressedMessages().size();
+  QTest::mouseClick(a->bNext, Qt::LeftButton);
+  ASSERT_TRUE(b->isVisible());
+  QTest::mouseClick(b->bNext, Qt::LeftButton);
+  ASSERT_TRUE(last->isVisible());
+  EXPECT_EQ(a->checks + b->checks, 0);
+  EXPECT_EQ(SuppressedMessages().mid(before), QStringList());
+  EXPECT_EQ(last->lblWarning->text(), QStringLiteral("Nothing was changed"));
+  EXPECT_FALSE(last->bNext->isEnabled());
+
+  // Changed, the page is checked, asked about and kept when its check fails.
+  QTest::mouseClick(last->bBack, Qt::LeftButton);
+  ASSERT_TRUE(b->isVisible());
+  b->changed = true;
+  QTest::mouseClick(b->bNext, Qt::LeftButton);  // the question answers Yes in the test mode
+  EXPECT_EQ(b->checks, 1);
+  EXPECT_EQ(SuppressedMessages().mid(before), QStringList{QStringLiteral("Do you want to continue and save the configuration?")});
+  EXPECT_TRUE(b->isVisible());
+  b->valid = true;
+  QTest::mouseClick(b->bNext, Qt::LeftButton);
+  ASSERT_TRUE(last->isVisible());
+  EXPECT_EQ(last->lblWarning->text(), QStringLiteral("Restart Velm system to apply all changes"));
+  EXPECT_TRUE(last->bNext->isEnabled());
+  wizard.CloseAllForms();
+}
+
+// The pages of different sizes show at one size and place: the largest page's, centred, so
+// "Next" stays under the pointer from page to page; a page moved or resized by the
+// administrator hands its place on, forward and back.
+TEST_F(SetupWizard, EveryPageShowsAtOneSizeAndPlace) {
+  auto* a = new TTestPage(QStringLiteral("System Settings"), false);
+  auto* b = new TTestPage(QStringLiteral("System Clock"), false);
+  a->setMinimumSize(300, 200);
+  b->setMinimumSize(640, 420);  // the largest
+  auto* last = new TInitialWizardFinalForm;
+  wizard.AddForm(a);
+  wizard.AddForm(b);
+  wizard.AddForm(last);
+  wizard.Start();
+  ASSERT_TRUE(a->isVisible());
+  const QRect place = a->geometry();
+  EXPECT_GE(place.width(), 640);
+  EXPECT_GE(place.height(), 420);
+  const QPoint next = a->bNext->mapToGlobal(QPoint(0, 0));
+  QTest::mouseClick(a->bNext, Qt::LeftButton);
+  ASSERT_TRUE(b->isVisible());
+  EXPECT_EQ(b->geometry(), place);
+  EXPECT_EQ(b->bNext->mapToGlobal(QPoint(0, 0)), next);
+  QTest::mouseClick(b->bNext, Qt::LeftButton);
+  ASSERT_TRUE(last->isVisible());
+  EXPECT_EQ(last->geometry(), place);
+
+  const QRect moved = place.translated(40, 30).adjusted(0, 0, 60, 20);
+  last->setGeometry(moved);
+  QTest::mouseClick(last->bBack, Qt::LeftButton);
+  ASSERT_TRUE(b->isVisible());
+  EXPECT_EQ(b->geometry(), moved);
+  QTest::mouseClick(b->bBack, Qt::LeftButton);
+  ASSERT_TRUE(a->isVisible());
+  EXPECT_EQ(a->geometry(), moved);
+  wizard.CloseAllForms();
+}
+
+// However narrow a page, its buttons never overlap: "&Restart" beside "< &Back", the wizard's
+// "&Cancel" and "Help" on the right, all inside the page.
+TEST_F(SetupWizard, TheButtonsOfTheSmallestPageDoNotOverlap) {
+  auto* last = new TInitialWizardFinalForm;
+  wizard.AddForm(last);
+  wizard.Start();
+  ASSERT_TRUE(last->isVisible());
+  last->resize(10, last->height());  // as small as the page lets it be
+  QCoreApplication::processEvents();
+  QList<QPushButton*> shown;
+  for (QPushButton* b : {last->bBack, last->bNext, last->bWizardCloseCancel, last->bHelp})
+    if (b->isVisibleTo(last)) shown << b;
+  ASSERT_EQ(shown.size(), 4);
+  for (int i = 0; i < shown.size(); ++i) {
+    SCOPED_TRACE(shown[i]->objectName().toStdString());
+    const QRect r(shown[i]->mapTo(last, QPoint(0, 0)), shown[i]->size());
+    EXPECT_TRUE(last->rect().contains(r));
+    EXPECT_GE(shown[i]->width(), shown[i]->sizeHint().width());
+    for (int j = i + 1; j < shown.size(); ++j)
+      EXPECT_FALSE(r.intersects(QRect(shown[j]->mapTo(last, QPoint(0, 0)), shown[j]->size())))
+          << shown[j]->objectName().toStdString();
+  }
+  wizard.CloseAllForms();
 }
 
 }  // namespace

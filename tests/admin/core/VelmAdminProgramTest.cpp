@@ -17,6 +17,7 @@
 #include <fstream>
 #include <memory>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <thread>
 
@@ -51,6 +52,26 @@ TEST_F(VelmAdminProgram, LogsInShowsTheMainWindowAndAnswersTheController) {
   EXPECT_EQ(utc.command(-1, "GetWndByClass", "tmainform"), 0);
   EXPECT_NE(utc.command(0, "Users"), -1);
   EXPECT_NE(utc.command(-1, "GetWndByClass", "TfrmUsers"), -1);
+  // On an X server the main window's title is its caption, which names the program once.
+  if (std::getenv("VELM_TEST_DISPLAY") && std::filesystem::exists("/usr/bin/xwininfo")) {
+    std::string tree;
+    if (FILE* p = popen("xwininfo -root -tree 2>/dev/null", "r")) {
+      char buf[4096];
+      for (std::size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;) tree.append(buf, n);
+      pclose(p);
+    }
+    std::istringstream lines(tree);
+    int titles = 0;
+    for (std::string line; std::getline(lines, line);) {
+      // A window's line: its id, its title in quotes, then its class and geometry.
+      const std::size_t open = line.find("\"Velm Administrator : ");
+      if (open == std::string::npos) continue;
+      ++titles;
+      const std::string title = line.substr(open + 1, line.find('"', open + 1) - open - 1);
+      EXPECT_EQ(title.find("Velm Administrator", 1), std::string::npos) << line;
+    }
+    EXPECT_GE(titles, 1) << tree;
+  }
   // "Exit" answers first, then the program closes through its main window.
   EXPECT_TRUE(program.exit());
   // The hand-over record was removed after use.

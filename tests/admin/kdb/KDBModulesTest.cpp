@@ -830,7 +830,7 @@ void expect_seeded_values() {
     ASSERT_EQ(l->Count(), 1);
     auto* s = (*l)[0];
     EXPECT_EQ(txt(s->name), "Branch");
-    EXPECT_EQ(s->location_id, 0);
+    EXPECT_EQ(s->location_id, 1);
     EXPECT_EQ(s->disconnect_timeout, 10);
     EXPECT_EQ(s->local->CountryCode, 1);
     EXPECT_EQ(s->local->UserCountryCode, 1);

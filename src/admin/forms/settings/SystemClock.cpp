@@ -309,7 +309,9 @@ void TFrameSystemTime::LeaveEditModes() {
   FLocalEdit = FUTCEdit = false;
 }
 
-void TFrameSystemTime::SetTimeButtons() { SetTimeButtonsEnabled(FWizardMode || (FServers.Items.isEmpty() && !Is_Simulator())); }
+// A simulator's clock is read only, in the window and in the wizard alike; otherwise the wizard
+// always offers the time buttons, the window only while no NTP server sets the clock.
+void TFrameSystemTime::SetTimeButtons() { SetTimeButtonsEnabled(!Is_Simulator() && (FWizardMode || FServers.Items.isEmpty())); }
 
 void TFrameSystemTime::SetNTPButtons() {
   const bool selected = lbNTPServers->currentRow() >= 0;

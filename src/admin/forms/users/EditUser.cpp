@@ -521,21 +521,37 @@ void TdlgEditUser::FillDevices() {
   if (lbDevices->count() > 0) lbDevices->setCurrentRow(0);
 }
 
+namespace {
+
+// Calls `add`(text, is an error) for each conflict kind of the user, once, in the user's order.
+template <class Add>
+void EachConflictReason(const TVelmUser& user, Add&& add) {
+  std::vector<int> seen;
+  for (int i = 0; i < user.ConflictList.Count(); ++i) {
+    const TConflictContainer& c = user.ConflictList.ConflictContainers(i);
+    const int sub = c.ConflictDetails.SubType();
+    if (std::find(seen.begin(), seen.end(), sub) != seen.end()) continue;
+    seen.push_back(sub);
+    QString text = user.GetConflictSubTypeName(sub);
+    if (edit_user_detail::ShowsDetails(sub)) text += QStringLiteral(" : ") + c.ConflictDetails.Details();
+    add(text, c.ConflictDetails.ConfType() == octError);
+  }
+}
+
+}  // namespace
+
+QStringList UserConflictReasons(const TVelmUser& user) {
+  QStringList out;
+  EachConflictReason(user, [&out](const QString& text, bool) { out << text; });
+  return out;
+}
+
 void TdlgEditUser::FillConflicts() {
   lbConflicts->clear();
-  if (FUser) {
-    std::vector<int> seen;
-    for (int i = 0; i < FUser->ConflictList.Count(); ++i) {
-      const TConflictContainer& c = FUser->ConflictList[i];
-      const int sub = c.ConflictDetails.SubType();
-      if (std::find(seen.begin(), seen.end(), sub) != seen.end()) continue;
-      seen.push_back(sub);
-      QString text = FUser->GetConflictSubTypeName(sub);
-      if (edit_user_detail::ShowsDetails(sub)) text += QStringLiteral(" : ") + c.ConflictDetails.Details();
-      auto* item = new QListWidgetItem(c.ConflictDetails.ConfType() == octError ? ErrorBitmap : WarningBitmap, text);
-      lbConflicts->addItem(item);
-    }
-  }
+  if (FUser)
+    EachConflictReason(*FUser, [this](const QString& text, bool error) {
+      lbConflicts->addItem(new QListWidgetItem(error ? ErrorBitmap : WarningBitmap, text));
+    });
   gbConflicts->setVisible(lbConflicts->count() > 0);
 }
 

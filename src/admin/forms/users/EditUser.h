@@ -152,3 +152,7 @@ private:
 
 // The editor while it is open (the users window reads it); null otherwise.
 extern TdlgEditUser* dlgEditUser;
+
+// What the editor lists of a user's conflicts, one line each (a kind once, with its detail where
+// the kind has one), errors and warnings in the user's order; empty without conflicts.
+QStringList UserConflictReasons(const TVelmUser& user);

@@ -122,6 +122,12 @@ public:
                           QRect& rect) override {
     if (const TVelmUser* u = UserOf(row); u && tag < 0) DrawGridCellGlyph(grid, rect, ConflictGlyph(u->StateNumber()));
   }
+  // The status picture's hint: what the editor lists of the user's conflicts.
+  void ShowDataCellHint(VelmGrid::TVedavoGrid*, int tag, VelmGrid::TRowData row, bool& canShow, VelmGrid::THintInfo& hint) override {
+    const TVelmUser* u = UserOf(row);
+    hint.HintStr = u && tag < 0 ? UserConflictReasons(*u).join(QLatin1Char('\n')) : QString();
+    canShow = !hint.HintStr.isEmpty();
+  }
   int CompareRowsByColumn(VelmGrid::TVedavoGrid*, int tag, bool, VelmGrid::TRowData row1, VelmGrid::TRowData row2) override {
     const TVelmUser* a = UserOf(row1);
     const TVelmUser* b = UserOf(row2);
@@ -356,6 +362,10 @@ void TfrmUsers::CheckConflicts() {
 }
 
 void TfrmUsers::CreateLoad() {
+  // A rebuild reads the column state back: the grid's own first, so that the sort and widths
+  // the administrator chose since the last store survive Cancel and the reloads that messages
+  // ask for (at opening the grid has only its status column and the stored state counts).
+  if (pvgUsers->Columns()->Count() > 1) StoreGridState();
   FUserConflictList.Clear();
   // The grid lets go of the old copies' users before they are freed.
   FCopies.Clear();

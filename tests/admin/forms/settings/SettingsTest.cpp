@@ -2621,6 +2621,36 @@ TEST_F(SystemClockWizard, ThePageStoresNothingBeforeTheFinishWhichStoresItAndRes
   EXPECT_EQ(t->lbNTPServers->count(), 1);
 }
 
+// On a simulator the clock is read only in the wizard's page as in the window: both read
+// "Read Only!" and neither offers "Cha&nge", "Chang&e" or "Sync &with PC time".
+TEST_F(SystemClockWizard, OnASimulatorThePageIsReadOnlyAsTheWindowIs) {
+  ASSERT_TRUE(system.sim->configure("simulator", "1"));
+  ResetSimulatorCache();
+  TInitialWizard wizard;
+  TfrmSystemClockModal* page = addPage(wizard);
+  ASSERT_NE(page, nullptr);
+  wizard.AddForm(new TInitialWizardFinalForm);
+  wizard.Start();
+  ASSERT_TRUE(page->isVisible());
+  auto* window = qobject_cast<TfrmSystemClock*>(TWindowRegistry::Create(QStringLiteral("TfrmSystemClock"), nullptr));
+  ASSERT_NE(window, nullptr);
+  std::unique_ptr<TfrmSystemClock> own(window);
+  window->setAttribute(Qt::WA_DeleteOnClose, false);
+  EXPECT_TRUE(window->windowTitle().endsWith(QStringLiteral("Read Only!)")));
+  EXPECT_TRUE(page->windowTitle().contains(QStringLiteral("Read Only!)"))) << page->windowTitle().toStdString();
+  for (TfrmSystemClock* f : {static_cast<TfrmSystemClock*>(page), window}) {
+    TFrameSystemTime* t = f->FrameSystemTime;
+    for (QPushButton* b : {t->btSetLocalSystemTime, t->btSetUTCSystemTime, t->btSyncWithPC})
+      EXPECT_FALSE(b->isEnabled()) << b->objectName().toStdString();
+  }
+  QTest::mouseClick(page->FrameSystemTime->btSetLocalSystemTime, Qt::LeftButton);
+  EXPECT_FALSE(page->FrameSystemTime->IsLocalTimeInEditMode());
+  EXPECT_FALSE(page->IsModified());
+  wizard.CloseAllForms();
+  ASSERT_TRUE(system.sim->configure("simulator", "0"));
+  ResetSimulatorCache();
+}
+
 TEST_F(SystemClockWizard, LeavingTheWizardStoresNothing) {
   TInitialWizard wizard;
   TfrmSystemClockModal* page = addPage(wizard);

@@ -143,7 +143,7 @@ TEST_F(PSTNAdapters, NodesAreAddressedByTheirOwnCircuits) {
   ASSERT_EQ(fxo.voice_group_count(), 3);  // two local groups, one on the branch
   EXPECT_EQ(fxo.VoiceGroup(1)->name, QStringLiteral("Fax lines"));
   EXPECT_EQ(fxo.VoiceGroup(2)->name, QStringLiteral("Branch lines"));
-  EXPECT_EQ(fxo.SystemNameByObj(fxo.VoiceGroup(2)), QStringLiteral("Branch - "));  // no location
+  EXPECT_EQ(fxo.SystemNameByObj(fxo.VoiceGroup(2)), QStringLiteral("Branch - Head office"));  // its location
 
   // The branch has no BRI interfaces in its configuration: none of the local count is lent to it.
   TBRIAdapter bri;

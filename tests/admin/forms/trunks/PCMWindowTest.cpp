@@ -253,6 +253,9 @@ TEST_F(PCMWindow, OpensWithTheCircuitsOfEveryNode) {
   EXPECT_EQ(f->CellText(f->sdgMap, 1, 0), QStringLiteral("1"));
   EXPECT_FALSE(f->ConfigurationChanged());
   EXPECT_FALSE(f->bApply->isEnabled());
+  // The node tree names the branch with its location.
+  QTreeWidget* tree = f->frameTVVelmSlaves->tvVelmSlaves;
+  EXPECT_EQ(tree->findItems(QStringLiteral("Branch - Head office"), Qt::MatchExactly | Qt::MatchRecursive).size(), 1);
   compareScreen(f.get(), QStringLiteral("pcm-usage"));
 }
 
@@ -478,6 +481,40 @@ TEST_F(PCMWindow, AsAWizardPageApplyLeavesNoTransactionOpen) {
   TPCMAdapter pcm;
   pcm.LoadConfigs();
   EXPECT_TRUE(pcm.pcms(1)->isEnabled);
+}
+
+// In the setup wizard the page asks its questions before saving only when something of it is to
+// be saved: "&Next >>" on the unchanged page goes on without the outbound fax question and the
+// restart page says that nothing was changed; after a change the question comes.
+TEST_F(PCMWindow, AsAWizardPageItAsksBeforeSavingOnlyWhenChanged) {
+  TInitialWizard wizard;
+  wizard.Restart = [] {};
+  wizard.ExitConfirmed = [] { return true; };
+  auto* f = qobject_cast<TfrmPCMInterfaces*>(TWindowRegistry::Create(QStringLiteral("TfrmPCMInterfacesModal"), nullptr));
+  ASSERT_NE(f, nullptr);
+  wizard.AddForm(f);
+  auto* last = new TInitialWizardFinalForm;
+  wizard.AddForm(last);
+  wizard.Start();
+  ASSERT_TRUE(f->isVisible());
+  ASSERT_FALSE(f->ConfigurationChanged());
+  const int shown = SuppressedMessages().size();
+  QTest::mouseClick(f->bNext, Qt::LeftButton);
+  ASSERT_TRUE(last->isVisible());
+  EXPECT_EQ(SuppressedMessages().mid(shown), QStringList()) << SuppressedMessages().mid(shown).join(QLatin1Char('|')).toStdString();
+  EXPECT_EQ(last->lblWarning->text(), QStringLiteral("Nothing was changed"));
+
+  QTest::mouseClick(last->bBack, Qt::LeftButton);
+  ASSERT_TRUE(f->isVisible());
+  selectRows(f->sdgPCM, 1, {2});
+  f->PCMEnable(2);
+  ASSERT_TRUE(f->ConfigurationChanged());
+  QTest::mouseClick(f->bNext, Qt::LeftButton);  // the question answers Yes in the test mode
+  ASSERT_TRUE(last->isVisible());
+  ASSERT_EQ(SuppressedMessages().size(), shown + 1);
+  EXPECT_TRUE(SuppressedMessages().at(shown).startsWith(QStringLiteral("Some of Voice Groups do not allow outbound fax.")));
+  EXPECT_EQ(last->lblWarning->text(), QStringLiteral("Restart Velm system to apply all changes"));
+  wizard.CloseAllForms();
 }
 
 // A restart refused at Apply sends nothing and leaves no transaction open: the session's next

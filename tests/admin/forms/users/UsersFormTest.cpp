@@ -111,7 +111,10 @@
 #include "core/CallRuleList.h"
 #include "forms/callrules/CallRulesForms.h"
 #include "forms/callrules/NotifyForms.h"
+#include "forms/callrules/CallRuleWrappers.h"
+#include "../../callrules/CallRuleWindowsSupport.h"
 #include <QTimer>
+#include <QToolTip>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QDropEvent>
@@ -771,7 +774,8 @@ TEST_F(UsersForm, ARefusedRuleStoreKeepsEveryRuleEditPending) {
       return names;
     };
     ASSERT_TRUE(system.sim->configure("dm_fail", fail));
-    EXPECT_FALSE(w.Apply());
+    ASSERT_TRUE(w.btnApply->isEnabled());
+    w.btnApply->click();
     ASSERT_TRUE(system.sim->configure("dm_fail", "0"));
     const QString shown = SuppressedMessages().value(SuppressedMessages().size() - 1);
     EXPECT_TRUE(shown.startsWith(QStringLiteral("The changes were not all saved"))) << shown.toStdString();
@@ -787,8 +791,9 @@ TEST_F(UsersForm, ARefusedRuleStoreKeepsEveryRuleEditPending) {
       EXPECT_TRUE(held.contains(name)) << held.join(QLatin1Char(',')).toStdString();
       EXPECT_FALSE(storedNames(user).contains(name));
     }
-    ASSERT_TRUE(w.Apply());
+    w.btnApply->click();
     QApplication::processEvents();
+    EXPECT_FALSE(w.SomethingChanged());
     for (const auto& [user, name] : edits) EXPECT_EQ(storedNames(user).count(name), 1) << name.toStdString();
   }
 }
@@ -1923,6 +1928,89 @@ TEST_F(UsersForm, ProfilesDialogAdministratorsAndRecordingMergedAtOkAndApplied) 
   ASSERT_TRUE(w.Apply());
   EXPECT_NE(CentralLists().VelmAdminProfiles->GetVelmAdminProfileByName(QStringLiteral("Operators")), nullptr);
   EXPECT_NE(CentralLists().VelmCallRecProfiles->GetVelmCallRecProfileByName(QStringLiteral("Taping")), nullptr);
+}
+
+// A user profile's rule made through the profiles dialog's "Edit Rules..." (the rules window's
+// New and the rule editor, by their UI-test commands) and refused when the window's Apply stores
+// it: the refusal is shown, the profile stays modified with its rule and nothing is stored; the
+// next Apply stores the rule once.
+TEST_F(UsersForm, ARefusedProfileRuleStoreKeepsTheRuleForTheNextApply) {
+  RegisterCallRuleWrappers();
+  TfrmUsers w;
+  w.Open();
+  QString profileName;
+  OnProfiles([&](TdlgAdminUserOperProfiles& d) {
+    d.pcProfiles->setCurrentWidget(d.tshUsers);
+    ASSERT_GT(d.lbUserProfileNames->count(), 0);
+    d.lbUserProfileNames->setCurrentRow(0);
+    profileName = d.lbUserProfileNames->item(0)->text();
+    WhenModalOfClass("TCallRulesMotherForm", [](QWidget* host) {
+      callrules_test::Remote h(host);
+      ASSERT_TRUE(h.ok());
+      WhenModalOfClass("TfrmCallRulesEditor", [](QWidget* ed) {
+        callrules_test::Remote e(ed);
+        EXPECT_TRUE(e.set("RuleName", QStringLiteral("Refused once")));
+        EXPECT_EQ(e.command("CheckEvent", "1"), 0);
+        WhenModalOfClass("TfrmCallRuleInputbox", [](QWidget* box) {
+          callrules_test::Remote b(box);
+          EXPECT_TRUE(b.set("Timeout", QStringLiteral("20")));
+          EXPECT_EQ(b.command("OK"), 0);
+        });
+        e.command("AnswerTimeout");
+        WhenModalOfClass("TfrmCallRuleAction", [](QWidget* act) {
+          callrules_test::Remote a(act);
+          EXPECT_EQ(a.command("ForwardToVM"), 0);
+          EXPECT_EQ(a.command("OK"), 0);
+        });
+        e.command("Action");
+        EXPECT_EQ(e.command("OK"), 0);
+      });
+      h.command("New");  // answers the editor's handle
+      EXPECT_EQ(h.command("OK"), 0);
+    });
+    d.pcUserSettings->btnEditRules->click();
+    TypeKeys(d.pcUserSettings->meDefaultPassword, QStringLiteral("5813"));  // as the profile checks at OK want it
+    d.BitBtn1->click();
+  });
+  w.btnProfiles->click();
+  TVelmUserProfile* p = w.Lists().EditedUserProfiles->GetVelmUserProfileByName(profileName);
+  ASSERT_NE(p, nullptr);
+  ASSERT_EQ(p->InternalObjectState(), iosModified);
+  ASSERT_NE(p->CallRules(), nullptr);
+  const DB_ID profileId = p->ProfileId();
+  auto held = [&] {
+    QStringList names;
+    const TVelmUserProfile* q = w.Lists().EditedUserProfiles->GetVelmUserProfileByName(profileName);
+    if (q && q->CallRules())
+      for (int i = 0; i < q->CallRules()->Count(); ++i) names << q->CallRules()->Rules(i).FName;
+    return names;
+  };
+  auto stored = [&] {
+    TVelmAdminCallRuleList list(DB_ID{0, -1}, false, profileId);
+    list.GetCallRuleList(false);
+    QStringList names;
+    for (int i = 0; i < list.Count(); ++i) names << list.Rules(i).FName;
+    return names;
+  };
+  ASSERT_TRUE(held().contains(QStringLiteral("Refused once"))) << held().join(QLatin1Char(',')).toStdString();
+
+  ASSERT_TRUE(system.sim->configure("dm_fail", "-5@1"));  // the profile's record goes, its rule is refused
+  ASSERT_TRUE(w.btnApply->isEnabled());
+  w.btnApply->click();
+  ASSERT_TRUE(system.sim->configure("dm_fail", "0"));
+  const QString shown = SuppressedMessages().value(SuppressedMessages().size() - 1);
+  EXPECT_TRUE(shown.contains(QStringLiteral("The call handling rules of user profile "))) << shown.toStdString();
+  EXPECT_TRUE(w.SomethingChanged());
+  EXPECT_TRUE(w.btnApply->isEnabled());
+  ASSERT_NE(w.Lists().EditedUserProfiles->GetVelmUserProfileByName(profileName), nullptr);
+  EXPECT_EQ(w.Lists().EditedUserProfiles->GetVelmUserProfileByName(profileName)->InternalObjectState(), iosModified);
+  EXPECT_TRUE(held().contains(QStringLiteral("Refused once"))) << held().join(QLatin1Char(',')).toStdString();
+  EXPECT_FALSE(stored().contains(QStringLiteral("Refused once")));
+
+  w.btnApply->click();
+  QApplication::processEvents();
+  EXPECT_FALSE(w.SomethingChanged());
+  EXPECT_EQ(stored().count(QStringLiteral("Refused once")), 1) << stored().join(QLatin1Char(',')).toStdString();
 }
 
 // Another administrator's change arriving while a dialog of the window is open is folded in once
@@ -4637,4 +4725,107 @@ TEST_F(UsersForm, ProfilesDialogLanguageInstalledKeepsTheChoice) {
     d.BitBtn2->click();
   });
   w.btnProfiles->click();
+}
+
+// The sort the administrator chose by clicking a column's header survives Apply and Cancel, in
+// its direction: the rows come back in the order they were shown in.
+TEST_F(UsersForm, ApplyAndCancelKeepTheSortChosenByTheHeader) {
+  TfrmUsers w;
+  w.Open();
+  w.resize(1000, 400);
+  w.show();
+  // The columns are made again by Apply and Cancel: looked up each time.
+  const auto extension = [&] { return w.pvgUsers->Columns()->FindByPersistentTag(QStringLiteral("Extension")); };
+  ASSERT_NE(extension(), nullptr);
+  ASSERT_TRUE(extension()->Visible());
+  const auto clickHeader = [&] {
+    VelmGrid::TVedavoGridColumn* ext = extension();
+    w.activateWindow();
+    QApplication::setActiveWindow(&w);
+    w.pvgUsers->setFocus(Qt::MouseFocusReason);
+    QTest::mouseClick(w.pvgUsers->viewport(), Qt::LeftButton, {}, w.pvgUsers->CellRect(ext->VisibleIndex(), 0).center());
+    QApplication::processEvents();
+  };
+  const auto editFirstRow = [&](const QString& first) {
+    w.pvgUsers->SetDataRow(0);
+    OnEditor([first](TdlgEditUser& d) {
+      d.edFirstName->setText(first);
+      d.btnOk->click();
+    });
+    QTest::keyClick(w.pvgUsers, Qt::Key_Return);
+    ASSERT_TRUE(w.SomethingChanged());
+  };
+  const QStringList ascending{"9", "10", "100"}, descending{"100", "10", "9"};
+  // A click sorts by the column (or turns its direction when it sorted already): descending
+  // after one or two clicks.
+  clickHeader();
+  if (column(w, QStringLiteral("Extension")) != descending) clickHeader();
+  ASSERT_EQ(column(w, QStringLiteral("Extension")), descending);
+
+  editFirstRow(QStringLiteral("Bea"));
+  ASSERT_TRUE(w.btnApply->isEnabled());
+  QTest::mouseClick(w.btnApply, Qt::LeftButton);
+  ASSERT_FALSE(w.SomethingChanged());
+  // The central list's notice of the stored users reaches the window after Apply and reloads
+  // it: a header click made meanwhile stays.
+  clickHeader();
+  ASSERT_EQ(column(w, QStringLiteral("Extension")), ascending);
+  qtvcl::MessageBus::Send(&w, VELM_USER_LIST_UPDATED, 1, 0);
+  EXPECT_EQ(column(w, QStringLiteral("Extension")), ascending);
+  clickHeader();
+  ASSERT_EQ(column(w, QStringLiteral("Extension")), descending);
+  EXPECT_EQ(column(w, QStringLiteral("Extension")), descending);
+  EXPECT_EQ(extension()->SortOrder, 0);
+  EXPECT_TRUE(extension()->SortDescending);
+
+  editFirstRow(QStringLiteral("Cleo"));
+  ASSERT_EQ(w.btnClose->text(), QStringLiteral("&Cancel"));
+  QTest::mouseClick(w.btnClose, Qt::LeftButton);  // "Discard Changes?" answers Yes in the test mode
+  ASSERT_FALSE(w.SomethingChanged());
+  EXPECT_EQ(column(w, QStringLiteral("Extension")), descending);
+
+  // Ascending again, kept the same way.
+  clickHeader();
+  ASSERT_EQ(column(w, QStringLiteral("Extension")), ascending);
+  editFirstRow(QStringLiteral("Dora"));
+  QTest::mouseClick(w.btnApply, Qt::LeftButton);
+  EXPECT_EQ(column(w, QStringLiteral("Extension")), ascending);
+}
+
+// The status picture of a row in error tells why when the pointer rests on it: the reasons the
+// editor lists ("Duplicate Extension"); another row shows only its own.
+TEST_F(UsersForm, TheStatusPictureOfARowInErrorTellsWhy) {
+  TfrmUsers w;
+  w.Open();
+  w.resize(1000, 400);
+  w.show();
+  sortBy(w, QStringLiteral("Extension"), false);
+  OnEditor([](TdlgEditUser& d) {
+    d.edID->setText(QStringLiteral("yan"));
+    d.edLastName->setText(QStringLiteral("Yan"));
+    d.edLogin->setText(QStringLiteral("yan"));
+    d.edExtension->setText(QStringLiteral("100"));  // alpha's
+    for (QLineEdit* e : {d.edPassword, d.edConfirmPassword, d.edPIN, d.edConfirmPIN}) e->setText(QStringLiteral("7391"));
+    d.btnOk->click();
+  });
+  w.aNewUser->trigger();
+  TVelmUser* yan = w.CurrentUser();
+  ASSERT_NE(yan, nullptr);
+  ASSERT_EQ(yan->Login, QStringLiteral("yan"));
+  const auto hintAt = [&](const TVelmUser* u) {
+    QToolTip::hideText();
+    const int row = w.pvgUsers->FindDataRow(const_cast<TVelmUser*>(u));
+    EXPECT_GE(row, 0);
+    const QPoint at = w.pvgUsers->CellRect(0, w.pvgUsers->DataRowToGridRow(row)).center();
+    QHelpEvent help(QEvent::ToolTip, at, w.pvgUsers->viewport()->mapToGlobal(at));
+    QApplication::sendEvent(w.pvgUsers->viewport(), &help);
+    return QToolTip::isVisible() ? QToolTip::text() : QString();
+  };
+  EXPECT_TRUE(hintAt(yan).split(QLatin1Char('\n')).contains(QStringLiteral("Duplicate Extension"))) << hintAt(yan).toStdString();
+  TVelmUser* bravo = w.EditedVelmUsers()->VelmUsers(w.EditedVelmUsers()->GetVelmUserByLogin(QStringLiteral("bravo")));
+  ASSERT_NE(bravo, nullptr);
+  const QString other = hintAt(bravo);
+  EXPECT_FALSE(other.contains(QStringLiteral("Duplicate Extension")));
+  EXPECT_EQ(other, UserConflictReasons(*bravo).join(QLatin1Char('\n')));
+  QToolTip::hideText();
 }
