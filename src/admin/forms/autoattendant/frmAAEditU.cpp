@@ -2245,8 +2245,7 @@ bool TfrmAAEdit::OpenLastProject() {
     const TAAProjectRecord project = *found;
     if (TfrmAAEdit* other = FindOpenedProject(project.Name, this)) {
       // Its working folder belongs to the other window.
-      other->raise();
-      other->activateWindow();
+      qtvcl::MdiFrame::Show(other);
       return false;
     }
     return manager.DownloadProject(project, project.Name) &&

@@ -16,6 +16,7 @@
 #include "core/VelmExceptions.h"
 #include "core/VelmUsers.h"
 #include "qtvcl/MessageBus.h"
+#include "qtvcl/MdiFrame.h"
 #include "common/VelmIni.h"
 #include "qtvcl/IniFile.h"
 
@@ -247,7 +248,11 @@ TfrmProjectMgr::TfrmProjectMgr(QWidget* parent) : QWidget(parent) {
 }
 
 TfrmProjectMgr::~TfrmProjectMgr() {
-  if (FProgress) FProgress->deleteLater();
+  if (!FProgress) return;
+  // A download that ended on an error or a cancel leaves its result open with "&Close": that
+  // window outlives the manager and frees itself when closed.
+  if (FProgress->isVisible()) FProgress->setAttribute(Qt::WA_DeleteOnClose);
+  else FProgress->deleteLater();
 }
 
 void TfrmProjectMgr::CheckPermissions() {
@@ -463,9 +468,7 @@ void TfrmProjectMgr::EditClick() {
   // A project open already comes to the front: a second download would replace the files under
   // its editor.
   if (TfrmAAEdit* open = FindOpenedProject(project.Name)) {
-    open->show();
-    open->raise();
-    open->activateWindow();
+    qtvcl::MdiFrame::Show(open);
     return;
   }
   IsProjectLoading = true;

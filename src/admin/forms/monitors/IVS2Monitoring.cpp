@@ -22,6 +22,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <exception>
+
 QString IVS2TraceLevelName(int level) {
   static const char* const k[] = {"Error", "Warning", "Info", "Detail"};
   return level >= 0 && level < 4 ? QString::fromLatin1(k[level]) : QString::number(level);
@@ -254,31 +256,39 @@ TfrmAdminConsole::~TfrmAdminConsole() { SaveFormPlacement(this); }
 
 void TfrmAdminConsole::Send() {
   mResponse->clear();
-  QApplication::setOverrideCursor(Qt::WaitCursor);
-  struct Restore {
-    ~Restore() { QApplication::restoreOverrideCursor(); }
-  } restore;
-  const QString command = edRequest->text();
-  mResponse->setPlainText(QStringLiteral("Executing \"%1\" ...").arg(command));
-  // The console's records carry text in the system's 8-bit code page.
-  QByteArray text = ansi_text::ansi(command);
-  IPC_AdminConsole::TRequest request{text.data()};
-  IPC_AdminConsole::TResponse response{};
-  struct Free {
-    IPC_AdminConsole::TResponse& r;
-    ~Free() { IPC_AdminConsole::TResponse_Free(&r); }
-  } free{response};
-  // A refused command leaves the line that names it; the error is shown by the standard display
-  // here rather than leaving the key or button handler.
+  // A refused command leaves the line that names it; its error is shown by the standard display
+  // once the normal cursor is back, rather than leaving the key or button handler.
+  std::exception_ptr refused;
+  {
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    struct Restore {
+      ~Restore() { QApplication::restoreOverrideCursor(); }
+    } restore;
+    const QString command = edRequest->text();
+    mResponse->setPlainText(QStringLiteral("Executing \"%1\" ...").arg(command));
+    // The console's records carry text in the system's 8-bit code page.
+    QByteArray text = ansi_text::ansi(command);
+    IPC_AdminConsole::TRequest request{text.data()};
+    IPC_AdminConsole::TResponse response{};
+    struct Free {
+      IPC_AdminConsole::TResponse& r;
+      ~Free() { IPC_AdminConsole::TResponse_Free(&r); }
+    } free{response};
+    try {
+      AC_Inquiry(&response, &request);
+      QString answer = ansi_text::fromAnsi(response.Txt);
+      answer.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
+      mResponse->setPlainText(answer);
+    } catch (const EVelmDllException&) {
+      refused = std::current_exception();
+    }
+  }
+  if (!refused) return;
   try {
-    AC_Inquiry(&response, &request);
+    std::rethrow_exception(refused);
   } catch (const EVelmDllException& e) {
     ShowDLLException(e);
-    return;
   }
-  QString answer = ansi_text::fromAnsi(response.Txt);
-  answer.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
-  mResponse->setPlainText(answer);
 }
 
 void TfrmAdminConsole::showEvent(QShowEvent* e) {

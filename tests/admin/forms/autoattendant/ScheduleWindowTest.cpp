@@ -53,6 +53,9 @@
 #include "sim/Sim_Demo.h"
 #include "sim/Sim_Files.h"
 #include "sim/Velmsim.h"
+#include "IPC_File_Transfer_io_Interfaces.h"
+#include "sim/Sim_Model.h"
+#include "uilib/UTC_Mode.h"
 #include "utc/UTCWrapper.h"
 
 #include <gtest/gtest.h>
@@ -73,6 +76,8 @@
 #include <QListWidget>
 #include <QMainWindow>
 #include <QMdiArea>
+#include <QMessageBox>
+#include <QMdiSubWindow>
 #include <QElapsedTimer>
 #include <QImage>
 #include <QLabel>
@@ -4421,6 +4426,113 @@ TEST_F(ScheduleWindow, ProjectManagerKeysLastProjectDownloadQuestionsAndLocalFil
   AA_SetEditorOpener({});
 }
 
+// The main window's reopen of the last project, ended by the user after a failed file: the
+// "Copying Files" window stays with "&Close" and its result after the reopen's project manager is
+// gone, and frees itself when closed. A project open already, its editor minimised in the main
+// window, comes back restored from the project manager.
+TEST_F(ScheduleWindow, TheReopensCopyingWindowOutlivesItsManagerAndAMinimisedEditorComesBack) {
+  QMainWindow main;
+  auto* area = new QMdiArea(&main);
+  main.setCentralWidget(area);
+  main.setGeometry(140, 90, 900, 640);
+  main.show();
+  qtvcl::MdiFrame::SetFrame(area);
+  struct Unframe {
+    ~Unframe() {
+      qtvcl::MdiFrame::SetFrame(nullptr);
+      AA_SetEditorOpener({});
+    }
+  } unframe;
+  // "Late" on the system: its source, then a file the system lists but cannot send.
+  TAAScript s;
+  s.Name = QStringLiteral("Late");
+  s.AddDialog(QStringLiteral("Root_dialog"));
+  s.Dialogs.RebuildTree();
+  QString error;
+  const QString source = dir.path() + QStringLiteral("/Late.xml");
+  ASSERT_TRUE(AA_SaveProjectFile(source, s, error)) << error.toStdString();
+  QFile f(source);
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  const QByteArray xml = f.readAll();
+  ASSERT_TRUE(sim->files().create_dir(Sim_Files::kFileManager, 5, "Late"));
+  ASSERT_TRUE(sim->files().write_file(Sim_Files::kFileManager, 5, "Late/Late.xml", xml.constData(), size_t(xml.size())));
+  const QString broken = QString::fromStdString(sim->files().area_folder(Sim_Files::kFileManager, 5)) +
+                         QStringLiteral("/Late/zz\\gone.wav");
+  {
+    QFile b(broken);
+    ASSERT_TRUE(b.open(QIODevice::WriteOnly));
+    b.write("RIFF");
+  }
+  AA_InstallScriptEditor();
+  SafeWriteStringSetting(QStringLiteral("TfrmAAEdit"), QStringLiteral("AAProjectName"), QStringLiteral("Late"));
+
+  // The source comes slowly, so the copying window is up when the next file fails; the error is
+  // acknowledged and "Do you want to continue download?" answered No.
+  sim->model().add_fault({IPC_File_Transfer_io::IFileAutoAttendant::call_ReadFile, SF_SLOW, 2100});
+  utc_mode_reset();  // the boxes are shown and answered by the script
+  struct Restore {
+    ~Restore() { CMN_Enforce_UTC_Mode(1); }
+  } restore;
+  QStringList asked;
+  qtvcl::DialogRunner::ClearScript();
+  qtvcl::DialogRunner::PushScript([&](QDialog* box) {
+    asked << static_cast<QMessageBox*>(box)->text();
+    return int(QMessageBox::Ok);
+  });
+  qtvcl::DialogRunner::PushScript([&](QDialog* box) {
+    asked << static_cast<QMessageBox*>(box)->text();
+    return int(QMessageBox::No);
+  });
+  EXPECT_EQ(TWindowRegistry::Invoke(QStringLiteral("TfrmAAEdit"), nullptr), nullptr);
+  sim->model().clear_faults();
+  CMN_Enforce_UTC_Mode(1);
+  ASSERT_EQ(asked.size(), 2) << asked.join(QLatin1Char('|')).toStdString();
+  EXPECT_TRUE(asked[0].startsWith(QStringLiteral("Could not download file \"Late/gone.wav\""))) << asked[0].toStdString();
+  EXPECT_EQ(asked[1], QStringLiteral("Error occured while copying files.\r\nDo you want to continue download?"));
+  // The manager of the reopen is gone, and with it whatever it left to be deleted.
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  QPointer<TfrmPrjMgrProgress> progress;
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (auto* p = qobject_cast<TfrmPrjMgrProgress*>(w); p && p->isVisible()) progress = p;
+  ASSERT_TRUE(progress) << "the copying window went with the manager";
+  EXPECT_EQ(progress->windowTitle(), QStringLiteral("Copying Files"));
+  EXPECT_EQ(progress->btCancel->text(), QStringLiteral("&Close"));
+  EXPECT_TRUE(progress->lbResult->isVisible());
+  EXPECT_EQ(progress->lbResult->text(), QStringLiteral("Error occured while copying files."));
+  QTest::mouseClick(progress->btCancel, Qt::LeftButton);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_FALSE(progress) << "closed, it frees itself";
+
+  // Without the broken file the project opens from the project manager into the main window.
+  ASSERT_TRUE(QFile::remove(broken));
+  TfrmProjectMgr w;
+  w.resize(480, 420);
+  w.show();
+  settle(20);
+  ASSERT_TRUE(Utc::set(&w, "", QStringLiteral("Late")));
+  focusIn(w.lbRemoteList);
+  QTest::keyClick(w.lbRemoteList, Qt::Key_Return);
+  TfrmAAEdit* ed = FindOpenedProject(QStringLiteral("Late"));
+  ASSERT_NE(ed, nullptr);
+  auto* sub = qobject_cast<QMdiSubWindow*>(ed->parentWidget());
+  ASSERT_NE(sub, nullptr);
+  sub->showMinimized();
+  QTRY_VERIFY(sub->isMinimized());
+  // Opened again, the same editor comes back restored and active.
+  focusIn(w.lbRemoteList);
+  QTest::keyClick(w.lbRemoteList, Qt::Key_Return);
+  EXPECT_EQ(FindOpenedProject(QStringLiteral("Late")), ed);
+  EXPECT_FALSE(sub->isMinimized());
+  EXPECT_TRUE(ed->isVisible());
+  EXPECT_EQ(area->activeSubWindow(), sub);
+  int editors = 0;
+  for (QMdiSubWindow* other : area->subWindowList()) editors += other->widget() && other->widget()->inherits("TfrmAAEdit");
+  EXPECT_EQ(editors, 1);
+  ed->SetModified(false);
+  sub->close();
+  SafeWriteStringSetting(QStringLiteral("TfrmAAEdit"), QStringLiteral("AAProjectName"), QString());
+}
+
 TEST_F(ScheduleWindow, MessageFilesAreReplacedAndRenamedThroughTheirDialogsAndPopUpMenu) {
   const QString folder = dir.path() + QStringLiteral("/files/");
   QDir().mkpath(folder);
@@ -6303,6 +6415,50 @@ TEST_F(ScheduleWindow, AFailedCopyIntoThePromptFolderNamesTheTargetFile) {
   EXPECT_TRUE(QFile::exists(folder + QStringLiteral("menu.wav")));
 }
 
+// "New &Wav" refuses a prompt whose header lies about its size, with the check's reason: a cut µ-law
+// file (the system would play past its end) and a format chunk that claims more than the file.
+TEST_F(ScheduleWindow, NewWavRefusesAPromptWhoseHeaderClaimsMoreThanTheFile) {
+  const QString folder = dir.path() + QStringLiteral("/prompts/");
+  QDir().mkpath(folder);
+  QByteArray cut = aatest::UlawPrompt(800);
+  cut.chop(400);
+  QByteArray badFormat = aatest::UlawPrompt(800);
+  badFormat.replace(16, 4, QByteArray("\xF0\xFF\xFF\x7F", 4));
+  struct Case {
+    const char* name;
+    QByteArray file;
+    const char* reason;
+  };
+  const Case cases[] = {{"cut.wav", cut, "wav-file data chunk runs past the end of the file"},
+                        {"format.wav", badFormat, "chunk size 2147483632 too long"}};
+  TMsgList files;
+  TfrmMsgList w;
+  w.LocalMsgs = &files;
+  w.RelativePath = folder;
+  w.show();
+  settle(20);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString source = dir.filePath(QLatin1String(c.name));
+    {
+      QFile f(source);
+      ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+      f.write(c.file);
+    }
+    onModal<QFileDialog>(&w, [&](QFileDialog* d) {
+      d->selectFile(source);
+      static_cast<QDialog*>(d)->accept();
+    });
+    const int before = int(SuppressedMessages().size());
+    QTest::mouseClick(w.btAdd, Qt::LeftButton);
+    EXPECT_EQ(SuppressedMessages().mid(before),
+              QStringList{QStringLiteral("Wav file is in unsupported format (%1)\r\nSupported format: Mono,8kHz,8bit")
+                              .arg(QLatin1String(c.reason))});
+    EXPECT_FALSE(QFile::exists(folder + QLatin1String(c.name)));
+  }
+  EXPECT_EQ(files.Count(), 0);
+}
+
 // The project manager: the pop-up's "&New Project" starts an unsaved project in a script editor;
 // a working folder that cannot be made is reported; a project is not deleted while the schedules
 // cannot be read.
@@ -6594,6 +6750,40 @@ TEST_F(ScheduleWindow, CompileAndUploadReportABadFileAFailedBuildAndAFailedList)
   EXPECT_TRUE(std::any_of(shown.begin(), shown.end(), [](const QString& m) {
     return m.startsWith(QStringLiteral("Could not retrieve directory list\r\nError: \""));
   })) << shown.join(QLatin1Char('|')).toStdString();
+  ed.SetModified(false);
+  ed.close();
+}
+
+// "&Compile VoiceXML" on a web request whose parameter name starts with a digit and that has no
+// next dialog: both errors are listed, and the second still names the dialog of the request.
+TEST_F(ScheduleWindow, CompileListsAWebRequestsErrorsUnderItsDialog) {
+  const QString work = AA_ProjectWorkDir(QStringLiteral("WebNames"));
+  ASSERT_FALSE(work.isEmpty());
+  TfrmAAEdit ed;
+  ed.StartNewProject(QStringLiteral("WebNames"), work);
+  TDialogAction* bye = ed.Script().Dialogs.GetDialog(0)->ActList.Add(std::make_unique<TDialogAction>(1));
+  bye->Action = atDisconnect;
+  bye->Choice = QStringLiteral("1");
+  TDialogRecord* web = ed.Script().AddDialog(QStringLiteral("Lookup"));
+  web->InputType = itNoInput;
+  TDialogAction* req = web->ActList.Add(std::make_unique<TDialogAction>(4));
+  req->Action = atWebServerRequest;
+  req->ParamRec.ReqURL = QStringLiteral("http://127.0.0.1/lookup.php");
+  req->ParamRec.FetchTimeout = 5;
+  req->ParamRec.WebRequests = {{QStringLiteral("2nd"), false, QStringLiteral("7")}};
+  ed.show();
+  settle(20);
+  const int before = int(SuppressedMessages().size());
+  ed.aCompileVXML->trigger();
+  const QStringList shown = SuppressedMessages().mid(before);
+  EXPECT_TRUE(shown.contains(QStringLiteral("Error occurred during VoiceXML file generation."))) << shown.join(QLatin1Char('|')).toStdString();
+  const QStringList errors = ed.CompErrors().FormatErrors(ed.Script());
+  const QString all = errors.join(QLatin1Char('|'));
+  EXPECT_TRUE(all.contains(QStringLiteral(" Wrong parameter name [2nd]. Can't start with digits. <Error Code: 136> "))) << all.toStdString();
+  EXPECT_TRUE(errors.contains(QStringLiteral(
+      "Error    dialog \"Lookup\" Row 4 : Web Server Request: Select Dialog is not specified. <Error Code: 139>")))
+      << all.toStdString();
+  EXPECT_FALSE(QFile::exists(work + QStringLiteral("WebNames.vxml")));
   ed.SetModified(false);
   ed.close();
 }

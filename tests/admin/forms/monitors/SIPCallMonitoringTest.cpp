@@ -9,6 +9,7 @@
 
 #include "core/InternMessages.h"
 #include "core/Login.h"
+#include "core/MessageDlg.h"
 #include "core/SystemController.h"
 #include "core/ConnectionLost.h"
 #include "sim/Sim_Model.h"
@@ -636,10 +637,15 @@ TEST_F(SipMonitorSim, ARefusedConsoleCommandKeepsItsLineAndTheCursor) {
   console.edRequest->setFocus();
   console.edRequest->selectAll();
   QTest::keyClicks(console.edRequest, QStringLiteral("help"));
+  const int boxes = int(SuppressedMessages().size());
+  qtvcl::DialogRunner::ClearScript();
   EXPECT_NO_THROW(QTest::keyClick(console.edRequest, Qt::Key_Return));  // nothing leaves the handler
   system->sim->model().clear_faults();
   EXPECT_EQ(console.mResponse->toPlainText(), QStringLiteral("Executing \"help\" ..."));
   EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+  // A lost connection is no error of the command's own: no box.
+  EXPECT_EQ(int(SuppressedMessages().size()), boxes) << SuppressedMessages().join(QLatin1Char('|')).toStdString();
+  EXPECT_TRUE(qtvcl::DialogRunner::Asked().isEmpty());
 }
 
 // ---- velmsim's traffic stream ----------------------------------------------------------------
