@@ -8,6 +8,7 @@
 #include <QFileDialog>
 
 #include <QCheckBox>
+#include <QAbstractItemView>
 #include <QAbstractButton>
 #include <QLabel>
 #include <QListWidget>
@@ -77,6 +78,9 @@
 #include "IPC_AdminUI.h"
 #include "core/SystemServices.h"
 #include "core/VelmUsers.h"
+#include "core/VelmGroupsAll.h"
+#include "kdb/modules/ConfigurationModules.h"
+#include "core/SystemController.h"
 #include "core/VelmProfiles.h"
 #include "core/InternMessages.h"
 #include "IPC_DBMgr.h"
@@ -3972,6 +3976,560 @@ TEST_F(ACDConfigWindow, TypingAGroupsNameMarksTheWindowModified) {
   QTest::keyClick(e, Qt::Key_Return);
   QCoreApplication::processEvents();
   EXPECT_EQ(w.GetCurSysService()->PlanName, QString(31, QLatin1Char('n')));
+  w.SetIsModified(false);
+}
+
+// ---- the member order, the group list's rights, prompt files and notifications -----------------
+
+// Looks at the next modal dialog of that class once its modal loop runs, then closes it.
+template <class T>
+class OnNextModal {
+public:
+  explicit OnNextModal(std::function<void(T*)> look) {
+    QObject::connect(&FPoll, &QTimer::timeout, [this, look] {
+      auto* d = dynamic_cast<T*>(QApplication::activeModalWidget());
+      if (!d || !d->isVisible()) return;
+      FPoll.stop();
+      ++Seen;
+      look(d);
+      if (d->isVisible()) d->reject();
+    });
+    FPoll.start(0);
+  }
+  int Seen = 0;
+
+private:
+  QTimer FPoll;  // polls until the dialog runs: no waiting on time
+};
+
+// Up from the pop-up on the second of two members of priority 1: the moved one gets 0, the other 2.
+TEST_F(ACDConfigWindow, UpOnTwoMembersOfOnePriorityGivesZeroAndTwo) {
+  TfrmACDConfig w;
+  ShowActive(w);
+  ClickCell(w.GroupGrid, Find(w, QStringLiteral("Sales")), 2);
+  checks::Page(w, w.pgACDMembers);
+  while (w.MemberCount() < 2) {
+    ClickCell(w.NonMembersGrid, 0, 1);
+    QTest::mouseClick(w.btAddAgent, Qt::LeftButton);
+  }
+  for (int r = 0; r < 2; ++r) {
+    auto* e = OpenCellEditor<QLineEdit>(w.MembersGrid, r, 2, "edPriorityEd");
+    ASSERT_NE(e, nullptr);
+    TypeIntoCell(e, QStringLiteral("1"));
+  }
+  QCoreApplication::processEvents();  // the posted re-sort
+  ASSERT_EQ(w.MemberRow(0)->Priority, 1);
+  ASSERT_EQ(w.MemberRow(1)->Priority, 1);
+  TAgentAssignment* moved = w.MemberRow(1);
+  TAgentAssignment* other = w.MemberRow(0);
+  ClickCell(w.MembersGrid, 1, 1);
+  const QPoint at = CellCenter(w.MembersGrid, 1, 1);
+  EXPECT_TRUE(PopUpAndPick(w.MembersGrid->viewport(), at, QStringLiteral("Up")).contains(QStringLiteral("Up")));
+  EXPECT_EQ(moved->Priority, 0);
+  EXPECT_EQ(other->Priority, 2);
+  EXPECT_TRUE(moved->IsModified);
+  EXPECT_TRUE(other->IsModified);
+  EXPECT_EQ(w.MemberRow(0), moved);
+  EXPECT_EQ(w.MembersGrid->DataRow(), 0);
+  EXPECT_EQ(CellText(w.MembersGrid, 0, 2), QStringLiteral("0"));
+  EXPECT_TRUE(w.IsModified());
+  w.SetIsModified(false);
+}
+
+// The user of the administrator's login lists the group in his "CallGroup" field.
+void ListAdminsUserIn(const QString& group) {
+  ASSERT_NE(CentralLists().CustomPropNames->AddProperty(QStringLiteral("CallGroup"), true), nullptr);
+  TVelmCustomProperties props;
+  CentralLists().CustomPropNames->Clone(props);
+  TVelmUserList work;
+  CentralLists().VelmUsers->Clone(work);
+  work.SetLinkedCustomProps(&props);
+  ASSERT_GT(work.Count(), 0);
+  TVelmUser* u = work.VelmUsers(0);
+  u->Login = QStringLiteral("admin");
+  u->SetCustomFieldByName(QStringLiteral("CallGroup"), group);
+  u->SetInternalObjectState(iosModified);
+  TUserEditConflicts conflicts;
+  ASSERT_TRUE(CommitUserEdits(nullptr, work, nullptr, conflicts)) << SuppressedMessages().join(QLatin1Char('|')).toStdString();
+}
+
+QStringList GroupNames(TfrmACDConfig& w) {
+  QStringList out;
+  for (int r = 0; r < w.RowCount(); ++r) out << w.RowService(r)->PlanName;
+  return out;
+}
+
+// Without the view right the list holds only the groups the administrator's own user lists; with
+// it, every group.
+TEST_F(ACDConfigWindow, WithoutTheViewRightOnlyTheGroupsTheAdministratorsUserListsAreShown) {
+  ListAdminsUserIn(QStringLiteral("Support"));
+  AdminRights rights;
+  struct Case {
+    AdminAccessType full;
+    QStringList shown;
+  };
+  for (const Case& c : {Case{aatNo, {QStringLiteral("Support")}},
+                        Case{aatView, {QStringLiteral("Reception"), QStringLiteral("Sales"), QStringLiteral("Support")}}}) {
+    SCOPED_TRACE(int(c.full));
+    rights.Set(c.full, aatNo);
+    TfrmACDConfig w;
+    ShowActive(w);
+    QStringList names = GroupNames(w);
+    names.sort();
+    EXPECT_EQ(names, c.shown);
+    ASSERT_GE(GroupRow(w), 0);
+  }
+}
+
+// The rules' editor is titled with the group's name, " (Read Only)" for who may not change groups.
+TEST_F(ACDConfigWindow, TheNotificationRulesEditorNamesTheGroupAndSaysWhenItIsReadOnly) {
+  AdminRights rights;
+  struct Case {
+    AdminAccessType full;
+    const char* title;
+  };
+  for (const Case& c : {Case{aatYes, "Notification Rules (Sales)"}, Case{aatView, "Notification Rules (Sales) (Read Only)"}}) {
+    SCOPED_TRACE(c.title);
+    rights.Set(c.full, aatYes);
+    TfrmACDConfig w;
+    ShowActive(w);
+    const int sales = Find(w, QStringLiteral("Sales"));
+    ClickCell(w.GroupGrid, sales, 2);
+    QString title;
+    OnNextModal<QDialog> editor([&title](QDialog* d) { title = d->windowTitle(); });
+    const QPoint at = CellCenter(w.GroupGrid, sales, 2);
+    PopUpAndPick(w.GroupGrid->viewport(), at, QStringLiteral("Notification Rules"));
+    QTRY_COMPARE(editor.Seen, 1);
+    EXPECT_EQ(title, QLatin1String(c.title));
+  }
+}
+
+// A prompt file that a second group plays on leaving the queue is kept by "Message Files", which
+// says where it is used; one no group plays goes.
+TEST_F(ACDConfigWindow, AFileASecondGroupPlaysOnLeavingTheQueueIsKeptByTheFileWindow) {
+  {
+    TfrmACDConfig w;
+    w.SelectRow(Find(w, QStringLiteral("Support")));
+    w.GetCurACDGroup()->que->leaving_que_phrase = QStringLiteral("*ACD*Thank_You.wav");
+    w.UpdateControls();
+    w.SetIsModified(true);
+    ASSERT_TRUE(w.Apply()) << LastMessage().toStdString();
+  }
+  auto area = [] { return WAV_VelmGetFileList(QString(), FIO_AREA_ACD_USER); };
+  ASSERT_TRUE(area().contains(QStringLiteral("thank_you.wav")));
+  ASSERT_TRUE(area().contains(QStringLiteral("hold_music.wav")));
+  const bool headless = qtvcl::DialogRunner::IsHeadless();
+  qtvcl::DialogRunner::SetHeadless(false);  // the file window runs
+  struct Restore {
+    bool on;
+    ~Restore() { qtvcl::DialogRunner::SetHeadless(on); }
+  } restore{headless};
+  TfrmACDConfig w;
+  ShowActive(w);
+  ClickCell(w.GroupGrid, Find(w, QStringLiteral("Sales")), 2);
+  checks::Page(w, w.pgQueConfig);
+  if (!w.cbCustomPhrase->isChecked()) Click(w.cbCustomPhrase);
+  ASSERT_TRUE(w.btCustomPhrase1->isEnabled());
+  QStringList refused;
+  OnNextModal<TfrmEditMessage> prompt([&refused](TfrmEditMessage* dialog) {
+    OnNextModal<TfrmMsgList> files([&refused](TfrmMsgList* list) {
+      for (const char* name : {"thank_you.wav", "hold_music.wav"}) {
+        const int before = int(SuppressedMessages().size());
+        list->FillList(QLatin1String(name));
+        QTest::mouseClick(list->btDelete, Qt::LeftButton);
+        for (const QString& m : SuppressedMessages().mid(before))
+          if (m.startsWith(QLatin1String("This file"))) refused << m;
+      }
+    });
+    QTest::mouseClick(dialog->btOpenFile, Qt::LeftButton);
+    EXPECT_EQ(files.Seen, 1);
+  });
+  QTest::mouseClick(w.btCustomPhrase1, Qt::LeftButton);
+  EXPECT_EQ(prompt.Seen, 1);
+  EXPECT_EQ(refused, QStringList{QStringLiteral("This file is used in \"On Leaving Queue\" message and can not be deleted!")});
+  EXPECT_TRUE(area().contains(QStringLiteral("thank_you.wav")));
+  EXPECT_FALSE(area().contains(QStringLiteral("hold_music.wav")));
+  w.SetIsModified(false);
+}
+
+// The "..." of an entry phrase opens the prompt dialog on the kind its reference names: a system
+// prompt for "*SYSAA*", local files with nothing chosen for an empty reference.
+TEST_F(ACDConfigWindow, ThePromptDialogOpensOnTheKindOfTheEntryPhrasesReference) {
+  struct Case {
+    const char* reference;
+    TMsgType kind;
+    bool chosen;
+  };
+  for (const Case& c : {Case{"*SYSAA*welcome.wav", msgSystem, true}, Case{"", msgLocalFile, false}}) {
+    SCOPED_TRACE(c.reference);
+    {
+      TfrmACDConfig w;
+      w.SelectRow(Find(w, QStringLiteral("Sales")));
+      w.GetCurACDGroup()->que->enter_que_phrase = QLatin1String(c.reference);
+      w.UpdateControls();
+      w.SetIsModified(true);
+      ASSERT_TRUE(w.Apply()) << LastMessage().toStdString();
+    }
+    TfrmACDConfig w;
+    ShowActive(w);
+    ClickCell(w.GroupGrid, Find(w, QStringLiteral("Sales")), 2);
+    checks::Page(w, w.pgQueConfig);
+    if (!w.cbCustomPhrase->isChecked()) Click(w.cbCustomPhrase);
+    const bool modified = w.IsModified();  // the box just ticked
+    TMsgType kind = msgUndefined;
+    QString shown;
+    bool file = false;
+    OnNextModal<TfrmEditMessage> prompt([&](TfrmEditMessage* d) {
+      kind = d->GetMsgType();
+      file = d->rbFile->isChecked();
+      shown = d->cbType->currentText();
+    });
+    QTest::mouseClick(w.btCustomPhrase1, Qt::LeftButton);
+    ASSERT_EQ(prompt.Seen, 1);
+    EXPECT_EQ(kind, c.kind) << shown.toStdString();
+    EXPECT_TRUE(file);
+    // Cancelled: the reference stays.
+    EXPECT_EQ(w.GetCurACDGroup()->que->enter_que_phrase, QLatin1String(c.reference));
+    EXPECT_EQ(w.IsModified(), modified);
+    w.SetIsModified(false);
+  }
+}
+
+// Another administrator renames a group on the system (no notice of it reaches this window).
+void RenameStored(const QString& from, int kind, const QString& to) {
+  TVelmSystemServiceList stored;
+  stored.Velm_GetSystemServiceList();
+  TVelmSystemService* s = stored.GetTypedServiceByName(from, SystemServiceType(kind));
+  ASSERT_NE(s, nullptr) << from.toStdString();
+  s->PlanName = to;
+  std::vector<SystemService> records(size_t(stored.Count()));
+  for (int i = 0; i < stored.Count(); ++i) stored.SystemServices(i)->InitStructure(records[size_t(i)]);
+  SystemServiceList list;
+  list.List.len = xrpc_uint32_t(records.size());
+  list.List.val = records.data();
+  SetSystemServiceList(list);
+  for (SystemService& r : records) TVelmSystemService::FreeStructure(r);
+}
+
+// After a reconnect the row of the same index is selected, though another group stands there now.
+TEST_F(ACDConfigWindow, AfterAReconnectTheRowOfTheSameIndexIsSelected) {
+  ForgetWindowSettings forget;
+  TfrmACDConfig w;
+  ShowActive(w);
+  ClickHeader(w.GroupGrid, 2);  // by name: Reception, Sales, Support
+  ASSERT_EQ(GroupNames(w), (QStringList{QStringLiteral("Reception"), QStringLiteral("Sales"), QStringLiteral("Support")}));
+  ClickCell(w.GroupGrid, 1, 2);
+  ASSERT_EQ(w.GetCurSysService()->PlanName, QStringLiteral("Sales"));
+  RenameStored(QStringLiteral("Reception"), stOperator, QStringLiteral("Zenith"));
+  qtvcl::MessageBus::Send(&w, VELM_ADMIN_DISPATH_RECONNECT, 0, 0);
+  ASSERT_EQ(GroupNames(w), (QStringList{QStringLiteral("Sales"), QStringLiteral("Support"), QStringLiteral("Zenith")}));
+  EXPECT_EQ(GroupRow(w), 1);
+  EXPECT_EQ(w.GetCurSysService()->PlanName, QStringLiteral("Support"));
+  EXPECT_FALSE(w.IsModified());
+}
+
+// A new administrator login changes what may be done, and keeps the edits.
+TEST_F(ACDConfigWindow, ANewLoginFollowsTheNewRightsAndKeepsTheEdits) {
+  AdminRights rights;
+  TfrmACDConfig w;
+  ShowActive(w);
+  TypeCell(w.GroupGrid, Find(w, QStringLiteral("Support")), 3, "edExt", QStringLiteral("613"));
+  ASSERT_TRUE(w.IsModified());
+  ASSERT_TRUE(w.aAdd->isEnabled());
+  rights.Set(aatView, aatNo);
+  NotifyAllFormsSend(VELM_ADMIN_RELOGIN, 0, 0);
+  EXPECT_FALSE(w.aAdd->isEnabled());
+  EXPECT_FALSE(w.aDelete->isEnabled());
+  EXPECT_TRUE(w.IsModified());
+  EXPECT_EQ(w.RowService(Find(w, QStringLiteral("Support")))->Extension, QStringLiteral("613"));
+  rights.Set(aatYes, aatYes);
+  NotifyAllFormsSend(VELM_ADMIN_RELOGIN, 0, 0);
+  EXPECT_TRUE(w.aAdd->isEnabled());
+  w.SetIsModified(false);
+}
+
+// A change notice about devices only changes nothing in the window.
+TEST_F(ACDConfigWindow, ANoticeAboutDevicesOnlyChangesNothing) {
+  TfrmACDConfig w;
+  ShowActive(w);
+  ClickCell(w.GroupGrid, Find(w, QStringLiteral("Sales")), 2);
+  checks::Page(w, w.pgACDMembers);
+  ClickCell(w.NonMembersGrid, 0, 1);
+  QTest::mouseClick(w.btAddAgent, Qt::LeftButton);
+  ASSERT_TRUE(w.HasMemberEdits());
+  const int members = w.MemberCount();
+  const QStringList names = GroupNames(w);
+  const int before = int(SuppressedMessages().size());
+  std::remove_pointer_t<decltype(TAdminUINotification::del_ResidentDevices.List.val)> device{};
+  TAdminUINotification notice{};
+  notice.del_ResidentDevices.List.len = 1;
+  notice.del_ResidentDevices.List.val = &device;
+  NotifyAllFormsSend(VELM_EXT_CHANGE_NOTIFICATION, qintptr(&notice), 0);
+  EXPECT_EQ(int(SuppressedMessages().size()), before);
+  EXPECT_EQ(GroupNames(w), names);
+  EXPECT_EQ(w.GetCurSysService()->PlanName, QStringLiteral("Sales"));
+  EXPECT_TRUE(w.HasMemberEdits());
+  EXPECT_EQ(w.MemberCount(), members);
+  EXPECT_TRUE(w.IsModified());
+  w.SetIsModified(false);
+}
+
+// A user deleted in another window leaves the member list at once; the other edits stay.
+TEST_F(ACDConfigWindow, AMemberWhoseUserIsDeletedElsewhereLeaves) {
+  TfrmACDConfig w;
+  ShowActive(w);
+  ClickCell(w.GroupGrid, Find(w, QStringLiteral("Sales")), 2);
+  checks::Page(w, w.pgACDMembers);
+  ASSERT_GT(w.MemberCount(), 0);
+  const int members = w.MemberCount();
+  const DB_ID gone = w.MemberRow(0)->User_ID;
+  TypeCell(w.GroupGrid, Find(w, QStringLiteral("Support")), 3, "edExt", QStringLiteral("614"));
+  ClickCell(w.GroupGrid, Find(w, QStringLiteral("Sales")), 2);
+  {
+    TVelmUserList work;
+    CentralLists().VelmUsers->Clone(work);
+    TVelmUser* u = work.GetVelmUserByUserId(gone);
+    ASSERT_NE(u, nullptr);
+    u->SetInternalObjectState(iosDeleted);
+    TUserEditConflicts conflicts;
+    ASSERT_TRUE(CommitUserEdits(nullptr, work, nullptr, conflicts)) << LastMessage().toStdString();
+  }
+  QTRY_COMPARE(w.MemberCount(), members - 1);
+  const auto same = [&gone](const DB_ID& id) { return id.boxID == gone.boxID && id.dbID == gone.dbID; };
+  for (int i = 0; i < w.AgentAssignments().Count(); ++i)
+    EXPECT_FALSE(same(w.AgentAssignments().Assignments(i)->User_ID)) << "assignment " << i;
+  ExpectMembersOnCentralUsers(w);
+  w.MembersGrid->viewport()->repaint();
+  EXPECT_EQ(w.RowService(Find(w, QStringLiteral("Support")))->Extension, QStringLiteral("614"));
+  EXPECT_TRUE(w.IsModified());
+  w.SetIsModified(false);
+}
+
+// The chat handling page: "Forward all chats" enables its own frame and disables the other
+// sections; otherwise the chat "all call groups" box follows the chat RNA log-out box.
+TEST_F(ACDConfigWindow, ChatHandlingRulesFollowTheForwardAndTheRNABoxes) {
+  TfrmACDConfig w;
+  ShowActive(w);
+  const int row = AddGroupOfKind(w, 3);
+  ClickCell(w.GroupGrid, row, 2);
+  for (int i = 0; i < 3; ++i) QTest::keyClick(w.GroupGrid, Qt::Key_Right);
+  ASSERT_EQ(w.GroupGrid->Col(), 5);
+  QTest::keyClick(w.GroupGrid, Qt::Key_Space);
+  ASSERT_TRUE(w.RowService(row)->IsChat);
+  checks::Page(w, w.pgWebChat);
+  w.pcWebChat->setCurrentWidget(w.pgWebChatHandling);
+  ASSERT_FALSE(w.cbChatEnableForward->isChecked());
+  EXPECT_FALSE(w.forwardAllChatsActionFrame->isEnabled());
+  EXPECT_TRUE(w.busyChatActionFrame->isEnabled());
+  EXPECT_TRUE(w.chkChatRNALogout->isEnabled());
+  EXPECT_EQ(w.chkChatRNALogoutAll->isEnabled(), w.chkChatRNALogout->isChecked());
+  for (int i = 0; i < 2; ++i) {
+    Click(w.chkChatRNALogout);
+    EXPECT_EQ(w.chkChatRNALogoutAll->isEnabled(), w.chkChatRNALogout->isChecked());
+  }
+  if (!w.chkChatRNALogout->isChecked()) Click(w.chkChatRNALogout);
+  ASSERT_TRUE(w.chkChatRNALogoutAll->isEnabled());
+  Click(w.cbChatEnableForward);
+  EXPECT_TRUE(w.forwardAllChatsActionFrame->isEnabled());
+  for (QWidget* c : std::initializer_list<QWidget*>{w.busyChatActionFrame, w.agentsChatLoggedOutActionFrame,
+                                                    w.noAnswerChatActionFrame, w.groupRNAChatActionFrame,
+                                                    w.queueChatTimeoutActionFrame, w.chkChatRNALogoutAll, w.edChatQueTimeout})
+    EXPECT_FALSE(c->isEnabled()) << c->objectName().toStdString();
+  Click(w.cbChatEnableForward);
+  EXPECT_FALSE(w.forwardAllChatsActionFrame->isEnabled());
+  EXPECT_TRUE(w.busyChatActionFrame->isEnabled());
+  EXPECT_TRUE(w.chkChatRNALogoutAll->isEnabled());
+  Click(w.chkChatRNALogout);
+  EXPECT_FALSE(w.chkChatRNALogoutAll->isEnabled());
+  w.SetIsModified(false);
+}
+
+
+// In call-group mode the file window's failures are told once and leave the list as the system
+// holds it: a local copy that cannot take the new name after the system renamed the file, and a
+// deletion the system refuses (the file stays listed and current).
+TEST_F(ACDConfigWindow, TheFileWindowsCallGroupFailuresAreToldOnceAndTheListFollowsTheSystem) {
+  auto area = [] { return WAV_VelmGetFileList(QString(), FIO_AREA_ACD_USER); };
+  ASSERT_TRUE(area().contains(QStringLiteral("thank_you.wav")));
+  ASSERT_TRUE(area().contains(QStringLiteral("hold_music.wav")));
+  const bool headless = qtvcl::DialogRunner::IsHeadless();
+  qtvcl::DialogRunner::SetHeadless(false);  // the file window and its name dialog run
+  SetIgnoreLostConnection(true);            // the library drops the session on a refusal
+  struct Restore {
+    bool on;
+    ~Restore() {
+      qtvcl::DialogRunner::SetHeadless(on);
+      SetIgnoreLostConnection(false);
+    }
+  } restore{headless};
+  TfrmACDConfig w;
+  ShowActive(w);
+  ClickCell(w.GroupGrid, Find(w, QStringLiteral("Sales")), 2);
+  checks::Page(w, w.pgQueConfig);
+  if (!w.cbCustomPhrase->isChecked()) Click(w.cbCustomPhrase);
+  // The local copy cannot take the new name: a folder of that name stands in its way.
+  ASSERT_TRUE(QDir().mkpath(w.PromptFolder() + QStringLiteral("moved.wav")));
+  QStringList renamed, deleted, listed;
+  bool renamedOnSystem = false, keptListed = false;
+  OnNextModal<TfrmEditMessage> prompt([&](TfrmEditMessage* dialog) {
+    OnNextModal<TfrmMsgList> files([&](TfrmMsgList* list) {
+      int before = int(SuppressedMessages().size());
+      list->FillList(QStringLiteral("thank_you.wav"));
+      OnNextModal<TfrmDialogName> name([](TfrmDialogName* d) {
+        d->edDialogName->selectAll();
+        QTest::keyClicks(d->edDialogName, QStringLiteral("moved"));
+        QTest::mouseClick(d->OKBtn, Qt::LeftButton);
+      });
+      QTest::mouseClick(list->btRename, Qt::LeftButton);
+      EXPECT_EQ(name.Seen, 1);
+      renamed = SuppressedMessages().mid(before);
+      renamedOnSystem = area().contains(QStringLiteral("moved.wav")) && !area().contains(QStringLiteral("thank_you.wav"));
+      for (int i = 0; i < list->lbLocalMsgList->count(); ++i) listed << list->lbLocalMsgList->item(i)->text();
+      // The system refuses the deletion.
+      ASSERT_TRUE(system->sim->configure("faults", "error:0x01010005=3"));  // Delete
+      before = int(SuppressedMessages().size());
+      list->FillList(QStringLiteral("hold_music.wav"));
+      QTest::mouseClick(list->btDelete, Qt::LeftButton);  // the question is answered Yes
+      ASSERT_TRUE(system->sim->configure("faults", ""));
+      deleted = SuppressedMessages().mid(before);
+      for (int i = 0; i < list->lbLocalMsgList->count(); ++i)
+        keptListed = keptListed || list->lbLocalMsgList->item(i)->text().startsWith(QLatin1String("hold_music.wav"));
+      ASSERT_NE(list->lbLocalMsgList->currentItem(), nullptr);
+      EXPECT_TRUE(list->lbLocalMsgList->currentItem()->text().startsWith(QLatin1String("hold_music.wav")));
+    });
+    QTest::mouseClick(dialog->btOpenFile, Qt::LeftButton);
+    EXPECT_EQ(files.Seen, 1);
+  });
+  QTest::mouseClick(w.btCustomPhrase1, Qt::LeftButton);
+  ASSERT_EQ(prompt.Seen, 1);
+  EXPECT_EQ(renamed, QStringList{QStringLiteral("Could not rename file \"thank_you.wav\"\r\nMake sure source file exists and "
+                                                "you have permissions to rename this file.")});
+  EXPECT_TRUE(renamedOnSystem);
+  EXPECT_TRUE(std::any_of(listed.begin(), listed.end(), [](const QString& t) { return t.startsWith(QLatin1String("moved.wav")); }))
+      << listed.join(QLatin1Char('|')).toStdString();
+  EXPECT_FALSE(std::any_of(listed.begin(), listed.end(), [](const QString& t) { return t.startsWith(QLatin1String("thank_you.wav")); }))
+      << listed.join(QLatin1Char('|')).toStdString();
+  // The question only: the refusal drops the session, and a lost session is told by the
+  // connection's own report (switched off here), not a second time by the file window.
+  EXPECT_EQ(deleted, QStringList{QStringLiteral("You are about to delete physically the file \"hold_music.wav\"\r\nAre you sure?")});
+  EXPECT_TRUE(keptListed);
+  w.SetIsModified(false);
+}
+
+
+// The reply-suggestion dialog writes into the group's record: a change of another administrator
+// or a reconnect while it is open waits until it is closed, and then is taken in.
+TEST_F(ACDConfigWindow, AChangeOrReconnectWhileTheReplySuggestionsAreOpenWaitsForThem) {
+  struct Case {
+    const char* what;
+    bool reconnect;
+    const char* renamed;  // the group's new name on the system
+  };
+  for (const Case& c : {Case{"another administrator's change", false, "Lobby"}, Case{"reconnect", true, "Helpdesk"}}) {
+    SCOPED_TRACE(c.what);
+    TfrmACDConfig w;
+    ShowActive(w);
+    const int row = AddGroupOfKind(w, 1);
+    TypeCell(w.GroupGrid, row, 2, "edGridEdit", QStringLiteral("Chatters"));
+    TypeCell(w.GroupGrid, row, 3, "edExt", QStringLiteral("708"));
+    ClickCell(w.GroupGrid, row, 2);
+    for (int i = 0; i < 3; ++i) QTest::keyClick(w.GroupGrid, Qt::Key_Right);
+    ASSERT_EQ(w.GroupGrid->Col(), 5);
+    QTest::keyClick(w.GroupGrid, Qt::Key_Space);
+    ASSERT_TRUE(w.RowService(row)->IsChat);
+    checks::Page(w, w.pgWebChat);
+    w.pcWebChat->setCurrentWidget(w.pgWebChatGenaral);
+    std::unique_ptr<OtherAdminRename> other;
+    if (c.reconnect) RenameStored(QStringLiteral("Support"), stHuntGroup, QLatin1String(c.renamed));
+    else other = std::make_unique<OtherAdminRename>();
+    const QString renamed = QLatin1String(c.renamed);
+    bool held = false;
+    qtvcl::DialogRunner::PushScript([&](QDialog* d) {
+      if (!qobject_cast<TfrmWebChatAgentTemplates*>(d)) return int(mrCancel);
+      if (c.reconnect) qtvcl::MessageBus::Send(&w, VELM_ADMIN_DISPATH_RECONNECT, 0, 0);
+      else NotifyAllFormsSend(VELM_EXT_CHANGE_NOTIFICATION, qintptr(&other->notice), 0);
+      QCoreApplication::processEvents();
+      held = Find(w, renamed) < 0 && Find(w, QStringLiteral("Chatters")) >= 0;
+      return int(mrOk);
+    });
+    QTest::mouseClick(w.btnReplySuggestions, Qt::LeftButton);
+    ASSERT_EQ(qtvcl::DialogRunner::PendingAnswers(), 0);
+    EXPECT_TRUE(held) << "nothing is read while the dialog is open";
+    QTRY_VERIFY(Find(w, renamed) >= 0);
+    // A reconnect reads everything again: the unsaved group goes; a merged change keeps it.
+    EXPECT_EQ(Find(w, QStringLiteral("Chatters")) >= 0, !c.reconnect);
+    EXPECT_EQ(w.IsModified(), !c.reconnect);
+    ASSERT_NE(w.GetCurSysService(), nullptr);
+    w.SetIsModified(false);
+  }
+}
+
+
+// In a network group the failover node's "Default" item takes this system's own switch time-out
+// and "None" no delay, both with the delay list disabled; another node enables it.
+TEST_F(ACDConfigWindow, TheFailoverNodesDefaultAndNoneSetTheDelay) {
+  RegisterConfigurationModules();  // as the program does at start-up
+  InstallLibrarySystemControllerCalls();
+  // The process's group view is shared by the tests that follow: this system leaves the group.
+  struct LeaveGroup {
+    ~LeaveGroup() {
+      auto edit = TVelmGroupsAll::Create();
+      edit->MakeNotAMmember();
+      edit->Save();
+      for (int i = 0; i < 500 && GlobalVelmGroup().MyRole() != 0; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+      ResetGroupRoleCache();
+    }
+  } leave;
+  {
+    auto edit = TVelmGroupsAll::Create();
+    edit->MakeNewMaster(QStringLiteral("HQ"), QStringLiteral("group-secret-215"), QStringLiteral("Head office"));
+    edit->Group->AddMember(2, 2, QStringLiteral("127.0.0.178"), QStringLiteral("Branch"));
+    edit->Local->my_failover = 2;
+    edit->Local->my_failover_switch_timeout = 180;
+    edit->Save();
+  }
+  QTRY_COMPARE(GlobalVelmGroup().Group->Members()->Count(), 2);
+  ForgetWindowSettings forget;
+  TfrmACDConfig w;
+  ShowActive(w);
+  ClickCell(w.GroupGrid, Find(w, QStringLiteral("Sales")), 2);
+  ASSERT_TRUE(w.pcGroupDetails->isTabVisible(w.pcGroupDetails->indexOf(w.pgVelmGroup)));
+  checks::Page(w, w.pgVelmGroup);
+  if (!w.rbGroupGlobal->isChecked()) Click(w.rbGroupGlobal);
+  ASSERT_TRUE(w.velmdvdRedundancy->isVisible());
+  QStringList nodes;
+  for (int i = 0; i < w.cbFailoverVelmnode->count(); ++i) nodes << w.cbFailoverVelmnode->itemText(i);
+  ASSERT_EQ(nodes, (QStringList{QStringLiteral("Default (Branch)"), QStringLiteral("None"), QStringLiteral("Branch")}));
+  struct Case {
+    const char* node;
+    int seconds;
+    bool delayEnabled;
+  };
+  checks::Pick(w.cbFailoverVelmnode, QStringLiteral("Branch"));
+  ASSERT_TRUE(w.cbFailoverDelay->isEnabled());
+  checks::Pick(w.cbFailoverDelay, QStringLiteral("1 minute"));
+  EXPECT_EQ(w.GetCurSysService()->FailoverTimeout, 60);
+  // Picked from the open list with the mouse: the keys would pass the items between.
+  const auto pick = [](QComboBox* combo, const QString& text) {
+    const int at = combo->findText(text);
+    ASSERT_GE(at, 0) << text.toStdString();
+    combo->showPopup();
+    QAbstractItemView* list = combo->view();
+    QTRY_VERIFY(list->isVisible());
+    const QPoint p = list->visualRect(list->model()->index(at, 0)).center();
+    QTest::mouseMove(list->viewport(), p);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, p);
+    QTRY_VERIFY(!list->isVisible());
+  };
+  for (const Case& c : {Case{"None", 0, false}, Case{"Default (Branch)", 180, false}, Case{"Branch", 180, true}}) {
+    SCOPED_TRACE(c.node);
+    pick(w.cbFailoverVelmnode, QLatin1String(c.node));
+    EXPECT_EQ(w.cbFailoverVelmnode->currentText(), QLatin1String(c.node));
+    EXPECT_EQ(w.GetCurSysService()->FailoverTimeout, c.seconds);
+    EXPECT_EQ(w.cbFailoverDelay->currentData().toInt(), c.seconds);
+    EXPECT_EQ(w.cbFailoverDelay->isEnabled(), c.delayEnabled);
+  }
+  EXPECT_TRUE(w.IsModified());
   w.SetIsModified(false);
 }
 
