@@ -26,6 +26,7 @@ void Sim_Flood_Limits::set_wait_limits(std::uint32_t ms) {
   const int n = ms > 0x7FFFFFFFu ? 0x7FFFFFFF : int(ms);
   handshake_ms = n;
   first_request_ms = ms;
+  installer_first_request_ms = ms;
   request_ms = ms;
   prelogin_ms = n;
   tunnel_silence_ms = n < kSimTunnelSilenceFloorMs ? kSimTunnelSilenceFloorMs : n;

@@ -20,8 +20,12 @@ class VelmN_Server_Base;
 // that receives nothing, not even the heartbeats its peer sends every 5 s, is closed.
 struct Sim_Flood_Limits {
   int handshake_ms = 3000;        // a connection must finish its TLS handshake within this
-  // A remote-call connection must send its first whole request within this of connecting.
-  std::uint32_t first_request_ms = 120000;
+  // A remote-call connection must send its first whole request within this of connecting (the
+  // library sends its first request at once on the system controller, update and UI-test ports).
+  std::uint32_t first_request_ms = 3000;
+  // The same on the installer port, whose client connects at the start of a wizard and sends
+  // nothing until its first package.
+  std::uint32_t installer_first_request_ms = 120000;
   int per_address = 16;           // connections in progress from one peer address
   int total = 4096;               // connections in progress on one port
   std::size_t max_record = 4u << 20;  // the largest remote-call record a port takes

@@ -17,6 +17,7 @@
 
 #include "IPC_FileArea_Types.h"
 #include "esl/ESL_String.h"
+#include "sim/Sim_Control.h"
 #include "sim/Sim_Model.h"
 #include "sim/Sim_Sqlite.h"
 #include "sim/Sim_Objects.h"
@@ -423,13 +424,28 @@ Sim_Files* files() {
 
 std::string text(const char* s) { return s ? s : ""; }
 
+// A test's switch in the control store: "file_refuse:<member>" holds how many more calls of the
+// member are answered before it answers its refusal (0: at once; absent or below 0: never).
+bool refused(const char* member) {
+  Sim_Control* c = sim_current_control();
+  if (!c) return false;
+  const std::string key = std::string("file_refuse:") + member;
+  const std::int64_t left = c->number(key, -1);
+  if (left < 0) return false;
+  if (left == 0) return true;
+  c->set_number(key, left - 1);
+  return false;
+}
+
 template <int App>
 class File_Servant : public IPC_File_io::IFile_servant {
  public:
   bool CreateDir(t_path* p) override { return files()->create_dir(App, p->type, text(p->name)); }
   bool DeleteDir(t_path* p) override { return files()->delete_dir(App, p->type, text(p->name)); }
   bool CleanDir(t_path* p) override { return files()->clean_dir(App, p->type, text(p->name)); }
-  bool Delete(t_path* p) override { return files()->delete_file(App, p->type, text(p->name)); }
+  bool Delete(t_path* p) override {
+    return !refused("Delete") && files()->delete_file(App, p->type, text(p->name));
+  }
   bool Rename(IPC_File_io::t_link_info* l) override {
     return files()->rename(App, l->oldpath.type, text(l->oldpath.name), l->newpath.type, text(l->newpath.name));
   }
@@ -510,8 +526,8 @@ class File_RW_Servant : public IPC_File_Transfer_io::IFileRW_servant {
     if (it == open_.end()) return false;
     Handle h = std::move(it->second);
     open_.erase(it);
-    if (!h.write) return true;
-    if (h.failed) {
+    if (!h.write) return !refused("Close");
+    if (h.failed || refused("Close")) {
       Sim_Files::abort_upload(h.up);
       return false;
     }
@@ -520,7 +536,7 @@ class File_RW_Servant : public IPC_File_Transfer_io::IFileRW_servant {
   void Read(IPC_File_Transfer_io::t_file* f, IPC_File_Transfer_io::t_recv_block* r) override {
     std::lock_guard<std::mutex> g(lock_);
     auto it = find(f);
-    if (it == open_.end() || it->second.write) return;
+    if (it == open_.end() || it->second.write || refused("Read")) return;
     auto* buf = static_cast<unsigned char*>(XRPC_Alloc(Sim_Files::kBlock));
     ssize_t n;
     do {
@@ -539,7 +555,7 @@ class File_RW_Servant : public IPC_File_Transfer_io::IFileRW_servant {
     auto it = find(&b->file);
     if (it == open_.end() || !it->second.write || it->second.failed) return false;
     Handle& h = it->second;
-    if (!write_all(h.up.fd.get(), b->data.val, b->data.len) || h.length + b->data.len > 0x7FFFFFFF) {
+    if (refused("Write") || !write_all(h.up.fd.get(), b->data.val, b->data.len) || h.length + b->data.len > 0x7FFFFFFF) {
       h.failed = true;
       return false;
     }
@@ -549,7 +565,7 @@ class File_RW_Servant : public IPC_File_Transfer_io::IFileRW_servant {
   void GetLength(IPC_File_Transfer_io::t_file* f, IPC_File_Transfer_io::t_length* r) override {
     std::lock_guard<std::mutex> g(lock_);
     auto it = find(f);
-    if (it == open_.end()) return;
+    if (it == open_.end() || refused("GetLength")) return;
     r->ok = true;
     r->length = static_cast<std::int32_t>(it->second.length);
   }

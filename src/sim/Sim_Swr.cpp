@@ -642,6 +642,14 @@ class Ctl_Servant : public Ctl_servant {
   void Get_If_List(IfType kind, BriefIfList* r) override {
     Sim_Objects& o = objs();
     std::lock_guard<std::mutex> g(o.lock());
+    // A test's switch: the code the router answers with an empty list ("0" or absent: none).
+    const std::uint32_t refusal = kv_u32(o, "get_if_list_error", 0);
+    if (refusal != 0) {
+      r->ifs.len = 0;
+      r->ifs.val = nullptr;
+      r->error_code = ErrorCode(refusal);
+      return;
+    }
     auto items = o.list(kIf);
     r->ifs.val = sim_alloc_array<BriefIfState>(items.size());
     std::uint32_t n = 0;

@@ -461,7 +461,8 @@ class Sim_Tcp_Port : public ESL_Thread {
  public:
   Sim_Tcp_Port(std::uint32_t address, std::uint16_t port, std::vector<const XRPC_Module_Def*> defs,
                const Sim_Flood_Limits& limits)
-      : ESL_Thread("velmsim_port"), defs_(std::move(defs)), limits_(limits), count_(limits, limits.port_connections) {
+      : ESL_Thread("velmsim_port"), defs_(std::move(defs)), limits_(limits), count_(limits, limits.port_connections),
+        first_request_ms_(port == VELMSIM_INSTALLER_PORT ? limits.installer_first_request_ms : limits.first_request_ms) {
     t_ip_address a(address);
     listener_ = std::make_unique<WS_TCP>(port, &a);
     listener_->listen();
@@ -530,7 +531,7 @@ class Sim_Tcp_Port : public ESL_Thread {
     // other peers' connections gives one up.
     if (!count_.take(address) && (count_.address_full(address) || !shed() || !count_.take(address))) return;
     try {
-      connections_.push_back({new XRPC_TCP_Connection(s.get(), defs_.data(), defs_.size(), limits_.first_request_ms,
+      connections_.push_back({new XRPC_TCP_Connection(s.get(), defs_.data(), defs_.size(), first_request_ms_,
                                                       limits_.max_record, limits_.request_ms),
                               address, ++order_, false});
       s.release();
@@ -583,6 +584,7 @@ class Sim_Tcp_Port : public ESL_Thread {
   std::vector<const XRPC_Module_Def*> defs_;
   const Sim_Flood_Limits& limits_;
   Sim_Address_Count count_;
+  std::uint32_t first_request_ms_;
   std::unique_ptr<WS_TCP> listener_;
   int reserve_fd_ = -1;
   std::vector<Held> connections_;
@@ -833,6 +835,17 @@ void Velmsim::set_installer_running(bool on) {
                                                      options_.limits);
   else
     installer_port_.reset();
+}
+
+void Velmsim::set_sc_port_running(bool on) {
+  std::lock_guard<std::mutex> g(lock_);
+  if (!running_ || ports_.empty() || on == bool(ports_[0])) return;
+  if (on)
+    ports_[0] = std::make_unique<Sim_Tcp_Port>(
+        options_.address, VELMSIM_SC_PORT,
+        std::vector<const XRPC_Module_Def*>{sim_module(SIM_MOD_SC), sim_module(SIM_MOD_VELM_INFO)}, options_.limits);
+  else
+    ports_[0].reset();
 }
 
 std::string Velmsim::describe() const {

@@ -147,6 +147,9 @@ class Velmsim {
 
   // The update application stops (its port closes, so it cannot be reached) or runs again.
   void set_installer_running(bool on);
+  // Closes or opens again the system controller's remote-call port (7100): a controller whose
+  // direct port does not answer while the tunnel still does.
+  void set_sc_port_running(bool on);
 
   // A remote-call client over a channel this system opens towards a peer ("<tunnel name>;
   // app:AT_ADMIN_UI"). Throws Socket_Error when the channel cannot be opened.

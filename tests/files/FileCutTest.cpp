@@ -82,6 +82,7 @@ TEST_F(Cut, KilledSystemLeavesNoPartialFileOnEitherSide) {
     connect();
     Killer k{program.get()};
     EXPECT_FALSE(FM_Send_NoThrow(big.c_str(), "cut.bin", IO_LOG_, true, &Killer::cb, &k));
+    EXPECT_TRUE(take_reports().empty());  // the quiet variant reports nothing
     EXPECT_EQ(k.program, nullptr);  // it was killed on the way
     EXPECT_LT(k.reports, 100);
     EXPECT_FALSE(is_connected());
@@ -98,13 +99,16 @@ TEST_F(Cut, KilledSystemLeavesNoPartialFileOnEitherSide) {
     // Download cut after a fifth: the local file that was there stays as it was.
     const std::string target = local_ + "/target.bin";
     write_file(target, "old");
+    // The reporting variant: the lost connection is reported once.
     Killer k{program.get()};
-    EXPECT_FALSE(FM_Recv_NoThrow("whole.bin", target.c_str(), IO_LOG_, true, &Killer::cb, &k));
+    FM_Recv("whole.bin", target.c_str(), IO_LOG_, true, &Killer::cb, &k);
     EXPECT_EQ(k.program, nullptr);
+    const auto r = take_reports();
+    ASSERT_EQ(r.size(), 1u);
+    EXPECT_EQ(r[0].cls, dxConnection) << r[0].text;
+    EXPECT_FALSE(is_connected());
     EXPECT_EQ(read_file(target), "old");
     EXPECT_EQ(names_with_prefix(local_, "target.bin").size(), 1u);  // no temporary file beside it
-    // The reporting variant reports the lost connection once.
-    take_reports();
     disconnect();
   }
   // A whole round trip after the restart still works.

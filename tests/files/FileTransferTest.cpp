@@ -4,10 +4,12 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <filesystem>
 
 #include "FilesSupport.h"
 #include "IPC_File_Info.h"
 #include "IPC_File_List_io.h"
+#include "sim/Sim_Control.h"
 #include "sim/Sim_Files.h"
 #include "uilib/files/FileExports.h"
 
@@ -207,6 +209,80 @@ TEST_F(Files, LocalAndRemoteFailuresAreReportedOnce) {
   EXPECT_EQ(r[0].cls, dxConnection);
   WAV_MusicOnHoldChanged();
   EXPECT_TRUE(take_reports().empty());
+}
+
+// Each member of the system's file interface refusing, through the export that meets it: one
+// report with the member's text, the connection kept, no file left under the final name where
+// the transfer did not finish.
+TEST_F(Files, RefusalsOfTheSystemsFileMembersAreReportedOnce) {
+  const std::string data = random_bytes(300000, 9);
+  write_file(local("src"), data);
+  put(FM, IO_LOG_, "there.bin", data);
+  enum Kind { Upload, Download, CancelledUpload };
+  const std::size_t blocks = (data.size() + Sim_Files::kBlock - 1) / Sim_Files::kBlock;
+  struct Case {
+    const char* member;
+    std::int64_t let_through;  // calls of the member answered before it refuses
+    Kind kind;
+    const char* report;
+    bool remote_after;     // the uploaded file exists on the system afterwards
+    std::size_t progress;  // progress reports before the refusal
+  } cases[] = {
+      {"GetLength", 0, Download, "unable to get length for file there.bin", true, 0},
+      {"Write", 0, Upload, "unable to upload file up.bin", false, 0},
+      {"Write", 1, Upload, "unable to upload file up.bin", false, 1},
+      {"Close", 0, Upload, "unable to close file up.bin on Velm", false, 3},
+      {"Read", 0, Download, "Unable to download file there.bin", true, 0},
+      {"Read", 1, Download, "Unable to download file there.bin", true, 1},
+      {"Close", 0, Download, "unable to close file there.bin on Velm", true, blocks},
+      {"Delete", 0, CancelledUpload, "unable to delete file up.bin", true, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.member) + " after " + std::to_string(c.let_through));
+    std::filesystem::remove(remote(FM, IO_LOG_, "up.bin"));
+    write_file(local("target"), "old content");
+    sim().control().set_number(std::string("file_refuse:") + c.member, c.let_through);
+    Progress p;
+    if (c.kind == CancelledUpload) p.cancel_at = 1;
+    if (c.kind == Download)
+      FM_Recv("there.bin", local("target").c_str(), IO_LOG_, true, &Progress::cb, &p);
+    else
+      FM_Send(local("src").c_str(), "up.bin", IO_LOG_, true, &Progress::cb, &p);
+    sim().control().erase(std::string("file_refuse:") + c.member);
+    auto r = take_reports();
+    ASSERT_EQ(r.size(), 1u);
+    EXPECT_EQ(bare(r[0].text), c.report);
+    EXPECT_EQ(r[0].cls, dxGeneric);
+    EXPECT_TRUE(is_connected());
+    EXPECT_EQ(p.reports.size(), c.progress);
+    if (c.kind == Download) {
+      EXPECT_EQ(read_file(local("target")), "old content");
+      EXPECT_EQ(names_with_prefix(local_, "target").size(), 1u);
+    } else {
+      EXPECT_EQ(exists(remote(FM, IO_LOG_, "up.bin")), c.remote_after);
+    }
+    EXPECT_TRUE(names_with_prefix(sim().files().root(), Sim_Files::kPartPrefix).empty());
+  }
+  // The switch is off again: both ways work on the same connection.
+  FM_Send(local("src").c_str(), "up.bin", IO_LOG_, true, nullptr, nullptr);
+  FM_Recv("up.bin", local("back").c_str(), IO_LOG_, true, nullptr, nullptr);
+  EXPECT_TRUE(take_reports().empty());
+  EXPECT_EQ(read_file(local("back")), data);
+
+  // A local file whose size cannot be measured (a pipe): "fseek error", nothing sent.
+  int fds[2];
+  ASSERT_EQ(::pipe(fds), 0);
+  ASSERT_EQ(::write(fds[1], "data", 4), 4);
+  const std::string pipe_path = "/proc/self/fd/" + std::to_string(fds[0]);
+  FM_Send(pipe_path.c_str(), "pipe.bin", IO_LOG_, true, nullptr, nullptr);
+  ::close(fds[0]);
+  ::close(fds[1]);
+  auto r = take_reports();
+  ASSERT_EQ(r.size(), 1u);
+  EXPECT_EQ(bare(r[0].text), "fseek error");
+  EXPECT_EQ(r[0].cls, dxGeneric);
+  EXPECT_FALSE(exists(remote(FM, IO_LOG_, "pipe.bin")));
+  EXPECT_TRUE(is_connected());
 }
 
 TEST_F(Files, TextModeTurnsLineEndsOnTheWorkstationSide) {

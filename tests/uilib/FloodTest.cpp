@@ -42,6 +42,8 @@
 #include "sim/Sim_Fixture.h"
 #include "sim/Velmsim.h"
 #include "uilib/VelmUILibA.h"
+#include "uilib/control/ControlExports.h"
+#include "sim/Sim_Installer.h"
 #include "velmnet/SSL_Socket.h"
 #include "velmnet/XRPC_LX_TCP_Client_Connection.h"
 #include "velmnet/Sockets.h"
@@ -375,7 +377,7 @@ TEST(Flood, RemoteCallPortsCloseOnMalformedRecords) {
     return b;
   };
   unsigned n = 0;
-  for (std::uint16_t port : {VELMSIM_SC_PORT, VELMSIM_UPDATE_PORT, VELMSIM_UTC_PORT}) {
+  for (std::uint16_t port : {VELMSIM_SC_PORT, VELMSIM_UPDATE_PORT, std::uint16_t(7121)}) {
     SCOPED_TRACE(port);
     auto open = [&] {
       int fd = connect_from(0x7FCC0001u + n++, o.address, port);  // 127.0.204.x
@@ -528,7 +530,7 @@ TEST(Flood, HostilePeersUnderADescriptorLimit) {
                std::max(flooded.rss_kb, u.rss_kb)};
   };
   Fds junk;
-  for (std::uint16_t port : {VELMSIM_SC_PORT, VELMSIM_UPDATE_PORT, VELMSIM_UTC_PORT})
+  for (std::uint16_t port : {VELMSIM_SC_PORT, VELMSIM_UPDATE_PORT, std::uint16_t(7121)})
     for (unsigned i = 0; i < 1000; ++i) {
       const int fd = connect_from(0x7F1C0000u + ((i / 10) << 8) + 1 + i % 10, system, port);  // 127.28.x.y
       if (fd >= 0) junk.fds.push_back(fd);
@@ -661,6 +663,53 @@ TEST(Flood, AnEstablishedConnectionOutlivesTheIdleLimit) {
   } catch (const XRPC_Error& e) {
     ADD_FAILURE() << "the established connection was closed: " << e.what();
   }
+}
+
+// 32 silent connections from two addresses, one of them the library's own, on each remote-call
+// port: the system controller, update and UI-test ports close them after their short
+// first-request wait, and the library's own call from the crowded address then gets through. The
+// installer's connection, opened before the crowd and silent until its first package, is kept.
+TEST(Flood, SilentCrowdOnTheRemoteCallPortsGoesAfterTheFirstRequestWait) {
+  Velmsim_Options o;
+  o.address = addr(30);
+  System sys(o);
+  RPM_Start(sys.address().c_str());
+  const int installer_idle = connect_from(0x7F000001u, o.address, VELMSIM_INSTALLER_PORT);
+  ASSERT_GE(installer_idle, 0);
+
+  char version[32] = {};
+  std::int32_t type = -1;
+  unsigned char alive = 0;
+  Fds crowd;
+  for (std::uint16_t port : {VELMSIM_SC_PORT, VELMSIM_UPDATE_PORT, std::uint16_t(7121)})
+    for (std::uint32_t from : {0x7F000001u, addr(150)})  // the library connects from 127.0.0.1
+      for (int i = 0; i < o.limits.per_address; ++i) {
+        const int fd = connect_from(from, o.address, port);
+        ASSERT_GE(fd, 0) << port;
+        crowd.fds.push_back(fd);
+      }
+  // Every one of them is closed by the system within the wait (not after two minutes), and the
+  // call is answered.
+  EXPECT_TRUE(wait_for(
+      [&] {
+        for (int fd : crowd.fds)
+          if (!closed_by_peer(fd)) return false;
+        return true;
+      },
+      60000));
+  EXPECT_TRUE(wait_for([&] { return ADM_ConnectAndGetParams(sys.address().c_str(), version, &type, &alive); }, 60000));
+  EXPECT_EQ(alive, 1);
+
+  // The installer's wait is the long one: both its connections are still open and serve a package.
+  EXPECT_FALSE(closed_by_peer(installer_idle));
+  ::close(installer_idle);
+  const std::string package = TempTemplate("velm-flood-") + std::to_string(::getpid()) + ".rpm";
+  { std::ofstream(package, std::ios::binary) << "package"; }
+  RPM_Send(package.c_str(), nullptr, nullptr);
+  const std::string name = std::filesystem::path(package).filename().string();
+  EXPECT_TRUE(std::filesystem::exists(sys.sim->installer().folder() + "/" + name));
+  RPM_Finish();
+  std::filesystem::remove(package);
 }
 
 TEST(Flood, IdleLimitOptionIsDocumentedAndChecked) {

@@ -459,6 +459,12 @@ TEST(IsdnDecoder, AgreesWithTshark) {
        {{"q931.channel.slot_map", "0x00,0x00,0x07", " Chan map 1,2,3\n"},
         {"q931.channel.number", "", " Chan 0", false}},
        0},
+      // A 2048 kbit/s map numbers from time slot 0, as the channel numbers of the number form do:
+      // slots 1, 2 and 8 are channels 1, 2 and 8 (slot 16 is the D channel's and never set).
+      {"PRI E1 slot map",
+       {0x00, 0x81, 0x0E, 0x04, 0x08, 0x02, 0x00, 0x05, 0x05, 0x18, 0x06, 0xA9, 0x93, 0x80, 0x00, 0x01, 0x06},
+       {{"q931.channel.slot_map", "0x80,0x00,0x01,0x06", " Chan map 1,2,8,31\n"}},
+       0},
       {"PRI channel octets missing",
        {0x00, 0x81, 0x0E, 0x04, 0x08, 0x02, 0x00, 0x05, 0x05, 0x18, 0x01, 0xA1},
        {{"q931.channel.number", "", "Chan 1", false}, {"q931.channel.number", "", "Malformed frame: channel octets missing"}},

@@ -187,6 +187,22 @@ TEST_F(Router, InterfaceListIsReplacedOnlyByAGoodNonEmptyAnswer) {
   EXPECT_EQ(names_of(list), "eth0;eth1;");
   SWR_Get_If_List(&list, SWR::IFT_STACKING);  // an empty answer keeps the older list
   EXPECT_EQ(names_of(list), "eth0;eth1;");
+  EXPECT_TRUE(take_reports().empty());
+  // A refusal is reported with its text, and the caller's list stays as it was.
+  for (int code : {2, 77}) {
+    SCOPED_TRACE(code);
+    swr().objects().put("kv", "get_if_list_error", std::to_string(code));
+    SWR_Get_If_List(&list, SWR::IFT_ANY);
+    swr().objects().put("kv", "get_if_list_error", "0");
+    auto r = take_reports();
+    ASSERT_EQ(r.size(), 1u);
+    EXPECT_EQ(V(r[0].cls), dxLogical);
+    EXPECT_EQ(V(r[0].text), V(SWR_ErrorText(code)));
+    EXPECT_EQ(names_of(list), "eth0;eth1;");
+    EXPECT_TRUE(is_connected());
+  }
+  SWR_Get_If_List(&list, SWR::IFT_ANY);
+  EXPECT_EQ(names_of(list), "eth0;eth1;pppoe0;ppp0;lo;eth0.10;");
   SWR::BriefIfList_Free(&list);
   EXPECT_TRUE(take_reports().empty());
 }

@@ -150,6 +150,16 @@ TEST_F(Wav, TableOfFiles) {
   std::copy_n("AVI ", 4, not_wave.begin() + 8);
   Bytes fmt_past_end = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E'};
   chunk(fmt_past_end, "fmt ", fmt_body(1, 1, 8000, 16), 1000);
+  auto wav_with_fmt_size = [](const Bytes& fmt, std::uint32_t claimed) {
+    Bytes b = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E'};
+    chunk(b, "fmt ", fmt, claimed);
+    chunk(b, "data", Bytes(64, 0xFF));
+    return b;
+  };
+  Bytes list_past_end = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E'};
+  chunk(list_past_end, "LIST", Bytes(20, 'l'), 5000);
+  chunk(list_past_end, "fmt ", fmt_body(7, 1, 8000, 8));
+  chunk(list_past_end, "data", Bytes(10, 0xFF));
   Bytes no_data = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E'};
   chunk(no_data, "fmt ", fmt_body(7, 1, 8000, 8));
   Bytes odd_chunks = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E'};
@@ -210,7 +220,13 @@ TEST_F(Wav, TableOfFiles) {
       {"data before fmt", data_first, "wav-file header is corrupted", false, "wav-file header is corrupted"},
       {"form type not WAVE", not_wave, "wav-file RIFF header corrupted", false, "wav-file RIFF header corrupted"},
       {"empty file", Bytes{}, "fread cannot read 8 bytes", false, "fread cannot read 8 bytes"},
-      {"fmt beyond the file", fmt_past_end, "fread cannot read 40 bytes", false, "fread cannot read 40 bytes"},
+      // A header chunk that claims more than the file holds is refused by its size.
+      {"fmt beyond the file", fmt_past_end, "chunk size 1000 too long", false, "chunk size 1000 too long"},
+      {"pcm fmt of 0x7FFFFFF0", wav_with_fmt_size(fmt_body(1, 1, 8000, 16), 0x7FFFFFF0),
+       "chunk size 2147483632 too long", false, "chunk size 2147483632 too long"},
+      {"ulaw fmt of 0x7FFFFFF0", wav_with_fmt_size(fmt_body(7, 1, 8000, 8), 0x7FFFFFF0),
+       "chunk size 2147483632 too long", false, "chunk size 2147483632 too long"},
+      {"LIST before fmt beyond the file", list_past_end, "chunk size 5000 too long", false, "chunk size 5000 too long"},
       {"ulaw without data", no_data, "fread cannot read 8 bytes", false, ""},
       // Nothing to play: refused with a reason, and nothing written.
       {"ulaw empty data", wav(fmt_body(7, 1, 8000, 8), {}), "wav-file has no samples", false, ""},
@@ -218,10 +234,11 @@ TEST_F(Wav, TableOfFiles) {
        false, "wav-file has no samples"},
       {"pcm half a sample", wav(fmt_body(1, 2, 8000, 16), Bytes(3, 1)),
        "unable to use wav-files other than in \xC2\xB5-law format", false, "wav-file has no samples"},
-      // A data chunk longer than the file (a cut file, a recorder that never wrote the size) is
-      // taken as far as the file goes.
-      {"ulaw data beyond the file", wav(fmt_body(7, 1, 8000, 8), Bytes(10, 0xFF), 0x7FFFFFF0), "", false, ""},
-      {"ulaw data all beyond the file", wav(fmt_body(7, 1, 8000, 8), {}, 0xFFFFFFFF), "wav-file has no samples", false, ""},
+      // A data chunk longer than the file (a cut file, a recorder that never wrote the size):
+      // the check refuses it, the conversion takes it as far as the file goes.
+      {"ulaw data beyond the file", wav(fmt_body(7, 1, 8000, 8), Bytes(10, 0xFF), 0x7FFFFFF0), kWavDataCut, false, ""},
+      {"ulaw data one byte beyond the file", wav(fmt_body(7, 1, 8000, 8), Bytes(10, 0xFF), 11), kWavDataCut, false, ""},
+      {"ulaw data all beyond the file", wav(fmt_body(7, 1, 8000, 8), {}, 0xFFFFFFFF), kWavDataCut, false, ""},
       {"pcm data beyond the file", wav(fmt_body(1, 1, 8000, 16), pcm16({5, 6}), 0xFFFFFFFF),
        "unable to use wav-files other than in \xC2\xB5-law format", true, ""},
       {"pcm zero channels", wav(fmt_body(1, 0, 8000, 16), pcm16({5, 6})),
@@ -468,6 +485,36 @@ TEST_F(Wav, SoxAcceptsOurFileAndAgreesOnASine) {
   ASSERT_GT(b.size(), 15000u);
   EXPECT_NEAR(double(a.size()), double(b.size()), 8.0);
   EXPECT_GE(best_correlation(a, b), 0.99);
+}
+
+// A file cut short after sox wrote it: sox reads the PCM one as far as it goes and so does the
+// conversion; a cut µ-law file is refused by the check (the system would play past its end),
+// while the whole one passes.
+TEST_F(Wav, SoxMadeFilesCutShort) {
+  if (run("command -v sox").empty()) GTEST_SKIP() << "sox is not installed";
+  const std::string ulaw = (dir_ / "ulaw.wav").string(), pcm = (dir_ / "pcm.wav").string(),
+                    theirs = (dir_ / "sox.wav").string();
+  ASSERT_EQ(run("sox -n -r 8000 -c 1 -e u-law -b 8 '" + ulaw + "' synth 0.25 sine 440 2>&1; echo $?"), "0");
+  ASSERT_EQ(run("sox -n -r 8000 -c 1 -e signed-integer -b 16 '" + pcm + "' synth 0.25 sine 440 2>&1; echo $?"), "0");
+  EXPECT_EQ(check(ulaw), "");
+  Bytes u = read(ulaw), p = read(pcm);
+  ASSERT_GT(u.size(), 1058u);
+  ASSERT_GT(p.size(), 2058u);
+  u.resize(u.size() - 1000);
+  p.resize(p.size() - 2000);
+  const std::string cut_ulaw = write("cut_ulaw.wav", u), cut_pcm = write("cut_pcm.wav", p);
+  EXPECT_EQ(check(cut_ulaw), kWavDataCut);
+  EXPECT_EQ(g_reports.size(), 1u);
+  g_reports.clear();
+  EXPECT_FALSE(AA_ConvertWavFileIfNecessary(cut_ulaw.c_str(), out().c_str()));
+  EXPECT_TRUE(g_reports.empty());
+
+  ASSERT_EQ(run("sox '" + cut_pcm + "' -e u-law '" + theirs + "' 2>/dev/null; echo $?"), "0");
+  ASSERT_TRUE(AA_ConvertWavFileIfNecessary(cut_pcm.c_str(), out().c_str()));
+  EXPECT_TRUE(g_reports.empty());
+  EXPECT_EQ(check(out()), "");
+  EXPECT_EQ(samples_of(read(out())).size(), samples_of(read(theirs)).size());
+  EXPECT_EQ(samples_of(read(out())).size(), (p.size() - 44) / 2);
 }
 
 // Files made by sox (rates, 8 bits, stereo, an odd chunk with its pad byte, the extensible

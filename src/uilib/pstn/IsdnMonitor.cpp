@@ -381,14 +381,17 @@ void c8(L3& t, const Octets& o) {
   const bool map = o[pos] & 0x10;
   ++pos;
   if (map) {
-    // The first map octet holds the highest slots; bit 1 of the last octet is slot 1.
+    // The first map octet holds the highest slots. Each set bit is shown as the channel number
+    // the number form would carry for it, its time slot: bit 1 of the last octet is slot 0 in
+    // the four-octet map of a 2048 kbit/s interface, slot 1 in the three-octet 1544 kbit/s one.
     const int octets = o.n - pos;
+    const int first = octets == 4 ? 0 : 1;
     t.add(" Chan map");
     char sep = ' ';
-    for (int slot = 1; slot <= octets * 8; ++slot) {
-      const int octet = o[pos + octets - 1 - (slot - 1) / 8];
-      if (octet & (1 << ((slot - 1) % 8))) {
-        t.fmt("%c%d", sep, slot);
+    for (int bit = 0; bit < octets * 8; ++bit) {
+      const int octet = o[pos + octets - 1 - bit / 8];
+      if (octet & (1 << (bit % 8))) {
+        t.fmt("%c%d", sep, first + bit);
         sep = ',';
       }
     }

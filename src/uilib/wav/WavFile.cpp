@@ -28,7 +28,7 @@ WavFile::WavFile(const char* path) {
   file_ = std::fopen(path, "rb");
   if (!file_) throw ESL_Exception("can not open file %s", path);
   struct stat st {};
-  if (fstat(fileno(file_), &st) == 0) file_size_ = std::uint64_t(st.st_size);
+  file_size_ = fstat(fileno(file_), &st) == 0 ? std::uint64_t(st.st_size) : UINT64_MAX;
   try {
     std::uint32_t head[2];
     read_exact(head, 8);
@@ -41,9 +41,11 @@ WavFile::WavFile(const char* path) {
       if (head[0] == FourCC("fmt ")) break;
       // The format must come before the samples.
       if (head[0] == FourCC("data")) throw ESL_Exception("wav-file header is corrupted");
+      check_header_chunk(head[1]);
       skip(head[1]);
     }
     if (head[1] < kMinFormat) throw ESL_Exception("wav-file header is corrupted");
+    check_header_chunk(head[1]);
     std::uint8_t chunk[kMaxFormat] = {};
     const std::uint32_t taken = std::min(head[1], kMaxFormat);
     read_exact(chunk, taken);
@@ -68,6 +70,12 @@ void WavFile::read_exact(void* buffer, std::size_t count) {
     throw ESL_Exception("fread cannot read %d bytes", int(count));
 }
 
+void WavFile::check_header_chunk(std::uint32_t size) {
+  const off_t here = ::ftello(file_);
+  if (here >= 0 && std::uint64_t(here) + size > file_size_)
+    throw ESL_Exception("chunk size %d too long", int(size));
+}
+
 void WavFile::skip(std::uint32_t count, std::uint32_t chunk_size) {
   // An odd-sized chunk is followed by one pad byte (absent at the very end of some files). A
   // chunk that claims more than the file holds ends the walk at the next header read.
@@ -85,6 +93,8 @@ void WavFile::SeekData() {
   if (format_.bits_per_sample != 8)
     throw ESL_Exception("unable to use %d bits per sample", int(format_.bits_per_sample));
   FindData();
+  // A cut file is converted as far as it goes, but not passed as it stands.
+  if (data_left_ < data_size_) throw ESL_Exception("%s", kWavDataCut);
   if (data_left_ == 0) throw ESL_Exception("%s", kWavNoSamples);
 }
 

@@ -27,6 +27,8 @@ constexpr std::uint32_t FourCC(const char (&s)[5]) {
 
 // The report of a file whose data chunk holds no whole sample.
 inline constexpr const char* kWavNoSamples = "wav-file has no samples";
+// The check's report of a data chunk that claims more bytes than the file holds.
+inline constexpr const char* kWavDataCut = "wav-file data chunk runs past the end of the file";
 
 // An open WAV file; every failure raises ESL_Exception, the file is closed on destruction.
 class WavFile {
@@ -37,7 +39,8 @@ class WavFile {
   WavFile& operator=(const WavFile&) = delete;
 
   const WavFormatInfo& format() const { return format_; }
-  // Checks the system's format, then positions at the data chunk, which must not be empty.
+  // Checks the system's format, then positions at the data chunk, which must not be empty and
+  // must be whole: the system plays the file as its header describes it.
   void SeekData();
   // Positions at the data chunk without checking the format.
   void FindData();
@@ -52,6 +55,8 @@ class WavFile {
   // Skips count bytes of a chunk of chunk_size bytes and its pad byte.
   void skip(std::uint32_t count, std::uint32_t chunk_size);
   void skip(std::uint32_t size) { skip(size, size); }
+  // Refuses a header chunk that claims more bytes than the rest of the file.
+  void check_header_chunk(std::uint32_t size);
 
   std::FILE* file_ = nullptr;
   std::uint64_t file_size_ = 0;

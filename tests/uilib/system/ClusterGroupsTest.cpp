@@ -124,6 +124,30 @@ TEST_F(ClusterGroups, ARemoteFailureOnTheClusterConnectionDropsTheConnection) {
   EXPECT_TRUE(starts_with(r[0].text, "No connection, reconnecting... [ClusterManager.cpp :"));
 }
 
+// A system whose controller port (7100) does not answer while the tunnel does: each cluster
+// export reports the socket layer's open error once, the connection stays, and the next export
+// connects again; once the port answers, the calls go through.
+TEST_F(ClusterGroups, AClusterPortThatDoesNotAnswerIsReportedAndTriedAgain) {
+  sim().set_sc_port_running(false);
+  const std::uint64_t asked = sim().model().calls(0x000D0009u);
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    SCOPED_TRACE(attempt);
+    EXPECT_FALSE(CLST_ShutdownStandby());
+    auto r = take_reports();
+    ASSERT_EQ(r.size(), 1u);
+    EXPECT_EQ(r[0].cls, dxGeneric);
+    EXPECT_TRUE(starts_with(r[0].text, "TCP, open")) << r[0].text;
+    EXPECT_TRUE(is_connected());
+  }
+  EXPECT_EQ(CLST_ControlledSwitchback(), 0);  // the start value after a reported failure
+  EXPECT_EQ(take_reports().size(), 1u);
+  sim().set_sc_port_running(true);
+  EXPECT_TRUE(CLST_ShutdownStandby());
+  EXPECT_TRUE(take_reports().empty());
+  EXPECT_EQ(sim().model().calls(0x000D0009u), asked + 1);
+  EXPECT_TRUE(is_connected());
+}
+
 TEST_F(ClusterGroups, EmergencyConnectionCreateAndDestroy) {
   velm::platform::set_assert_handler(&note_assertion, nullptr);
   CLST_ConnectionDestroy();  // none made: nothing happens
