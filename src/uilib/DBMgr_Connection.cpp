@@ -116,32 +116,22 @@ VELM_EXTERN_C_API void DMC_AdminLogin(LoginResponse* response, LoginRequest* req
     }
   } catch (const ESL_Exception& e) {
     ReportExceptionToHost(__FILE__, __LINE__, e.what(), dxGeneric, nullptr);
-  } catch (...) {
-    PassExceptionToHost("Unknown exception", dxGeneric, nullptr);
   }
 }
 
 VELM_EXTERN_C_API void DMC_AdminGetAdminProfileId(DB_ID* id, LoginRequest* request) {
-  try {
-    if (!id || !request) return;
-    run_in_call_frame(__FILE__, __LINE__, [&](ConnectionStubHolder& h) {
-      h.GetDb(__FILE__, __LINE__)->logonDM().GetAdminProfileId(request, id);
-    });
-  } catch (...) {
-    PassExceptionToHost("Unknown exception", dxGeneric, nullptr);
-  }
+  if (!id || !request) return;
+  run_in_call_frame(__FILE__, __LINE__, [&](ConnectionStubHolder& h) {
+    h.GetDb(__FILE__, __LINE__)->logonDM().GetAdminProfileId(request, id);
+  });
 }
 
 // The logout notice (member 3 of the logon interface, one-way, on the data manager's channel); the
 // value is sent unchanged.
 VELM_EXTERN_C_API void _NotifyLogout(std::uint32_t value) {
-  try {
-    run_in_call_frame(__FILE__, __LINE__, [&](ConnectionStubHolder& h) {
-      h.GetDb(__FILE__, __LINE__)->logonDM().NotifyLogout(value);
-    });
-  } catch (...) {
-    PassExceptionToHost("Unknown exception", dxGeneric, nullptr);
-  }
+  run_in_call_frame(__FILE__, __LINE__, [&](ConnectionStubHolder& h) {
+    h.GetDb(__FILE__, __LINE__)->logonDM().NotifyLogout(value);
+  });
 }
 
 VELM_EXTERN_C_API void DMC_AdminRegisterAdminUI(const char* name) {
@@ -171,74 +161,60 @@ VELM_EXTERN_C_API void DMC_AdminRegisterAdminUI(const char* name) {
       group()->print(0, "Admin server registration failed\n");
   } catch (const ESL_Exception& e) {
     ReportExceptionToHost(__FILE__, __LINE__, e.what(), dxGeneric, nullptr);
-  } catch (...) {
-    PassExceptionToHost("Unknown exception", dxGeneric, nullptr);
   }
 }
 
 VELM_EXTERN_C_API void DMC_AdminGetAdminProfile(IPC_DBMgr::AdminProfile* profile, DB_ID* id) {
-  try {
-    if (!profile || !id) return;
-    run_in_call_frame(__FILE__, __LINE__, [&](ConnectionStubHolder& h) {
-      h.GetDb(__FILE__, __LINE__)->admin().GetAdminProfile(id, profile);
-    });
-  } catch (...) {
-    PassExceptionToHost("Unknown exception", dxGeneric, nullptr);
-  }
+  if (!profile || !id) return;
+  run_in_call_frame(__FILE__, __LINE__, [&](ConnectionStubHolder& h) {
+    h.GetDb(__FILE__, __LINE__)->admin().GetAdminProfile(id, profile);
+  });
 }
 
 VELM_EXTERN_C_API void DMC_GetLoginData(IPC_DBMgr::TLoginData* data, std::int32_t type) {
-  try {
-    if (!data) return;
-    data->login = nullptr;
-    data->password = nullptr;
-    data->useLogin = false;
-    IPC_DBMgr::TLoginTypeCheat cheat;
-    cheat.type = IPC_DBMgr::TLoginType(type);
-    run_in_call_frame(__FILE__, __LINE__, [&](ConnectionStubHolder& h) {
-      h.GetDb(__FILE__, __LINE__)->admin().GetLoginData(&cheat, data);
-    });
-    for (char** field : {&data->login, &data->password}) {
-      if (!*field) continue;
-      char plain[97];
-      bool ok = DecryptBFBase64(*field, plain, sizeof plain);
-      XRPC_Free(*field);
-      *field = ok ? XRPC_Strdup(plain) : nullptr;
-      std::memset(plain, 0, sizeof plain);
-    }
-  } catch (...) {
-    PassExceptionToHost("Unknown exception", dxGeneric, nullptr);
+  if (!data) return;
+  data->login = nullptr;
+  data->password = nullptr;
+  data->useLogin = false;
+  IPC_DBMgr::TLoginTypeCheat cheat;
+  cheat.type = IPC_DBMgr::TLoginType(type);
+  run_in_call_frame(__FILE__, __LINE__, [&](ConnectionStubHolder& h) {
+    h.GetDb(__FILE__, __LINE__)->admin().GetLoginData(&cheat, data);
+  });
+  for (char** field : {&data->login, &data->password}) {
+    if (!*field) continue;
+    char plain[97];
+    bool ok = DecryptBFBase64(*field, plain, sizeof plain);
+    XRPC_Free(*field);
+    *field = ok ? XRPC_Strdup(plain) : nullptr;
+    std::memset(plain, 0, sizeof plain);
   }
 }
 
 VELM_EXTERN_C_API void DMC_ChangeLoginData(IPC_DBMgr::TLoginChange* change) {
-  try {
-    if (!change) return;
-    IPC_DBMgr::TLoginChange req;
-    IPC_DBMgr::TLoginChange_Construct(&req);
-    struct Free {
-      IPC_DBMgr::TLoginChange* p;
-      ~Free() { IPC_DBMgr::TLoginChange_Free(p); }
-    } guard{&req};
-    for (auto [src, dst] : {std::pair{change->login.login, &req.login.login},
-                            std::pair{change->login.password, &req.login.password}}) {
-      char* block = static_cast<char*>(XRPC_Alloc(97));
-      std::memset(block, 0, 97);
-      *dst = block;
-      if (!EncryptBFBase64(src ? src : "", block, 97)) {
-        // Too long for its block (the cipher asserted it): nothing is sent, and the host hears why.
-        PassExceptionToHost("The login or password is too long", dxLogical, nullptr);
-        return;
-      }
+  if (!change) return;
+  IPC_DBMgr::TLoginChange req;
+  IPC_DBMgr::TLoginChange_Construct(&req);
+  struct Free {
+    IPC_DBMgr::TLoginChange* p;
+    ~Free() { IPC_DBMgr::TLoginChange_Free(p); }
+  } guard{&req};
+  for (auto [src, dst] : {std::pair{change->login.login, &req.login.login},
+                          std::pair{change->login.password, &req.login.password}}) {
+    char* block = static_cast<char*>(XRPC_Alloc(97));
+    std::memset(block, 0, 97);
+    *dst = block;
+    if (!EncryptBFBase64(src ? src : "", block, 97)) {
+      // Too long for its block (the cipher asserted it): nothing is sent, and the host hears why.
+      PassExceptionToHost("The login or password is too long", dxLogical, nullptr);
+      return;
     }
-    req.login.useLogin = change->login.useLogin;
-    req.type = change->type;
-    std::int32_t result = OK_DB;
-    run_in_call_frame(__FILE__, __LINE__, [&](ConnectionStubHolder& h) {
-      result = h.GetDb(__FILE__, __LINE__)->admin().ChangeLoginData(&req);
-    });
-    ReportDBError(result);
-  } catch (...) {
-    PassExceptionToHost("Unknown exception", dxGeneric, nullptr);
   }
+  req.login.useLogin = change->login.useLogin;
+  req.type = change->type;
+  std::int32_t result = OK_DB;
+  run_in_call_frame(__FILE__, __LINE__, [&](ConnectionStubHolder& h) {
+    result = h.GetDb(__FILE__, __LINE__)->admin().ChangeLoginData(&req);
+  });
+  ReportDBError(result);
 }

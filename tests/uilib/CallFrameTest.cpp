@@ -5,8 +5,22 @@
 #include <utility>
 #include <vector>
 
+#include <functional>
+#include <stdexcept>
+#include <string>
+
+#include "IPC_BackupDaemon.h"
+#include "IPC_DBMgr.h"
 #include "esl/ESL_Object_Manager.h"
 #include "uilib/CallFrame.h"
+#include "uilib/DBMgr_Connection.h"
+#include "uilib/VelmUILibA.h"
+#include "uilib/backup/BackupExports.h"
+#include "uilib/dbmgr/DMC_Exports.h"
+#include "uilib/dbmgr/DMC_Frame.h"
+#include "uilib/queries/QueryExports.h"
+#include "uilib/queries/QueryFrame.h"
+#include "uilib/system/SystemExports.h"
 
 namespace {
 
@@ -57,4 +71,73 @@ TEST_F(CallFrame, InstallerFailuresArePassedBare) {
   ASSERT_EQ(g_reports.size(), 2u);
   EXPECT_EQ(g_reports[0], std::make_pair(int(dxGeneric), std::string("no package x")));
   EXPECT_EQ(g_reports[1], std::make_pair(int(dxGeneric), std::string("Unknown exception")));
+}
+
+namespace {
+
+// The host's own kind of callback: on its user-interface thread every report unwinds into the
+// host as an exception of the host's own type.
+struct HostError : std::runtime_error {
+  HostError(int c, const std::string& text) : std::runtime_error(text), cls(c) {}
+  int cls;
+};
+void record_and_throw(std::int32_t cls, const char* message, void*) {
+  g_reports.emplace_back(cls, message);
+  if (cls == dxGeneric || cls == dxConnection || cls == dxLogical) throw HostError(cls, message);
+}
+
+struct FrameCase {
+  const char* name;
+  std::function<void()> call;
+  int cls;
+  std::string text;  // the report's text, and that of the host's exception
+};
+
+}  // namespace
+
+TEST_F(CallFrame, AHostThatRaisesFromItsReportHearsEachFailureOnceWithItsText) {
+  ADLL_SetExceptionCallback(&record_and_throw);
+  ASSERT_FALSE(is_connected());
+  const std::string none = "No connection, reconnecting... ";
+  std::string long_login(200, 'a');
+  IPC_DBMgr::TLoginChange change{};
+  change.login.login = long_login.data();
+  change.login.password = const_cast<char*>("pw");
+  const FrameCase cases[] = {
+      {"run_query", [] { run_query("/src/uilib/queries/EMPSExports.cpp", 21, [](ConnectionStubHolder&) {}); },
+       dxConnection, none + "[EMPSExports.cpp :21]"},
+      {"dm_frame", [] { dm_frame(33, [](DBManager&) {}); }, dxConnection, none + "[DBMgr_Connection.cpp :33]"},
+      {"EMPS_LoginUser", [] { EMPS_LoginUser("u", "p"); }, dxConnection, ""},
+      {"VM_GetNumberOfUnreadMessages", [] { TOwnerID owner{}; VM_GetNumberOfUnreadMessages(&owner); },
+       dxConnection, ""},
+      {"DMC_AdminResetUser", [] { IPC_DBMgr::ResetUserParam in{}; DMC_AdminResetUser(&in); }, dxConnection, ""},
+      {"DMC_AdminGetAdminProfile", [] { IPC_DBMgr::AdminProfile p{}; DB_ID id{}; DMC_AdminGetAdminProfile(&p, &id); },
+       dxConnection, ""},
+      {"DMC_GetLoginData", [] { IPC_DBMgr::TLoginData d{}; DMC_GetLoginData(&d, 0); }, dxConnection, ""},
+      {"DMC_ChangeLoginData too long", [&] { DMC_ChangeLoginData(&change); }, dxLogical,
+       "The login or password is too long"},
+      {"BD_GetFTPAccounts", [] { IPC_BackupDaemon::XFTPAccountList l{}; BD_GetFTPAccounts(&l); }, dxConnection, ""},
+      {"FM_RevertRpm", [] { FM_RevertRpm(); }, dxConnection, ""},
+  };
+  for (const FrameCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    g_reports.clear();
+    std::string thrown;
+    int thrown_cls = -1;
+    try {
+      c.call();
+    } catch (const HostError& e) {
+      thrown = e.what();
+      thrown_cls = e.cls;
+    }
+    ASSERT_EQ(g_reports.size(), 1u) << (g_reports.size() > 1 ? g_reports[1].second : "");
+    EXPECT_EQ(g_reports[0].first, c.cls);
+    if (c.text.empty())
+      EXPECT_EQ(g_reports[0].second.rfind(none, 0), 0u) << g_reports[0].second;
+    else
+      EXPECT_EQ(g_reports[0].second, c.text);
+    // The host's own exception leaves the export unchanged, with the report's text.
+    EXPECT_EQ(thrown_cls, c.cls);
+    EXPECT_EQ(thrown, g_reports[0].second);
+  }
 }

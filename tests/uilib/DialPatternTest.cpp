@@ -2,6 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <functional>
 #include <cctype>
 #include <cstring>
 #include <memory>
@@ -9,7 +12,11 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
+#include "esl/ESL_Debug.h"
 #include "esl/ESL_Object_Manager.h"
+#include "platform/Platform.h"
 #include "IPC_AdminUI.h"
 #include "uilib/dialplan/DPOverlap.h"
 #include "uilib/dialplan/DialPlanHelper.h"
@@ -645,6 +652,55 @@ TEST(DialPlanText, TransformPhone) {
   EXPECT_FALSE(TransformPhone(out, 4, "@", "1234"));
   EXPECT_FALSE(TransformPhone(out, 32, "DX", "1"));
   EXPECT_FALSE(TransformPhone(nullptr, 32, "X", "1"));
+
+  // A symbol of no known kind trips an assertion and is skipped.
+  static int asserts = 0;
+  asserts = 0;
+  velm::platform::set_assert_handler(
+      [](const char*, void*) {
+        ++asserts;
+        return velm::platform::Assert_Answer::ignore;
+      },
+      nullptr);
+  EXPECT_TRUE(TransformPhone(out, 32, "DQXX", "912"));
+  velm::platform::set_assert_handler(nullptr, nullptr);
+  EXPECT_STREQ(out, "12");
+  EXPECT_EQ(asserts, 1);
+}
+
+// The routines say on the "DPH" group why a number does not fit.
+TEST(DialPlanText, RefusalsSayWhyOnTheLog) {
+  const std::string ini = std::string(::testing::TempDir()) + "dph_why_" + std::to_string(::getpid()) + ".ini";
+  {
+    std::ofstream f(ini);
+    f << "[Debug_Manager]\nlog_device=stderr\nenabled=1\n[DPH]\nenabled=1\nmax_level=9\n";
+  }
+  ESL_Debug_Manager::instance().reload(ini.c_str());
+  char out[32];
+  const struct {
+    const char* name;
+    std::function<bool()> run;
+    std::string said;
+  } cases[] = {
+      {"separator in the number", [] { return CheckPhonePattern("1XX", "1-23"); }, "45(-) is not symbol\n"},
+      {"digit outside the group", [] { return CheckPhonePattern("1[2-4]X", "155"); }, "wrong check bracket\n"},
+      {"other digit", [] { return CheckPhonePattern("12", "13"); }, "pattern 50(2) is not equal 51(3)\n"},
+      {"number left over", [&] { return TransformPhone(out, 32, "DXX", "9123"); }, "TransformPhone: finish\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ::testing::internal::CaptureStderr();
+    const bool ok = c.run();
+    const std::string log = ::testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(ok);
+    EXPECT_NE(log.find(c.said), std::string::npos) << log;
+  }
+  {
+    std::ofstream f(ini);
+    f << "[Debug_Manager]\nenabled=0\n";
+  }
+  ESL_Debug_Manager::instance().reload(ini.c_str());
+  std::filesystem::remove(ini);
 }
 
 TEST(DialPlanText, ReadThreeWords) {

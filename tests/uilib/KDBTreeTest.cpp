@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -108,6 +109,36 @@ TEST(KdbFormat, WrittenTextReadsBackIntoTheSameTree) {
   EXPECT_EQ(second.written, first.written);
 }
 
+// Every text the exports write reads back: long values on one line, line breaks written as
+// three characters each; a value too long to read back is refused by its setter, and a tree whose
+// text would pass the bound is not written.
+TEST(KdbFormat, LongValuesSetThroughTheExportsReadBack) {
+  const std::string values[] = {std::string(70'000, 'x'), std::string(30'000, '\n')};
+  for (const std::string& v : values) {
+    KDB_TreeHandle tree = KDB_DataTree_Create("a = 1");
+    ASSERT_NE(tree, nullptr);
+    KDB_ItemHandle a = KDB_DataValue_FindSubItemByName(KDB_DataTree_GetRoot(tree), "a", false);
+    KDB_DataValue_SetString(a, v.c_str());
+    const std::string written = to_string(tree);
+    ASSERT_NE(written, "<not called>");
+    KDB_TreeHandle again = KDB_DataTree_Create(written.c_str());
+    ASSERT_NE(again, nullptr) << written.size();
+    EXPECT_EQ(KDB_DataValue_GetString(KDB_DataValue_FindSubItemByName(KDB_DataTree_GetRoot(again), "a", true)), v);
+    KDB_DataTree_Destroy(again);
+    KDB_DataTree_Destroy(tree);
+  }
+  KDB_DataTree tree;
+  ASSERT_TRUE(KDB_LoadFromString(&tree, "a = 1, b = 2"));
+  KDB_DataValue* a = tree.GetByPath("a");
+  EXPECT_THROW(a->SetString(std::string(KDB_MAX_TEXT / 3, '\n')), KDB_TreeError);
+  EXPECT_EQ(a->Value(), "1");
+  a->SetString(std::string(KDB_MAX_TEXT / 4, '\n'));
+  tree.GetByPath("b")->SetString(std::string(KDB_MAX_TEXT / 4, '\n'));
+  std::string out = "x";
+  EXPECT_FALSE(tree.ToString(out));
+  EXPECT_TRUE(out.empty());
+}
+
 TEST(KdbFormat, BoundsRefuseDeepNestingLongLinesAndHugeTexts) {
   std::string deep;
   for (int i = 0; i < KDB_MAX_DEPTH + 5; ++i) deep += "a = {";
@@ -121,7 +152,7 @@ TEST(KdbFormat, BoundsRefuseDeepNestingLongLinesAndHugeTexts) {
   for (int i = 0; i < 10; ++i) nested_ok += "}";
   EXPECT_TRUE(load(nested_ok).ok);
 
-  EXPECT_FALSE(load("a = \"" + std::string(KDB_MAX_LINE + 10, 'x') + "\"").ok);
+  EXPECT_TRUE(load("a = \"" + std::string(70'000, 'x') + "\"").ok);  // a long line within the text bound
   EXPECT_FALSE(load("a = " + std::string(KDB_MAX_TEXT + 1, 'x')).ok);
 
   std::string sources;
@@ -287,6 +318,48 @@ TEST(KdbItems, OptionalItemsNeedAcceptance) {
   EXPECT_THROW(root->FindSubItemWithDefault("e", "e = {"), KDB_TreeError);
 }
 
+// Each refusal of the tree raises its own text.
+TEST(KdbItems, RefusalsRaiseTheirTexts) {
+  KDB_DataTree tree;
+  ASSERT_TRUE(KDB_LoadFromString(&tree, "opt a = 1, b = 2, arr[2] = { 1, 2 }, s = { t = 1 }"));
+  KDB_DataValue* root = tree.GetRoot();
+  KDB_DataValue* arr = root->FindSubItemNoCreate("arr");
+  ASSERT_NE(arr, nullptr);
+  arr->SubItemAt(0)->SetOptional(true);
+  KDB_DataTree cleared;
+  cleared.Clear();
+  KDB_DataTree other;
+  const struct {
+    const char* name;
+    std::function<void()> act;
+    std::string text;
+  } cases[] = {
+      {"optional by name", [&] { root->FindSubItemByName("a", false, false); },
+       "SubItem a is optional, method FindSubItemByName is not applicable."},
+      {"optional by index", [&] { arr->FindSubItemByIndex(0, false); },
+       "SubItem with index 0 is optinal, method FindSubItemByIndex is not applicable."},
+      {"default of a plain item", [&] { root->FindSubItemWithDefault("b", "b = 3"); },
+       "Subitem b is not marked optional in tree"},
+      {"bad default", [&] { root->FindSubItemWithDefault("e", "e = {"); },
+       "Subitem e: can not process default value e = {"},
+      {"index beyond the bound", [&] { arr->GetSubItemOrThrow(KDB_MAX_ELEMENTS); }, "Can not get node by index"},
+      {"root of a cleared tree", [&] { cleared.GetRoot(); }, "Data tree is not initialized"},
+      {"cleared tree accepts", [&] { cleared.Accept(&other); }, "Accepting data tree is not initialized"},
+      {"accepting a cleared tree", [&] { other.Accept(&cleared); }, "Data tree is not initialized"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string raised = "<nothing raised>";
+    try {
+      c.act();
+    } catch (const KDB_TreeError& e) {
+      raised = e.what();
+    }
+    EXPECT_EQ(raised, c.text);
+  }
+  EXPECT_EQ(root->FindSubItemNoCreate("e"), nullptr);  // a refused default adds nothing
+}
+
 TEST(KdbItems, PathsVersionsCopiesAndAccept) {
   KDB_DataTree tree;
   ASSERT_TRUE(KDB_LoadFromString(&tree, "Version = 3, a[3] = { 1, 2, 3 }, s = { t = x }"));
@@ -304,6 +377,10 @@ TEST(KdbItems, PathsVersionsCopiesAndAccept) {
   EXPECT_FALSE(tree.SetValueByPath("s.missing", "y"));
   EXPECT_EQ(tree.GetByPath("s[0]"), nullptr);
   EXPECT_EQ(tree.GetByPath("9x"), nullptr);
+  // A trailing "." ends the walk at the item before it.
+  EXPECT_EQ(tree.GetByPath("s."), tree.GetByPath("s"));
+  EXPECT_EQ(tree.GetByPath("a[2] . "), e2);
+  EXPECT_EQ(tree.GetByPath("s..t"), nullptr);
 
   auto clone = tree.GetRoot()->FindSubItemByName("s", true, false)->Clone();
   EXPECT_EQ(clone->Name(), "s");
@@ -409,6 +486,78 @@ TEST(KDBTreeLog, SecretsStayOutOfTheDebugOutput) {
     EXPECT_EQ(out.find(secret), std::string::npos) << out;
     EXPECT_FALSE(out.empty());  // the group did write
   }
+  {
+    std::ofstream f(ini);
+    f << "[Debug_Manager]\nenabled=0\n";
+  }
+  ESL_Debug_Manager::instance().reload(ini.c_str());
+  std::filesystem::remove(ini);
+}
+
+// A refused text says why on the "KDB" group, reasons in the order they arose.
+TEST(KDBTreeLog, RefusedTextsSayWhy) {
+  const std::string ini = std::string(::testing::TempDir()) + "kdb_why_" + std::to_string(::getpid()) + ".ini";
+  {
+    std::ofstream f(ini);
+    f << "[Debug_Manager]\nlog_device=stderr\nenabled=1\n[KDB]\nenabled=1\nmax_level=9\n";
+  }
+  ESL_Debug_Manager::instance().reload(ini.c_str());
+  const struct {
+    const char* text;
+    bool loads;
+    std::vector<std::string> said;  // in this order
+  } cases[] = {
+      {"  \n", false, {"Unexpected end of data\n"}},
+      {"a = 1,", false, {"Unexpected end of data\n", "Can not get value\n"}},
+      {"a = 1 /* note", true, {"Can not read next string 3\n", "Can not pass cometary\n"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    ::testing::internal::CaptureStderr();
+    KDB_DataTree tree;
+    const bool loaded = KDB_LoadFromString(&tree, c.text);
+    const std::string out = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(loaded, c.loads);
+    std::size_t at = 0;
+    for (const std::string& line : c.said) {
+      const std::size_t found = out.find(line, at);
+      EXPECT_NE(found, std::string::npos) << line << " in\n" << out;
+      if (found != std::string::npos) at = found + line.size();
+    }
+  }
+  // Files: the reason, then where, innermost file first.
+  const auto dir = std::filesystem::temp_directory_path() / ("kdb_why_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  const std::string d = dir.string() + "/";
+  std::ofstream(dir / "absent_inc.cfg") << "a = 1,\n#source \"absent.cfg\"\n";
+  std::ofstream(dir / "self.cfg") << "#source \"self.cfg\"\na = 1\n";
+  std::ofstream(dir / "outer.cfg") << "a = 1,\n#source \"bad.cfg\"\n";
+  std::ofstream(dir / "bad.cfg") << "b = = 2\n";
+  const struct {
+    const char* file;
+    std::vector<std::string> said;
+  } files[] = {
+      {"absent_inc.cfg",
+       {"Cannot open file " + d + "absent.cfg: No such file or directory (2)\n",
+        "Cannot process #source\n at file " + d + "absent_inc.cfg, line 2"}},
+      {"self.cfg", {"Reached depth limit (100) for #source"}},
+      {"outer.cfg", {"at file " + d + "bad.cfg, line 1, at file pos ", "\n included from file " + d + "outer.cfg, line 2"}},
+  };
+  for (const auto& c : files) {
+    SCOPED_TRACE(c.file);
+    ::testing::internal::CaptureStderr();
+    KDB_DataTree tree;
+    const bool loaded = KDB_LoadFromFile(&tree, dir.c_str(), c.file);
+    const std::string out = ::testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(loaded);
+    std::size_t at = 0;
+    for (const std::string& line : c.said) {
+      const std::size_t found = out.find(line, at);
+      EXPECT_NE(found, std::string::npos) << line << " in\n" << out;
+      if (found != std::string::npos) at = found + line.size();
+    }
+  }
+  std::filesystem::remove_all(dir);
   {
     std::ofstream f(ini);
     f << "[Debug_Manager]\nenabled=0\n";

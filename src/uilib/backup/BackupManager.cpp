@@ -10,13 +10,10 @@ using namespace IPC_BackupDaemon;
 
 namespace {
 
+// The standard frame: a failure is reported once; what the host raises from its report passes on.
 template <class F>
 void frame(int line, F&& call) {
-  try {
-    run_in_call_frame(__FILE__, line, [&](ConnectionStubHolder& h) { call(h.GetBcpServMgr(__FILE__, line)->stub()); });
-  } catch (...) {
-    PassExceptionToHost("Unknown exception", dxGeneric, nullptr);
-  }
+  run_in_call_frame(__FILE__, line, [&](ConnectionStubHolder& h) { call(h.GetBcpServMgr(__FILE__, line)->stub()); });
 }
 
 template <class F>

@@ -11,17 +11,13 @@
 
 #define VELM_DM_FILE "DBMgr_Connection.cpp"
 
-// Runs `call(DBManager&)` in the call frame; false when it did not complete. Nothing leaves it.
+// Runs `call(DBManager&)` in the call frame; false when it did not complete. A failure is
+// reported once, by the frame; whatever the host raises from its report passes on unchanged.
 template <class F>
 bool dm_frame(int line, F&& call) {
-  try {
-    return run_in_call_frame(VELM_DM_FILE, line, [&](ConnectionStubHolder& h) {
-      call(*h.GetDb(VELM_DM_FILE, line));
-    });
-  } catch (...) {
-    PassExceptionToHost("Unknown exception", dxGeneric, nullptr);
-    return false;
-  }
+  return run_in_call_frame(VELM_DM_FILE, line, [&](ConnectionStubHolder& h) {
+    call(*h.GetDb(VELM_DM_FILE, line));
+  });
 }
 
 // Add kind: on dbadd_OK the new id goes to `id`; else the answer's DBError is reported and `id`

@@ -28,8 +28,7 @@ VELM_EXTERN_C_API void DMC_AdminStartTransaction(TransactionDescription* transac
 
 namespace {
 
-// The refusal is reported after the frame: inside it the host's exception would be taken for
-// an unknown failure and its text lost.
+// The refusal is reported after the frame, and only for a call that completed.
 template <class F>
 void commit(int line, F&& member) {
   IPC_DBMgr::ChangeNotification note;
@@ -116,8 +115,6 @@ VELM_EXTERN_C_API bool Switch_IsSimulator() {
     ReportExceptionToHost(VELM_DM_FILE, __LINE__, e.what(), dxConnection, nullptr);
   } catch (const ESL_Exception& e) {
     ReportExceptionToHost(VELM_DM_FILE, __LINE__, e.what(), dxGeneric, nullptr);
-  } catch (...) {
-    PassExceptionToHost("Unknown exception", dxGeneric, nullptr);
   }
   return true;
 }

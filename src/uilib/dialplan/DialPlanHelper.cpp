@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "esl/ESL_Assert.h"
 #include "esl/ESL_Singleton.h"
 #include "uilib/TextUtils.h"
 
@@ -195,7 +196,7 @@ bool TransformPhone(char* out, std::size_t size, const char* transformation, con
       }
       *o++ = *n++, --room;
     } else {
-      dph()->print(0, "TransformPhone: unknown transformation symbol %d\n", c);
+      ESL_ASSERT_TEXT(false, "unknown transformation symbol");  // then skipped
     }
   }
 }

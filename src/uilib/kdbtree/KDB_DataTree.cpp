@@ -70,7 +70,9 @@ bool KDB_DataValue::SetStruct() {
 }
 
 void KDB_DataValue::SetString(const std::string& text) {
-  if (!SetValue(text)) throw KDB_TreeError("Can not set a string value");
+  // Written quoted, a byte takes up to three characters: a value that could not be read back
+  // from the written text is refused.
+  if (text.size() * 3 + 2 > KDB_MAX_TEXT || !SetValue(text)) throw KDB_TreeError("Can not set a string value");
 }
 void KDB_DataValue::SetInt(std::int32_t v) {
   if (!SetValue(format_int("%lld", v))) throw KDB_TreeError("Can not set an integer value");
@@ -228,7 +230,7 @@ KDB_DataValue* KDB_DataValue::FindByPath(const std::string& path) {
       if (path[i] != '.') return nullptr;
       ++i;
       skip();
-      more = true;
+      more = i < n;  // an empty rest of the path gives this item
     }
     KDB_DataValue* sub = item->FindSubItemByName(name, false, false);
     if (has_index) {

@@ -15,7 +15,6 @@ ESL_DEFINE_DEBUG_GROUP(KDB);
 
 // Limits of the parsers: a text beyond them does not load.
 inline constexpr std::size_t KDB_MAX_TEXT = 1u << 20;       // bytes of one text or file
-inline constexpr std::size_t KDB_MAX_LINE = 64u * 1024u;    // bytes of one (continued) line
 inline constexpr int KDB_MAX_DEPTH = 64;                    // nested sections and elements
 inline constexpr int KDB_MAX_INCLUDES = 100;                // nested #source files
 inline constexpr std::uint32_t KDB_MAX_ELEMENTS = 65536;    // elements an index lookup appends

@@ -182,9 +182,10 @@ class KDB_StreamTreeParser : public KDB_TreeParser {
   unsigned char Next() const {
     return pos_ + 1 < buf_.size() ? static_cast<unsigned char>(buf_[pos_ + 1]) : 0;
   }
-  // Appends read text to the line, refusing lines beyond the limit.
+  // Appends read text to the line; a line is bounded only as the whole text is, so every text
+  // the writer makes within that bound reads back.
   bool AppendLine(const char* data, std::size_t n) {
-    if (buf_.size() + n > KDB_MAX_LINE) {
+    if (buf_.size() + n > KDB_MAX_TEXT + 1) {
       too_long_ = true;
       return false;
     }
@@ -615,6 +616,12 @@ bool KDB_DataTree::ToString(std::string& out) const {
   if (!root_ || (!root_->HasSubItems() && !root_->IsArray())) return true;
   WriteValue(*root_, 0, out, false);
   out += "\n";
+  if (out.size() > KDB_MAX_TEXT) {
+    // A text the loaders would refuse is not handed out.
+    kdb_group()->print(0, "Common save: text of more than %zu bytes\n", KDB_MAX_TEXT);
+    out.clear();
+    return false;
+  }
   return true;
 }
 

@@ -1,4 +1,5 @@
-// The call frame of the query exports, with a last guard so that nothing escapes to the host.
+// The call frame of the query exports. A failure is reported once, by the frame; whatever the
+// host raises from its report passes on unchanged.
 #pragma once
 
 #include "uilib/CallFrame.h"
@@ -6,10 +7,5 @@
 
 template <class F>
 bool run_query(const char* file, int line, F&& call) {
-  try {
-    return run_in_call_frame(file, line, call);
-  } catch (...) {
-    PassExceptionToHost("Unknown exception", dxGeneric, nullptr);
-  }
-  return false;
+  return run_in_call_frame(file, line, call);
 }

@@ -34,15 +34,22 @@ struct File_Closer {
   void operator()(std::FILE* f) const { std::fclose(f); }
 };
 
-// The exported frame, and beyond it a catch-all: an allocation failure, or an exception from the
-// host's progress callback, is reported instead of ending the process.
+// The exported frame, where a failure of any kind is reported once: one that is not the
+// library's own (an allocation failure, an exception from the host's progress callback) is
+// reported as unknown. What the host raises from its report passes on with the reason.
 template <class F>
 void framed(int line, F&& call) {
-  try {
-    run_in_call_frame(kFile, line, [&](ConnectionStubHolder& h) { call(*h.GetFileMgr(kFile, line)); });
-  } catch (...) {
-    ReportExceptionToHost(kFile, line, "Unknown exception", dxGeneric, nullptr);
-  }
+  run_in_call_frame(kFile, line, [&](ConnectionStubHolder& h) {
+    try {
+      call(*h.GetFileMgr(kFile, line));
+    } catch (const XRPC_Error&) {
+      throw;
+    } catch (const ESL_Exception&) {
+      throw;
+    } catch (...) {
+      throw ESL_Exception("Unknown exception");
+    }
+  });
 }
 
 // The size of an open local file, by seeking to its end and back.

@@ -1222,6 +1222,58 @@ void TypeInto(QWidget* w, const QString& text) {
   }
 }
 
+// A failed Apply of an edited user is heard once, in its own words: a refusal gives one box with
+// the data manager's text, a connection lost on the call gives none; neither is an "Unknown
+// exception".
+TEST_F(UsersForm, AFailedApplyOfAnEditedUserIsReportedOnceWithItsText) {
+  const struct {
+    const char* name;
+    const char* key;
+    std::string value;
+    QString box;  // empty: no box at all
+  } cases[] = {
+      {"refused", "dm_fail", "-8", QStringLiteral("User is not found")},
+      {"connection lost", "faults", "reset:" + std::to_string(IPC_DBMgr::Admin::call_UpdateUser), QString()},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (!Globals().VelmConnected) {
+      FreeGlobalClasses();
+      disconnect_from_velm();
+      InstallCentralLists();
+      ASSERT_TRUE(login_and_load(QStringLiteral("127.0.0.208"), QLatin1String(kPassword)));
+    }
+    TfrmUsers w;
+    w.Open();
+    sortBy(w, QStringLiteral("User Name"), false);
+    selectRows(w, {0});
+    OnEditor([](TdlgEditUser& d) {
+      d.edFirstName->clear();
+      TypeInto(d.edFirstName, QStringLiteral("Edited"));
+      d.btnOk->click();
+    });
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(w.pvgUsers, &enter);
+    ASSERT_TRUE(w.SomethingChanged());
+    const qsizetype before = SuppressedMessages().size();
+    ASSERT_TRUE(system.sim->configure(c.key, c.value));
+    QTest::mouseClick(w.btnApply, Qt::LeftButton);
+    ASSERT_TRUE(system.sim->configure("dm_fail", "0"));
+    ASSERT_TRUE(system.sim->configure("faults", ""));
+    const QStringList shown = SuppressedMessages().mid(before);
+    EXPECT_FALSE(shown.join(QLatin1Char('\n')).contains(QStringLiteral("Unknown exception")))
+        << shown.join(QLatin1Char('\n')).toStdString();
+    if (c.box.isEmpty()) {
+      EXPECT_FALSE(Globals().VelmConnected);  // the call's connection went down
+      EXPECT_TRUE(shown.isEmpty()) << shown.join(QLatin1Char('\n')).toStdString();
+    } else {
+      ASSERT_EQ(shown.size(), 1) << shown.join(QLatin1Char('\n')).toStdString();
+      EXPECT_TRUE(shown[0].contains(c.box)) << shown[0].toStdString();
+    }
+    EXPECT_TRUE(w.SomethingChanged());  // the edit stays pending
+  }
+}
+
 // Insert on the list opens "New User", Enter edits the clicked user and Delete deletes it after
 // asking; Delete typed in the quick filter edits the filter's text and deletes nobody.
 TEST_F(UsersForm, InsertAndDeleteKeysActOnTheListNotOnTheFilterText) {
