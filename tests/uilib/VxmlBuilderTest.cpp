@@ -747,7 +747,7 @@ TEST(BrokenProjects, EachGivesItsNumberedErrorAndNoOutputFile) {
                "<WebServerRequest URL='a.php' Dialog='A2' SaveAs='a.php' ScriptType='PHP'><Responses>"
                "<R Var='x;system(1)' Value='v'/></Responses></WebServerRequest></Action></Actions></Dialog>"
                "<Dialog ID='3' Name='A2' InputSource='NoInput'><Actions><Action Type='Disconnect'/></Actions></Dialog>"),
-       {" Wrong parameter name [x;system(1)]. Allowed - letters, digits, underscore. <Error Code: 136> "}},
+       {"0|0|1| Wrong parameter name [x;system(1)]. Allowed - letters, digits, underscore. <Error Code: 136> "}},
       {"reserved dialog name", project(">", "<Dialog ID='1' Name='_transfer_' InputSource='NoInput'><Actions><Action Type='Disconnect'/></Actions></Dialog>"),
        {"0|1|-1|Reserved name is used. <Error Code: 100>"}},
       {"bad dialog name", project(">", "<Dialog ID='1' Name='a-b-c' InputSource='NoInput'><Actions><Action Type='Disconnect'/></Actions></Dialog>"),
@@ -783,6 +783,22 @@ TEST(BrokenProjects, EachGivesItsNumberedErrorAndNoOutputFile) {
     EXPECT_TRUE(o.has("0|0|-1|No VXML file was generated. <Error Code: 100>"));
     EXPECT_TRUE(fs::is_empty(dir.path)) << "a file was left in the output folder";
   }
+}
+
+// A failed build leaves the document of the last good build as it was, and nothing beside it.
+TEST(BrokenProjects, AFailedBuildKeepsTheEarlierDocument) {
+  TempDir dir;
+  const fs::path out = dir.path / "out.vxml";
+  ASSERT_EQ(compile_text(read_file(kData / "projects" / "menu.xml"), out).result, 1);
+  const std::string good = read_file(out);
+  ASSERT_NE(good.find("<form id=\"DLG_Main\">"), std::string::npos);
+  const Outcome o = compile_text(
+      project(">", "<Dialog ID='1' Name='_transfer_' InputSource='NoInput'><Actions><Action Type='Disconnect'/></Actions></Dialog>"),
+      out);
+  EXPECT_EQ(o.result, 0);
+  EXPECT_TRUE(o.has("0|0|-1|No VXML file was generated. <Error Code: 100>"));
+  EXPECT_EQ(read_file(out), good);
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.path), fs::directory_iterator()), 1);
 }
 
 // What the build prints on standard output while it runs: the progress lines and, for each row it
@@ -1165,6 +1181,44 @@ TEST(VxmlReader, NamesIgnoreCaseEscapingAndOmissions) {
   EXPECT_FALSE(is_yes("1"));
 }
 
+// The path is read whenever it is given; the block only stands in for an empty path.
+TEST(VxmlReader, ThePathWinsOverTheBlock) {
+  const std::string path = (kData / "projects" / "menu.xml").string();
+  const std::string other =
+      "<Project><Dialogs><D ID='5' Name='OnlyInBlock' InputSource='NoInput'/></Dialogs></Project>";
+  auto names = [](const vx_dialog_list& dialogs) {
+    std::vector<std::string> out;
+    for (const vx_dialog& d : dialogs) out.push_back(d.name);
+    return out;
+  };
+  const std::vector<std::string> menu = {"Main", "Sales desk"};
+  const ProjectText block{other.data(), other.size()};
+  const ProjectText emptied{other.data(), 0};
+  const struct {
+    const char* what;
+    std::string path;
+    const ProjectText* text;
+    bool loaded;
+    std::vector<std::string> dialogs;
+  } cases[] = {
+      {"path and block", path, &block, true, menu},
+      {"path and a block of size 0", path, &emptied, true, menu},
+      {"path only", path, nullptr, true, menu},
+      {"block with an empty path", "", &block, true, {"OnlyInBlock"}},
+      {"missing file and a block", path + ".missing", &block, false, {}},
+      {"neither", "", nullptr, false, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    vx_properties props;
+    vx_dialog_list dialogs;
+    std::string error;
+    EXPECT_EQ(load_project(c.path, c.text, props, dialogs, &error), c.loaded);
+    EXPECT_EQ(names(dialogs), c.dialogs);
+    if (!c.loaded) EXPECT_EQ(error, "Couldn't open stream on URL");
+  }
+}
+
 // ---- variable spelling correction ----
 
 namespace {
@@ -1264,6 +1318,13 @@ std::string var(const char* name, const char* type, const char* value = "") {
   return std::string("<V Name='") + name + "' Type='" + type + "' Value=\"" + value + "\"/>";
 }
 const char* kEnd = "<Dialog ID='9' Name='End' InputSource='NoInput'><Actions><Action Type='Disconnect'/></Actions></Dialog>";
+const char* kQuoteWarning =
+    "1|0|-1|VARIABLES: No need to use \" or '. Each will be considered as a valid symbol. <Error Code: 135>";
+std::string numbered_vars(int n) {
+  std::string list;
+  for (int k = 0; k < n; ++k) list += var(("v" + std::to_string(k)).c_str(), "VAR_STRING");
+  return list;
+}
 std::string one_action(const std::string& action, const std::string& prompts = "") {
   return "<Dialog ID='2' Name='A' InputSource='NoInput'>" + prompts + "<Actions>" + action + "</Actions></Dialog>" + kEnd;
 }
@@ -1287,8 +1348,42 @@ TEST(Generators, EdgeCasesGiveTheirRowsAndLines) {
       {"variable name with a dash", project(vars(var("my-var", "VAR_STRING")), kEnd), 0,
        {" Wrong variable name [my-var]. Allowed - letters, digits, underscore. <Error Code: 136> "}, {}},
       {"variable name starting with a digit", project(vars(var("1st", "VAR_STRING")), kEnd), 1, {}, {"VAR_1st"}},
-      {"string value in quotes", project(vars(var("x", "VAR_STRING", "'abc'")), kEnd), 1, {},
+      {"string value in quotes", project(vars(var("x", "VAR_STRING", "'abc'")), kEnd), 1, {kQuoteWarning},
        {"<var name=\"VAR_x\" expr=\"'\\&apos;abc\\&apos;'\"/>"}},
+      {"string value of one quote", project(vars(var("x", "VAR_STRING", "'")), kEnd), 1, {kQuoteWarning}, {}},
+      {"string value in double quotes", project(vars(var("x", "VAR_STRING", "&quot;abc&quot;")), kEnd), 1,
+       {kQuoteWarning}, {"<var name=\"VAR_x\" expr=\"'\\&quot;abc\\&quot;'\"/>"}},
+      {"string value opening a quote only", project(vars(var("x", "VAR_STRING", "'abc")), kEnd), 1, {}, {}, {kQuoteWarning}},
+      {"variable without a name", project(vars(var("", "VAR_STRING") + var("b", "VAR_STRING")), kEnd), 0,
+       {"0|0|-1|NULL supplyed. <Error Code: 136>"}, {}},
+      // The escape stops once it holds more than 995 characters and another one follows.
+      {"string value of 997 characters", project(vars(var("x", "VAR_STRING", std::string(997, 'v').c_str())), kEnd), 0,
+       {"0|0|-1|Wrong value from [vxml_substitute]. <Error Code: 135>"}, {}},
+      {"string value of 996 characters", project(vars(var("x", "VAR_STRING", std::string(996, 'v').c_str())), kEnd), 1,
+       {}, {"<var name=\"VAR_x\" expr=\"'" + std::string(996, 'v') + "'\"/>"}, {"Wrong value from [vxml_substitute]"}},
+      {"990 variables", project(vars(numbered_vars(990)), kEnd), 1, {},
+       {"<var name=\"VAR_v989\" expr=\"''\"/>"}, {"Too many variables"}},
+      {"991 variables", project(vars(numbered_vars(991)), kEnd), 0, {"0|0|-1|Too many variables. <Error Code: 135>"}, {},
+       {"Wrong value", "Wrong Initial value"}},
+      {"hang-up web request without parameters",
+       project("><HangupAction Type='WebServerRequest' Row='0'><WebServerRequest URL='http://h/x.pl' FetchTimeout='10'>"
+               "</WebServerRequest></HangupAction>",
+               kEnd),
+       1, {"1|-1|-1|Properties: OnHangUp Web Server Request: No input parameters. <Error Code: 146>"},
+       {"<subdialog name=\"WebRequest\" src=\"http://h/x.pl\" maxstale=\"0\" fetchtimeout=\"10s\" fetchaudio=\"FAKE_CALL\" "
+        "cond=\"_VAR_HangUp!=0\">\r\n"}},
+      // A dialog without a name is refused, and hides none of the dialogs after it.
+      {"dialog without a name before the ones it names",
+       project(">", "<Dialog ID='1' Name='' InputSource='NoInput'><Actions><Action Type='Disconnect'/></Actions></Dialog>"
+                    "<Dialog ID='2' Name='Menu' InputSource='UserInput'><Actions><Action Input='1' Type='Disconnect' Row='0'/>"
+                    "</Actions></Dialog>"
+                    "<Dialog ID='3' Name='C' InputSource='InputFromDialog' VarName='Menu'><Prompts>"
+                    "<P Type='Variable' Format='AS_INTEGER' Value='Menu'/></Prompts><Actions>"
+                    "<Action Input='1' Type='Transfer' Row='1'><Transfer VarName='Menu' OnFailAction='Disconnect'/></Action>"
+                    "</Actions></Dialog>"),
+       0, {"0|1|-1|Reserved name is used. <Error Code: 100>"}, {},
+       {"Reference to nonexisting dialog. <Error Code: 127>", "Validation of var input failed", "Unused dialog in Prompt",
+        "Unused dialog for transfer", "Error Code: 112", "Error Code: 111"}},
       {"date of February 30", project(vars(var("d", "VAR_DATE", "2/30/2020")), kEnd), 0,
        {"Variable [d]: Wrong Initial value [2/30/2020]. <Error Code: 135>"}, {}},
       {"date of a leap day", project(vars(var("d", "VAR_DATE", "2/29/2020")), kEnd), 1, {}, {"VAR_d"}},
@@ -1486,10 +1581,18 @@ TEST(Generators, ActionAndPromptErrorsNameTheirDialogAndRow) {
       {"web request with a parameter twice",
        project(">", web("Dialog='End'", "<P Parameter='p' Value='1'/><P Parameter='p' Value='2'/>")),
        0, "Duplicate parameter name. <Error Code: 137>"},
-      {"web request parameter starting with VAR_", project(">", web("Dialog='End'", "<P Parameter='VAR_p' Value='1'/>")),
-       0, " Wrong parameter name [VAR_p]. Can't start with VAR_ . <Error Code: 136> "},
-      {"web request parameter starting with a digit", project(">", web("Dialog='End'", "<P Parameter='1p' Value='1'/>")),
-       0, " Wrong parameter name [1p]. Can't start with digits. <Error Code: 136> "},
+      // The digit and character rules name dialog 0; the VAR_ rule keeps the dialog.
+      {"web request parameter starting with VAR_", project(">", web("Dialog='End'", "<P Parameter='VAR_x' Value='1'/>")),
+       0, "0|2|6| Wrong parameter name [VAR_x]. Can't start with VAR_ . <Error Code: 136> "},
+      {"web request parameter starting with a digit", project(">", web("Dialog='End'", "<P Parameter='2nd' Value='1'/>")),
+       0, "0|0|6| Wrong parameter name [2nd]. Can't start with digits. <Error Code: 136> "},
+      {"web request parameter with a dash", project(">", web("Dialog='End'", "<P Parameter='a-b' Value='1'/>")),
+       0, "0|0|6| Wrong parameter name [a-b]. Allowed - letters, digits, underscore. <Error Code: 136> "},
+      {"web request parameter without a name", project(">", web("Dialog='End'", "<P Parameter='' Value='1'/>")),
+       0, "0|2|6|NULL supplyed. <Error Code: 136>"},
+      // The rows after a name error still name the dialog they belong to.
+      {"web request parameter starting with a digit, no next dialog", project(">", web("", "<P Parameter='1p' Value='1'/>")),
+       0, "0|2|6|Web Server Request: Select Dialog is not specified. <Error Code: 139>"},
       {"web request saved in another language",
        project(">", web("Dialog='End' OnFailure='End' SaveAs='s.pl' ScriptType='PERL'", "<P Parameter='p' Value='1'/>")),
        1, "1|2|6|Request sript type doesn't match generated script. <Error Code: 139>"},

@@ -375,7 +375,7 @@ bool Build::check_parameter_name_syntax(const std::string& name) {
     if (!ok) {
       current_dialog_id = 0;
       const std::string text = strf(" Wrong parameter name [%s]. Allowed - letters, digits, underscore. <Error Code: 136> ", name.c_str());
-    write_err(text, 0, current_row, text);
+      write_err(text, 0, current_row, text);
       return false;
     }
   }
@@ -413,6 +413,7 @@ int Build::add_web_request_inputs(const std::string& name, const vx_web_request_
   if (!at) return 0;
   std::string ind = get_indent(at);
   const char* i = ind.c_str();
+  // The name errors carry dialog 0; the rows raised after them still name this dialog.
   int saved = current_dialog_id;
   check_request_parameters(p.requests);
   check_response_variables(p.responses);

@@ -400,19 +400,19 @@ const std::string* Build::var_name_of(const std::string& vxml_name) {
   return nullptr;
 }
 
+// The list holds exactly the project's dialogs: a dialog without a name (already refused as a
+// reserved name) must not hide the dialogs after it, and an empty name or identifier finds none.
 int Build::find_dialog_index_by_name(const std::string& name) const {
-  for (size_t i = 0; i < dialog_names.size() && i < 1000; ++i) {
-    if (dialog_names[i].name.empty()) break;
+  if (name.empty()) return -1;
+  for (size_t i = 0; i < dialog_names.size() && i < 1000; ++i)
     if (dialog_names[i].name == name) return static_cast<int>(i);
-  }
   return -1;
 }
 
 int Build::find_dialog_index(const std::string& id) const {
-  for (size_t i = 0; i < dialog_names.size() && i < 1000; ++i) {
-    if (dialog_names[i].name.empty()) break;
+  if (id.empty()) return -1;
+  for (size_t i = 0; i < dialog_names.size() && i < 1000; ++i)
     if (dialog_names[i].has_id && dialog_names[i].id == id) return static_cast<int>(i);
-  }
   return -1;
 }
 

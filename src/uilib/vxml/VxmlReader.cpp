@@ -441,11 +441,7 @@ bool load_project(const std::string& path, const ProjectText* text, vx_propertie
     std::fprintf(stderr, "%s, last error %d\n", message, last_error);
     return false;
   };
-  if (text && text->data) {
-    size_t n = 0;
-    while (n < text->size && text->data[n] != '\0') ++n;
-    parse(text->data, n);
-  } else if (!path.empty()) {
+  if (!path.empty()) {
     // A local file is read whole so that its bytes choose the encoding; anything else (a file
     // URL) goes to the parser as it is.
     std::ifstream in(path, std::ios::binary);
@@ -458,6 +454,10 @@ bool load_project(const std::string& path, const ProjectText* text, vx_propertie
       doc.reset(xmlReadFile(path.c_str(), nullptr, options));
       if (!doc) return fail("Couldn't open stream on URL", open_error);
     }
+  } else if (text && text->data) {
+    size_t n = 0;
+    while (n < text->size && text->data[n] != '\0') ++n;
+    parse(text->data, n);
   } else {
     return fail("Couldn't open stream on URL", ENOENT);
   }

@@ -15,8 +15,9 @@ struct ProjectText {
   size_t size = 0;
 };
 
-// Loads from `path` when `text` is null or empty, else from `text`. Returns true when the
-// document was parsed and walked; on failure the model stays empty and `error` says why.
+// Loads from `path` when it is not empty, else from `text`: the path wins when both are given.
+// Returns true when the document was parsed and walked; on failure the model stays empty and
+// `error` says why.
 bool load_project(const std::string& path, const ProjectText* text, vx_properties& props,
                   vx_dialog_list& dialogs, std::string* error = nullptr);
 

@@ -6761,9 +6761,10 @@ TEST_F(ScheduleWindow, CompileListsAWebRequestsErrorsUnderItsDialog) {
   ASSERT_FALSE(work.isEmpty());
   TfrmAAEdit ed;
   ed.StartNewProject(QStringLiteral("WebNames"), work);
-  TDialogAction* bye = ed.Script().Dialogs.GetDialog(0)->ActList.Add(std::make_unique<TDialogAction>(1));
-  bye->Action = atDisconnect;
-  bye->Choice = QStringLiteral("1");
+  TDialogAction* go = ed.Script().Dialogs.GetDialog(0)->ActList.Add(std::make_unique<TDialogAction>(1));
+  go->Action = atGoto;
+  go->Choice = QStringLiteral("1");
+  go->ParamRec.DialogName = QStringLiteral("Lookup");
   TDialogRecord* web = ed.Script().AddDialog(QStringLiteral("Lookup"));
   web->InputType = itNoInput;
   TDialogAction* req = web->ActList.Add(std::make_unique<TDialogAction>(4));
@@ -6771,6 +6772,7 @@ TEST_F(ScheduleWindow, CompileListsAWebRequestsErrorsUnderItsDialog) {
   req->ParamRec.ReqURL = QStringLiteral("http://127.0.0.1/lookup.php");
   req->ParamRec.FetchTimeout = 5;
   req->ParamRec.WebRequests = {{QStringLiteral("2nd"), false, QStringLiteral("7")}};
+  ed.Script().Dialogs.RebuildTree();
   ed.show();
   settle(20);
   const int before = int(SuppressedMessages().size());
