@@ -662,13 +662,11 @@ Velmsim::~Velmsim() {
   sim_unregister_model(&model_);
 }
 
-// Like open_channel: servants run only while the tunnel server exists.
+// Like open_channel: servants run only while the tunnel server exists. The handles are the
+// server thread's: the lookup runs there.
 const void* Velmsim::tunnel_of(std::int32_t handle) {
   if (!tunnel_) return nullptr;
-  VelmN_handle* h = tunnel_->find_handle(handle);
-  channel_info info;
-  if (!h || !h->owner() || !h->owner()->get_info(info)) return nullptr;
-  return info.tunnel_;
+  return tunnel_->channel_tunnel_safe(handle);
 }
 
 std::string Velmsim::address_text() const { return ipv4_text(options_.address); }

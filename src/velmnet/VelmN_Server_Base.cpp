@@ -587,6 +587,13 @@ std::intptr_t VelmN_Server_Base::execute_request(Request& r, bool& has_response)
     case eec_handle_exists:
       has_response = true;
       return find_handle(r.id) ? 1 : 0;
+    case eec_channel_tunnel: {
+      has_response = true;
+      VelmN_handle* h = find_handle(r.id);
+      channel_info info;
+      if (!h || !h->owner() || !h->owner()->get_info(info)) return 0;
+      return reinterpret_cast<std::intptr_t>(info.tunnel_);
+    }
     case eec_close_local_tunnel: {
       VelmN_handle* h = find_handle(r.id);
       if (h && (h->type() == VelmN_handle::T_TCP_Local || h->type() == VelmN_handle::T_Mem_Local)) {
@@ -679,6 +686,14 @@ bool VelmN_Server_Base::handle_exists_safe(std::int32_t id) {
   r.kind = eec_handle_exists;
   r.id = id;
   return send_request(std::move(r)) == 1;
+}
+
+const void* VelmN_Server_Base::channel_tunnel_safe(std::int32_t id) {
+  Request r{};
+  r.kind = eec_channel_tunnel;
+  r.id = id;
+  const std::intptr_t v = send_request(std::move(r));
+  return v == -10057 ? nullptr : reinterpret_cast<const void*>(v);
 }
 
 void VelmN_Server_Base::close_local_tunnel_safe(std::int32_t id) {

@@ -65,6 +65,7 @@ class VelmN_Server_Base : public ESL_Thread {
     eec_dump = 8,
     eec_tunnel_output = 9,
     eec_tunnel_input = 10,
+    eec_channel_tunnel = 11,
   };
 
   VelmN_Server_Base(const char* thread_name, const std::string& name, unsigned max_connections,
@@ -131,6 +132,9 @@ class VelmN_Server_Base : public ESL_Thread {
   bool add_handle_safe(VelmN_handle* h, bool start);
   void close_handle_safe(std::int32_t id);
   bool handle_exists_safe(std::int32_t id);
+  // The tunnel that carries the channel end with this id, as an identity to compare (never to be
+  // used as a tunnel: it may be gone once this returns), or null.
+  const void* channel_tunnel_safe(std::int32_t id);
   void close_local_tunnel_safe(std::int32_t id);
   // The new end's socket part (one reference for the caller) or null; the result is its id
   // or -10057.
