@@ -111,11 +111,11 @@ TEST_F(VelmAdminProgram, WrongPasswordKeepsTheLoginDialog) {
   AdminProgram program;
   ASSERT_TRUE(program.launch(system->address(), "not-the-password"));
   AdminProcess& admin = *program.process;
-  // The silent login is refused: the login dialog takes over and no main window registers.
-  std::this_thread::sleep_for(std::chrono::seconds(4));
+  // The silent login is refused: the login dialog takes over (shown only once the silent login
+  // has failed) and no main window registers.
+  EXPECT_TRUE(admin.wait_output("Login dialog shown", 14000)) << admin.output();
   EXPECT_TRUE(sim_utc_registrations(&system->sim->model()).empty());
   EXPECT_TRUE(admin.running()) << admin.output();
-  EXPECT_TRUE(admin.wait_output("Login dialog shown", 10000)) << admin.output();
 }
 
 TEST_F(VelmAdminProgram, SurvivesTheLossOfTheSystemAndReconnects) {
