@@ -126,7 +126,20 @@ bool AdminDebugManager::start(const char* log_folder) {
     thread_ = std::move(thread);
   }
   old.reset();
-  bool result = send_request(true, endpoint);
+  bool result = false;
+  try {
+    result = send_request(true, endpoint);
+  } catch (...) {
+    // The host raised from the request's report: nothing was accepted, so the receiver goes
+    // without a second request, and the host's exception passes on.
+    std::unique_ptr<DebugServerThread> gone;
+    {
+      std::lock_guard<std::mutex> g(lock_);
+      gone = std::move(thread_);
+    }
+    gone.reset();
+    throw;
+  }
   if (result) {
     group()->print(2, "Admin Debug Manager started\n");
   } else {
@@ -160,13 +173,13 @@ DebugServerThread* AdminDebugManager::thread() {
 
 // ---- exports ------------------------------------------------------------------------------------
 
+// Each failure is reported once, by the call frame or here; whatever the host raises from its
+// report passes on unchanged.
 VELM_EXTERN_C_API bool DGSRV_Start(const char* log_folder) {
   try {
     return manager()->start(log_folder);
   } catch (const ESL_Exception& e) {
     ReportExceptionToHost(__FILE__, __LINE__, e.what(), dxGeneric, nullptr);
-  } catch (...) {
-    ReportExceptionToHost(__FILE__, __LINE__, "Unknown exception", dxGeneric, nullptr);
   }
   return false;
 }
@@ -174,8 +187,8 @@ VELM_EXTERN_C_API bool DGSRV_Start(const char* log_folder) {
 VELM_EXTERN_C_API bool DGSRV_Stop() {
   try {
     return manager()->stop();
-  } catch (...) {
-    ReportExceptionToHost(__FILE__, __LINE__, "Unknown exception", dxGeneric, nullptr);
+  } catch (const ESL_Exception& e) {
+    ReportExceptionToHost(__FILE__, __LINE__, e.what(), dxGeneric, nullptr);
   }
   return false;
 }
@@ -189,25 +202,15 @@ VELM_EXTERN_C_API bool DGSRV_Running() {
 }
 
 VELM_EXTERN_C_API bool XRPCMON_Set(std::int32_t on) {
-  try {
-    return run_in_call_frame(__FILE__, __LINE__, [&](ConnectionStubHolder& holder) {
-      holder.GetSCSystemManager(__FILE__, __LINE__)->SetXrpcMonitor(static_cast<unsigned char>(on & 0xFF));
-    });
-  } catch (...) {
-    ReportExceptionToHost(__FILE__, __LINE__, "Unknown exception", dxGeneric, nullptr);
-  }
-  return false;
+  return run_in_call_frame(__FILE__, __LINE__, [&](ConnectionStubHolder& holder) {
+    holder.GetSCSystemManager(__FILE__, __LINE__)->SetXrpcMonitor(static_cast<unsigned char>(on & 0xFF));
+  });
 }
 
 VELM_EXTERN_C_API bool XRPCMON_Running() {
-  try {
-    bool running = false;
-    bool done = run_in_call_frame(__FILE__, __LINE__, [&](ConnectionStubHolder& holder) {
-      running = holder.GetSCSystemManager(__FILE__, __LINE__)->XrpcMonitorRunning();
-    });
-    return done && running;
-  } catch (...) {
-    ReportExceptionToHost(__FILE__, __LINE__, "Unknown exception", dxGeneric, nullptr);
-  }
-  return false;
+  bool running = false;
+  bool done = run_in_call_frame(__FILE__, __LINE__, [&](ConnectionStubHolder& holder) {
+    running = holder.GetSCSystemManager(__FILE__, __LINE__)->XrpcMonitorRunning();
+  });
+  return done && running;
 }

@@ -1,8 +1,8 @@
 // Read and update clients of every configuration module whose records are generated:
 // `KDB_<M>Get_<table>` fills the caller's record with one table read from the data manager's
 // publisher, `KDB_<M>Update` sends the caller's list of changed variables. Both run in the call
-// frame (no connection, remote-call errors, other failures reach the host once) and neither keeps,
-// changes nor frees what the caller owns.
+// frame alone: a failure is reported once, by the frame, and whatever the host raises from its
+// report passes on unchanged. Neither keeps, changes nor frees what the caller owns.
 #include <cstring>
 
 #include "uilib/KDB_Clients.h"
@@ -44,16 +44,12 @@ KDB_ClientTicket admin_ui_ticket() {
 #define VELM_KDB_READ(M, table, T, number, arm)                                                \
   VELM_EXTERN_C_API void KDB_##M##Get_##table(T* record) {                                     \
     if (!record) return;                                                                       \
-    try {                                                                                      \
-      run_in_call_frame(VELM_KDB_FILE(M), __LINE__, [&](ConnectionStubHolder& h) {             \
-        KDB_ClientTicket ticket = admin_ui_ticket();                                           \
-        connector<IPC__##M##_Publisher::M##_Write_client_stub>(                                \
-            h, module_index(#M), "var_Get" #M "Connector_", VELM_KDB_FILE(M), __LINE__)        \
-            .Get_##table(&ticket, record);                                                     \
-      });                                                                                      \
-    } catch (...) {                                                                            \
-      PassExceptionToHost("Unknown exception", dxGeneric, nullptr);                           \
-    }                                                                                          \
+    run_in_call_frame(VELM_KDB_FILE(M), __LINE__, [&](ConnectionStubHolder& h) {               \
+      KDB_ClientTicket ticket = admin_ui_ticket();                                             \
+      connector<IPC__##M##_Publisher::M##_Write_client_stub>(                                  \
+          h, module_index(#M), "var_Get" #M "Connector_", VELM_KDB_FILE(M), __LINE__)          \
+          .Get_##table(&ticket, record);                                                       \
+    });                                                                                        \
   }
 
 #define VELM_KDB_MODULE(M)                                                                     \
@@ -62,17 +58,11 @@ KDB_ClientTicket admin_ui_ticket() {
   VELM_EXTERN_C_API std::int32_t KDB_##M##Update(M##_Update_ArgList* list) {                   \
     std::int32_t result = -1;                                                                  \
     if (!list) return result;                                                                  \
-    try {                                                                                      \
-      run_in_call_frame(VELM_KDB_FILE(M), __LINE__, [&](ConnectionStubHolder& h) {             \
-        result = connector<IPC__##M##_Publisher::M##_Write_client_stub>(                       \
-                     h, module_index(#M), "var_Get" #M "Connector_", VELM_KDB_FILE(M),         \
-                     __LINE__)                                                                 \
-                     .Update(list);                                                            \
-      });                                                                                      \
-    } catch (...) {                                                                            \
-      PassExceptionToHost("Unknown exception", dxGeneric, nullptr);                           \
-      result = -1;                                                                             \
-    }                                                                                          \
+    run_in_call_frame(VELM_KDB_FILE(M), __LINE__, [&](ConnectionStubHolder& h) {               \
+      result = connector<IPC__##M##_Publisher::M##_Write_client_stub>(                         \
+                   h, module_index(#M), "var_Get" #M "Connector_", VELM_KDB_FILE(M), __LINE__) \
+                   .Update(list);                                                              \
+    });                                                                                        \
     return result;                                                                             \
   }
 

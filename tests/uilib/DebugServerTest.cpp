@@ -14,6 +14,7 @@
 #include <fstream>
 #include <mutex>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -190,4 +191,57 @@ TEST_F(DebugServer, RefusedByTheSystemStopsAgain) {
   EXPECT_FALSE(DGSRV_Start(nullptr));
   EXPECT_FALSE(DGSRV_Running());
   EXPECT_FALSE(reports().empty());
+}
+
+namespace {
+
+// The program's own kind of callback: on its user-interface thread a report unwinds into the
+// program as an exception of the program's own type.
+struct HostError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+void report_and_throw(std::int32_t cls, const char* message, void* data) {
+  on_report(cls, message, data);
+  throw HostError(message ? message : "");
+}
+
+}  // namespace
+
+TEST_F(DebugServer, AHostThatRaisesFromItsReportHearsALostSystemOnceAndNothingRunsOn) {
+  struct Case {
+    const char* name;
+    bool start_first;  // the collection runs before the system goes away
+    bool (*call)();
+  } cases[] = {
+      {"start", false, [] { return DGSRV_Start(nullptr); }},
+      {"stop", true, [] { return DGSRV_Stop(); }},
+  };
+  std::uint32_t address = 0x7F000906u;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    start_system(address++);
+    if (c.start_first) ASSERT_TRUE(DGSRV_Start(nullptr));
+    sim_->stop();
+    {
+      std::lock_guard<std::mutex> g(g_lock);
+      g_reports.clear();
+    }
+    ADLL_SetExceptionCallback(&report_and_throw);
+    std::string thrown;
+    try {
+      c.call();
+    } catch (const HostError& e) {
+      thrown = e.what();
+    }
+    ADLL_SetExceptionCallback(&on_report);
+    const auto r = reports();
+    ASSERT_EQ(r.size(), 1u) << (r.size() > 1 ? r[1].second : "");
+    EXPECT_EQ(r[0].second.find("Unknown exception"), std::string::npos) << r[0].second;
+    EXPECT_EQ(thrown, r[0].second);  // the host's exception leaves with the report's text
+    EXPECT_FALSE(DGSRV_Running());
+    EXPECT_EQ(thread(), nullptr);
+    ADM_ConnectionDestroy(handle_);
+    handle_ = nullptr;
+    system_.reset();
+  }
 }

@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <algorithm>
+#include <cstring>
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
@@ -18,6 +19,7 @@
 #include <QRadioButton>
 #include <QStandardPaths>
 #include <QTabWidget>
+#include <QTest>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
@@ -35,6 +37,7 @@
 #include "core/WindowRegistry.h"
 #include "kdb/modules/GlobalSettings.h"
 #include "sim/Sim_Fixture.h"
+#include "uilib/VelmUILibA.h"
 #include "uilib/router/SWR_Exports.h"
 #include "utc/UTCWrapper.h"
 #include "../../central/CentralTestSupport.h"
@@ -280,6 +283,35 @@ TEST_F(CDRSettings, TheWindowTestsStoresAndSealsTheConnection) {
   w.edServer->setText(QStringLiteral("elsewhere"));
   w.btnCloseCancel->click();
   EXPECT_EQ(w.edServer->text(), r.server);
+}
+
+// A login too long for the system's block is refused with its reason, and nothing is stored.
+TEST_F(CDRSettings, ALoginTooLongToStoreIsRefusedWithItsReason) {
+  // A stored CDR account with a login, so that the window shows it.
+  QByteArray login("cdr_reader"), password("Cdr_Access-2");
+  IPC_DBMgr::TLoginChange stored;
+  std::memset(static_cast<void*>(&stored), 0, sizeof stored);
+  stored.login.login = login.data();
+  stored.login.password = password.data();
+  stored.login.useLogin = 1;
+  stored.type = IPC_DBMgr::ltCDR;
+  DMC_ChangeLoginData(&stored);
+  ASSERT_EQ(GetLoginData(ltCDR).login, QStringLiteral("cdr_reader"));
+
+  TfrmCDRLoginData w;
+  w.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+  ASSERT_TRUE(w.edLogin->isVisible());
+  ASSERT_TRUE(w.edLogin->isEnabled());
+  QTest::mouseClick(w.edLogin, Qt::LeftButton);
+  QTest::keyClick(w.edLogin, Qt::Key_A, Qt::ControlModifier);
+  QTest::keyClicks(w.edLogin, QString(100, QLatin1Char('r')));
+  ASSERT_EQ(w.edLogin->text(), QString(100, QLatin1Char('r')));
+  ASSERT_TRUE(w.btnApply->isEnabled()) << (w.Errors().empty() ? "" : w.Errors().front().message.toStdString());
+  const int shown = SuppressedMessages().size();
+  QTest::mouseClick(w.btnApply, Qt::LeftButton);
+  EXPECT_EQ(SuppressedMessages().mid(shown), QStringList{QStringLiteral("The login or password is too long")});
+  EXPECT_EQ(GetLoginData(ltCDR).login, QStringLiteral("cdr_reader"));
 }
 
 // Without a driver the check says what to install; run in a fresh process, as the driver
