@@ -562,9 +562,12 @@ class Admin_Servant : public IPC_DBMgr::Admin_servant {
   }
   DBError ChangeLoginData(IPC_DBMgr::TLoginChange* c) override {
     if (c->type != IPC_DBMgr::ltCDR) return InvalidRequest;
+    // The change carries the login and password only: the account's use flag stays as stored.
+    std::string login, password;
+    bool use = false;
+    store()->service_login(c->type, &login, &password, &use);
     if (!store()->set_service_login(c->type, c->login.login ? c->login.login : "",
-                                    c->login.password ? c->login.password : "",
-                                    c->login.useLogin))
+                                    c->login.password ? c->login.password : "", use))
       return DBLoginChangeError;
     return OK_DB;
   }

@@ -37,6 +37,7 @@
 #include "core/WindowRegistry.h"
 #include "kdb/modules/GlobalSettings.h"
 #include "sim/Sim_Fixture.h"
+#include "sim/Sim_Login.h"
 #include "uilib/VelmUILibA.h"
 #include "uilib/router/SWR_Exports.h"
 #include "utc/UTCWrapper.h"
@@ -285,17 +286,25 @@ TEST_F(CDRSettings, TheWindowTestsStoresAndSealsTheConnection) {
   EXPECT_EQ(w.edServer->text(), r.server);
 }
 
-// A login too long for the system's block is refused with its reason, and nothing is stored.
-TEST_F(CDRSettings, ALoginTooLongToStoreIsRefusedWithItsReason) {
-  // A stored CDR account with a login, so that the window shows it.
+// A stored CDR account in use: the login and password as the window stores them (encrypted by the
+// library), the use flag as the system's own setting (a login change carries none).
+void StoreCdrAccountInUse(Sim_Fixture& system) {
   QByteArray login("cdr_reader"), password("Cdr_Access-2");
   IPC_DBMgr::TLoginChange stored;
   std::memset(static_cast<void*>(&stored), 0, sizeof stored);
   stored.login.login = login.data();
   stored.login.password = password.data();
-  stored.login.useLogin = 1;
   stored.type = IPC_DBMgr::ltCDR;
   DMC_ChangeLoginData(&stored);
+  std::string l, p;
+  bool use = false;
+  ASSERT_TRUE(system.sim->login().service_login(IPC_DBMgr::ltCDR, &l, &p, &use));
+  ASSERT_TRUE(system.sim->login().set_service_login(IPC_DBMgr::ltCDR, l, p, true));
+}
+
+// A login too long for the system's block is refused with its reason, and nothing is stored.
+TEST_F(CDRSettings, ALoginTooLongToStoreIsRefusedWithItsReason) {
+  ASSERT_NO_FATAL_FAILURE(StoreCdrAccountInUse(system));
   ASSERT_EQ(GetLoginData(ltCDR).login, QStringLiteral("cdr_reader"));
 
   TfrmCDRLoginData w;
@@ -312,6 +321,31 @@ TEST_F(CDRSettings, ALoginTooLongToStoreIsRefusedWithItsReason) {
   QTest::mouseClick(w.btnApply, Qt::LeftButton);
   EXPECT_EQ(SuppressedMessages().mid(shown), QStringList{QStringLiteral("The login or password is too long")});
   EXPECT_EQ(GetLoginData(ltCDR).login, QStringLiteral("cdr_reader"));
+}
+
+// A login stored from the window keeps the account in use: the change carries the login and
+// password only, so the window shows its login fields again when it opens next.
+TEST_F(CDRSettings, AStoredLoginKeepsTheAccountInUse) {
+  ASSERT_NO_FATAL_FAILURE(StoreCdrAccountInUse(system));
+  {
+    TfrmCDRLoginData w;
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    ASSERT_TRUE(w.edLogin->isVisible());
+    QTest::mouseClick(w.edLogin, Qt::LeftButton);
+    QTest::keyClick(w.edLogin, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(w.edLogin, QStringLiteral("cdr_writer"));
+    ASSERT_TRUE(w.btnApply->isEnabled());
+    QTest::mouseClick(w.btnApply, Qt::LeftButton);
+  }
+  const TLoginData now = GetLoginData(ltCDR);
+  EXPECT_EQ(now.login, QStringLiteral("cdr_writer"));
+  EXPECT_TRUE(now.useLogin);
+  TfrmCDRLoginData again;
+  again.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&again));
+  EXPECT_TRUE(again.edLogin->isVisible());
+  EXPECT_EQ(again.edLogin->text(), QStringLiteral("cdr_writer"));
 }
 
 // Without a driver the check says what to install; run in a fresh process, as the driver
