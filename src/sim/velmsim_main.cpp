@@ -69,8 +69,8 @@ void usage(FILE* out) {
                "\n"
                "Given settings are stored in the state file and used by later runs.\n"
                "Ports: 7100 system controller (remote calls), 7117 update service (remote calls),\n"
-               "7121 UI-test controller (remote calls), 7505 tunnel (TLS; channels to the applications\n"
-               "and the database port).\n");
+               "7121 UI-test controller (remote calls), 7134 installer (remote calls on a direct\n"
+               "connection), 7505 tunnel (TLS; channels to the applications and the database port).\n");
 }
 
 bool parse_int_arg(const char* s, long lo, long hi, std::int32_t& out) {

@@ -107,6 +107,7 @@ TEST(VelmsimProgram, CommandLine) {
   const Case cases[] = {
       {{"--help"}, 0, "Usage: velmsim"},
       {{"--help"}, 0, "7121 UI-test controller"},
+      {{"--help"}, 0, "7134 installer"},
       {{"--address", "10.0.0.1"}, 2, "loopback"},
       {{"--system-type", "12"}, 2, "--system-type"},
       {{"--fault", "explode"}, 2, "bad --fault"},

@@ -14,10 +14,13 @@
 #include "esl/ESL_Object_Manager.h"
 #include "uilib/CallFrame.h"
 #include "uilib/DBMgr_Connection.h"
+#include "uilib/Debug_Server.h"
+#include "uilib/KDB_Clients.h"
 #include "uilib/VelmUILibA.h"
 #include "uilib/backup/BackupExports.h"
 #include "uilib/dbmgr/DMC_Exports.h"
 #include "uilib/dbmgr/DMC_Frame.h"
+#include "uilib/files/FileExports.h"
 #include "uilib/queries/QueryExports.h"
 #include "uilib/queries/QueryFrame.h"
 #include "uilib/system/SystemExports.h"
@@ -90,7 +93,9 @@ struct FrameCase {
   const char* name;
   std::function<void()> call;
   int cls;
-  std::string text;  // the report's text, and that of the host's exception
+  // The report's text, and that of the host's exception; a text ending in ":" is its start
+  // (the line follows), an empty one any connection report.
+  std::string text;
 };
 
 }  // namespace
@@ -118,6 +123,18 @@ TEST_F(CallFrame, AHostThatRaisesFromItsReportHearsEachFailureOnceWithItsText) {
        "The login or password is too long"},
       {"BD_GetFTPAccounts", [] { IPC_BackupDaemon::XFTPAccountList l{}; BD_GetFTPAccounts(&l); }, dxConnection, ""},
       {"FM_RevertRpm", [] { FM_RevertRpm(); }, dxConnection, ""},
+      {"KDB_AcdGet_acd_groups", [] { X_Acd_TACDConfig r{}; KDB_AcdGet_acd_groups(&r); }, dxConnection,
+       none + "[KDB_Acd.cpp :"},
+      {"KDB_AcdUpdate", [] { Acd_Update_ArgList l{}; KDB_AcdUpdate(&l); }, dxConnection, none + "[KDB_Acd.cpp :"},
+      {"KDB_SettingsUpdate", [] { Settings_Update_ArgList l{}; KDB_SettingsUpdate(&l); }, dxConnection,
+       none + "[KDB_Settings.cpp :"},
+      {"XRPCMON_Set", [] { XRPCMON_Set(1); }, dxConnection, none + "[Debug_Server.cpp :"},
+      {"XRPCMON_Running", [] { XRPCMON_Running(); }, dxConnection, none + "[Debug_Server.cpp :"},
+      // The file exports' frame, where the host's exception is no failure of the call.
+      {"FM_Delete", [] { FM_Delete("x", 0); }, dxConnection, none + "[FileManager.cpp :"},
+      {"WAV_Delete", [] { WAV_Delete("x", 8); }, dxConnection, none + "[FileManager.cpp :"},
+      {"WAV_RecvByLanguage", [] { WAV_RecvByLanguage("x.wav", "/nonexistent/x.wav", 0, nullptr, nullptr); },
+       dxConnection, none + "[FileManager.cpp :"},
   };
   for (const FrameCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -134,6 +151,8 @@ TEST_F(CallFrame, AHostThatRaisesFromItsReportHearsEachFailureOnceWithItsText) {
     EXPECT_EQ(g_reports[0].first, c.cls);
     if (c.text.empty())
       EXPECT_EQ(g_reports[0].second.rfind(none, 0), 0u) << g_reports[0].second;
+    else if (c.text.back() == ':')
+      EXPECT_EQ(g_reports[0].second.rfind(c.text, 0), 0u) << g_reports[0].second;
     else
       EXPECT_EQ(g_reports[0].second, c.text);
     // The host's own exception leaves the export unchanged, with the report's text.

@@ -160,6 +160,13 @@ TEST_F(Wav, TableOfFiles) {
   chunk(list_past_end, "LIST", Bytes(20, 'l'), 5000);
   chunk(list_past_end, "fmt ", fmt_body(7, 1, 8000, 8));
   chunk(list_past_end, "data", Bytes(10, 0xFF));
+  auto list_after_fmt_past_end = [](const Bytes& fmt) {
+    Bytes b = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E'};
+    chunk(b, "fmt ", fmt);
+    chunk(b, "LIST", Bytes(20, 'l'), 0x7FFFFFF0);
+    chunk(b, "data", Bytes(10, 0xFF));
+    return b;
+  };
   Bytes no_data = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E'};
   chunk(no_data, "fmt ", fmt_body(7, 1, 8000, 8));
   Bytes odd_chunks = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E'};
@@ -227,6 +234,10 @@ TEST_F(Wav, TableOfFiles) {
       {"ulaw fmt of 0x7FFFFFF0", wav_with_fmt_size(fmt_body(7, 1, 8000, 8), 0x7FFFFFF0),
        "chunk size 2147483632 too long", false, "chunk size 2147483632 too long"},
       {"LIST before fmt beyond the file", list_past_end, "chunk size 5000 too long", false, "chunk size 5000 too long"},
+      {"ulaw LIST after fmt beyond the file", list_after_fmt_past_end(fmt_body(7, 1, 8000, 8)),
+       "chunk size 2147483632 too long", false, ""},
+      {"pcm LIST after fmt beyond the file", list_after_fmt_past_end(fmt_body(1, 1, 8000, 16)),
+       "unable to use wav-files other than in \xC2\xB5-law format", false, "chunk size 2147483632 too long"},
       {"ulaw without data", no_data, "fread cannot read 8 bytes", false, ""},
       // Nothing to play: refused with a reason, and nothing written.
       {"ulaw empty data", wav(fmt_body(7, 1, 8000, 8), {}), "wav-file has no samples", false, ""},

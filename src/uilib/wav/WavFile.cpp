@@ -103,6 +103,7 @@ void WavFile::FindData() {
   for (;;) {
     read_exact(head, 8);
     if (head[0] == FourCC("data")) break;
+    check_header_chunk(head[1]);
     skip(head[1]);
   }
   data_size_ = data_left_ = head[1];
