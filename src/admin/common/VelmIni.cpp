@@ -1,7 +1,9 @@
 #include "VelmIni.h"
 
 #include "Tools.h"
+#include "DrawGrids.h"
 #include "VedavoGrid.h"
+#include "VedavoGridCellAttributes.h"
 #include "VedavoGridColumns.h"
 #include "VelmSortedGrid.h"
 #include "qtvcl/IniFile.h"
@@ -9,6 +11,11 @@
 #include "qtvcl/ScreenMetrics.h"
 
 #include <QCoreApplication>
+#include <QEvent>
+#include <QFontMetrics>
+#include <QMainWindow>
+#include <QScrollBar>
+#include <QStyle>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -23,6 +30,7 @@
 #include <QHeaderView>
 #include <QWidget>
 
+#include <algorithm>
 #include <functional>
 
 namespace {
@@ -203,8 +211,130 @@ void CenterOnMainWindow(QWidget* form) {
   const QRect area = centringArea(w);
   QRect r = w->geometry();
   r.moveCenter(area.center());
+  // A window larger than the area keeps its title bar and left edge inside it.
+  r.moveTopLeft(QPoint(std::max(r.left(), area.left()), std::max(r.top(), area.top())));
   w->move(r.topLeft());
 }
+
+namespace {
+// The width a one-line caption takes, or its longest word when it may wrap.
+int captionWidth(const QFontMetrics& fm, const QString& caption, bool wraps) {
+  int width = 0;
+  for (const QString& line : caption.split(QLatin1Char('\n'))) {
+    if (!wraps) width = std::max(width, fm.horizontalAdvance(line));
+    else
+      for (const QString& word : line.split(QLatin1Char(' '), Qt::SkipEmptyParts))
+        width = std::max(width, fm.horizontalAdvance(word));
+  }
+  return width;
+}
+
+// How much wider than its client area a grid's columns are, once each is as wide as its caption.
+int widenColumns(VelmGrid::TVedavoGrid* g) {
+  int total = 0;
+  for (int col = 0; col < g->ColCount(); ++col) {
+    VelmGrid::TVedavoGridColumn* c = g->Columns()->GetVisibleColumn(col);
+    if (!c) continue;
+    VelmGrid::TCellAttributes* a = c->HeaderAttributes();
+    if (g->HeaderRowCount() > 0 && !c->HeaderCaption().trimmed().isEmpty()) {
+      const int need = captionWidth(QFontMetrics(a->ResolvedFont().Font), c->HeaderCaption(), a->WordWrap()) +
+                       a->TextMargins()->Left() + a->TextMargins()->Right();
+      const int max = c->WidthConstraints()->MaxWidth();
+      if (g->GetColWidths(col) < need && (max <= 0 || max >= need)) g->SetColWidths(col, need);
+    }
+    total += std::max(0, g->GetColWidths(col)) + g->GridLineWidth();
+  }
+  return total - g->viewport()->width();
+}
+
+int widenColumns(VelmGrid::TStringGrid* g) {
+  int total = 0;
+  for (int col = 0; col < g->ColCount(); ++col) {
+    if (g->FixedRows() > 0) {
+      const QString caption = g->Cells(col, 0);
+      // The cell's text starts two pixels in.
+      const int need = captionWidth(QFontMetrics(g->font()), caption, false) + 4;
+      if (!caption.trimmed().isEmpty() && g->GetColWidths(col) > 0 && g->GetColWidths(col) < need) g->SetColWidths(col, need);
+    }
+    total += std::max(0, g->GetColWidths(col)) + g->GridLineWidth();
+  }
+  return total - g->viewport()->width();
+}
+
+int widenColumns(QHeaderView* h) {
+  const int margin = h->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, h);
+  const QFontMetrics fm(h->font());
+  for (int logical = 0; logical < h->count() && h->model(); ++logical) {
+    if (h->isSectionHidden(logical) || h->sectionResizeMode(logical) != QHeaderView::Interactive) continue;
+    const QString caption = h->model()->headerData(logical, Qt::Horizontal, Qt::DisplayRole).toString();
+    const int need = captionWidth(fm, caption, false) + 2 * margin;
+    if (!caption.trimmed().isEmpty() && h->sectionSize(logical) < need) h->resizeSection(logical, need);
+  }
+  return h->length() - h->viewport()->width();
+}
+
+// A window that opens at its default size: every column of its grids as wide as its caption, the
+// window wide enough to show them (as far as the area allows), and no larger than the area it opens
+// in. Runs once the window's layout has placed its grids, when it is first shown.
+void fitDefaultSize(QWidget* form, bool resize = true) {
+  QWidget* w = placedWindow(form);
+  int overflow = 0;
+  for (auto* g : form->findChildren<VelmGrid::TVedavoGrid*>())
+    if (g->isVisible()) overflow = std::max(overflow, widenColumns(g));
+  for (auto* g : form->findChildren<VelmGrid::TStringGrid*>())
+    if (g->isVisible()) overflow = std::max(overflow, widenColumns(g));
+  for (auto* h : form->findChildren<QHeaderView*>())
+    if (h->isVisible() && h->orientation() == Qt::Horizontal) overflow = std::max(overflow, widenColumns(h));
+  // A window given another size before it showed keeps that size; its grids scroll. The main
+  // window keeps its own default size: it is the area the others fit in.
+  if (!resize || qobject_cast<QMainWindow*>(w)) return;
+  const QRect area = referenceArea(w);
+  QSize size = w->size();
+  size.setWidth(size.width() + overflow);
+  size = size.boundedTo(area.size());
+  if (size != w->size()) w->resize(size);
+  // Inside the area, title bar first.
+  QRect r = w->geometry();
+  if (r.right() > area.right()) r.moveRight(area.right());
+  if (r.bottom() > area.bottom()) r.moveBottom(area.bottom());
+  r.moveTopLeft(QPoint(std::max(r.left(), area.left()), std::max(r.top(), area.top())));
+  if (r.topLeft() != w->pos()) w->move(r.topLeft());
+}
+
+// Fits the window to its default size when it is first shown.
+// A window given another size before it shows keeps that.
+class TDefaultSizeFit : public QObject {
+public:
+  explicit TDefaultSizeFit(QWidget* form) : QObject(form), m_placed(placedWindow(form)->size()) {
+    form->installEventFilter(this);
+  }
+
+protected:
+  bool eventFilter(QObject* watched, QEvent* e) override {
+    if (watched == parent() && e->type() == QEvent::Show) {
+      auto* form = static_cast<QWidget*>(watched);
+      form->removeEventFilter(this);
+      fitDefaultSize(form, placedWindow(form)->size() == m_placed);
+      deleteLater();
+    }
+    return false;
+  }
+
+private:
+  QSize m_placed;
+};
+
+// The window opens at its default size: placed in the middle, fitted once shown.
+void placeAtDefault(QWidget* form) {
+  CenterOnMainWindow(form);
+  if (form->isVisible()) fitDefaultSize(form);
+  else {
+    for (QObject* o : form->children())
+      if (dynamic_cast<TDefaultSizeFit*>(o)) return;
+    new TDefaultSizeFit(form);
+  }
+}
+}  // namespace
 
 namespace {
 void applyPlacement(QWidget* form, const QString& section, bool positionOnly);
@@ -231,7 +361,7 @@ namespace {
 void applyPlacement(QWidget* form, const QString& section, bool positionOnly) {
   const QString file = FullIniFileName();
   if (!QFileInfo::exists(file)) {
-    CenterOnMainWindow(form);
+    placeAtDefault(form);
     return;
   }
   QWidget* w = placedWindow(form);
@@ -267,11 +397,11 @@ void applyPlacement(QWidget* form, const QString& section, bool positionOnly) {
         w->setWindowState(Qt::WindowMaximized);
         break;
       default:
-        CenterOnMainWindow(form);
+        placeAtDefault(form);
         break;
     }
   } else {
-    CenterOnMainWindow(form);
+    placeAtDefault(form);
   }
   g_restoreLayout = false;
 }

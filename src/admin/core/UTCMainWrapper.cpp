@@ -5,6 +5,7 @@
 #include "core/DBMgrConnection.h"
 #include "core/InternMessages.h"
 #include "core/MainForm.h"
+#include "core/MessageDlg.h"
 #include "core/VelmExceptions.h"
 #include "core/VelmGroupsAll.h"
 #include "common/FileVersionInfo.h"
@@ -162,6 +163,7 @@ public:
   static TUTCFormWrapper* Create(QWidget* control) { return new TUTCMainWrapper(control); }
 
   int UTCCommand() override {
+    if (CmdName() == QLatin1String("OpenAction")) return OpenAction();
     const MainCommand* c = FindCommand(CmdName());
     if (!c || !m_form) return -1;
     QAction* a = m_form->Action(QLatin1String(c->action));
@@ -208,11 +210,28 @@ public:
       return ClusterTypeText(GetClusterType(), nodes);
     }
     if (name == QLatin1String("BackupVersion")) return RollbackVersionText();
+    // The message boxes answered without showing so far in this session.
+    if (name == QLatin1String("MessageCount")) return QString::number(SuppressedMessages().size());
     if (FindCommand(name)) return QString();
     return TUTCGenericWrapper::UTCGet();
   }
 
 private:
+  // Runs the main window's action p2 and answers with the window of class p3 it opened: a modal
+  // one as soon as it shows, any other once the action is done; 0 for an action that opens no
+  // window of its own (p3 empty), -1 when the action is disabled or its window did not open.
+  int OpenAction() {
+    QAction* a = m_form ? m_form->Action(P2()) : nullptr;
+    if (!a || !a->isEnabled()) return -1;
+    const QString window = P3();
+    if (window.isEmpty()) return SimpleAction(a);
+    if (!SetModalWaiter(window, this)) return -1;
+    a->trigger();
+    if (Fired()) return -1;
+    DropModalWaiter(this);
+    return FindWindowByClassName(window);
+  }
+
   TMainForm* m_form;
 };
 

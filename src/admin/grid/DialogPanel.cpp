@@ -75,6 +75,13 @@ void TDialogPanel::SetSplitLine(bool on) {
   ArrangeComponents();
 }
 
+QSize TDialogPanel::minimumSizeHint() const {
+  // Apply and Close from the left, Help at the right edge.
+  return QSize(4 * FSpacing + 3 * ButtonWidth(), (FSplitLine ? 2 : 0) + ButtonHeight() + 4);
+}
+
+QSize TDialogPanel::sizeHint() const { return minimumSizeHint().expandedTo(QSize(0, ButtonHeight() + 16)); }
+
 void TDialogPanel::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
   ArrangeComponents();

@@ -55,6 +55,10 @@ class VELM_ADMINKIT_EXPORT TDialogPanel : public QWidget {
   QWidget* pnlHelp() const { return FHelpPanel; }
   QFrame* bvLine() const { return FLine; }
 
+ // Room for its three buttons side by side below the split line: a layout never squashes them.
+  QSize sizeHint() const override;
+  QSize minimumSizeHint() const override;
+
  signals:
   void HelpClicked();
 

@@ -35,19 +35,32 @@ PlacementHooks& placementHooks() {
   return h;
 }
 
-// The form's cancel button: a shown, enabled push button of the form itself (not of a window it
-// holds) marked with the "cancel" property.
+// The form's cancel button, among the shown, enabled push buttons of the form itself (not of a
+// window it holds): the one marked with the "cancel" property; without a mark, its Close button,
+// else its Cancel button. A button marked false (a form that takes Escape from it for a while)
+// is never pressed by Escape.
 QPushButton* cancelButton(QWidget* form) {
+  QList<QPushButton*> own;
   for (QPushButton* b : form->findChildren<QPushButton*>())
-    if (b->property("cancel").toBool() && b->window() == form->window() && b->isVisibleTo(form) && b->isEnabled())
-      return b;
+    if (b->window() == form->window() && b->isVisibleTo(form) && b->isEnabled()) own << b;
+  bool marked = false;
+  for (QPushButton* b : own) {
+    const QVariant mark = b->property("cancel");
+    if (mark.toBool()) return b;
+    marked = marked || mark.isValid();
+  }
+  if (marked) return nullptr;
+  for (const QLatin1String caption : {QLatin1String("Close"), QLatin1String("Cancel")})
+    for (QPushButton* b : own)
+      if (QString(b->text()).remove(QLatin1Char('&')).trimmed() == caption) return b;
   return nullptr;
 }
 
 // The sub-window of a child form: it closes when its form closes or hides itself (a Close or
 // Cancel button, Escape in a dialog form) and when the form is deleted, so no empty frame stays;
 // it keeps its restored rectangle while it is minimized or maximized. Escape that no control of
-// the form took presses the form's cancel button, as in a dialog; without one it does nothing.
+// the form took presses the form's cancel button (its Close or Cancel button), as in a dialog;
+// without one it does nothing.
 class TMdiChildWindow : public QMdiSubWindow {
 public:
   explicit TMdiChildWindow(QWidget* form) : m_form(form) {

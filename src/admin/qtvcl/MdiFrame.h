@@ -35,7 +35,8 @@ public:
   // Puts a new form into the frame and shows it. The sub-window closes with its form (the form
   // closing or hiding itself, or being deleted) and frees the form when it closes. Escape that
   // reaches the form presses its push button marked with the property "cancel" (when shown and
-  // enabled), as a dialog's Escape does.
+  // enabled), as a dialog's Escape does; a form with no marked button has its own Close button
+  // pressed, else its Cancel button. A button marked false keeps Escape from every button.
   static QMdiSubWindow* AddChild(QWidget* form, bool show = true);
   // Restores a minimized child, shows it and brings it to the front.
   static void Show(QWidget* form);

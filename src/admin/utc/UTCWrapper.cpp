@@ -167,10 +167,16 @@ int TUTCGenericWrapper::UTCCommand() {
   const QString name = CmdName();
   if (name == QLatin1String("GetWndByClass")) return FindWindowByClassName(P2().left(255));
   if (name == QLatin1String("NetworkCableUnpluggedEmulation")) return 0;
+  int answer = -1;
+  if (UTCLayoutCommand(name, P2(), answer)) return answer;
   return -1;
 }
 bool TUTCGenericWrapper::UTCSet() { return false; }
-QString TUTCGenericWrapper::UTCGet() { return QStringLiteral("Error!!!"); }
+QString TUTCGenericWrapper::UTCGet() {
+  QString answer;
+  if (UTCLayoutGet(CmdName(), P2(), answer)) return answer;
+  return QStringLiteral("Error!!!");
+}
 bool TUTCGenericWrapper::UTCTableAdd() { return false; }
 bool TUTCGenericWrapper::UTCTableFind() { return false; }
 QString TUTCGenericWrapper::UTCTableGet() { return QStringLiteral("Error!!!"); }

@@ -236,6 +236,14 @@ T* UTCCast(QWidget* control) {
   return typed;
 }
 
+// The layout and key requests on any window (its handle first in p2): "WorkArea", "WindowRect",
+// "WindowButton" and "WindowColumn" (p2 "handle index") answer texts of numbers; the commands
+// "PressKey" (p2 "handle Escape|F1|Enter") and "PressWindowButton" (p2 "handle index") answer 0
+// when done, -1 otherwise; "Screenshot" (p2 "handle name") writes the window's picture into the
+// folder VELM_UTC_SCREENS names. False when the name is none of them.
+VELM_ADMINKIT_EXPORT bool UTCLayoutGet(const QString& name, const QString& p2, QString& answer);
+VELM_ADMINKIT_EXPORT bool UTCLayoutCommand(const QString& name, const QString& p2, int& answer);
+
 // The modal waiter: armed before a control opens a modal dialog; the dialog's activation
 // answers the request with the dialog's handle.
 VELM_ADMINKIT_EXPORT bool SetModalWaiter(const QString& className, TUTCGenericWrapper* wrapper);

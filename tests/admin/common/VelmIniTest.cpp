@@ -6,7 +6,11 @@
 
 #include <QFile>
 #include <QMdiArea>
+#include <QHeaderView>
 #include <QMdiSubWindow>
+#include <QStyle>
+#include <QTableWidget>
+#include <QVBoxLayout>
 #include <QTabWidget>
 #include <QTemporaryDir>
 
@@ -284,6 +288,60 @@ TEST_F(VelmIniTest, ActivePage) {
   pages->setCurrentIndex(1);
   ReadActivePageTab(pages);
   EXPECT_EQ(pages->currentIndex(), 1);
+}
+
+
+namespace {
+// A window with a grid whose columns are narrower than their captions.
+class TfrmCramped : public QWidget {
+  Q_OBJECT
+public:
+  QTableWidget* grid;
+  explicit TfrmCramped(QSize size) {
+    auto* v = new QVBoxLayout(this);
+    grid = new QTableWidget(3, 2, this);
+    grid->setHorizontalHeaderLabels({QStringLiteral("Outbound fax channels"), QStringLiteral("Record Calls")});
+    grid->horizontalHeader()->resizeSection(0, 30);
+    grid->horizontalHeader()->resizeSection(1, 20);
+    v->addWidget(grid);
+    resize(size);
+  }
+};
+
+int captionNeeds(const QHeaderView* h, int section) {
+  return h->fontMetrics().horizontalAdvance(h->model()->headerData(section, Qt::Horizontal).toString()) +
+         2 * h->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, h);
+}
+}  // namespace
+
+// A window that opens with no placement of its own: each column as wide as its caption, and the
+// window, however large its own size, inside the frame with its title bar showing.
+TEST_F(VelmIniTest, AWindowAtItsDefaultSizeShowsItsCaptionsAndFitsTheFrame) {
+  FrameScope frame;
+  for (const QSize size : {QSize(300, 200), QSize(1200, 900)}) {
+    auto* form = new TfrmCramped(size);
+    QMdiSubWindow* sub = qtvcl::MdiFrame::AddChild(form);
+    const QHeaderView* h = form->grid->horizontalHeader();
+    for (int section = 0; section < 2; ++section) EXPECT_GE(h->sectionSize(section), captionNeeds(h, section));
+    EXPECT_TRUE(frame.area.viewport()->rect().contains(sub->geometry())) << size.width();
+    delete sub;
+  }
+}
+
+// A placement the user left is kept as it was: no column or size is changed.
+TEST_F(VelmIniTest, AStoredPlacementIsNotRefitted) {
+  FrameScope frame;
+  qtvcl::IniFile ini(FullIniFileName());
+  for (const char* key : {"Left", "Top"}) ini.WriteInteger("TfrmCramped", key, 10);
+  ini.WriteInteger("TfrmCramped", "Width", 320);
+  ini.WriteInteger("TfrmCramped", "Height", 240);
+  ini.WriteInteger("TfrmCramped", "WindowState", 0);
+  auto* form = new TfrmCramped(QSize(300, 200));
+  QMdiSubWindow* sub = qtvcl::MdiFrame::AddChild(form);
+  EXPECT_EQ(sub->geometry(), QRect(10, 10, 320, 240));
+  const QHeaderView* h = form->grid->horizontalHeader();
+  EXPECT_LT(h->sectionSize(0), captionNeeds(h, 0));
+  delete sub;
 }
 
 #include "VelmIniTest.moc"

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QScreen>
+#include <QWindow>
 #include <QAbstractButton>
 #include <QAbstractSpinBox>
 #include <QCheckBox>
@@ -103,58 +104,58 @@ constexpr const char* kPassword = "Every-Window-Pw-227";
 ::testing::Environment* const env = ::testing::AddGlobalTestEnvironment(new CoreTestEnvironment);
 
 // A menu entry and the window class it opens in the main window's frame; some windows keep only
-// their position (a fixed size, or a design height they go back to); in some Escape presses the
-// window's cancel button (its own, the dialog panel's or the settings-window base's close button),
-// in the others it does nothing.
-enum : int { kPositionOnly = 1, kEscapePressesCancel = 2 };
+// their position (a fixed size, or a design height they go back to). Escape presses the Close or
+// Cancel button of every window, except in the security policy window while nothing is changed
+// (its Close becomes the cancel kind only with a change).
+enum : int { kPositionOnly = 1, kEscapeOnlyWhenChanged = 2 };
 struct Entry {
   const char* action;
   const char* window;
   int flags = 0;
   bool positionOnly() const { return flags & kPositionOnly; }
-  bool escapeCancels() const { return flags & kEscapePressesCancel; }
+  bool escapeOnlyWhenChanged() const { return flags & kEscapeOnlyWhenChanged; }
 };
 
 const Entry kEntries[] = {
     {"aVelmSlaves", "TfrmGroupVelmWren"},
-    {"aLocations", "TfrmLocations", kEscapePressesCancel},  // the button panel's Close is of the Cancel kind
+    {"aLocations", "TfrmLocations"},
     {"aSIPandRTP", "TfrmSIPandRTP"},
-    {"aSystemClock", "TfrmSystemClock", kEscapePressesCancel},
-    {"aSystemSettings", "TfrmSystemSettings", kEscapePressesCancel},
-    {"aSIPServers", "TfrmSIPServers", kEscapePressesCancel},
-    {"aCodecProfiles", "TfrmCodecProfiles", kEscapePressesCancel},
+    {"aSystemClock", "TfrmSystemClock"},
+    {"aSystemSettings", "TfrmSystemSettings"},
+    {"aSIPServers", "TfrmSIPServers"},
+    {"aCodecProfiles", "TfrmCodecProfiles"},
     {"aBandwidthManagement", "TfrmBandwidthManagement"},
-    {"aAnalogInterfacesFXS", "TfrmAnalogInterfacesFXS", kEscapePressesCancel},
-    {"aAnalogInterfacesFXO", "TfrmAnalogInterfacesFXO", kEscapePressesCancel},
-    {"aPCMInterfaces", "TfrmPCMInterfaces", kEscapePressesCancel},
-    {"aSecurityPolicyManager", "TfrmSecurityPolicyManager"},
-    {"aFirewallNNAT", "TfrmFirewallandnat", kEscapePressesCancel},
-    {"aVPNEditor", "TfrmVPN", kEscapePressesCancel},
-    {"aBRIInterfaces", "TfrmBRIInterfaces", kEscapePressesCancel},
-    {"aALGEdit", "TfrmALGEdit", kEscapePressesCancel},
-    {"aClockSource", "TfrmClockSource", kEscapePressesCancel},
+    {"aAnalogInterfacesFXS", "TfrmAnalogInterfacesFXS"},
+    {"aAnalogInterfacesFXO", "TfrmAnalogInterfacesFXO"},
+    {"aPCMInterfaces", "TfrmPCMInterfaces"},
+    {"aSecurityPolicyManager", "TfrmSecurityPolicyManager", kEscapeOnlyWhenChanged},
+    {"aFirewallNNAT", "TfrmFirewallandnat"},
+    {"aVPNEditor", "TfrmVPN"},
+    {"aBRIInterfaces", "TfrmBRIInterfaces"},
+    {"aALGEdit", "TfrmALGEdit"},
+    {"aClockSource", "TfrmClockSource"},
     {"aDialPlan", "TfrmDialPlan"},
-    {"aPhoneServices", "TfrmPhoneServices", kEscapePressesCancel},
-    {"aSystemServices", "TfrmSystemServices", kEscapePressesCancel},
-    {"aUsers", "TfrmUsers", kEscapePressesCancel},
-    {"aVMLimits", "TfrmVMLimits", kEscapePressesCancel},
+    {"aPhoneServices", "TfrmPhoneServices"},
+    {"aSystemServices", "TfrmSystemServices"},
+    {"aUsers", "TfrmUsers"},
+    {"aVMLimits", "TfrmVMLimits"},
     {"aDevices", "TfrmMDevices"},
     {"aAssignment", "TfrmUserDevAssign"},
     {"aVelmWrenAssignment", "TfrmVelmWrenDevAssign"},
-    {"aTimeouts", "TfrmTimeouts", kPositionOnly | kEscapePressesCancel},
+    {"aTimeouts", "TfrmTimeouts", kPositionOnly},
     {"aMusicOnHold", "TMusicOnHoldForm"},
     {"aHolidays", "TfrmHolidays"},
-    {"aSpeedDial", "TfrmSpeedDial", kEscapePressesCancel},
-    {"aACDConfig", "TfrmACDConfig", kEscapePressesCancel},
-    {"aVMNotification", "TfrmVMNotification", kPositionOnly | kEscapePressesCancel},
-    {"aEMPSSettings", "TfrmEMPSSettings", kPositionOnly | kEscapePressesCancel},
+    {"aSpeedDial", "TfrmSpeedDial"},
+    {"aACDConfig", "TfrmACDConfig"},
+    {"aVMNotification", "TfrmVMNotification", kPositionOnly},
+    {"aEMPSSettings", "TfrmEMPSSettings", kPositionOnly},
     {"aFaxCoverPages", "TfrmFaxCoverPage", kPositionOnly},
-    {"aCAD", "TfrmCADConfig", kEscapePressesCancel},
+    {"aCAD", "TfrmCADConfig"},
     {"aOutboundDialer", "TfrmOutboundDialer"},
-    {"aWebChat", "TfrmWebChat", kPositionOnly | kEscapePressesCancel},
+    {"aWebChat", "TfrmWebChat", kPositionOnly},
     {"aVXMLScripts", "TfrmProjectMgr"},
     {"aVXMLSelection", "TfrmAAScheduler"},
-    {"aArchive", "TfrmArchiveConfig", kEscapePressesCancel},
+    {"aArchive", "TfrmArchiveConfig"},
     {"aSyslogConfigure", "TfrmSyslogConfig"},
     {"aSystemSounds", "TfrmSystemSounds"},
     {"aPatches", "TfrmPatches"},
@@ -164,9 +165,9 @@ const Entry kEntries[] = {
     {"aPhoneNumbers", "TfrmPhoneLookup"},
     {"aVMUsage", "TfrmVMandFaxUsage"},
     {"aOutbCampaignViewer", "TfrmOutbCampaignViewer"},
-    {"aCircuitStatus", "TfrmCircuitStatusVelmHeron", kPositionOnly | kEscapePressesCancel},
-    {"aIfView", "TfrmInterfacesView", kEscapePressesCancel},
-    {"aRoutesView", "TfrmRoutesView", kEscapePressesCancel},
+    {"aCircuitStatus", "TfrmCircuitStatusVelmHeron", kPositionOnly},
+    {"aIfView", "TfrmInterfacesView"},
+    {"aRoutesView", "TfrmRoutesView"},
     {"aVPNTunnels", "TfrmVPNTunnels"},
     {"aVPNLog", "TfrmVPNLog"},
     {"aSIPMonitor", "TfrmSIPMonitor", kPositionOnly},
@@ -269,8 +270,22 @@ class Program : public ::testing::Test {
       ADD_FAILURE() << e.action << " opened no " << e.window;
       return nullptr;
     }
-    WaitUntil([] { return false; }, 200);  // the window's own first refresh
+    servedQueued();  // the window's own first refresh
     return qobject_cast<QMdiSubWindow*>(form->parentWidget());
+  }
+  // Until what the opening queued has been served: the events it posted and the zero timers it
+  // started (a window's first refresh), and what those queued in turn.
+  static void servedQueued() {
+    for (int round = 0; round < 2; ++round) {
+      const auto served = std::make_shared<bool>(false);
+      QTimer zero;
+      zero.setSingleShot(true);
+      QObject::connect(&zero, &QTimer::timeout, [served] {
+        QMetaObject::invokeMethod(qApp, [served] { *served = true; }, Qt::QueuedConnection);
+      });
+      zero.start(0);
+      WaitUntil([&] { return *served; }, 15000);
+    }
   }
   static bool wait_until(const std::function<bool()>& f) { return WaitUntil(f, 15000); }
 
@@ -356,21 +371,22 @@ TEST_P(EveryWindow, F1AndItsHelpButtonAskForItsOwnTopic) {
   QObject::disconnect(c);
 }
 
-// Escape pressed where the window has the keyboard: where the window's Part gives its close
-// button the cancel role, Escape presses it (closing the unchanged window and its frame); in any
-// other window it does nothing.
-TEST_P(EveryWindow, EscapePressesItsCancelButtonOrDoesNothing) {
+// Escape pressed where the window has the keyboard: in a window with a Close or Cancel button it
+// does what that button does (closing the unchanged window and its frame); in a window without
+// one, and in the security policy window while nothing is changed, it does nothing.
+TEST_P(EveryWindow, EscapeClosesItAsItsCloseOrCancelButtonDoes) {
   const Entry e = GetParam();
   QMdiSubWindow* sub = open(e);
   ASSERT_NE(sub, nullptr);
   QPointer<QMdiSubWindow> frame(sub);
   QWidget* form = sub->widget();
+  const bool closes = ownButton(form, {QStringLiteral("Close"), QStringLiteral("Cancel")}) && !e.escapeOnlyWhenChanged();
   form_->activateWindow();
   form_->Frame()->setActiveSubWindow(sub);
   QWidget* focused = form->focusWidget() ? form->focusWidget() : form;
   focused->setFocus();
   QTest::keyClick(focused, Qt::Key_Escape);
-  if (e.escapeCancels()) {
+  if (closes) {
     EXPECT_TRUE(wait_until([&] {
       QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
       return frame.isNull() || !frame->isVisible();
@@ -379,9 +395,119 @@ TEST_P(EveryWindow, EscapePressesItsCancelButtonOrDoesNothing) {
   } else {
     QApplication::processEvents();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    ASSERT_FALSE(frame.isNull()) << e.window << ": Escape closed a window whose Part gives it no cancel button";
-    EXPECT_TRUE(frame->isVisible()) << e.window << ": Escape closed a window whose Part gives it no cancel button";
+    ASSERT_FALSE(frame.isNull()) << e.window << ": Escape closed it";
+    EXPECT_TRUE(frame->isVisible()) << e.window << ": Escape closed it";
   }
+}
+
+// A changed window: Escape takes the Cancel button's path, so the window asks before it drops the
+// change (the test mode answers Yes): it reloads and stays open, its button reading Close again,
+// and the next Escape closes it. Two windows whose Close was not of the cancel kind before.
+TEST_F(EveryDialog, EscapeInAChangedWindowAsksBeforeItDropsTheChange) {
+  const Entry cases[] = {{"aSIPandRTP", "TfrmSIPandRTP"}, {"aSyslogConfigure", "TfrmSyslogConfig"}};
+  for (const Entry& e : cases) {
+    SCOPED_TRACE(e.window);
+    QPointer<QMdiSubWindow> sub(open(e));
+    ASSERT_TRUE(sub);
+    QWidget* form = sub->widget();
+    form_->activateWindow();
+    form_->Frame()->setActiveSubWindow(sub);
+    // The first control whose change turns Close into Cancel.
+    QWidget* touched = nullptr;
+    for (QWidget* w : form->findChildren<QWidget*>()) {
+      if (!w->isVisibleTo(form) || !w->isEnabled() || w->window() != form->window()) continue;
+      if (auto* box = qobject_cast<QCheckBox*>(w)) {
+        QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(6, box->height() / 2));
+      } else if (auto* spin = qobject_cast<QAbstractSpinBox*>(w); spin && !spin->isReadOnly()) {
+        QTest::keyClick(spin, Qt::Key_Up);
+      } else {
+        continue;
+      }
+      QApplication::processEvents();
+      if (ownButton(form, {QStringLiteral("Cancel")})) {
+        touched = w;
+        break;
+      }
+    }
+    ASSERT_NE(touched, nullptr) << "no change turned its Close into Cancel";
+    const qsizetype said = SuppressedMessages().size();
+    QWidget* focused = form->focusWidget() ? form->focusWidget() : form;
+    QTest::keyClick(focused, Qt::Key_Escape);
+    ASSERT_TRUE(wait_until([&] { return SuppressedMessages().size() > said; }))
+        << "Escape in " << firstopen::nameOf(focused).toStdString() << " after a change of "
+        << firstopen::nameOf(touched).toStdString() << " asked nothing";
+    EXPECT_EQ(SuppressedMessages().value(said), QStringLiteral("Discard Changes?"));
+    ASSERT_TRUE(wait_until([&] { return ownButton(form, {QStringLiteral("Close")}) != nullptr; }))
+        << "the change was not dropped";
+    ASSERT_FALSE(sub.isNull()) << "Escape closed the changed window";
+    EXPECT_TRUE(sub->isVisible()) << "Escape closed the changed window";
+    focused = form->focusWidget() ? form->focusWidget() : form;
+    QTest::keyClick(focused, Qt::Key_Escape);
+    EXPECT_TRUE(wait_until([&] { return qtvcl::MdiFrame::Find(e.window) == nullptr; })) << "the second Escape left it open";
+    EXPECT_EQ(SuppressedMessages().size(), said + 1) << "the unchanged window asked again";
+  }
+}
+
+// The script editor a new project opens from the project manager is a child window of the main
+// window's frame, so it can be closed without a window manager: Escape closes it through its close
+// path, which asks about the unsaved project first. (Here the administrator may no longer upload
+// scripts, so the question is whether to drop the changes, which the test mode answers Yes.)
+TEST_F(EveryDialog, TheScriptEditorOpensInTheFrameAndEscapeClosesItAfterItsQuestion) {
+  QPointer<QMdiSubWindow> mgr(open(Entry{"aVXMLScripts", "TfrmProjectMgr"}));
+  ASSERT_TRUE(mgr);
+  QToolButton* newButton = nullptr;
+  for (QToolButton* b : mgr->widget()->findChildren<QToolButton*>())
+    if (b->defaultAction() && b->defaultAction()->objectName() == QLatin1String("aNew")) newButton = b;
+  ASSERT_NE(newButton, nullptr);
+  qtvcl::DialogRunner::ClearScript();
+  qtvcl::DialogRunner::PushScript([](QDialog* d) -> int {
+    auto* name = d->findChild<QLineEdit*>(QStringLiteral("edProjectName"));
+    if (!name) return QDialog::Rejected;
+    name->selectAll();
+    QTest::keyClicks(name, QStringLiteral("EscapeProbe"));
+    for (QPushButton* b : d->findChildren<QPushButton*>())
+      if (text(b) == QLatin1String("OK")) QTest::mouseClick(b, Qt::LeftButton);
+    return d->result();
+  });
+  QTest::mouseClick(newButton, Qt::LeftButton);
+  QWidget* editor = nullptr;
+  ASSERT_TRUE(wait_until([&] { return (editor = qtvcl::MdiFrame::Find("TfrmAAEdit")) != nullptr; }))
+      << "no script editor in the frame; asked " << qtvcl::DialogRunner::Asked().join(QLatin1Char('|')).toStdString();
+  qtvcl::DialogRunner::ClearScript();
+  QPointer<QMdiSubWindow> sub(qobject_cast<QMdiSubWindow*>(editor->parentWidget()));
+  ASSERT_TRUE(sub);
+
+  TLoggedAdminProfile& profile = Globals().CurrLogUsrAdminProfile;
+  const TLoggedAdminProfile full = profile;
+  struct Restore {
+    TLoggedAdminProfile& p;
+    TLoggedAdminProfile full;
+    ~Restore() {
+      p = full;
+      NotifyAllFormsSend(VELM_ADMIN_RELOGIN, 0, 0);
+      Program::form_->EnableActions();
+    }
+  } restore{profile, full};
+  profile.AllRights = false;
+  profile.Access.fill(aatView);
+  NotifyAllFormsSend(VELM_ADMIN_RELOGIN, 0, 0);
+
+  // The main window has the keyboard again after the name dialog (the key goes through the
+  // shortcut map, which asks the focus window).
+  form_->windowHandle()->requestActivate();
+  ASSERT_TRUE(wait_until([&] { return QGuiApplication::focusWindow() == form_->windowHandle(); }));
+  form_->Frame()->setActiveSubWindow(sub);
+  const qsizetype said = SuppressedMessages().size();
+  QWidget* focused = editor->focusWidget() ? editor->focusWidget() : editor;
+  focused->setFocus();
+  QTest::keyClick(focused, Qt::Key_Escape);
+  ASSERT_TRUE(wait_until([&] { return SuppressedMessages().size() > said; }))
+      << "Escape in " << firstopen::nameOf(focused).toStdString() << " asked nothing";
+  EXPECT_EQ(SuppressedMessages().value(said), QStringLiteral("Discard Changes?"));
+  EXPECT_TRUE(wait_until([&] {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return sub.isNull() && qtvcl::MdiFrame::Find("TfrmAAEdit") == nullptr;
+  })) << "Escape left the editor open";
 }
 
 // Escape belongs to the window that has the keyboard: with the circuit status window open behind,
@@ -736,8 +862,8 @@ TEST_P(HeaderSort, AClickOnTheHeaderSortsByTheColumnAndASecondTurnsItRound) {
     column->click();
     QApplication::processEvents();
     EXPECT_TRUE(column->sortsByIt()) << e.window << ": a click on \"" << name << "\" does not sort by it";
-    // Rows the window loads after it opened.
-    WaitUntil([&] { return column->texts().size() >= 2; }, 10000);
+    // Rows the window loads after it opened (a window given none has none to wait for).
+    if (e.prepare) WaitUntil([&] { return column->texts().size() >= 2; }, 10000);
     const QStringList first = column->texts();
     if (e.prepare) EXPECT_GE(first.size(), 2) << e.window << ": too few rows to show a sort";
     column->click();

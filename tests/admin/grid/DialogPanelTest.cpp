@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QFrame>
+#include <QHBoxLayout>
 #include <QPushButton>
 #include <QTest>
 
@@ -82,4 +83,22 @@ TEST(DialogPanel, Layout) {
   panel.SetSplitLine(false);
   EXPECT_FALSE(panel.bvLine()->isVisibleTo(&panel));
   EXPECT_EQ(panel.btHelp()->y() + panel.pnlHelp()->y(), (41 - 30) / 2);
+}
+
+// Laid out beside a plain button in a window's bottom row, the panel keeps room for its three
+// buttons: none is cut by the panel's edge, however small the window is made.
+TEST(DialogPanel, ALayoutNeverCutsItsButtons) {
+  QWidget window;
+  auto* row = new QHBoxLayout(&window);
+  row->addWidget(new QPushButton(QStringLiteral("Voice Mail and Fax Usage..."), &window));
+  auto* panel = new TDialogPanel(&window);
+  row->addWidget(panel, 1);
+  window.resize(200, 10);
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  for (QPushButton* b : {panel->btApply(), panel->btClose(), panel->btHelp()}) {
+    const QRect inPanel(b->mapTo(panel, QPoint(0, 0)), b->size());
+    EXPECT_TRUE(panel->rect().contains(inPanel)) << b->objectName().toStdString();
+  }
+  EXPECT_LE(panel->btClose()->geometry().right(), panel->pnlHelp()->geometry().left());
 }

@@ -35,10 +35,12 @@
 #include <QRadioButton>
 #include <QKeyEvent>
 #include <QRegularExpressionValidator>
+#include <QScrollArea>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <memory>
 
 using namespace KDB_Settings;
@@ -67,6 +69,25 @@ template <class T>
 T* SipNamed(T* w, const char* name) {
   w->setObjectName(QLatin1String(name));
   return w;
+}
+
+// A tab page whose controls scroll inside it, so that every one stays reachable when the window
+// is shorter than the page. The page itself stays the tab's widget; its controls lie on the body.
+QWidget* SipScrolledBody(QWidget* page) {
+  auto* l = new QVBoxLayout(page);
+  l->setContentsMargins(0, 0, 0, 0);
+  auto* scroll = new QScrollArea(page);
+  scroll->setObjectName(page->objectName() + QStringLiteral("Scroll"));
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setWidgetResizable(true);
+  auto* body = new QWidget;
+  body->setObjectName(page->objectName() + QStringLiteral("Body"));
+  scroll->setWidget(body);
+  // The page's own background shows through.
+  scroll->viewport()->setAutoFillBackground(false);
+  body->setAutoFillBackground(false);
+  l->addWidget(scroll);
+  return body;
 }
 
 int SipPortOf(const QCheckBox* box, const QLineEdit* edit) {
@@ -132,7 +153,7 @@ TfrmSIPandRTP::TfrmSIPandRTP(QWidget* parent) : QWidget(parent) {
 
   // SIP
   tshSIP = SipNamed(new QWidget, "tshSIP");
-  auto* sf = new QFormLayout(tshSIP);
+  auto* sf = new QFormLayout(SipScrolledBody(tshSIP));
   chbExtInDisplay = SipNamed(new QCheckBox(QStringLiteral("Send extension instead of name to indicate \"From\" address"), tshSIP), "chbExtInDisplay");
   sf->addRow(chbExtInDisplay);
   cbMinRegInterval = SipNamed(new QComboBox(tshSIP), "cbMinRegInterval");
@@ -237,7 +258,7 @@ TfrmSIPandRTP::TfrmSIPandRTP(QWidget* parent) : QWidget(parent) {
 
   // RTP
   tshIP = SipNamed(new QWidget, "tshIP");
-  auto* rv = new QVBoxLayout(tshIP);
+  auto* rv = new QVBoxLayout(SipScrolledBody(tshIP));
   auto* ports = new QGroupBox(QStringLiteral("UDP ports for RTP"), tshIP);
   auto* pf = new QFormLayout(ports);
   edStartUDPPort4RTP = SipPortEdit(ports, "edStartUDPPort4RTP");
@@ -331,7 +352,11 @@ TfrmSIPandRTP::TfrmSIPandRTP(QWidget* parent) : QWidget(parent) {
   tshIP->setEnabled(FCanEdit);
   setWindowTitle(GetFormCaption(QStringLiteral("SIP and RTP"), FCanEdit));
   setAttribute(Qt::WA_DeleteOnClose);
-  resize(640, 720);
+  // The pages scroll only up and down: each is as wide as its controls need beside a scroll bar.
+  for (QScrollArea* scroll : findChildren<QScrollArea*>())
+    scroll->setMinimumWidth(scroll->widget()->minimumSizeHint().width() +
+                            scroll->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, scroll));
+  resize(std::max(640, minimumSizeHint().width()), 560);
   ReadFormPlacement(this, false);
   LabelsFollowTheirFields(this);
   Load();

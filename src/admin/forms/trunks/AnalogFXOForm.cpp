@@ -430,7 +430,7 @@ TfrmAnalogInterfacesFXO::TfrmAnalogInterfacesFXO(QWidget* owner)
   pvgGroupsGrid = AnalogFXOUi::MakeGrid(gbGroups, "pvgGroupsGrid", this,
                                         {{"Group", 40}, {"Velm name", 120}, {"  Name", 132}, {"  Direction", 107},
                                          {"Destination DID", 93}, {"Total Circuits", 70}, {"Inbound Circuits", 81},
-                                         {"Outbound fax channels", 120}, {"  Type", 100}, {"  DID Digits", 82},
+                                         {"Outbound fax channels", 145}, {"  Type", 100}, {"  DID Digits", 82},
                                          {"Record Calls", 65}});
   gv->addWidget(pvgGroupsGrid, 1);
   lbConflicts = new QListWidget(gbGroups);
@@ -508,7 +508,7 @@ TfrmAnalogInterfacesFXO::TfrmAnalogInterfacesFXO(QWidget* owner)
   }
   for (const Bounds& b : {Bounds{gcGroup, 0, 0, false}, Bounds{gcVelmName, 120, 170, true}, Bounds{gcName, 100, 300, true},
                           Bounds{gcDirection, 100, 250, true}, Bounds{gcDID, 80, 120, true}, Bounds{gcTotal, 0, 0, false},
-                          Bounds{gcInbound, 0, 0, false}, Bounds{gcOutFax, 110, 120, true}, Bounds{gcType, 100, 0, false},
+                          Bounds{gcInbound, 0, 0, false}, Bounds{gcOutFax, 110, 150, true}, Bounds{gcType, 100, 0, false},
                           Bounds{gcDIDDigits, 50, 0, true}}) {
     GroupsColumn(b.tag)->WidthConstraints()->SetMin(b.min);
     GroupsColumn(b.tag)->WidthConstraints()->SetMax(b.max);

@@ -47,6 +47,7 @@
 #include <QStyle>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -431,7 +432,8 @@ TfrmSIPServers::TfrmSIPServers(QWidget* parent)
 
   FCanModify = HasEditRight(kRightSIPServers);
   setWindowTitle(GetFormCaption(QStringLiteral("SIP Servers and ITSPs"), FCanModify));
-  setMinimumSize(1092, 602);
+  // Opens at a size that fits the main window's work area; the layout keeps what it needs.
+  resize(1000, 560);
   setAttribute(Qt::WA_DeleteOnClose);
   Load();
   if (pvgRealms->DataRowCount() > 0) pvgRealms->SetDataRow(0);
@@ -513,8 +515,14 @@ void TfrmSIPServers::BuildEntryPanel(QWidget* page) {
     }
   };
 
-  pnlEditITSP = new QWidget(splitter);
+  // The editing side scrolls when the window is lower than all its groups.
+  auto* editScroll = new QScrollArea(splitter);
+  editScroll->setObjectName(QStringLiteral("sbEditITSP"));
+  editScroll->setWidgetResizable(true);
+  editScroll->setFrameShape(QFrame::NoFrame);
+  pnlEditITSP = new QWidget;
   pnlEditITSP->setObjectName(QStringLiteral("pnlEditITSP"));
+  editScroll->setWidget(pnlEditITSP);
   auto* rv = new QVBoxLayout(pnlEditITSP);
   pnlTitle = new QLabel(pnlEditITSP);
   pnlTitle->setObjectName(QStringLiteral("pnlTitle"));
