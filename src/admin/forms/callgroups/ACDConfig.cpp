@@ -1861,7 +1861,8 @@ bool TfrmACDConfig::onCallbackTimeOutKeyPress(const QKeyEvent* e) {
   const QString t = e->text();
   if (t.isEmpty()) return false;  // keys that type nothing: arrows, Home, ...
   const QChar c = t.at(0);
-  return c.unicode() >= 32 && !(c >= QLatin1Char('0') && c <= QLatin1Char('9'));
+  // Control texts (Backspace, Delete's DEL, Enter) go to the edit; of the printable ones, digits.
+  return c.isPrint() && !(c >= QLatin1Char('0') && c <= QLatin1Char('9'));
 }
 
 // ---- reading -----------------------------------------------------------------------------------
@@ -3503,7 +3504,8 @@ void TfrmACDConfig::updateSetLanguageToCallsControl() {
     // Also when the group was just shown: Apply stores the box unchecked.
     if (IsUserSupervisor()) FKeptLanguageDropped = true;
   }
-  cbSetLanguageToCalls->setEnabled(!callLanguage);
+  // Beside the fax DID a non-supervisor changes nothing of "Voice and Fax".
+  cbSetLanguageToCalls->setEnabled(!callLanguage && IsUserSupervisor());
 }
 
 void TfrmACDConfig::EnableDisableMemberSettingsControls() {
@@ -3522,12 +3524,14 @@ void TfrmACDConfig::EnableDisableMemberSettingsControls() {
 
 void TfrmACDConfig::UpdateCHRadioGroups() { forwardAllCallsActionFrame->SetEnabled(cbEnableForward->isChecked()); }
 
-// While all calls are forwarded, the other call-handling sections have nothing to do.
+// While all calls are forwarded, the other call-handling sections have nothing to do. They sit
+// directly on the tab, so for a non-supervisor they stay as disabled as the tab's other sections.
 void TfrmACDConfig::EnableDisableCHRControls() {
   const int kind = GetCurSysService()->ServiceType;
   UpdateCHRadioGroups();
   const bool forward = cbEnableForward->isChecked();
-  for (QWidget* d : FNotForwardedDividers) d->setEnabled(!forward);
+  const bool edit = IsUserSupervisor();
+  for (QWidget* d : FNotForwardedDividers) d->setEnabled(!forward && edit);
   velmdvdLoggedOut->setVisible(kind != stHuntGroup);
   velmdvdOverflow->setVisible(kind == stAdvancedACD);
   UpdateLogoutAgentCheck();

@@ -516,6 +516,35 @@ TEST_F(ACDConfigWindow, AnotherAdministratorsServiceChangeReloadsSilentlyWithout
   EXPECT_FALSE(w.IsModified());
 }
 
+// Another administrator's change whose reading the system refuses: the refusal breaks the
+// connection, whose own report tells it (switched off here), so the window adds no box; nothing
+// of the change is merged or announced, and the window keeps what it had, edits too.
+TEST_F(ACDConfigWindow, AnotherAdministratorsChangeWhoseReadingFailsAddsNoBoxAndChangesNothing) {
+  SetIgnoreLostConnection(true);
+  struct Restore {
+    ~Restore() { SetIgnoreLostConnection(false); }
+  } restore;
+  TfrmACDConfig w;
+  ShowActive(w);
+  ClickCell(w.GroupGrid, Find(w, QStringLiteral("Support")), 2);
+  TypeCell(w.GroupGrid, GroupRow(w), 3, "edExt", QStringLiteral("612"));
+  ASSERT_TRUE(w.IsModified());
+  OtherAdminRename other;
+  const int before = int(SuppressedMessages().size());
+  system->sim->model().add_fault({IPC_DBMgr::Admin::call_GetSystemServiceList, SF_ERROR_REPLY, 3});
+  qtvcl::MessageBus::Send(&w, VELM_EXT_CHANGE_NOTIFICATION, qintptr(&other.notice), 0);
+  system->sim->model().clear_faults();
+  const QStringList shown = SuppressedMessages().mid(before);
+  EXPECT_EQ(shown, QStringList()) << shown.join(QLatin1Char('|')).toStdString();
+  EXPECT_EQ(Find(w, QStringLiteral("Lobby")), -1);
+  EXPECT_GE(Find(w, QStringLiteral("Reception")), 0);
+  EXPECT_TRUE(w.IsModified());
+  ASSERT_NE(w.GetCurSysService(), nullptr);
+  EXPECT_EQ(w.GetCurSysService()->PlanName, QStringLiteral("Support"));
+  EXPECT_EQ(w.GetCurSysService()->Extension, QStringLiteral("612"));
+  w.SetIsModified(false);
+}
+
 TEST_F(ACDConfigWindow, AnnouncementReferencesFollowTheirKinds) {
   TfrmACDConfig w;
   QString field = QStringLiteral("*SYSAA*welcome.wav");
@@ -2579,6 +2608,94 @@ TEST_F(ACDConfigWindow, AnotherSystemsGroupTakesTheOutgoingNumberTypedByWhoMayCh
   EXPECT_EQ(g->outgoing_party_number->party_number, QStringLiteral("5550199"));
 }
 
+// The controls of the group's tabs that the logged-in administrator could change now: of a
+// group he is no supervisor of, only what the rules leave to whoever may change it.
+QStringList EnabledInputsOfTheGroupsTabs(TfrmACDConfig& w) {
+  QStringList out;
+  const QWidget* mayModify[] = {w.edFaxDID, w.velmdvdOutPartyNum, w.velmdvdInboundDIDs};
+  for (QWidget* page : {w.pgGeneral, w.pgCallHandling, w.pgQueConfig, w.pgVoiceRecord, w.pgVelmGroup,
+                        w.pgNumAssociations, w.pgWebChat, w.pgReturningCustomers})
+    for (QWidget* c : page->findChildren<QWidget*>()) {
+      if (!qobject_cast<QAbstractButton*>(c) && !qobject_cast<QLineEdit*>(c) && !qobject_cast<QAbstractSpinBox*>(c) &&
+          !qobject_cast<QComboBox*>(c) && !qobject_cast<QPlainTextEdit*>(c))
+        continue;
+      if (std::any_of(std::begin(mayModify), std::end(mayModify), [c](const QWidget* m) { return m == c || m->isAncestorOf(c); }))
+        continue;
+      if (c->isEnabled()) out << c->objectName() + QLatin1Char('/') + c->parentWidget()->objectName();
+    }
+  return out;
+}
+
+// A group of another system, or one whose supervisor the administrator is not: the sections of
+// the call-handling tab stay disabled whatever the forward box and the member settings do, and
+// a ring timeout typed there never reaches the system.
+TEST_F(ACDConfigWindow, TheCallHandlingOfAGroupTheAdministratorDoesNotSuperviseTakesNoKeys) {
+  struct Case {
+    const char* what;
+    AdminAccessType full;
+    bool alien;
+  };
+  const Case cases[] = {{"this system's group, view rights", aatView, false},
+                        {"another system's group, full rights", aatYes, true}};
+  ForgetWindowSettings forget;
+  const NetworkGroupOfTwo group;
+  AdminRights rights;
+  int stored = -1;
+  {
+    TfrmACDConfig first;
+    const TVelmSystemService* sales = first.RowService(Find(first, QStringLiteral("Sales")));
+    ASSERT_NE(sales, nullptr);
+    stored = first.ACDConfig().GetACDGroupByServiceID(sales->PlanID)->call_handling->ring_timeout;
+    ASSERT_NE(stored, 22);
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    rights.Set(c.full, aatYes);
+    {
+      TfrmACDConfig w;
+      ShowActive(w);
+      if (c.alien) w.RowService(Find(w, QStringLiteral("Sales")))->HomeSystem = 7;
+      ClickCell(w.GroupGrid, Find(w, QStringLiteral("Support")), 2);
+      ClickCell(w.GroupGrid, Find(w, QStringLiteral("Sales")), 2);
+      ASSERT_EQ(w.GetCurSysService()->IsAlien(), c.alien);
+      ASSERT_FALSE(w.IsUserSupervisor());
+      checks::Page(w, w.pgCallHandling);
+      ASSERT_FALSE(w.cbEnableForward->isChecked());
+      for (QWidget* x : std::initializer_list<QWidget*>{w.busyActionFrame, w.noAnswerActionFrame, w.edRingTimeout,
+                                                        w.cbEnableRNA, w.edQueTimeout, w.cbEnableForward})
+        EXPECT_FALSE(x->isEnabled()) << x->objectName().toStdString();
+      EXPECT_EQ(EnabledInputsOfTheGroupsTabs(w).join(QStringLiteral(", ")).toStdString(), "");
+      // A box of the member settings, which such an administrator reaches, applies the rules
+      // again: they still leave him nothing of the group's tabs.
+      checks::Page(w, w.pgMemberSettings);
+      ASSERT_TRUE(w.chbUseClientSettings->isEnabled());
+      Click(w.chbUseClientSettings);
+      Click(w.chbUseClientSettings);
+      EXPECT_EQ(EnabledInputsOfTheGroupsTabs(w).join(QStringLiteral(", ")).toStdString(), "");
+      checks::Page(w, w.pgCallHandling);
+      const int shown = w.edRingTimeout->value();
+      checks::Type(w.edRingTimeout, QStringLiteral("22"));
+      EXPECT_EQ(w.edRingTimeout->value(), shown);
+      if (c.alien) {
+        // The fax DID he may change makes the window's changes his to apply.
+        checks::Page(w, w.pgGeneral);
+        ASSERT_TRUE(w.edFaxDID->isEnabled());
+        checks::Type(w.edFaxDID, QStringLiteral("5550177"));
+        ASSERT_TRUE(w.btApply->isEnabled()) << w.lblWarningInformation->text().toStdString();
+        QTest::mouseClick(w.btApply, Qt::LeftButton);
+        ASSERT_FALSE(w.IsModified()) << LastMessage().toStdString();
+      } else {
+        EXPECT_FALSE(w.btApply->isEnabled());
+        w.SetIsModifiedEx(false, true);
+      }
+    }
+    TfrmACDConfig again;
+    const TVelmSystemService* sales = again.RowService(Find(again, QStringLiteral("Sales")));
+    ASSERT_NE(sales, nullptr);
+    EXPECT_EQ(again.ACDConfig().GetACDGroupByServiceID(sales->PlanID)->call_handling->ring_timeout, stored);
+  }
+}
+
 // What each kind shows: the tabs, the sections of its tabs and the member columns.
 struct KindLook {
   int index;  // in the Type list
@@ -3549,9 +3666,6 @@ TEST_F(ACDConfigWindow, AReconnectWhoseReadFailsLeavesTheMembersOnTheUsersReadNo
   EXPECT_FALSE(w.MemberRow(0)->GetFormattedName().isEmpty());
 }
 
-// The connection comes back while the delete question is open: the restored connection frees the
-// central users before the window hears of it, so the members let go of them at once; the full
-// read waits for the answer.
 // Opened from the main window's menu at the main window's default size, the window lies inside
 // the frame's work area with its title bar, Apply and Close in view; the pages scroll instead.
 TEST_F(ACDConfigWindow, OpenedFromTheMenuAtTheDefaultSizeItFitsTheWorkAreaWithItsButtonsInView) {
@@ -3597,6 +3711,9 @@ TEST_F(ACDConfigWindow, OpenedFromTheMenuAtTheDefaultSizeItFitsTheWorkAreaWithIt
   QTRY_VERIFY(qtvcl::MdiFrame::Find("TfrmACDConfig") == nullptr);
 }
 
+// The connection comes back while the delete question is open: the restored connection frees the
+// central users before the window hears of it, so the members let go of them at once; the full
+// read waits for the answer.
 TEST_F(ACDConfigWindow, AReconnectDuringTheDeleteQuestionLeavesNoMemberOnAFreedUser) {
   TfrmACDConfig w;
   ShowActive(w);
@@ -3709,8 +3826,18 @@ TEST_F(ACDConfigWindow, WebChatDefaultsAndTheCallbackTimeoutAsShownAndStored) {
     while (!w.edCallbackTimeout->text().isEmpty()) QTest::keyClick(w.edCallbackTimeout, Qt::Key_Backspace);
     QTest::keyClicks(w.edCallbackTimeout, QStringLiteral("1x2 "));
     EXPECT_EQ(w.edCallbackTimeout->text(), QStringLiteral("12"));
-    QTest::keyClick(w.edCallbackTimeout, Qt::Key_Backspace);
-    QTest::keyClick(w.edCallbackTimeout, Qt::Key_Backspace);
+    // Delete and Backspace as an X server sends them, with their control texts DEL and BS.
+    const auto xKey = [edit = w.edCallbackTimeout](Qt::Key key, const char* text) {
+      QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, QLatin1String(text));
+      QApplication::sendEvent(edit, &press);
+      QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, QLatin1String(text));
+      QApplication::sendEvent(edit, &release);
+    };
+    QTest::keyClick(w.edCallbackTimeout, Qt::Key_Home);
+    xKey(Qt::Key_Delete, "\x7f");
+    EXPECT_EQ(w.edCallbackTimeout->text(), QStringLiteral("2"));
+    QTest::keyClick(w.edCallbackTimeout, Qt::Key_End);
+    xKey(Qt::Key_Backspace, "\b");
     EXPECT_TRUE(w.edCallbackTimeout->text().isEmpty());
     ASSERT_TRUE(w.btApply->isEnabled()) << w.lblWarningInformation->text().toStdString();
     QTest::mouseClick(w.btApply, Qt::LeftButton);
