@@ -591,13 +591,19 @@ TEST_F(Login, ServiceLoginTravelsEnciphered) {
   DMC_ChangeLoginData(&change);
   EXPECT_TRUE(reports().empty());
 
-  // The system holds the cipher texts only.
+  // The system holds the cipher texts only. The change carries login and password: whether the
+  // account is used stays the system's own setting (off until set there).
   std::string stored_login, stored_password;
-  bool use = false;
+  bool use = true;
   ASSERT_TRUE(sys.sim->login().service_login(0, &stored_login, &stored_password, &use));
-  EXPECT_TRUE(use);
+  EXPECT_FALSE(use);
   EXPECT_NE(stored_login, "cdr_reader");
   EXPECT_EQ(stored_password.find("cdr-Secret-77"), std::string::npos);
+  ASSERT_TRUE(sys.sim->login().set_service_login(0, stored_login, stored_password, true));
+  change.login.useLogin = false;
+  DMC_ChangeLoginData(&change);
+  ASSERT_TRUE(sys.sim->login().service_login(0, &stored_login, &stored_password, &use));
+  EXPECT_TRUE(use);
 
   IPC_DBMgr::TLoginData data;
   IPC_DBMgr::TLoginData_Construct(&data);
