@@ -1066,7 +1066,14 @@ TEST_P(ModalEntry, F1AndItsHelpButtonAskForItsTopicAndItsOwnCancelEndsIt) {
   ASSERT_FALSE(run.dialogClass.isEmpty()) << GetParam() << " ran no dialog";
   // The shutdown dialog is the one that stands centred on the screen.
   const bool onScreen = run.dialogClass == QLatin1String("TdlgShutdown");
-  const QPoint expected = onScreen ? form_->screen()->availableGeometry().center() : centre;
+  QRect want(QPoint(), run.shownAt.size());
+  want.moveCenter(onScreen ? form_->screen()->availableGeometry().center() : centre);
+  // A dialog centred on a main window that reaches past the screen's edge stays on the screen.
+  const QRect screen = form_->screen()->availableGeometry();
+  if (want.right() > screen.right()) want.moveRight(screen.right());
+  if (want.bottom() > screen.bottom()) want.moveBottom(screen.bottom());
+  want.moveTopLeft(QPoint(std::max(want.left(), screen.left()), std::max(want.top(), screen.top())));
+  const QPoint expected = want.center();
   if (run.programDialog)
     EXPECT_LE((run.shownAt.center() - expected).manhattanLength(), 8)
         << run.dialogClass.toStdString() << " opens at " << run.shownAt.x() << "," << run.shownAt.y() << ", not centred on "
