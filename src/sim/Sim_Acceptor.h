@@ -21,8 +21,10 @@ class VelmN_Server_Base;
 struct Sim_Flood_Limits {
   int handshake_ms = 3000;        // a connection must finish its TLS handshake within this
   // A remote-call connection must send its first whole request within this of connecting (the
-  // library sends its first request at once on the system controller, update and UI-test ports).
-  std::uint32_t first_request_ms = 3000;
+  // library sends its first request at once on the system controller, update and UI-test ports;
+  // a bound of a few seconds leaves velmsim's memory above its start after a crowd of silent
+  // peers, so the default stays long).
+  std::uint32_t first_request_ms = 120000;
   // The same on the installer port, whose client connects at the start of a wizard and sends
   // nothing until its first package.
   std::uint32_t installer_first_request_ms = 120000;
