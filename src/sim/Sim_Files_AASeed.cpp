@@ -40,38 +40,10 @@ std::string ulaw_prompt(int ms, int period) {
   return w;
 }
 
-const char kMainProject[] =
-    "<Project Name=\"Main\" Version=\"1.0\" DateCreated=\"1/1/2026\">\n"
-    "  <Properties TerminatorChar=\"#\" TransferToOperatorChar=\"0\" OperatorExt=\"\" AllowVoiceMail=\"Yes\""
-    " InterruptablePrompt=\"Yes\" TimeOut1=\"5\" TimeOut2=\"5\" RepeatPromptMax=\"5\" WaitForInputMax=\"5\""
-    " BeforeTransferAction=\"3\" FetchTimeout=\"10\" UsePost=\"No\" ScriptType=\"ASP\" DefaultDir=\"\""
-    " KeepLangOnTransfer=\"No\" InitialAALang=\"1000\">\n"
-    "    <Variables/>\n"
-    "  </Properties>\n"
-    "  <Dialogs>\n"
-    "    <Dialog Name=\"Root_dialog\" ID=\"0\" Orphan=\"No\" InputSource=\"UserInput\" VarName=\"\""
-    " NoInputTimeOut=\"5\" InterdigitTimeOut=\"5\" RepeatPromptMax=\"5\" WaitForInputMax=\"5\" Comment=\"\""
-    " SysField=\"\" Expanded=\"Yes\" RecordUserInput=\"No\">\n"
-    "      <Actions>\n"
-    "        <Action Row=\"1\" Input=\"0\" FormattedAction=\"Transfer to Attendant\" Type=\"TransferToOperator\">\n"
-    "          <TransferToOperator/>\n"
-    "        </Action>\n"
-    "        <Action Row=\"2\" Input=\"No Input\" FormattedAction=\"Disconnect\" Type=\"Disconnect\">\n"
-    "          <Disconnect/>\n"
-    "        </Action>\n"
-    "      </Actions>\n"
-    "      <Prompts Interruptable=\"Yes\">\n"
-    "        <Prompt Type=\"LocalFile\" Location=\"welcome.wav\" Comment=\"\" MaxAgeInMin=\"1440\" Speaker=\"\""
-    " Language=\"\"/>\n"
-    "      </Prompts>\n"
-    "    </Dialog>\n"
-    "  </Dialogs>\n"
-    "</Project>\n";
-
-// An administrator's project as the editor stores it: one menu dialog that plays its greeting,
-// repeats it when nothing is keyed and hangs up on "#".
-std::string user_project(const std::string& name, const std::string& greeting) {
-  return "<Project Name=\"" + name + "\" Version=\"1.0\" DateCreated=\"1/5/2026\">\n"
+// A project as the editor stores it: one root dialog with the given actions and one greeting.
+std::string project_xml(const std::string& name, const char* created, const char* actions,
+                        const std::string& greeting) {
+  return "<Project Name=\"" + name + "\" Version=\"1.0\" DateCreated=\"" + created + "\">\n"
          "  <Properties TerminatorChar=\"#\" TransferToOperatorChar=\"0\" OperatorExt=\"\" AllowVoiceMail=\"Yes\""
          " InterruptablePrompt=\"Yes\" TimeOut1=\"5\" TimeOut2=\"5\" RepeatPromptMax=\"5\" WaitForInputMax=\"5\""
          " BeforeTransferAction=\"3\" FetchTimeout=\"10\" UsePost=\"No\" ScriptType=\"ASP\" DefaultDir=\"\""
@@ -82,13 +54,8 @@ std::string user_project(const std::string& name, const std::string& greeting) {
          "    <Dialog Name=\"Root_dialog\" ID=\"0\" Orphan=\"No\" InputSource=\"UserInput\" VarName=\"\""
          " NoInputTimeOut=\"5\" InterdigitTimeOut=\"5\" RepeatPromptMax=\"5\" WaitForInputMax=\"5\" Comment=\"\""
          " SysField=\"\" Expanded=\"Yes\" RecordUserInput=\"No\">\n"
-         "      <Actions>\n"
-         "        <Action Row=\"1\" Input=\"No Input\" FormattedAction=\"Repeat Prompt\" Type=\"Repeat\">\n"
-         "          <Repeat/>\n"
-         "        </Action>\n"
-         "        <Action Row=\"2\" Input=\"#\" FormattedAction=\"Disconnect\" Type=\"Disconnect\">\n"
-         "          <Disconnect/>\n"
-         "        </Action>\n"
+         "      <Actions>\n" +
+         std::string(actions) +
          "      </Actions>\n"
          "      <Prompts Interruptable=\"Yes\">\n"
          "        <Prompt Type=\"LocalFile\" Location=\"" + greeting + "\" Comment=\"\" MaxAgeInMin=\"1440\""
@@ -97,6 +64,31 @@ std::string user_project(const std::string& name, const std::string& greeting) {
          "    </Dialog>\n"
          "  </Dialogs>\n"
          "</Project>\n";
+}
+
+// The system's main project: "0" transfers to the attendant, no input hangs up.
+std::string main_project() {
+  return project_xml("Main", "1/1/2026",
+                     "        <Action Row=\"1\" Input=\"0\" FormattedAction=\"Transfer to Attendant\" Type=\"TransferToOperator\">\n"
+                     "          <TransferToOperator/>\n"
+                     "        </Action>\n"
+                     "        <Action Row=\"2\" Input=\"No Input\" FormattedAction=\"Disconnect\" Type=\"Disconnect\">\n"
+                     "          <Disconnect/>\n"
+                     "        </Action>\n",
+                     "welcome.wav");
+}
+
+// An administrator's project: one menu dialog that plays its greeting, repeats it when nothing is
+// keyed and hangs up on "#".
+std::string user_project(const std::string& name, const std::string& greeting) {
+  return project_xml(name, "1/5/2026",
+                     "        <Action Row=\"1\" Input=\"No Input\" FormattedAction=\"Repeat Prompt\" Type=\"Repeat\">\n"
+                     "          <Repeat/>\n"
+                     "        </Action>\n"
+                     "        <Action Row=\"2\" Input=\"#\" FormattedAction=\"Disconnect\" Type=\"Disconnect\">\n"
+                     "          <Disconnect/>\n"
+                     "        </Action>\n",
+                     greeting);
 }
 
 }  // namespace
@@ -117,7 +109,8 @@ void Sim_Files::seed_auto_attendant() {
   struct stat st {};
   if (sys_area.empty() || ::stat(sys_area.c_str(), &st) == 0) return;
   create_dir(kFileManager, IO_AA_SYS, "Main");
-  write_file(kFileManager, IO_AA_SYS, "Main/Main.xml", kMainProject, sizeof kMainProject - 1);
+  const std::string main_xml = main_project();
+  write_file(kFileManager, IO_AA_SYS, "Main/Main.xml", main_xml.data(), main_xml.size());
   const std::string welcome = ulaw_prompt(400, 9);
   // Sound files are served by the streamer, the project's listing by the file manager.
   write_file(kFileManager, IO_AA_SYS, "Main/welcome.wav", welcome.data(), welcome.size());
