@@ -8,6 +8,7 @@
 #include <QTimeZone>
 
 #include <algorithm>
+#include <cmath>
 
 void TSysMonSeriesData::AddPoint(const TSensorDataEx& value, const QDateTime& t, int maxPoints) {
   TSysMonPoint p;
@@ -160,3 +161,26 @@ QString SysMonFixedText(double v, int decimals) {
 QString SysMonValueText(double v) { return SysMonFixedText(v, 2); }
 
 QString SysMonAxisValueText(double v) { return SysMonFixedText(v, 11); }
+
+std::vector<double> SysMonValueAxisTicks(double lo, double hi, int maxLabels) {
+  std::vector<double> ticks;
+  if (!std::isfinite(lo) || !std::isfinite(hi) || maxLabels < 2) return ticks;
+  if (hi < lo) std::swap(lo, hi);
+  if (hi - lo < 1e-12) return {lo};
+  const double raw = (hi - lo) / (maxLabels - 1);
+  const double scale = std::pow(10.0, std::floor(std::log10(raw)));
+  double step = 10.0 * scale;
+  for (const double m : {1.0, 2.0, 5.0})
+    if (m * scale >= raw * (1 - 1e-9)) {
+      step = m * scale;
+      break;
+    }
+  // Round each label to the increment's decimals so that 0.1 + 0.2 reads 0.3.
+  const double digits = std::max(0.0, -std::floor(std::log10(step)) + 1);
+  const double unit = std::pow(10.0, std::min(digits, 12.0));
+  for (double k = std::ceil(lo / step - 1e-9); k * step <= hi + step * 1e-9; k += 1) {
+    ticks.push_back(std::round(k * step * unit) / unit);
+    if (int(ticks.size()) > maxLabels) break;
+  }
+  return ticks;
+}

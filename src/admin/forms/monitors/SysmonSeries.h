@@ -78,6 +78,9 @@ std::vector<QDateTime> SysMonTimeLabels(const QDateTime& from, const QDateTime& 
 QString SysMonValueText(double v);
 // A value-axis label: grouped thousands, up to 11 decimals, never an exponent.
 QString SysMonAxisValueText(double v);
+// The value axis's labelled values between lo and hi: multiples of a round increment (1, 2 or 5
+// times a power of ten) giving at most maxLabels labels, each rounded to the increment's digits.
+std::vector<double> SysMonValueAxisTicks(double lo, double hi, int maxLabels = 6);
 
 // The 12 sensor colours (by sensor index modulo 12) as 0xRRGGBB.
 unsigned SysMonSensorColor(int index);

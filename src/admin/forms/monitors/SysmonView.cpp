@@ -265,12 +265,11 @@ void TSysMonChart::paintEvent(QPaintEvent*) {
   const qint64 xSpan = xOk ? XMin.secsTo(XMax) : 1;
   auto xOf = [&](const QDateTime& t) { return r.left() + int(double(XMin.secsTo(t)) / double(xSpan) * r.width()); };
 
-  // Value axis: five divisions.
+  // Value axis: labels at round values between the axis's minimum and maximum.
   p.setPen(palette().text().color());
-  for (int i = 0; i <= 5; ++i) {
-    const double v = YMin + ySpan * i / 5;
+  for (const double v : SysMonValueAxisTicks(YMin, YMax)) {
     const int y = yOf(v);
-    if (ShowGrid && i > 0 && i < 5) {
+    if (ShowGrid && y > r.top() && y < r.bottom()) {
       p.save();
       p.setPen(QPen(SysmonQColor(GridColor), GridWidth, SysmonPen(GridStyle)));
       p.drawLine(r.left(), y, r.right(), y);

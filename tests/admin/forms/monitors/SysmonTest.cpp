@@ -256,6 +256,29 @@ TEST(SysmonSeries, TimeLabelsAndValueTexts) {
   QLocale::setDefault(saved);
 }
 
+TEST(SysmonSeries, ValueAxisLabelsAreRoundValues) {
+  const QLocale saved;
+  QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+  const struct {
+    double lo, hi;
+    const char* labels;
+  } cases[] = {
+      {0.0, 174.999, "0 50 100 150"},
+      {0.0, 0.1, "0 0.02 0.04 0.06 0.08 0.1"},
+      {-2.0, 7.0, "-2 0 2 4 6"},
+      {0.0, 100.0, "0 20 40 60 80 100"},
+      {0.0, 1234567.0, "0 500,000 1,000,000"},
+      {0.3, 0.7, "0.3 0.4 0.5 0.6 0.7"},
+      {5.0, 5.0, "5"},
+  };
+  for (const auto& c : cases) {
+    QStringList got;
+    for (const double v : SysMonValueAxisTicks(c.lo, c.hi)) got << SysMonAxisValueText(v);
+    EXPECT_EQ(got.join(QLatin1Char(' ')), QLatin1String(c.labels)) << c.lo << " " << c.hi;
+  }
+  QLocale::setDefault(saved);
+}
+
 TEST(SysmonSeries, PrintedChartFillsThePageWidthOrItsHeight) {
   struct Case {
     QRect page;
