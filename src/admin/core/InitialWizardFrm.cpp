@@ -141,9 +141,8 @@ void TBaseWizardForm::ApplyChanges() {
 }
 
 void TBaseWizardForm::bNextClick() {
-  // A page with nothing changed stores nothing: its checks, and the questions they ask before
-  // saving, are for pages that did change.
-  if (IsSomethingChanged() && !CheckData(false)) return;
+  // Every page is checked on Next, changed or not: its questions are asked here, as Apply would.
+  if (!CheckData(false)) return;
   if (!FNextForm) {
     if (FWizard) FWizard->Finish();
     return;

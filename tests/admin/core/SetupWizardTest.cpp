@@ -295,37 +295,38 @@ TEST_F(SetupWizard, APageThatCannotBeStoredLeavesEveryPageUnsent) {
   EXPECT_EQ(restarts, 1);
 }
 
-// Next on a page with nothing changed neither checks it nor asks its questions before saving
-// (nothing of it is stored), and the restart page says so; a changed page is checked and asked.
-TEST_F(SetupWizard, AnUnchangedPageIsNeitherCheckedNorAskedAbout) {
+// Next checks every page, changed or not, with its questions asked (not quiet); a page whose
+// check fails stays. The restart page says when nothing changed.
+TEST_F(SetupWizard, NextChecksEveryPageAndAsksItsQuestions) {
   auto* a = new TTestPage(QStringLiteral("PCM"), false);
   auto* b = new TTestPage(QStringLiteral("Analog FXO"), false);
   a->askBeforeSaving = b->askBeforeSaving = true;
-  a->valid = b->valid = false;  // the stored configuration as the checks would refuse it
+  b->valid = false;
   wizard.AddForm(a);
   wizard.AddForm(b);
   auto* last = new TInitialWizardFinalForm;
   wizard.AddForm(last);
   wizard.Start();
   const qsizetype before = SuppressedMessages().size();
-  QTest::mouseClick(a->bNext, Qt::LeftButton);
+  const QString question = QStringLiteral("Do you want to continue and save the configuration?");
+  QTest::mouseClick(a->bNext, Qt::LeftButton);  // the question answers Yes in the test mode
   ASSERT_TRUE(b->isVisible());
+  EXPECT_EQ(a->checks, 1);
+  EXPECT_EQ(SuppressedMessages().mid(before), QStringList{question});
+  QTest::mouseClick(b->bNext, Qt::LeftButton);
+  EXPECT_EQ(b->checks, 1);
+  EXPECT_TRUE(b->isVisible());
+  EXPECT_EQ(SuppressedMessages().mid(before), (QStringList{question, question}));
+  b->valid = true;
   QTest::mouseClick(b->bNext, Qt::LeftButton);
   ASSERT_TRUE(last->isVisible());
-  EXPECT_EQ(a->checks + b->checks, 0);
-  EXPECT_EQ(SuppressedMessages().mid(before), QStringList());
+  EXPECT_EQ(b->checks, 2);
   EXPECT_EQ(last->lblWarning->text(), QStringLiteral("Nothing was changed"));
   EXPECT_FALSE(last->bNext->isEnabled());
 
-  // Changed, the page is checked, asked about and kept when its check fails.
   QTest::mouseClick(last->bBack, Qt::LeftButton);
   ASSERT_TRUE(b->isVisible());
   b->changed = true;
-  QTest::mouseClick(b->bNext, Qt::LeftButton);  // the question answers Yes in the test mode
-  EXPECT_EQ(b->checks, 1);
-  EXPECT_EQ(SuppressedMessages().mid(before), QStringList{QStringLiteral("Do you want to continue and save the configuration?")});
-  EXPECT_TRUE(b->isVisible());
-  b->valid = true;
   QTest::mouseClick(b->bNext, Qt::LeftButton);
   ASSERT_TRUE(last->isVisible());
   EXPECT_EQ(last->lblWarning->text(), QStringLiteral("Restart Velm system to apply all changes"));
