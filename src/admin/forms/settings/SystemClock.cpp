@@ -309,9 +309,9 @@ void TFrameSystemTime::LeaveEditModes() {
   FLocalEdit = FUTCEdit = false;
 }
 
-// A simulator's clock is read only, in the window and in the wizard alike; otherwise the wizard
-// always offers the time buttons, the window only while no NTP server sets the clock.
-void TFrameSystemTime::SetTimeButtons() { SetTimeButtonsEnabled(!Is_Simulator() && (FWizardMode || FServers.Items.isEmpty())); }
+// The wizard always offers the time buttons; the window only while no NTP server sets the clock
+// and the system is not a simulator.
+void TFrameSystemTime::SetTimeButtons() { SetTimeButtonsEnabled(FWizardMode || (FServers.Items.isEmpty() && !Is_Simulator())); }
 
 void TFrameSystemTime::SetNTPButtons() {
   const bool selected = lbNTPServers->currentRow() >= 0;

@@ -2621,9 +2621,9 @@ TEST_F(SystemClockWizard, ThePageStoresNothingBeforeTheFinishWhichStoresItAndRes
   EXPECT_EQ(t->lbNTPServers->count(), 1);
 }
 
-// On a simulator the clock is read only in the wizard's page as in the window: both read
-// "Read Only!" and neither offers "Cha&nge", "Chang&e" or "Sync &with PC time".
-TEST_F(SystemClockWizard, OnASimulatorThePageIsReadOnlyAsTheWindowIs) {
+// On a simulator both the window and the wizard's page read "Read Only!"; the window offers none
+// of "Cha&nge", "Chang&e" and "Sync &with PC time", the wizard's page always offers all three.
+TEST_F(SystemClockWizard, OnASimulatorOnlyTheWizardPageOffersTheTimeButtons) {
   ASSERT_TRUE(system.sim->configure("simulator", "1"));
   ResetSimulatorCache();
   TInitialWizard wizard;
@@ -2641,11 +2641,10 @@ TEST_F(SystemClockWizard, OnASimulatorThePageIsReadOnlyAsTheWindowIs) {
   for (TfrmSystemClock* f : {static_cast<TfrmSystemClock*>(page), window}) {
     TFrameSystemTime* t = f->FrameSystemTime;
     for (QPushButton* b : {t->btSetLocalSystemTime, t->btSetUTCSystemTime, t->btSyncWithPC})
-      EXPECT_FALSE(b->isEnabled()) << b->objectName().toStdString();
+      EXPECT_EQ(b->isEnabled(), f == page) << b->objectName().toStdString();
   }
   QTest::mouseClick(page->FrameSystemTime->btSetLocalSystemTime, Qt::LeftButton);
-  EXPECT_FALSE(page->FrameSystemTime->IsLocalTimeInEditMode());
-  EXPECT_FALSE(page->IsModified());
+  EXPECT_TRUE(page->FrameSystemTime->IsLocalTimeInEditMode());
   wizard.CloseAllForms();
   ASSERT_TRUE(system.sim->configure("simulator", "0"));
   ResetSimulatorCache();
