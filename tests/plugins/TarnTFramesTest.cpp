@@ -311,6 +311,59 @@ TEST_F(FramesFixture, DefaultProfileIsReadOnly) {
   EXPECT_TRUE(f->mConfig->isReadOnly());
   EXPECT_TRUE(f->KeysFrame->ReadOnly());
   EXPECT_FALSE(f->KeysFrame->CellEditable(0, TTarnTKeyProvisioningFrame::kcType));
+  // Nothing adds, deletes or moves; Insert on the line grid adds no line; validation succeeds.
+  for (QWidget* w : {static_cast<QWidget*>(f->btnAddLine), static_cast<QWidget*>(f->btnDeleteLine),
+                     static_cast<QWidget*>(f->KeysFrame->btnMoveUp), static_cast<QWidget*>(f->KeysFrame->btnMoveDown)})
+    EXPECT_FALSE(w->isEnabled()) << w->objectName().toStdString();
+  EXPECT_FALSE(f->aAddLine->isEnabled());
+  place();
+  activate();
+  f->pcMain->setCurrentWidget(f->tsSIP);
+  const int lines = f->GetProfileProxy()->GetRegNumberCount();
+  grid_input::Focus(f->pvgRegNumbers);
+  grid_input::Key(f->pvgRegNumbers, Qt::Key_Insert);
+  EXPECT_EQ(f->GetProfileProxy()->GetRegNumberCount(), lines);
+  EXPECT_TRUE(f->ValidateSetModified());
+}
+
+// A key line typed on the Advanced tab and cleared on the Keys tab leaves the stored text, and a
+// key typed there beyond the model's count is not kept.
+TEST_F(FramesFixture, KeyLinesTypedAsTextFollowTheKeysTab) {
+  profile.Custom = "sip line1 registrar vedavo source : 0\r\n";
+  auto* f = ShowProfile<TTarnTEbonyProfileProxy>();
+  place();
+  activate();
+  QTabBar* bar = f->pcMain->tabBar();
+  QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(f->pcMain->indexOf(f->tsAdvanced)).center());
+  ASSERT_EQ(f->pcMain->currentWidget(), f->tsAdvanced);
+  f->mConfig->setFocus();
+  f->mConfig->moveCursor(QTextCursor::End);
+  for (const char* line : {"softkey7 type : speeddial", "softkey7 label : Sales", "softkey7 value : 200",
+                           "softkey21 type : blf"}) {
+    QTest::keyClick(f->mConfig, Qt::Key_Return);
+    QTest::keyClicks(f->mConfig, line);
+  }
+  QTest::keyClick(f->mConfig, Qt::Key_Return);
+  QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(f->pcMain->indexOf(f->tsKeys)).center());
+  ASSERT_EQ(f->pcMain->currentWidget(), f->tsKeys);
+  TTarnTKeyProvisioningFrame* k = f->KeysFrame;
+  ASSERT_EQ(k->CurrentPattern(), akpBottomKeys);
+  ASSERT_EQ(k->CurrentKeys()[6].KeyLabel, QStringLiteral("Sales"));
+  TVedavoGrid* g = k->pvgSoftKeys;
+  grid_input::Click(g, TTarnTKeyProvisioningFrame::kcLabel, g->GetRowData(6));
+  grid_input::Key(g, Qt::Key_F2);
+  ASSERT_TRUE(g->EditorMode());
+  auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+  ASSERT_NE(editor, nullptr);
+  editor->selectAll();
+  QTest::keyClick(editor, Qt::Key_Delete);
+  QTest::keyClick(editor, Qt::Key_Return);
+  ASSERT_TRUE(k->CurrentKeys()[6].KeyLabel.isEmpty());
+  ASSERT_TRUE(f->FlushChanges(false)) << container.lastConflict.constData();
+  const KeyValues kv = Pairs(QString::fromUtf8(profile.Custom));
+  EXPECT_EQ(ValueOf(kv, QStringLiteral("softkey7 label")), QStringLiteral("<absent>")) << profile.Custom.constData();
+  EXPECT_EQ(ValueOf(kv, QStringLiteral("softkey7 value")), QStringLiteral("200"));
+  EXPECT_EQ(ValueOf(kv, QStringLiteral("softkey21 type")), QStringLiteral("<absent>"));
 }
 
 TEST_F(FramesFixture, AudioOptionsAndGeneralSettings) {
@@ -528,6 +581,61 @@ TEST_F(FramesFixture, ProvisioningControls) {
   EXPECT_EQ(ValueOf(kv, QStringLiteral("ftp password")), QStringLiteral("\"pw#1\""));
   EXPECT_EQ(ValueOf(kv, QStringLiteral("dhcp")), QStringLiteral("0"));
   EXPECT_EQ(ValueOf(kv, QStringLiteral("subnet mask")), QStringLiteral("255.255.255.0"));
+}
+
+// The protocol list has no HTTPS: a stored HTTPS shows no selection and survives an edit on the
+// tab. The system's own server shows no path of its own.
+TEST_F(FramesFixture, StoredHttpsAndTheSystemsPathSurviveIpEdits) {
+  profile.Custom = "tone set : US\r\ndownload protocol : HTTPS\r\nvedavo server source : 1\r\n"
+                   "https server : files.example\r\nhttps path : cfg/\r\nhttps port : 8443\r\n";
+  auto* f = ShowProfile<TTarnTEbonyProfileProxy>();
+  place();
+  activate();
+  f->pcMain->setCurrentWidget(f->tsIP);
+  EXPECT_EQ(f->cbProtocol->currentIndex(), -1);
+  EXPECT_TRUE(f->rbFixed->isChecked());
+  EXPECT_EQ(f->edPath->text(), QStringLiteral("cfg/"));
+  EXPECT_TRUE(f->edPath->isEnabled());
+  EXPECT_EQ(f->spnPort->value(), 8443);
+  QLineEdit* ntp = f->edNTP->isEnabled() ? f->edNTP : f->edPrimaryDNS;
+  ASSERT_TRUE(ntp->isEnabled());
+  ntp->setFocus();
+  ntp->selectAll();
+  QTest::keyClicks(ntp, "10.0.0.53");
+  ASSERT_TRUE(f->FlushChanges(false)) << container.lastConflict.constData();
+  KeyValues kv = Pairs(QString::fromUtf8(profile.Custom));
+  EXPECT_EQ(ValueOf(kv, QStringLiteral("download protocol")), QStringLiteral("HTTPS")) << profile.Custom.constData();
+  EXPECT_EQ(ValueOf(kv, QStringLiteral("https server")), QStringLiteral("files.example"));
+  EXPECT_EQ(ValueOf(kv, QStringLiteral("https port")), QStringLiteral("8443"));
+  FreePluginFrame(frame);
+  frame = nullptr;
+
+  profile.Custom = "tone set : US\r\ndownload protocol : HTTP\r\nvedavo server source : 0\r\n"
+                   "http path : tftpphone/cfg/\r\n";
+  f = ShowProfile<TTarnTEbonyProfileProxy>();
+  EXPECT_TRUE(f->rbVelm->isChecked());
+  EXPECT_EQ(f->cbProtocol->currentText(), QStringLiteral("HTTP"));
+  EXPECT_TRUE(f->edPath->text().isEmpty());
+}
+
+// The tenth line of a model without expansion modules is refused from the keyboard and the button.
+TEST_F(FramesFixture, TenthLineIsRefusedByInsertAndByTheButton) {
+  profile.Custom = "sip line1 registrar vedavo source : 0\r\n";
+  auto* f = ShowProfile<TTarnTEbonyProfileProxy>();
+  place();
+  activate();
+  f->pcMain->setCurrentWidget(f->tsSIP);
+  for (int i = 0; i < 8; ++i) QTest::mouseClick(f->btnAddLine, Qt::LeftButton);
+  ASSERT_EQ(f->GetProfileProxy()->GetRegNumberCount(), 9);
+  const QString refusal =
+      QStringLiteral("\"TarnT Ebony\" phone with no expension modules can not have more than 9 registration numbers");
+  grid_input::Focus(f->pvgRegNumbers);
+  grid_input::Key(f->pvgRegNumbers, Qt::Key_Insert);
+  EXPECT_EQ(f->GetProfileProxy()->GetRegNumberCount(), 9);
+  EXPECT_EQ(qtvcl::DialogRunner::Asked().join(QLatin1Char('\n')).count(refusal), 1);
+  QTest::mouseClick(f->btnAddLine, Qt::LeftButton);
+  EXPECT_EQ(f->GetProfileProxy()->GetRegNumberCount(), 9);
+  EXPECT_EQ(qtvcl::DialogRunner::Asked().join(QLatin1Char('\n')).count(refusal), 2);
 }
 
 TEST_F(FramesFixture, LineAndAddressGrids) {

@@ -164,10 +164,13 @@ class TTarnVLANGrid : public VelmGrid::TSelectionDrawGrid {
     if (OnKeyPress) OnKeyPress(key);
     TSelectionDrawGrid::KeyPress(key);
   }
-  void KeyDown(int& key, Qt::KeyboardModifiers shift) override {
-    const int k = key;
-    TSelectionDrawGrid::KeyDown(key, shift);
-    if (OnKeyUp) OnKeyUp(k, shift);
+
+ protected:
+  // The key's release, not its press: the editor opened on the press would take the focus and
+  // receive the release of the same key, which closes it.
+  void keyReleaseEvent(QKeyEvent* e) override {
+    TSelectionDrawGrid::keyReleaseEvent(e);
+    if (OnKeyUp && !e->isAutoRepeat()) OnKeyUp(e->key(), e->modifiers());
   }
 };
 
@@ -897,7 +900,7 @@ void TTarnBaseProfileFrame::LoadControls() {
   cbTarnRBeechCountry->setCurrentIndex(country >= 0 ? country : cbTarnRBeechCountry->count() - 1);
   cbTimeFormat->setCurrentIndex(FDateTimeFormats->TimeFormats().indexOf(p->TimeFormat));
   RefreshDateFormats();
-  if (cbLanguage->isEnabled()) {
+  if (!HasFeature(isTarnKGroveLight)) {
     int row = 0;
     for (int i = 0; i < tarnbase_frames::kLanguageCount; ++i)
       if (p->Language == QLatin1String(tarnbase_frames::kLanguages[i][0])) row = i;
@@ -1264,14 +1267,25 @@ void TTarnBaseProfileFrame::Connect() {
       SetSelectedPortMarks(attcbCircuit->currentText().at(0));
   });
   auto enterCloses = [this](QWidget* w) {
+    // Closes on the release of an Enter the editor itself was pressed with.
     struct F : QObject {
       TTarnBaseProfileFrame* frame;
+      bool pressed = false;
       F(QObject* parent, TTarnBaseProfileFrame* f) : QObject(parent), frame(f) {}
       bool eventFilter(QObject*, QEvent* e) override {
-        if (e->type() != QEvent::KeyRelease) return false;
+        if (e->type() == QEvent::Hide) pressed = false;
+        if (e->type() != QEvent::KeyPress && e->type() != QEvent::KeyRelease) return false;
         auto* k = static_cast<QKeyEvent*>(e);
-        if ((k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) && !(k->modifiers() & Qt::ShiftModifier))
+        const bool enter =
+            (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) && !(k->modifiers() & Qt::ShiftModifier);
+        if (e->type() == QEvent::KeyPress) {
+          pressed = enter;
+          return false;
+        }
+        if (enter && pressed && !k->isAutoRepeat()) {
+          pressed = false;
           frame->DetachVLANEditor();
+        }
         return false;
       }
     };

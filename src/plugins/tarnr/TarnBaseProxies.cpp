@@ -4,8 +4,11 @@
 #include <QSettings>
 
 #include <stdexcept>
+#include <utility>
 
+#include "DPStrings.h"
 #include "DPUtils.h"
+#include "qtvcl/CodePage1252.h"
 #include "common/IPDomainUtils.h"
 #include "plugins/sdk/DLLStr.h"
 
@@ -270,9 +273,25 @@ void TTarnBaseProfileProxy::FillDefaults() {
   Greeting = QString::fromLatin1(DPNameText(GetDeviceType()));
 }
 
+void CheckAnsiText(TProxyHelper* helper, const QString& text, const QString& setting) {
+  unsigned char byte = 0;
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    if (qtvcl::CodePage1252::ByteOf(text.at(i), byte)) continue;
+    const bool pair = text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate();
+    helper->SetError(sInvalidCharacter_Fmt, {text.mid(i, pair ? 2 : 1), setting}, dclError);
+    return;
+  }
+}
+
 void TTarnBaseProfileProxy::CheckErrors() {
   TTarnProfileProxy::CheckErrors();
   TTarnProxyHelper* h = Helper();
+  const std::pair<const QString*, const char*> texts[] = {
+      {&SWVersion, "Software Version"},           {&Greeting, "Greeting"},
+      {&CustomInternalRing, "Custom internal ring"}, {&CustomExternalRing, "Custom external ring"},
+      {&SoundURL, "Sound URL"},                   {&CustomSecondCall, "Custom second call tone"},
+      {&CustomTransfCall, "Custom transferred call tone"}};
+  for (const auto& [text, setting] : texts) CheckAnsiText(h, *text, S(setting));
   h->CheckStringLength(Password, 4, 15, S("Password"), false, dclError);
   h->CheckString(Password, kPasswordCharacters, S("Password"));
   h->CheckStringLength(Greeting, 0, FGreetingMessageMaxLength, S("Greeting"), true, dclWarning);

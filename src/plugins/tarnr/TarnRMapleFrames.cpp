@@ -299,6 +299,10 @@ TframeTarnRMapleFirewallFilters::TframeTarnRMapleFirewallFilters(QWidget* parent
     pmGridMenuPopup();
     pmGridMenu->popup(pvgFilterList->mapToGlobal(p));
   });
+  // The states shown on the menu would otherwise stay on the shortcuts (the handlers check).
+  connect(pmGridMenu, &QMenu::aboutToHide, this, [this] {
+    for (QAction* a : {actAddFilter, actDeleteFilter}) a->setEnabled(true);
+  });
   connect(actAddFilter, &QAction::triggered, this, [this] { actAddFilterExecute(); });
   connect(actDeleteFilter, &QAction::triggered, this, [this] { actDeleteFilterExecute(); });
   FMediator = std::make_unique<TFireFilterMediator>(this);
@@ -450,6 +454,10 @@ TframeTarnRMapleStaticRoutes::TframeTarnRMapleStaticRoutes(QWidget* parent) : QF
   connect(pvgStaticRoutes, &QWidget::customContextMenuRequested, this, [this](const QPoint& p) {
     pmGridMenuPopup();
     pmGridMenu->popup(pvgStaticRoutes->mapToGlobal(p));
+  });
+  // The states shown on the menu would otherwise stay on the shortcuts (the handlers check).
+  connect(pmGridMenu, &QMenu::aboutToHide, this, [this] {
+    for (QAction* a : {actAddRoute, actDeleteRoute}) a->setEnabled(true);
   });
   connect(actAddRoute, &QAction::triggered, this, [this] { actAddRouteExecute(); });
   connect(actDeleteRoute, &QAction::triggered, this, [this] { actDeleteRouteExecute(); });
@@ -935,8 +943,15 @@ void TTarnRMapleProfileFrame::ApplyKeyLimits() {
   static const int encryption[] = {18, 50, 114, 66, 66};
   static const int authentication[] = {18, 50, 34, 42};
   const int e = maple_frames::Value(cbVPN_Encryption), a = maple_frames::Value(cbVPN_Authentication);
-  if (e >= 0 && e < 5) edEncryptionKey->setMaxLength(encryption[e]);
-  if (a >= 0 && a < 4) edAuthenticationKey->setMaxLength(authentication[a]);
+  if (e >= 0 && e < 5) LimitKeyInput(edEncryptionKey, encryption[e]);
+  if (a >= 0 && a < 4) LimitKeyInput(edAuthenticationKey, authentication[a]);
+}
+
+// The limit holds typing only: a longer key already in the edit stays whole (the proxy reports
+// its length), and the edit's room shrinks with it as characters are removed.
+void TTarnRMapleProfileFrame::LimitKeyInput(QLineEdit* edit, int limit) {
+  edit->setProperty("keyLimit", limit);
+  edit->setMaxLength(std::max(limit, int(edit->text().size())));
 }
 
 void TTarnRMapleProfileFrame::ApplyAnalogRules() {
@@ -992,6 +1007,12 @@ void TTarnRMapleProfileFrame::ConnectMaple() {
   text(edTFTPServerIP, &P::DHCP_TFTP, 255);
   text(edEncryptionKey, &P::VPN_Encryption_Key, 255);
   text(edAuthenticationKey, &P::VPN_Authentication_Key, 255);
+  for (QLineEdit* key : {edEncryptionKey, edAuthenticationKey})
+    connect(key, &QLineEdit::textChanged, this, [this, key] {
+      bool ok = false;
+      const int limit = key->property("keyLimit").toInt(&ok);
+      if (ok) LimitKeyInput(key, limit);
+    });
   text(edInboundSPI, &P::VPN_Inbound_SPI, 8);
   text(edOutboundSPI, &P::VPN_Outbound_SPI, 8);
   auto check = [this](QCheckBox* b, bool P::*field, std::function<void()> also) {

@@ -222,6 +222,7 @@ class TTarnRMapleProfileFrame : public TTarnBaseProfileFrame {
   void LoadControls() override;
   void ApplyGatewayVisibility(ConnectionType type);
   void ApplyKeyLimits();
+  void LimitKeyInput(QLineEdit* edit, int limit);
   void ApplyAnalogRules();
   void ApplyDHCPRule();
   void ApplyVPNRule();

@@ -1,5 +1,7 @@
 #include "TarnRMapleProxies.h"
 
+#include <utility>
+
 #include "DPUtils.h"
 #include "common/IPDomainUtils.h"
 #include "plugins/sdk/DLLStr.h"
@@ -300,6 +302,11 @@ std::uint32_t TTarnRMapleProfileProxy::SubnetMaskForDefaultGateway() const {
 void TTarnRMapleProfileProxy::CheckErrors() {
   TTarnBaseProfileProxy::CheckErrors();
   TTarnProxyHelper* h = Helper();
+  const std::pair<const QString*, const char*> texts[] = {
+      {&EmergencyNo1, "Emergency Number 1"}, {&EmergencyNo2, "Emergency Number 2"},
+      {&EmergencyNo3, "Emergency Number 3"}, {&GW_Ext, "Arbitrary extension"},
+      {&Custom_FXO_Ring, "Custom analog line ring"}};
+  for (const auto& [text, setting] : texts) CheckAnsiText(h, *text, S(setting));
   if (ConnType != ct_DHCP && Enable_FW_NAT_VPN && !IsValidNetMask(NML2SubnetMask(WAN_NML)))
     SetError(InvalidSetting(S("WAN Subnet mask"), QString()), dclError);
   h->CheckHostIP(Syslog.URI, S("Syslog Server IP address"), 0);
@@ -416,6 +423,10 @@ void TTarnRMapleDeviceProxy::CheckErrors() {
   TTarnRMapleProfileProxy* p = ProfileProxy();
   if (!p) throw std::logic_error("Assertion failure");
   TTarnProxyHelper* h = Helper();
+  const std::pair<const QString*, const char*> texts[] = {
+      {&PPPoE_Login, "PPPoE Login"}, {&PPPoE_Password, "PPPoE Password"},
+      {&VPN_My_ID, "VPN Identifier"}, {&VPN_Preshared_Key, "Pre-shared Key"}};
+  for (const auto& [text, setting] : texts) CheckAnsiText(h, *text, S(setting));
   const bool staticWAN = p->Enable_FW_NAT_VPN && p->ConnType != ct_DHCP;
   if (!RangeMode() && staticWAN) {
     h->CheckHostIP(IPv4Of(WAN_IP), S("WAN IP address"), ipMandatory);

@@ -1696,8 +1696,13 @@ void TTarnTBaseProfileFrame::FillControls() {
   rbFixed->setChecked(ipp.ServerSource == ssFixed);
   rbDHCP->setChecked(ipp.ServerSource == ssDHCP);
   edServer->setText(ipp.ServerSource == ssFixed ? ipp.Server : QString());
-  spnPort->setValue(ipp.Port);
-  edPath->setText(ipp.Path);
+  // The system's own server has its fixed port and path.
+  if (ipp.ServerSource != ssVelm) {
+    spnPort->setValue(ipp.Port);
+    edPath->setText(ipp.Path);
+  } else {
+    edPath->clear();
+  }
   edUserName->setText(ipp.UserName);
   edPassword->setText(ipp.Password);
   const TAudioAndRTPSettings& a = p->AudioAndRTPSettings;
@@ -1782,9 +1787,14 @@ void TTarnTBaseProfileFrame::EnDisableControls() {
   }
 }
 
+// The protocol list has no "HTTPS": a stored HTTPS shows no selection and stays as it is.
+int TTarnTBaseProfileFrame::ShownProtocol() {
+  return cbProtocol->currentIndex() < 0 ? int(GetProfileProxy()->IPAndProvSettings.Protocol) : tarntValue(cbProtocol);
+}
+
 void TTarnTBaseProfileFrame::UpdateProvisioningControls() {
   if (FrameReadOnly()) return;
-  const int protocol = tarntValue(cbProtocol);
+  const int protocol = ShownProtocol();
   const bool ftp = protocol == dptFTP, http = protocol == dptHTTP || protocol == dptHTTPS;
   PushSilentMode(true);
   rbVelm->setEnabled(protocol == dptTFTP || protocol == dptHTTP);
@@ -1851,7 +1861,7 @@ void TTarnTBaseProfileFrame::IPChanged(bool protocolOrSource) {
   ipp.PrimaryDNS = edPrimaryDNS->text();
   ipp.SecondaryDNS = edSecondaryDNS->text();
   ipp.NTPServer = edNTP->text();
-  ipp.Protocol = static_cast<TDownloadProtocolType>(tarntValue(cbProtocol));
+  ipp.Protocol = static_cast<TDownloadProtocolType>(ShownProtocol());
   ipp.Server = edServer->text();
   UpdateProvisioningControls();
   if (protocolOrSource && ipp.ServerSource == ssFixed && (ipp.Protocol == dptHTTP || ipp.Protocol == dptHTTPS)) {

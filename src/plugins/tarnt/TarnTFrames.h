@@ -235,6 +235,7 @@ class TTarnTBaseProfileFrame : public TPluginProfileFrame {
   void AudioChanged();
   void VLANChanged();
   void UpdateProvisioningControls();
+  int ShownProtocol();
   void RefreshLines();
   void FillControls();
   // Stores what is still typed into a cell of the line, address or key grids.

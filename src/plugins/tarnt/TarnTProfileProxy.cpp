@@ -105,6 +105,8 @@ bool TTarnTBaseProfileProxy::SetConfigBodyToDLL(const QString& text) {
   t.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
   t.replace(QLatin1Char('\r'), QLatin1Char('\n'));
   bodyValid_ = ProfileConfigSetBody(id_, t.toUtf8().constData());
+  // The key settings delete only the keys they know the text to hold.
+  if (bodyValid_) RefreshKeyList();
   if (bodyValid_)
     SetConflict(clvNone, ckdLogical, QStringLiteral("Configuration is valid"));
   else

@@ -25,9 +25,13 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QMenu>
+#include <QContextMenuEvent>
+#include <QAbstractButton>
+#include <QWindow>
 #include <QAction>
 #include <QVBoxLayout>
 
+#include <functional>
 #include <memory>
 #include <stdexcept>
 
@@ -36,6 +40,7 @@
 #include "common/VelmVersionNote.h"
 #include "dphost/DevicePluginUtils.h"
 #include "dphost/PluginManager.h"
+#include "grid/AttachableControls.h"
 #include "grid/SelectionDrawGrid.h"
 #include "grid/VedavoGrid.h"
 #include "grid/VedavoGridColumns.h"
@@ -55,7 +60,14 @@ class TContainer : public THostObject<IPluginFrameContainer> {
   std::vector<bool> modified;
   QByteArray lastConflict;
   TConflictLevel lastLevel = clvNone;
-  bool PerformMessage(std::uint32_t m, std::uintptr_t, std::uintptr_t* out) override {
+  std::map<std::uintptr_t, QByteArray> nodeIPs;  // message 21: the address of a network node
+  bool PerformMessage(std::uint32_t m, std::uintptr_t params, std::uintptr_t* out) override {
+    if (m == 21) {
+      auto ip = nodeIPs.find(params);
+      if (ip == nodeIPs.end()) return false;
+      *out = reinterpret_cast<std::uintptr_t>(DLLStrSet(ip->second));
+      return true;
+    }
     auto it = numbers.find(m);
     if (it == numbers.end()) return false;
     *out = it->second;
@@ -215,9 +227,12 @@ struct TarnRFrames : ::testing::Test {
 
 // Types the text into the control key by key, as the administrator would.
 void typeText(QWidget* w, const QString& text) {
-  for (QChar c : text) {
-    QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    // A character beyond the basic plane comes as one key with both halves.
+    const bool pair = text.at(i).isHighSurrogate() && i + 1 < text.size();
+    QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, text.mid(i, pair ? 2 : 1));
     QApplication::sendEvent(w, &press);
+    if (pair) ++i;
   }
 }
 
@@ -1117,6 +1132,406 @@ TEST_F(TarnRFrames, WrappersDriveTheFrames) {
   ASSERT_TRUE(PluginFrameIntf(frame)->FlushChanges(false));
   EXPECT_EQ(DPNameText(device.UniqueID), QByteArray("3001"));
   EXPECT_EQ(DPNameText(device.ProxyPassword), QByteArray("abc123"));
+}
+
+// ---- texts the settings tree cannot hold, languages shown read-only, failover and backup proxy ----
+
+// A character without a Windows-1252 byte is refused with a message naming the setting; nothing is
+// stored. Latin-1 text is kept as typed.
+TEST_F(TarnRFrames, TextOutsideTheCodePageIsRefused) {
+  const struct {
+    const char* type;
+    const char* control;
+    const char* text;
+    const char* setting;
+  } cases[] = {{"TarnR Beech", "edGreeting", "Привет", "Greeting"},
+               {"TarnR Beech", "edImageVersion", "1.0\xF0\x9F\x98\x80", "Software Version"},
+               {"TarnR Beech", "edSoundURL", "http://host/звук", "Sound URL"},
+               {"TarnK", "edTarnKSWVersion", "версия", "Software Version"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.control);
+    profile.Custom.clear();
+    ASSERT_TRUE(showProfile(c.type, GetPFF(true, pffCreating)));
+    for (const char* dhcp : {"chbEnableDHCP", "chbTarnKEnableDHCP"})
+      if (auto* box = frame->findChild<QCheckBox*>(QLatin1String(dhcp))) box->setChecked(true);
+    flush();
+    const QByteArray stored = profile.Custom;
+    ASSERT_TRUE(showProfile(c.type));
+    place();
+    auto* edit = find<QLineEdit>(c.control);
+    edit->clear();
+    typeText(edit, QString::fromUtf8(c.text));
+    EXPECT_EQ(edit->text(), QString::fromUtf8(c.text));
+    EXPECT_EQ(container.lastLevel, clvError);
+    EXPECT_TRUE(container.lastConflict.startsWith("Invalid character \"")) << container.lastConflict.constData();
+    EXPECT_TRUE(container.lastConflict.endsWith(QByteArray("\" in ") + c.setting)) << container.lastConflict.constData();
+    EXPECT_FALSE(PluginFrameIntf(frame)->FlushChanges(false));
+    EXPECT_EQ(profile.Custom, stored);
+  }
+  profile.Custom.clear();
+  ASSERT_TRUE(showProfile("TarnR Beech", GetPFF(true, pffCreating)));
+  find<QCheckBox>("chbEnableDHCP")->setChecked(true);
+  auto* greeting = find<QLineEdit>("edGreeting");
+  greeting->clear();
+  typeText(greeting, QStringLiteral("Grüße"));
+  EXPECT_NE(container.lastLevel, clvError) << container.lastConflict.constData();
+  flush();
+  ASSERT_TRUE(showProfile("TarnR Beech"));
+  EXPECT_EQ(find<QLineEdit>("edGreeting")->text(), QStringLiteral("Grüße"));
+}
+
+// The stored language is shown also where the combo is disabled: without the right to modify, and
+// in a frame reused after a read-only default profile.
+TEST_F(TarnRFrames, LanguageShownOnReadOnlyAndReusedFrames) {
+  auto store = [this](const char* type, const char* language) {
+    profile.Custom.clear();
+    ASSERT_TRUE(showProfile(type, GetPFF(true, pffCreating)));
+    find<QCheckBox>("chbEnableDHCP")->setChecked(true);
+    auto* combo = find<QComboBox>("cbLanguage");
+    combo->setCurrentIndex(combo->findText(QLatin1String(language)));
+    ASSERT_EQ(combo->currentText(), QLatin1String(language));
+    flush();
+  };
+  store("TarnR Beech", "German");
+  ASSERT_TRUE(profile.Custom.contains("de_DE.iso88591")) << profile.Custom.constData();
+  container.numbers.erase(17);  // no right to modify
+  ASSERT_TRUE(showProfile("TarnR Beech"));
+  EXPECT_FALSE(find<QComboBox>("cbLanguage")->isEnabled());
+  EXPECT_EQ(find<QComboBox>("cbLanguage")->currentText(), QStringLiteral("German"));
+  container.numbers[17] = 1;
+
+  store("TarnK Yew", "French");
+  const QByteArray french = profile.Custom;
+  ASSERT_TRUE(french.contains("fr_FR.iso88591")) << french.constData();
+  profile.Custom.clear();
+  profile.IsDefault = true;
+  ASSERT_TRUE(showProfile("TarnK Yew"));
+  EXPECT_FALSE(find<QComboBox>("cbLanguage")->isEnabled());
+  // The same frame shows the writable profile (as the profiles dialog reuses its frames).
+  profile.IsDefault = false;
+  profile.Custom = french;
+  ASSERT_TRUE(PluginFrame_SmartShowProfile(QStringLiteral("TarnK Yew"), &container, &profile, frame, 0));
+  EXPECT_TRUE(find<QComboBox>("cbLanguage")->isEnabled());
+  EXPECT_EQ(find<QComboBox>("cbLanguage")->currentText(), QStringLiteral("French"));
+}
+
+// A failover node chosen by keys takes over the backup proxy: box ticked, the node's address
+// shown, both disabled, and written; "None" gives the controls back empty.
+TEST_F(TarnRFrames, FailoverNodeTakesOverTheBackupProxy) {
+  TDPStringList nodes;
+  nodes.Add(QStringLiteral("Default (None)"), 0);
+  nodes.Add(QStringLiteral("None"), 1);
+  nodes.Add(QStringLiteral("Branch"), 2);
+  container.numbers[24] = 1;
+  container.numbers[20] = reinterpret_cast<std::uintptr_t>(&nodes);
+  container.nodeIPs[2] = "192.0.2.40";
+  ASSERT_TRUE(showProfile("TarnR Beech", GetPFF(true, pffCreating)));
+  place();
+  find<QCheckBox>("chbEnableDHCP")->setChecked(true);
+  auto* node = find<QComboBox>("cbFailoverNode");
+  auto* box = find<QCheckBox>("chbRegWithBcpProxy");
+  auto* backup = find<QLineEdit>("edBackupProxy");
+  node->setFocus();
+  while (node->currentIndex() < 2) QTest::keyClick(node, Qt::Key_Down);
+  EXPECT_TRUE(box->isChecked());
+  EXPECT_FALSE(box->isEnabled());
+  EXPECT_EQ(backup->text(), QStringLiteral("192.0.2.40"));
+  EXPECT_FALSE(backup->isEnabled());
+  const QByteArray custom = flush();
+  EXPECT_TRUE(custom.contains("192.0.2.40")) << custom.constData();
+  ASSERT_TRUE(showProfile("TarnR Beech"));
+  EXPECT_TRUE(find<QCheckBox>("chbRegWithBcpProxy")->isChecked());
+  EXPECT_EQ(find<QLineEdit>("edBackupProxy")->text(), QStringLiteral("192.0.2.40"));
+  node = find<QComboBox>("cbFailoverNode");
+  node->setFocus();
+  QTest::keyClick(node, Qt::Key_Up);
+  ASSERT_EQ(node->currentText(), QStringLiteral("None"));
+  EXPECT_FALSE(find<QCheckBox>("chbRegWithBcpProxy")->isChecked());
+  EXPECT_TRUE(find<QLineEdit>("edBackupProxy")->text().isEmpty());
+  EXPECT_FALSE(flush().contains("192.0.2.40"));
+}
+
+// ---- the VLAN grid's editors by keyboard and mouse ----
+
+TEST_F(TarnRFrames, VlanEditorsOpenAndCloseByEnterAndMouse) {
+  ASSERT_TRUE(showProfile("TarnR Beech", GetPFF(true, pffCreating)));
+  place();
+  dialog.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+  tabs()->setCurrentWidget(find<QWidget>("tsVLAN"));
+  find<QCheckBox>("chbEnableVLANTarnR")->setChecked(true);
+  auto* grid = find<VelmGrid::TSelectionDrawGrid>("slgVLAN");
+  auto* spin = find<VelmGrid::TAttachableSpinEdit>("attseVLAN");
+  auto* marks = find<VelmGrid::TAttachableComboBox>("attcbCircuit");
+  QWindow* window = dialog.windowHandle();
+  // Press and release through the window: each goes where the focus is at that moment.
+  auto enter = [window](Qt::KeyboardModifiers m = Qt::NoModifier) {
+    QTest::keyPress(window, Qt::Key_Return, m);
+    QTest::keyRelease(window, Qt::Key_Return, m);
+    QApplication::processEvents();
+  };
+  grid->setFocus();
+  grid->FocusCell(1, 1, true);
+  enter(Qt::ShiftModifier);
+  EXPECT_FALSE(spin->Attached());
+  enter();
+  ASSERT_TRUE(spin->Attached());
+  EXPECT_TRUE(spin->isVisible());
+  EXPECT_EQ(QApplication::focusWidget(), spin->Edit());
+  enter();
+  // The spin skips 0: up from -1 gives 1, down from 1 gives -1.
+  grid->FocusCell(1, 2, true);
+  enter();
+  ASSERT_TRUE(spin->Attached());
+  ASSERT_EQ(grid->Cells(1, 2), QStringLiteral("-1"));
+  QTest::keyClick(spin->Edit(), Qt::Key_Up);
+  EXPECT_EQ(grid->Cells(1, 2), QStringLiteral("1"));
+  QTest::keyClick(spin->Edit(), Qt::Key_Down);
+  EXPECT_EQ(grid->Cells(1, 2), QStringLiteral("-1"));
+  enter();
+  EXPECT_FALSE(spin->Attached());
+  EXPECT_EQ(QApplication::focusWidget(), grid);
+  // A port cell: Enter opens the list of marks, Enter closes it.
+  grid->FocusCell(3, 2, true);
+  enter();
+  ASSERT_TRUE(marks->Attached());
+  EXPECT_EQ(marks->Col(), 3);
+  EXPECT_EQ(QApplication::focusWidget(), marks);
+  enter();
+  EXPECT_FALSE(marks->Attached());
+  // A mouse click opens the editor of the clicked cell.
+  QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->CellRect(1, 3).center());
+  ASSERT_TRUE(spin->Attached());
+  EXPECT_EQ(spin->Row(), 3);
+  enter();
+  QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->CellRect(4, 2).center());
+  ASSERT_TRUE(marks->Attached());
+  EXPECT_EQ(marks->Col(), 4);
+  enter();
+  ASSERT_FALSE(marks->Attached());
+  // A selection from the ID column into the port columns opens nothing.
+  grid->setFocus();
+  grid->FocusCell(1, 2, true);
+  grid->SelectAll(false);
+  grid->SelectRect(1, 2, 2, 2, true);
+  enter();
+  EXPECT_FALSE(spin->Attached());
+  EXPECT_FALSE(marks->Attached());
+}
+
+// ---- the Maple gateway: VPN keys, filter and route pop-up menus, the device's connection type ----
+
+namespace {
+void setUpManualVpn(const std::function<int(int, const char*, const char*)>& request) {
+  const char* sets[][2] = {{"EnableFirewall", "true"}, {"WANConnextTyp", "Static IP"}, {"WANSubMask", "255.255.255.0"},
+                           {"WANDefGateway", "203.0.113.1"}, {"LANSubMask", "255.255.255.0"},
+                           {"EnableVPN", "true"}, {"RemoteLAN", "10.20.0.0"}, {"RemoteLANDevider", "16"},
+                           {"RemoteIP", "198.51.100.7"}, {"KeyManagement", "Manual"},
+                           {"rbTFTP5", ""}, {"EditTFTP5", "192.168.10.1"}};
+  for (const auto& s : sets) EXPECT_EQ(request(utc_set, s[0], s[1]), 1) << s[0];
+}
+}  // namespace
+
+// Another phase-2 algorithm limits what is typed, never the key already there: a key too long for
+// the new algorithm is reported, not cut to fit.
+TEST_F(TarnRFrames, MapleAlgorithmChangeKeepsTheKeyWhole) {
+  ASSERT_TRUE(showProfile("TarnR Maple", GetPFF(true, pffCreating)));
+  place();
+  setUpManualVpn([this](int k, const char* n, const char* v) { return request(k, n, v); });
+  EXPECT_EQ(request(utc_set, "Encryption", "3DES"), 1);
+  EXPECT_EQ(request(utc_set, "Authentication", "HMAC_MD5"), 1);
+  const QString key = QStringLiteral("0x") + QString(48, QLatin1Char('a'));  // 192 bits
+  auto* encryption = find<QLineEdit>("edEncryptionKey");
+  typeText(encryption, key);
+  typeText(find<QLineEdit>("edAuthenticationKey"), QStringLiteral("0x") + QString(32, QLatin1Char('b')));
+  ASSERT_EQ(encryption->text(), key);
+  flush();
+  ASSERT_TRUE(profile.Custom.contains(key.toLatin1())) << profile.Custom.constData();
+  const QByteArray stored = profile.Custom;
+
+  ASSERT_TRUE(showProfile("TarnR Maple"));
+  place();
+  tabs()->setCurrentWidget(find<QWidget>("tsVPN"));
+  encryption = find<QLineEdit>("edEncryptionKey");
+  EXPECT_EQ(encryption->text(), key);
+  auto* algorithm = find<QComboBox>("cbVPN_Encryption");
+  ASSERT_EQ(algorithm->currentText(), QStringLiteral("3DES"));
+  algorithm->setFocus();
+  QTest::keyClick(algorithm, Qt::Key_Up);
+  ASSERT_EQ(algorithm->currentText(), QStringLiteral("DES"));
+  EXPECT_EQ(encryption->text(), key);
+  EXPECT_EQ(container.lastLevel, clvError);
+  EXPECT_EQ(container.lastConflict, QByteArray("Encryption Key must be 64 bits long. Its current length is 192 bits."));
+  EXPECT_FALSE(PluginFrameIntf(frame)->FlushChanges(false));
+  EXPECT_EQ(profile.Custom, stored);
+  // Typing holds the DES limit of 18 characters.
+  encryption->clear();
+  typeText(encryption, QStringLiteral("0x") + QString(17, QLatin1Char('c')));
+  EXPECT_EQ(encryption->text().size(), 18);
+  // A stored key longer than its algorithm's limit is shown whole.
+  QString des = QString::fromLatin1(stored);
+  const QRegularExpressionMatch algorithmLine =
+      QRegularExpression(QStringLiteral("\\n\\s*Encryption = (1),")).match(des, des.indexOf(QStringLiteral("EncryptKey")));
+  ASSERT_TRUE(algorithmLine.hasMatch()) << stored.constData();
+  des.replace(algorithmLine.capturedStart(1), 1, QLatin1Char('0'));  // DES
+  ASSERT_NE(des.toLatin1(), stored) << stored.constData();
+  profile.Custom = des.toLatin1();
+  ASSERT_TRUE(showProfile("TarnR Maple"));
+  EXPECT_EQ(find<QComboBox>("cbVPN_Encryption")->currentText(), QStringLiteral("DES"));
+  EXPECT_EQ(find<QLineEdit>("edEncryptionKey")->text(), key);
+}
+
+// The filter and route grids' pop-up menus: "Add" only below 64 entries, "Delete" only with a
+// current row; Insert on the route grid adds a route; the port range of a protocol without ports
+// takes no editor; a stored protocol beyond the list shows blank.
+TEST_F(TarnRFrames, MapleGridMenusAndProtocolCells) {
+  auto* grid = mapleFilterGrid();
+  QWidget* filters = frame->findChild<QWidget*>(QStringLiteral("frameLANFilters"));
+  auto openMenu = [](VelmGrid::TVedavoGrid* g, QWidget* owner) {
+    const QPoint at(10, 30);
+    QContextMenuEvent e(QContextMenuEvent::Mouse, at, g->viewport()->mapToGlobal(at));
+    QApplication::sendEvent(g->viewport(), &e);
+    QMenu* menu = owner->findChild<QMenu*>();
+    EXPECT_NE(menu, nullptr);
+    EXPECT_TRUE(menu && menu->isVisible());
+    return menu;
+  };
+  auto action = [](QMenu* menu, const char* name) {
+    for (QAction* a : menu->actions())
+      if (a->objectName() == QLatin1String(name)) return a;
+    return static_cast<QAction*>(nullptr);
+  };
+  // Port range: ICMP takes no editor on that cell, TCP does.
+  EXPECT_EQ(request(utc_table_set, "LANtoWANGrid", "Protocol", "1 - ICMP"), 1);
+  grid_input::Click(grid, 4, grid->GetRowData(0));
+  grid_input::Key(grid, Qt::Key_F2);
+  EXPECT_FALSE(grid->EditorMode());
+  EXPECT_EQ(request(utc_table_set, "LANtoWANGrid", "Protocol", "6 - TCP"), 1);
+  grid_input::Click(grid, 4, grid->GetRowData(0));
+  grid_input::Key(grid, Qt::Key_F2);
+  EXPECT_TRUE(grid->EditorMode());
+  grid_input::Key(grid, Qt::Key_Escape);
+  if (grid->EditorMode()) QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+
+  QMenu* menu = openMenu(grid, filters);
+  ASSERT_NE(menu, nullptr);
+  EXPECT_TRUE(action(menu, "actAddFilter")->isEnabled());
+  EXPECT_TRUE(action(menu, "actDeleteFilter")->isEnabled());
+  menu->hide();
+  for (int i = 1; i < 64; ++i) request(utc_command, "AddLANtoWAN");
+  ASSERT_EQ(grid->DataRowCount(), 64);
+  menu = openMenu(grid, filters);
+  EXPECT_FALSE(action(menu, "actAddFilter")->isEnabled());
+  EXPECT_TRUE(action(menu, "actDeleteFilter")->isEnabled());
+  menu->hide();
+
+  // The route grid, empty: nothing to delete; Insert adds one.
+  tabs()->setCurrentWidget(find<QWidget>("tsRouting"));
+  auto* routes = find<VelmGrid::TVedavoGrid>("pvgStaticRoutes");
+  QWidget* routeFrame = routes->parentWidget();
+  while (routeFrame && !routeFrame->findChild<QMenu*>()) routeFrame = routeFrame->parentWidget();
+  ASSERT_NE(routeFrame, nullptr);
+  ASSERT_EQ(routes->DataRowCount(), 0);
+  menu = openMenu(routes, routeFrame);
+  EXPECT_TRUE(action(menu, "actAddRoute")->isEnabled());
+  EXPECT_FALSE(action(menu, "actDeleteRoute")->isEnabled());
+  menu->hide();
+  grid_input::Focus(routes);
+  grid_input::Key(routes, Qt::Key_Insert);
+  EXPECT_EQ(routes->DataRowCount(), 1);
+  grid_input::Key(routes, Qt::Key_Delete);
+  EXPECT_EQ(routes->DataRowCount(), 0);
+
+  // A stored protocol number beyond the list.
+  for (int i = 63; i > 0; --i) request(utc_command, "DeleteLANtoWAN");
+  ASSERT_EQ(grid->DataRowCount(), 1);
+  EXPECT_EQ(request(utc_table_set, "LANtoWANGrid", "Protocol", "47"), 1);
+  QByteArray custom = flush();
+  ASSERT_TRUE(custom.contains("Protocol = 47,")) << custom.constData();
+  profile.Custom = custom.replace("Protocol = 47,", "Protocol = 300,");
+  ASSERT_TRUE(showProfile("TarnR Maple"));
+  grid = frame->findChild<QWidget*>(QStringLiteral("frameLANFilters"))
+             ->findChild<VelmGrid::TVedavoGrid*>(QStringLiteral("pvgFilterList"));
+  ASSERT_EQ(grid->DataRowCount(), 1);
+  EXPECT_EQ(TUTCGenericWrapper::PvGridGetText(grid, 2, 0), QStringLiteral(" "));
+}
+
+// The Maple device follows its profile's WAN connection type: PPPoE shows its login and lets the
+// WAN address be typed; DHCP takes the WAN address away.
+TEST_F(TarnRFrames, MapleDeviceFollowsTheConnectionType) {
+  for (const char* type : {"PPPoE", "DHCP"}) {
+    SCOPED_TRACE(type);
+    profile.Custom.clear();
+    ASSERT_TRUE(showProfile("TarnR Maple", GetPFF(true, pffCreating)));
+    place();
+    const char* sets[][2] = {{"EnableFirewall", "true"}, {"WANConnextTyp", type}, {"WANSubMask", "255.255.255.0"},
+                             {"WANDefGateway", "203.0.113.1"}, {"LANSubMask", "255.255.255.0"},
+                             {"rbTFTP5", ""}, {"EditTFTP5", "192.168.10.1"}};
+    for (const auto& s : sets) EXPECT_EQ(request(utc_set, s[0], s[1]), 1) << s[0];
+    flush();
+    PluginFrame_Free(frame);
+    ASSERT_TRUE(PluginFrame_SmartShowDevice(QStringLiteral("TarnR Maple"), &container, &device, frame,
+                                            GetPFF(true, pffCreating), &list));
+    place(640, 360);
+    const bool pppoe = QLatin1String(type) == QLatin1String("PPPoE");
+    EXPECT_EQ(find<QWidget>("pnlPPPoE")->isVisibleTo(&dialog), pppoe);
+    EXPECT_TRUE(find<QWidget>("velmipWAN_IP")->isVisibleTo(&dialog));
+    EXPECT_EQ(find<QWidget>("velmipWAN_IP")->isEnabled(), pppoe);
+    EXPECT_EQ(find<QWidget>("stWAN_IP")->isEnabled(), pppoe);
+    if (!pppoe) continue;
+    // The login is kept as Windows-1252 too: a Cyrillic one is refused, not stored as "?".
+    for (const auto& [name, value] : {std::pair{"IP", "192.168.10.2"}, std::pair{"MAC", "00-11-22-33-44-55"},
+                                      std::pair{"WANIP", "203.0.113.9"}})
+      EXPECT_EQ(request(utc_set, name, value), 1) << name;
+    ASSERT_NE(container.lastLevel, clvError) << container.lastConflict.constData();
+    auto* login = find<QLineEdit>("edPPPoE_Login");
+    typeText(login, QStringLiteral("логин"));
+    EXPECT_EQ(container.lastLevel, clvError);
+    EXPECT_TRUE(container.lastConflict.endsWith("\" in PPPoE Login")) << container.lastConflict.constData();
+    EXPECT_FALSE(PluginFrameIntf(frame)->FlushChanges(false));
+  }
+}
+
+// ---- the TarnK frame read-only and its tab path ----
+
+TEST_F(TarnRFrames, TarnKProfileReadOnlyAndTabPath) {
+  ASSERT_TRUE(showProfile("TarnK", GetPFF(true, pffCreating)));
+  find<QCheckBox>("chbTarnKEnableDHCP")->setChecked(true);
+  flush();
+  const QByteArray stored = profile.Custom;
+  for (bool isDefault : {true, false}) {
+    SCOPED_TRACE(isDefault ? "default profile" : "no right to modify");
+    profile.IsDefault = isDefault;
+    if (!isDefault) container.numbers[17] = 0;
+    ASSERT_TRUE(showProfile("TarnK"));
+    place();
+    auto* dhcp = find<QCheckBox>("chbTarnKEnableDHCP");
+    const bool was = dhcp->isChecked();
+    QTest::mouseClick(dhcp, Qt::LeftButton, {}, QPoint(6, dhcp->height() / 2));
+    EXPECT_EQ(dhcp->isChecked(), was);
+    auto* ring = find<VelmGrid::TVelmSpinEdit>("velmseTarnKRingTone");
+    const int before = ring->GetValue();
+    QTest::mouseClick(ring->UpDown()->UpButton(), Qt::LeftButton);
+    QTest::keyClick(ring->Edit(), Qt::Key_Up);
+    EXPECT_EQ(ring->GetValue(), before);
+    for (QWidget* w : find<QWidget>("pnlNetTarnKControls")->findChildren<QWidget*>()) {
+      if (auto* e = qobject_cast<QLineEdit*>(w)) EXPECT_TRUE(e->isReadOnly() || !e->isEnabled()) << e->objectName().toStdString();
+      if (auto* b = qobject_cast<QAbstractButton*>(w)) EXPECT_FALSE(b->isEnabled()) << b->objectName().toStdString();
+    }
+    PluginFrameIntf(frame)->FlushChanges(false);
+    EXPECT_EQ(profile.Custom, stored);
+  }
+  container.numbers[17] = 1;
+  profile.IsDefault = false;
+  ASSERT_TRUE(showProfile("TarnK"));
+  tabs_of("pcSettings")->setCurrentWidget(find<QWidget>("tshVLAN"));
+  const QString path = DPF_GetActiveTab(frame);
+  EXPECT_EQ(path, QStringLiteral("pcSettings.tshVLAN.VLAN"));
+  tabs_of("pcSettings")->setCurrentIndex(0);
+  DPF_SetActiveTab(frame, path);
+  EXPECT_EQ(tabs_of("pcSettings")->currentWidget()->objectName(), QStringLiteral("tshVLAN"));
+  DPF_SetActiveTab(frame, QStringLiteral("pcSettings.tshNowhere.Nowhere"));
+  EXPECT_EQ(tabs_of("pcSettings")->currentIndex(), 0);
 }
 
 // ---- pictures ----
