@@ -146,8 +146,14 @@ TTarnMBaseProfileFrame::TTarnMBaseProfileFrame(QWidget* owner, IPluginFrameConta
 
   auto [general, gl] = page(QStringLiteral("General"));
   QWidget* blf = section(gl, general, QStringLiteral("Busy Lamp Field"));
-  velmseBLF = spin(blf, "velmseBLF", 120, 65535);
-  row(blf, QStringLiteral("BLF Subscription Period"), velmseBLF);
+  auto* blfPeriod = new QWidget(blf);
+  auto* blfLayout = new QHBoxLayout(blfPeriod);
+  blfLayout->setContentsMargins(0, 0, 0, 0);
+  velmseBLF = spin(blfPeriod, "velmseBLF", 120, 65535);
+  blfLayout->addWidget(velmseBLF);
+  blfLayout->addWidget(new QLabel(QStringLiteral("seconds"), blfPeriod));
+  blfLayout->addStretch(1);
+  row(blf, QStringLiteral("BLF Subscription Period"), blfPeriod);
   QWidget* admin = section(gl, general, QStringLiteral("Phone Administration"));
   edLocalUserPass = new QLineEdit(admin);
   edLocalUserPass->setObjectName(QStringLiteral("edLocalUserPass"));
@@ -258,10 +264,16 @@ TTarnMBaseProfileFrame::TTarnMBaseProfileFrame(QWidget* owner, IPluginFrameConta
   row(lan, QStringLiteral("Subnet mask"), velmipSubnetMask);
   ProvisioningFrame = new TProvisioningFrame(ip);
   il->addWidget(ProvisioningFrame);
+  auto* preview = new QHBoxLayout;
+  lblURLPreview = new QLabel(QStringLiteral("URL preview"), ip);
+  lblURLPreview->setObjectName(QStringLiteral("lblURLPreview"));
   edURLPreview = new QLineEdit(ip);
   edURLPreview->setObjectName(QStringLiteral("edURLPreview"));
   edURLPreview->setReadOnly(true);
-  il->addWidget(edURLPreview);
+  lblURLPreview->setBuddy(edURLPreview);
+  preview->addWidget(lblURLPreview);
+  preview->addWidget(edURLPreview, 1);
+  il->addLayout(preview);
   il->addStretch(1);
 
   auto [audio, al] = page(QStringLiteral("Audio && RTP"));
@@ -380,10 +392,10 @@ void TTarnMBaseProfileFrame::StartupControls() {
     UpdateROMFiles(true);
     EnDisableControls();
   });
-  // Time zones, sorted; date formats as today's date.
+  // Time zones, sorted, the empty name of a location without a zone first; date formats as
+  // today's date.
   cbTimeZone->clear();
-  for (const std::string& z : TTarnMRegionalSettings::VelmTimeZones())
-    if (!z.empty()) cbTimeZone->addItem(q(z));
+  for (const std::string& z : TTarnMRegionalSettings::VelmTimeZones()) cbTimeZone->addItem(q(z));
   cbDateFormat->clear();
   for (int i = 0; i < kTarnMDateFormatCount; ++i) cbDateFormat->addItem(DateFormatSample(i, QDate::currentDate()), i);
   KeysFrame->OnChange = [this] { OnKeyTabChanged(); };
@@ -556,6 +568,7 @@ void TTarnMBaseProfileFrame::UpdateURLPreview() {
   const QString url = st ? q(st->GetProvisioningUrl()) : QString();
   edURLPreview->setText(url);
   edURLPreview->setVisible(!url.isEmpty());
+  lblURLPreview->setVisible(!url.isEmpty());
 }
 
 void TTarnMBaseProfileFrame::UpdateAdvancedTab() {

@@ -89,6 +89,7 @@ class TTarnMBaseProfileFrame : public TPluginProfileFrame {
   VelmGrid::TCustomVelmIPAddress* velmipDefGateway;
   VelmGrid::TCustomVelmIPAddress* velmipSubnetMask;
   TProvisioningFrame* ProvisioningFrame;
+  QLabel* lblURLPreview;
   QLineEdit* edURLPreview;
   // Audio and RTP
   QComboBox* cbRTPDSCP;

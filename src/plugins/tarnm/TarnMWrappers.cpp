@@ -1,6 +1,7 @@
 // UI-test wrappers of the TarnM frames, registered with the program's wrapper registry when the
 // library loads. The TarnM Alder's and the TarnR Magnolia's frames have wrappers of their own;
-// the other models' frames answer to the family frames' wrappers.
+// the other models' frames answer to the family frames' wrappers. Only the Alder's device wrapper
+// sets the screen name and the auto-fill box.
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
@@ -188,7 +189,7 @@ class TUTCTarnMBaseDeviceWrapper : public TUTCFormWrapper {
     const QHash<QString, QWidget*> controls{
         {"Profile", f->cbProfile}, {"Location", f->cbLocation}, {"DeviceID", f->edDeviceID},
         {"MAC", f->edMAC},         {"IP", f->velmipLAN},        {"SIPPassword", f->edPassword},
-        {"UseMACAsID", f->chbUseMAC}, {"ScreenName", f->edScreenName}, {"AutoFill", f->chbAutoFill}};
+        {"UseMACAsID", f->chbUseMAC}};
     QWidget* control = controls.value(CmdName());
     return control && setControl(control, P2());
   }

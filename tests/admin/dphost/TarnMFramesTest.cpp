@@ -15,6 +15,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -208,6 +209,110 @@ TEST_F(TarnMFrames, ProfileFrameEditsAndWritesBack) {
   ASSERT_TRUE(PluginFrameIntf(frame)->FlushChanges(false));
   EXPECT_TRUE(profile.Custom.contains("s3cret-admin"));
   EXPECT_TRUE(profile.Custom.contains("EnableVLAN_LAN") || profile.Custom.contains("VLAN"));
+}
+
+// A label of the given page that sits right of the control, on its row.
+QLabel* labelRightOf(QWidget* page, QWidget* control, const QString& text) {
+  const QRect c(control->mapTo(page, QPoint(0, 0)), control->size());
+  for (QLabel* l : page->findChildren<QLabel*>()) {
+    const QRect r(l->mapTo(page, QPoint(0, 0)), l->size());
+    if (l->text() == text && r.left() >= c.right() && r.top() < c.bottom() && r.bottom() > c.top()) return l;
+  }
+  return nullptr;
+}
+
+// The BLF subscription period is followed by its unit.
+TEST_F(TarnMFrames, BlfPeriodIsShownInSeconds) {
+  ASSERT_TRUE(PluginFrame_SmartShowProfile(QStringLiteral("TarnM Birch"), &container, &profile, frame,
+                                           GetPFF(true, pffCreating)));
+  place();
+  showTab(QStringLiteral("General"));
+  auto* blf = find<VelmGrid::TVelmSpinEdit>("velmseBLF");
+  ASSERT_NE(blf, nullptr);
+  QLabel* unit = labelRightOf(find<QTabWidget>("pcTabs")->currentWidget(), blf, QStringLiteral("seconds"));
+  ASSERT_NE(unit, nullptr);
+  EXPECT_TRUE(unit->isVisible());
+  // The period typed into the spin is the one written back.
+  QLineEdit* edit = blf->Edit();
+  edit->setFocus();
+  edit->selectAll();
+  QTest::keyClicks(edit, QStringLiteral("2345"));
+  QTest::keyClick(edit, Qt::Key_Tab);
+  ASSERT_TRUE(PluginFrameIntf(frame)->FlushChanges(false));
+  EXPECT_TRUE(profile.Custom.contains("2345")) << profile.Custom.constData();
+}
+
+// The provisioning URL is shown under its caption while there is one: a TFTP server chosen by
+// key shows both, a DHCP option neither.
+TEST_F(TarnMFrames, ProvisioningUrlPreviewCarriesItsCaption) {
+  ASSERT_TRUE(PluginFrame_SmartShowProfile(QStringLiteral("TarnM Birch"), &container, &profile, frame,
+                                           GetPFF(true, pffCreating)));
+  place();
+  showTab(QStringLiteral("IP && Provisioning"));
+  auto* protocol = find<QComboBox>("cbProtocol");
+  auto* url = find<QLineEdit>("edURLPreview");
+  ASSERT_TRUE(protocol && url);
+  ASSERT_TRUE(protocol->isEnabled());
+  protocol->setFocus();
+  QTest::keyClick(protocol, Qt::Key_Home);
+  ASSERT_EQ(protocol->currentText(), QStringLiteral("DHCP (option 66)"));
+  QWidget* page = find<QTabWidget>("pcTabs")->currentWidget();
+  for (QLabel* l : page->findChildren<QLabel*>())
+    if (l->text() == QLatin1String("URL preview")) EXPECT_FALSE(l->isVisible());
+  EXPECT_FALSE(url->isVisible());
+  for (int i = 0; i < protocol->count() && protocol->currentText() != QLatin1String("TFTP"); ++i)
+    QTest::keyClick(protocol, Qt::Key_Down);
+  ASSERT_EQ(protocol->currentText(), QStringLiteral("TFTP"));
+  ASSERT_TRUE(url->isVisible());
+  EXPECT_TRUE(url->text().startsWith(QLatin1String("tftp://"))) << url->text().toStdString();
+  QLabel* caption = nullptr;
+  for (QLabel* l : page->findChildren<QLabel*>())
+    if (l->text() == QLatin1String("URL preview") && l->isVisible()) caption = l;
+  ASSERT_NE(caption, nullptr);
+  const QRect c(caption->mapTo(page, QPoint(0, 0)), caption->size()), u(url->mapTo(page, QPoint(0, 0)), url->size());
+  EXPECT_LE(c.right(), u.left());  // on the preview's row, before it
+  EXPECT_TRUE(c.top() < u.bottom() && c.bottom() > u.top());
+  QTest::keyClick(protocol, Qt::Key_Home);
+  EXPECT_FALSE(caption->isVisible());
+  EXPECT_FALSE(url->isVisible());
+}
+
+// A profile whose location has no time zone shows the empty zone, first in the list; chosen again
+// by key after another zone, it is the one stored.
+TEST_F(TarnMFrames, TimeZoneListKeepsTheEmptyZone) {
+  ASSERT_TRUE(PluginFrame_SmartShowProfile(QStringLiteral("TarnM Birch"), &container, &profile, frame,
+                                           GetPFF(true, pffCreating)));
+  place();
+  showTab(QStringLiteral("Regional"));
+  auto* zone = find<QComboBox>("cbTimeZone");
+  ASSERT_NE(zone, nullptr);
+  ASSERT_EQ(zone->count(), 400);
+  EXPECT_EQ(zone->itemText(0), QString());
+  EXPECT_EQ(zone->currentIndex(), 0);
+  zone->setFocus();
+  QTest::keyClick(zone, Qt::Key_Down);
+  const QString first = zone->currentText();
+  ASSERT_FALSE(first.isEmpty());
+  ASSERT_TRUE(PluginFrameIntf(frame)->FlushChanges(false));
+  EXPECT_TRUE(profile.Custom.contains(first.toUtf8())) << profile.Custom.constData();
+  PluginFrame_Free(frame);
+
+  ASSERT_TRUE(PluginFrame_SmartShowProfile(QStringLiteral("TarnM Birch"), &container, &profile, frame, 0));
+  place();
+  showTab(QStringLiteral("Regional"));
+  zone = find<QComboBox>("cbTimeZone");
+  ASSERT_EQ(zone->currentText(), first);
+  zone->setFocus();
+  QTest::keyClick(zone, Qt::Key_Home);
+  EXPECT_EQ(zone->currentIndex(), 0);
+  ASSERT_TRUE(PluginFrameIntf(frame)->FlushChanges(false));
+  EXPECT_FALSE(profile.Custom.contains(first.toUtf8()));
+  PluginFrame_Free(frame);
+
+  ASSERT_TRUE(PluginFrame_SmartShowProfile(QStringLiteral("TarnM Birch"), &container, &profile, frame, 0));
+  zone = find<QComboBox>("cbTimeZone");
+  EXPECT_EQ(zone->currentIndex(), 0);
+  EXPECT_EQ(zone->currentText(), QString());
 }
 
 // Text typed into a registration line's cell, with no Enter, is kept by the write-back: the
@@ -502,22 +607,25 @@ TEST_F(TarnMFrames, UiTestWrappersDriveBothFrames) {
   ASSERT_TRUE(PluginFrame_SmartShowDevice(QStringLiteral("TarnM Birch"), &container, &device, frame, 0, &list));
   w = qobject_cast<QWidget*>(frame);
   EXPECT_EQ(run(w, "DeviceID", "2001", true), 1);
-  EXPECT_EQ(run(w, "ScreenName", "Reception", true), 1);
+  EXPECT_EQ(run(w, "ScreenName", "Reception", true), 0);  // the TarnM Alder's wrapper only
+  QTest::keyClicks(find<QLineEdit>("edScreenName"), QStringLiteral("Reception"));
   ASSERT_TRUE(PluginFrameIntf(frame)->FlushChanges(false));
   EXPECT_EQ(DPNameText(device.UniqueID), QByteArray("2001"));
   EXPECT_EQ(device.Greeting, QStringLiteral("Reception"));
 }
 
 // The TarnM Alder's and the TarnR Magnolia's frames are classes of their own, driven through the
-// wrappers registered for them; the other models' frames through the family's.
+// wrappers registered for them; the other models' frames through the family's. The screen name
+// and the auto-fill box answer on the Alder's device frame only, from its own table.
 TEST_F(TarnMFrames, AlderAndMagnoliaFramesAreDrivenThroughTheirOwnWrappers) {
   const struct {
     const char* type;
     const char* profileFrame;
     const char* deviceFrame;
-  } cases[] = {{"TarnM Alder", "TTarnMAlderProfileFrame", "TTarnMAlderDeviceFrame"},
-               {"TarnR Magnolia", "TTarnRMagnoliaProfileFrame", "TTarnRMagnoliaDeviceFrame"},
-               {"TarnM Birch", "TTarnMBaseProfileFrame", "TTarnMBaseDeviceFrame"}};
+    bool screenName;
+  } cases[] = {{"TarnM Alder", "TTarnMAlderProfileFrame", "TTarnMAlderDeviceFrame", true},
+               {"TarnR Magnolia", "TTarnRMagnoliaProfileFrame", "TTarnRMagnoliaDeviceFrame", false},
+               {"TarnM Birch", "TTarnMBaseProfileFrame", "TTarnMBaseDeviceFrame", false}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.type);
     profile.DeviceType = DPNameString(c.type);
@@ -539,12 +647,14 @@ TEST_F(TarnMFrames, AlderAndMagnoliaFramesAreDrivenThroughTheirOwnWrappers) {
     w = qobject_cast<QWidget*>(frame);
     EXPECT_STREQ(w->metaObject()->className(), c.deviceFrame);
     EXPECT_EQ(utcRun(w, "MAC", "02-4F-1D-00-00-2A", true), 1);
-    EXPECT_EQ(utcRun(w, "ScreenName", "Lobby", true), 1);
-    EXPECT_EQ(utcRun(w, "AutoFill", "true", true), 1);
-    EXPECT_FALSE(find<QLineEdit>("edPassword")->isEnabled());
+    EXPECT_EQ(utcRun(w, "ScreenName", "Lobby", true), int(c.screenName));
+    EXPECT_EQ(utcRun(w, "AutoFill", "true", true), int(c.screenName));
+    EXPECT_EQ(find<QLineEdit>("edScreenName")->text(), c.screenName ? QStringLiteral("Lobby") : QString());
+    EXPECT_EQ(find<QCheckBox>("chbAutoFill")->isChecked(), c.screenName);
+    EXPECT_EQ(find<QLineEdit>("edPassword")->isEnabled(), !c.screenName);
     EXPECT_EQ(utcRun(w, "NoSuchControl", "x", true), 0);
     ASSERT_TRUE(PluginFrameIntf(frame)->FlushChanges(false)) << container.lastConflict.constData();
-    EXPECT_EQ(device.Greeting, QStringLiteral("Lobby"));
+    EXPECT_EQ(device.Greeting, c.screenName ? QStringLiteral("Lobby") : QString());
     PluginFrame_Free(frame);
   }
 }
