@@ -6,8 +6,10 @@
 #include <sys/epoll.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
+#include <malloc.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 
@@ -18,6 +20,20 @@
 
 namespace {
 using Clock = std::chrono::steady_clock;
+std::atomic<int> ended_since_trim{0};
+}  // namespace
+
+// ---- heap after a crowd -------------------------------------------------------------------------
+
+void sim_note_ended(int count) {
+  if (count > 0) ended_since_trim.fetch_add(count, std::memory_order_relaxed);
+}
+
+void sim_trim_when_quiet() {
+  int n = ended_since_trim.load(std::memory_order_relaxed);
+  while (n >= kSimTrimAfter && !ended_since_trim.compare_exchange_weak(n, 0, std::memory_order_relaxed)) {
+  }
+  if (n >= kSimTrimAfter) ::malloc_trim(0);
 }
 
 // ---- per-address count --------------------------------------------------------------------------
@@ -271,4 +287,5 @@ void Sim_Tls_Acceptor::drop(int fd) {
   ::epoll_ctl(epoll_fd_, EPOLL_CTL_DEL, fd, nullptr);
   count_.give_back(it->second->address);
   pending_.erase(it);
+  sim_note_ended(1);
 }

@@ -21,10 +21,8 @@ class VelmN_Server_Base;
 struct Sim_Flood_Limits {
   int handshake_ms = 3000;        // a connection must finish its TLS handshake within this
   // A remote-call connection must send its first whole request within this of connecting (the
-  // library sends its first request at once on the system controller, update and UI-test ports;
-  // a bound of a few seconds leaves velmsim's memory above its start after a crowd of silent
-  // peers, so the default stays long).
-  std::uint32_t first_request_ms = 120000;
+  // library sends its first request at once on the system controller, update and UI-test ports).
+  std::uint32_t first_request_ms = 3000;
   // The same on the installer port, whose client connects at the start of a wizard and sends
   // nothing until its first package.
   std::uint32_t installer_first_request_ms = 120000;
@@ -43,6 +41,14 @@ struct Sim_Flood_Limits {
   void set_wait_limits(std::uint32_t ms);
 };
 constexpr int kSimTunnelSilenceFloorMs = 15000;
+
+// The heap that ended connections and tunnels freed goes back to the system once they have
+// stopped ending: a crowd that goes one connection at a time (each at the end of its own wait)
+// never ends many at once. sim_note_ended counts ended ones; sim_trim_when_quiet, called by a
+// listener's pass that ended nothing, trims once kSimTrimAfter have ended since the last trim.
+void sim_note_ended(int count);
+void sim_trim_when_quiet();
+constexpr int kSimTrimAfter = 16;
 
 // Counts connections per peer address (host order); take() refuses beyond the limits.
 class Sim_Address_Count {

@@ -144,8 +144,10 @@ class Sim_Tunnel_Server : public VelmN_Server_Base {
     if (it != tracked_.end() && !it->second.login && t->channel_count() > 0) it->second.login = true;
   }
   void release_handle(VelmN_handle* h) override {
-    if (h->type() == VelmN_handle::T_Tunnel) tracked_.erase(static_cast<VelmN_tunnel*>(h));
+    const bool tunnel = h->type() == VelmN_handle::T_Tunnel;
+    if (tunnel) tracked_.erase(static_cast<VelmN_tunnel*>(h));
     VelmN_Server_Base::release_handle(h);
+    if (tunnel) sim_note_ended(1);
   }
 
  private:
@@ -577,8 +579,12 @@ class Sim_Tcp_Port : public ESL_Thread {
         ++it;
       }
     }
-    // After a crowd has gone, the memory its threads used goes back to the system.
-    if (reaped >= 16) ::malloc_trim(0);
+    // After a crowd has gone, also one that went a connection at a time, the memory its
+    // connections and tunnels used goes back to the system.
+    if (reaped > 0)
+      sim_note_ended(int(reaped));
+    else
+      sim_trim_when_quiet();
   }
 
   std::vector<const XRPC_Module_Def*> defs_;

@@ -672,7 +672,6 @@ TEST(Flood, AnEstablishedConnectionOutlivesTheIdleLimit) {
 TEST(Flood, SilentCrowdOnTheRemoteCallPortsGoesAfterTheFirstRequestWait) {
   Velmsim_Options o;
   o.address = addr(30);
-  o.limits.first_request_ms = 3000;
   System sys(o);
   RPM_Start(sys.address().c_str());
   const int installer_idle = connect_from(0x7F000001u, o.address, VELMSIM_INSTALLER_PORT);
