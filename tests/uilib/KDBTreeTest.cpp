@@ -139,6 +139,50 @@ TEST(KdbFormat, LongValuesSetThroughTheExportsReadBack) {
   EXPECT_TRUE(out.empty());
 }
 
+// The setter's bound is the written form's own length: a value whose smallest text ("  a = v\n\n")
+// reaches the loaders' bound is set, written and read back whole; one character more (one more
+// written character, whatever the value's kind) is refused, reported, and changes nothing.
+TEST(KdbFormat, ValuesUpToTheWrittenBoundReadBackThroughTheExports) {
+  const std::size_t room = KDB_MAX_TEXT - 8;  // beyond "  a = " and "\n\n"
+  struct Case {
+    const char* name;
+    char fill;
+    std::size_t written_each;  // characters the writer takes for one
+    std::size_t written_extra;  // the quotes
+  } cases[] = {
+      {"plain", 'x', 1, 0},        // one atom: written as it stands
+      {"spaces", ' ', 1, 2},       // quoted
+      {"quotes", '"', 2, 2},       // escaped with a backslash
+      {"line breaks", '\n', 3, 2},  // escaped in hex
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::size_t fits = (room - c.written_extra) / c.written_each;
+    ASSERT_EQ(fits * c.written_each + c.written_extra, room);  // the last one that fits fills the text
+    KDB_TreeHandle tree = KDB_DataTree_Create("a = 1");
+    ASSERT_NE(tree, nullptr);
+    KDB_ItemHandle a = KDB_DataValue_FindSubItemByName(KDB_DataTree_GetRoot(tree), "a", false);
+
+    testing::internal::CaptureStdout();
+    KDB_DataValue_SetString(a, std::string(fits + 1, c.fill).c_str());
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Error Can not set a string value\n");
+    EXPECT_STREQ(KDB_DataValue_GetString(a), "1");
+
+    const std::string value(fits, c.fill);
+    testing::internal::CaptureStdout();
+    KDB_DataValue_SetString(a, value.c_str());
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    const std::string written = to_string(tree);
+    EXPECT_EQ(written.size(), KDB_MAX_TEXT);
+    KDB_TreeHandle again = KDB_DataTree_Create(written.c_str());
+    ASSERT_NE(again, nullptr);
+    const char* read = KDB_DataValue_GetString(KDB_DataValue_FindSubItemByName(KDB_DataTree_GetRoot(again), "a", true));
+    EXPECT_TRUE(read && read == value);
+    KDB_DataTree_Destroy(again);
+    KDB_DataTree_Destroy(tree);
+  }
+}
+
 TEST(KdbFormat, BoundsRefuseDeepNestingLongLinesAndHugeTexts) {
   std::string deep;
   for (int i = 0; i < KDB_MAX_DEPTH + 5; ++i) deep += "a = {";

@@ -70,9 +70,10 @@ bool KDB_DataValue::SetStruct() {
 }
 
 void KDB_DataValue::SetString(const std::string& text) {
-  // Written quoted, a byte takes up to three characters: a value that could not be read back
-  // from the written text is refused.
-  if (text.size() * 3 + 2 > KDB_MAX_TEXT || !SetValue(text)) throw KDB_TreeError("Can not set a string value");
+  // A value that not even the smallest text holding it could carry within the loaders' bound
+  // would not read back, and is refused.
+  if (KDB_WrittenValueLength(text) > KDB_MAX_VALUE_TEXT || !SetValue(text))
+    throw KDB_TreeError("Can not set a string value");
 }
 void KDB_DataValue::SetInt(std::int32_t v) {
   if (!SetValue(format_int("%lld", v))) throw KDB_TreeError("Can not set an integer value");

@@ -19,6 +19,11 @@ inline constexpr int KDB_MAX_DEPTH = 64;                    // nested sections a
 inline constexpr int KDB_MAX_INCLUDES = 100;                // nested #source files
 inline constexpr std::uint32_t KDB_MAX_ELEMENTS = 65536;    // elements an index lookup appends
 
+// Characters the writer takes for a value: the value itself where it is one atom, else quoted
+// with its escapes. The smallest text holding a value ("  n = value\n\n") is 8 more.
+std::size_t KDB_WrittenValueLength(const std::string& text);
+inline constexpr std::size_t KDB_MAX_VALUE_TEXT = KDB_MAX_TEXT - 8;  // written length that reads back
+
 // The library's exception with the tree's message; also a standard error for standard handlers.
 class KDB_TreeError : public ESL_Exception, public std::runtime_error {
  public:

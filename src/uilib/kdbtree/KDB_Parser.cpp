@@ -503,14 +503,16 @@ class KDB_FileTreeParser : public KDB_StreamTreeParser {
 
 // ---- writer ----
 
-void QuoteValue(const std::string& text, std::string& out) {
-  bool bare = !text.empty();
+// Whether the writer puts the value down as it stands, without quotes.
+bool WrittenBare(const std::string& text) {
+  if (text.empty()) return false;
   for (unsigned char c : text)
-    if (!is_atom_char(c)) {
-      bare = false;
-      break;
-    }
-  if (bare) {
+    if (!is_atom_char(c)) return false;
+  return true;
+}
+
+void QuoteValue(const std::string& text, std::string& out) {
+  if (WrittenBare(text)) {
     out += text;
     return;
   }
@@ -532,6 +534,17 @@ void QuoteValue(const std::string& text, std::string& out) {
 }
 
 void WriteValue(const KDB_DataValue& v, std::size_t n, std::string& out, bool dump);
+
+}  // namespace
+
+std::size_t KDB_WrittenValueLength(const std::string& text) {
+  if (WrittenBare(text)) return text.size();
+  std::size_t n = 2;  // the quotes
+  for (unsigned char c : text) n += c == '\\' || c == '"' ? 2 : c < 0x20 || c >= 0x80 ? 3 : 1;
+  return n;
+}
+
+namespace {
 
 void WriteItem(const KDB_DataValue& v, std::size_t n, std::string& out, bool dump) {
   out.append(n, ' ');
