@@ -565,7 +565,14 @@ void TTarnMBaseProfileFrame::EnDisableControls() {
 
 void TTarnMBaseProfileFrame::UpdateURLPreview() {
   TTarnMProfileSettings* st = Settings();
-  const QString url = st ? q(st->GetProvisioningUrl()) : QString();
+  std::string text = st ? st->GetProvisioningUrl() : std::string();
+  // The FTP password is written into the phone's file but not shown in the preview.
+  if (st && st->Provisioning.Protocol == ppFTP && !st->Provisioning.User.empty() && !st->Provisioning.Password.empty()) {
+    const TProvisioningSettings& p = st->Provisioning;
+    const std::size_t at = text.find(p.User + ":" + p.Password + "@");
+    if (at != std::string::npos) text.replace(at + p.User.size() + 1, p.Password.size(), "********");
+  }
+  const QString url = q(text);
   edURLPreview->setText(url);
   edURLPreview->setVisible(!url.isEmpty());
   lblURLPreview->setVisible(!url.isEmpty());

@@ -272,6 +272,19 @@ TEST_F(TarnMFrames, ProvisioningUrlPreviewCarriesItsCaption) {
   const QRect c(caption->mapTo(page, QPoint(0, 0)), caption->size()), u(url->mapTo(page, QPoint(0, 0)), url->size());
   EXPECT_LE(c.right(), u.left());  // on the preview's row, before it
   EXPECT_TRUE(c.top() < u.bottom() && c.bottom() > u.top());
+  // FTP with a login: the preview names the user, never the password.
+  for (int i = 0; i < protocol->count() && protocol->currentText() != QLatin1String("FTP"); ++i)
+    QTest::keyClick(protocol, Qt::Key_Down);
+  ASSERT_EQ(protocol->currentText(), QStringLiteral("FTP"));
+  if (auto* custom = find<QRadioButton>("rbCustom"); custom && custom->isEnabled() && !custom->isChecked())
+    QTest::mouseClick(custom, Qt::LeftButton);
+  auto* user = find<QLineEdit>("edFTPUserName");
+  auto* password = find<QLineEdit>("edFTPPassword");
+  ASSERT_TRUE(user && password && user->isEnabled() && password->isEnabled());
+  QTest::keyClicks(user, QStringLiteral("prov"));
+  QTest::keyClicks(password, QStringLiteral("s3cr@t"));
+  EXPECT_TRUE(url->text().startsWith(QLatin1String("ftp://prov:********@"))) << url->text().toStdString();
+  EXPECT_FALSE(url->text().contains(QLatin1String("s3cr"))) << url->text().toStdString();
   QTest::keyClick(protocol, Qt::Key_Home);
   EXPECT_FALSE(caption->isVisible());
   EXPECT_FALSE(url->isVisible());
