@@ -341,7 +341,8 @@ Rect check_layout(Controller& utc, const Opener& o, int handle, const std::vecto
 // The pictures kept of what a new user meets (written only when the program was given a folder
 // for them): the window's command and the picture's name.
 const std::pair<const char*, const char*> kScreens[] = {
-    {"CircuitStatus", "circuit-status"}, {"ACDConfiguration", "operator-and-call-groups"}, {"DialPlans", "dial-plan"}};
+    {"CircuitStatus", "circuit-status"}, {"ACDConfiguration", "operator-and-call-groups"}, {"DialPlans", "dial-plan"},
+    {"SIPServers", "sip-servers"}, {"Hardware", "hardware-monitor"}, {"UserDevAssign", "assignment"}};
 
 void screenshot(Controller& utc, int handle, const char* name) {
   if (utc.get(-1, "Screenshot", std::to_string(handle) + " " + name) == "1") std::printf("picture %s.png\n", name);

@@ -19,6 +19,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -376,6 +377,12 @@ TfrmClustHardwareMonitor::TfrmClustHardwareMonitor(QWidget* parent, int systemTy
   Timer->setInterval(250);
   connect(Timer, &QTimer::timeout, this, [this] { TimerStep(); });
   GetHardwareMonitorStatus();
+  // Every column and a dozen rows in view until a placement is stored.
+  const QMargins m = main->contentsMargins();
+  int columns = 0;
+  for (int i = 0; i < 3; ++i) columns += pvgHwMonitor->Columns()->AllItems(i)->Width();
+  resize(std::max(columns + 2 * pvgHwMonitor->frameWidth() + pvgHwMonitor->verticalScrollBar()->sizeHint().width(), 80 + 260) + m.left() + m.right() + 4,
+         13 * pvgHwMonitor->DefaultRowHeight() + LedPanel->height() + btClose->sizeHint().height() + m.top() + m.bottom() + 2 * main->spacing());
   ReadFormPlacement(this, false);
 }
 
