@@ -10,7 +10,7 @@ void XRPC_TCP_Client_Connection::call(xrpc_uint32_t call_id, xrpc_uint32_t hash,
                                       xdrproc_t result_routine, void* args, xdrproc_t args_routine,
                                       std::int32_t flags) {
   static const char* const where = "XRPC_TCP_Client_Connection::call";
-  std::lock_guard<std::mutex> guard(lock_);
+  ESL_Guard guard(lock_);
 
   const xrpc_uint32_t xid = ++xid_;
   xrpc_header header;

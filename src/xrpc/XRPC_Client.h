@@ -2,7 +2,7 @@
 #pragma once
 
 #include <cstdint>
-#include <mutex>
+#include "esl/ESL_Sync.h"
 
 #include "xrpc/XRPC_Interface.h"
 #include "xrpc/XRPC_Stream.h"
@@ -35,7 +35,7 @@ class XRPC_TCP_Client_Connection : public XRPC_Client_Connection {
   xrpc_uint32_t xid() const { return xid_; }
 
  private:
-  std::mutex lock_;  // held for the whole of each call
+  ESL_Critical_Section lock_;  // held for the whole of each call
   XRPC_TCP_Stream stream_;
   xrpc_uint32_t xid_ = 0;
 };
