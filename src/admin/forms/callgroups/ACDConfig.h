@@ -14,6 +14,7 @@
 #include <optional>
 #include <vector>
 
+#include "common/StrIndex.h"
 #include "core/ACDDef.h"
 #include "core/VelmExceptions.h"
 #include "AgentsMediators.h"
@@ -559,6 +560,10 @@ private:
   std::unique_ptr<TVelmSystemServiceList> FReadServices;
   TAgentAssignmentList FAgentAssignments;
   TAgentAssignmentList FDeletedAssignments;
+  // The DIDs and extensions of the services, users and locations, built once at the start of
+  // every validation (they point into the lists of that moment).
+  TDIDIndex FSysDIDIndex, FUserDIDIndex, FLocationDIDIndex;
+  TUniqueStringIndex FSysExtIndex, FUserExtIndex;
   std::unique_ptr<TConflictList> SSConflictList;
   std::unique_ptr<TMsgList> FMsgList;
   // The mirroring flags as read, by service.

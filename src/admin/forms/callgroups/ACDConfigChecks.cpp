@@ -49,6 +49,8 @@ QString DigitsOf(const QString& number) {
 using namespace acdconfigchecks;
 
 bool TfrmACDConfig::ValidateData() {
+  FACDConfig->CollectDIDIndexes(FSysDIDIndex, FUserDIDIndex, FLocationDIDIndex, *FEditedServices);
+  FACDConfig->CollectExtIndexes(FSysExtIndex, FUserExtIndex, *FEditedServices);
   try {
     for (int row = 0; row < RowCount(); ++row) {
       TVelmSystemService* s = RowService(row);
@@ -248,17 +250,15 @@ void TfrmACDConfig::CheckMiscFields(int row, TACDGroup* g) {
 }
 
 void TfrmACDConfig::ValidateExtensions(int row, TVelmSystemService* s, TACDGroup* g) {
-  TUniqueStringIndex sysExts, userExts;
-  FACDConfig->CollectExtIndexes(sysExts, userExts, *FEditedServices);
   for (int i = 0; i < g->inbound_DIDs->Count(); ++i) {
     const QString ext = g->inbound_DIDs->GetItem(i)->extension.trimmed();
     if (ext.isEmpty()) continue;
-    if (TStrIndexItem* users = userExts.FindItem(ext); users && users->Count() > 0) {
+    if (TStrIndexItem* users = FUserExtIndex.FindItem(ext); users && users->Count() > 0) {
       const auto* u = static_cast<const TVelmUser*>(users->GetObject(0));
       Fail(QStringLiteral("Duplicate extension found: Velm User \"%1\" already has extension %2").arg(u ? u->UniqueID : QString(), ext),
            row, -1, pvgInboundNumbers);
     }
-    if (TStrIndexItem* services = sysExts.FindItem(ext))
+    if (TStrIndexItem* services = FSysExtIndex.FindItem(ext))
       for (int k = 0; k < services->Count(); ++k) {
         const auto* other = static_cast<const TVelmSystemService*>(services->GetObject(k));
         if (other == s) continue;
@@ -270,8 +270,6 @@ void TfrmACDConfig::ValidateExtensions(int row, TVelmSystemService* s, TACDGroup
 }
 
 void TfrmACDConfig::ValidateDIDs(int row, TVelmSystemService* s, TACDGroup* g) {
-  TDIDIndex sysDIDs, userDIDs, locationDIDs;
-  FACDConfig->CollectDIDIndexes(sysDIDs, userDIDs, locationDIDs, *FEditedServices);
   const KDB_Acd::TInboundDIDList& dids = *g->inbound_DIDs;
   for (int i = 0; i < dids.Count(); ++i) {
     const QString number = dids.GetItem(i)->number.trimmed();
@@ -279,17 +277,17 @@ void TfrmACDConfig::ValidateDIDs(int row, TVelmSystemService* s, TACDGroup* g) {
     for (int j = i + 1; j < dids.Count(); ++j)
       if (dids.GetItem(j)->number.trimmed() == number)
         Fail(QStringLiteral("Duplicate DID in the group found"), row, -1, pvgInboundNumbers);
-    if (TStrIndexItem* users = userDIDs.FindItem(number); users && users->Count() > 0) {
+    if (TStrIndexItem* users = FUserDIDIndex.FindItem(number); users && users->Count() > 0) {
       const auto* u = static_cast<const TVelmUser*>(users->GetObject(0));
       Fail(QStringLiteral("Duplicate DID found: Velm User \"%1\" already has DID %2").arg(u ? u->UniqueID : QString(), number),
            row, -1, pvgInboundNumbers);
     }
-    if (TStrIndexItem* locations = locationDIDs.FindItem(number); locations && locations->Count() > 0) {
+    if (TStrIndexItem* locations = FLocationDIDIndex.FindItem(number); locations && locations->Count() > 0) {
       const auto* l = static_cast<const KDB_CallRouting::TLocation*>(locations->GetObject(0));
       Fail(QStringLiteral("Duplicate DID found: Location \"%1\" already has ANI %2").arg(l ? l->name : QString(), number), row,
            -1, pvgInboundNumbers);
     }
-    if (TStrIndexItem* services = sysDIDs.FindItem(number))
+    if (TStrIndexItem* services = FSysDIDIndex.FindItem(number))
       for (int k = 0; k < services->Count(); ++k) {
         const auto* other = static_cast<const TVelmSystemService*>(services->GetObject(k));
         if (other == s) continue;

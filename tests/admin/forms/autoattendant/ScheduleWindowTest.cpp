@@ -954,6 +954,43 @@ TEST_F(ScheduleWindow, CalendarSelectsAndDragsSchedules) {
   EXPECT_FALSE(w.btApply->isEnabled());
 }
 
+namespace {
+// A click on the row of "Message Files" whose text starts with `name`.
+void clickFileRow(TfrmMsgList& w, const QString& name) {
+  for (int i = 0; i < w.lbLocalMsgList->count(); ++i)
+    if (w.lbLocalMsgList->item(i)->text().startsWith(name)) {
+      QTest::mouseClick(w.lbLocalMsgList->viewport(), Qt::LeftButton, {},
+                        w.lbLocalMsgList->visualItemRect(w.lbLocalMsgList->item(i)).center());
+      return;
+    }
+  ADD_FAILURE() << "no row " << name.toStdString();
+}
+
+// "&Rename" of "Message Files": each name dialog shown takes the next of `typed` and OK, and
+// Cancel once they are used up; the number of name dialogs shown.
+int renameByDialog(TfrmMsgList& w, const QStringList& typed) {
+  int shown = 0;
+  QTimer poll;
+  poll.setInterval(5);
+  QObject::connect(&poll, &QTimer::timeout, &w, [&] {
+    auto* d = qobject_cast<TfrmDialogName*>(QApplication::activeModalWidget());
+    if (!d || d->property("seen").toBool()) return;
+    d->setProperty("seen", true);
+    QAbstractButton* b = d->CancelBtn;
+    if (shown < typed.size()) {
+      d->edDialogName->selectAll();
+      QTest::keyClicks(d->edDialogName, typed[shown]);
+      b = d->OKBtn;
+    }
+    ++shown;
+    QTimer::singleShot(0, b, [b] { QTest::mouseClick(b, Qt::LeftButton); });
+  });
+  poll.start();
+  QTest::mouseClick(w.btRename, Qt::LeftButton);
+  return shown;
+}
+}  // namespace
+
 TEST_F(ScheduleWindow, MessageFilesAreChosenRenamedAndDeleted) {
   const QString folder = dir.path() + QStringLiteral("/prompts/");
   QDir().mkpath(folder);
@@ -995,15 +1032,18 @@ TEST_F(ScheduleWindow, MessageFilesAreChosenRenamedAndDeleted) {
   w.resize(420, 260);
   w.show();
   w.SetSelectedFileName(QStringLiteral("busy.wav"));
-  w.FillList(QStringLiteral("busy.wav"));
-  EXPECT_FALSE(w.RenameTo(QStringLiteral("MENU")));
-  EXPECT_EQ(lastMessage(), QStringLiteral("This name is already in use! Try another one."));
-  ASSERT_TRUE(w.RenameTo(QStringLiteral("engaged")));
+  settle(20);
+  clickFileRow(w, QStringLiteral("busy.wav"));
+  // A name another file has (in other letters) asks again; the second name is taken.
+  const int before = int(SuppressedMessages().size());
+  EXPECT_EQ(renameByDialog(w, {QStringLiteral("MENU"), QStringLiteral("engaged")}), 2);
+  EXPECT_EQ(SuppressedMessages().mid(before), QStringList{QStringLiteral("This name is already in use! Try another one.")});
   EXPECT_TRUE(QFile::exists(folder + QStringLiteral("engaged.wav")));
   EXPECT_FALSE(QFile::exists(folder + QStringLiteral("busy.wav")));
   ASSERT_EQ(renamed.size(), 1u);
   EXPECT_EQ(renamed[0].second, QStringLiteral("engaged.wav"));
-  w.aDeleteExecute();  // questions are answered Yes in test mode
+  EXPECT_TRUE(w.lbLocalMsgList->currentItem()->text().startsWith(QLatin1String("engaged.wav")));
+  QTest::mouseClick(w.btDelete, Qt::LeftButton);  // questions are answered Yes in test mode
   EXPECT_FALSE(QFile::exists(folder + QStringLiteral("engaged.wav")));
   ASSERT_EQ(files.Count(), 1);
   EXPECT_EQ(files.Items[0].Path, QStringLiteral("menu.wav"));
@@ -1014,8 +1054,8 @@ TEST_F(ScheduleWindow, MessageFilesAreChosenRenamedAndDeleted) {
     return TfrmReferencedMsg::rmLeavePrompts;
   };
   renamed.clear();
-  w.FillList(QStringLiteral("menu.wav"));
-  w.aDeleteExecute();
+  clickFileRow(w, QStringLiteral("menu.wav"));
+  QTest::mouseClick(w.btDelete, Qt::LeftButton);
   EXPECT_EQ(warning, QStringLiteral("File \"menu.wav\" has 2 reference(s) in prompt(s)"));
   EXPECT_FALSE(QFile::exists(folder + QStringLiteral("menu.wav")));
   EXPECT_TRUE(renamed.empty());
@@ -2058,9 +2098,11 @@ TEST_F(ScheduleWindow, CallGroupPromptsAreUploadedRenamedAndDeletedWhenTheCallGr
   w.ProjectMode = false;
   w.LocalMsgs = &files;
   w.RelativePath = local;
-  w.FillList(QStringLiteral("queue.wav"));
+  w.show();
+  settle(20);
+  clickFileRow(w, QStringLiteral("queue.wav"));
   // Without a call-group window owning the file window, deletion is refused.
-  w.aDeleteExecute();
+  QTest::mouseClick(w.btDelete, Qt::LeftButton);
   EXPECT_EQ(remote(), with("queue.wav"));
   // The call-group window refuses a rename, then allows it (the old file is fetched first).
   int asked = -1;
@@ -2071,13 +2113,14 @@ TEST_F(ScheduleWindow, CallGroupPromptsAreUploadedRenamedAndDeletedWhenTheCallGr
     proposed = files.Items[size_t(index)].NewPath;
     return allow;
   };
-  EXPECT_FALSE(w.RenameTo(QStringLiteral("hold")));
+  EXPECT_EQ(renameByDialog(w, {QStringLiteral("hold")}), 1);
   const int queueIndex = files.GetItemIndexByPath(QStringLiteral("queue.wav"));
   EXPECT_EQ(asked, queueIndex);
   EXPECT_EQ(proposed, QStringLiteral("hold.wav"));
   EXPECT_EQ(remote(), with("queue.wav"));
   allow = true;
-  EXPECT_TRUE(w.RenameTo(QStringLiteral("hold")));
+  clickFileRow(w, QStringLiteral("queue.wav"));
+  EXPECT_EQ(renameByDialog(w, {QStringLiteral("hold")}), 1);
   EXPECT_EQ(remote(), with("hold.wav"));
   EXPECT_TRUE(QFileInfo::exists(local + QStringLiteral("hold.wav")));
   // The list is read again from the system: the file is listed under its new name.
@@ -2093,8 +2136,7 @@ TEST_F(ScheduleWindow, CallGroupPromptsAreUploadedRenamedAndDeletedWhenTheCallGr
     w8.append(QByteArray(0x508, char(0x7F)));
     wav.write(w8);
     wav.close();
-    w.show();
-    w.FillList(QStringLiteral("hold.wav"));
+    clickFileRow(w, QStringLiteral("hold.wav"));
     ASSERT_EQ(w.btModify->text(), QStringLiteral("&Replace"));
     QTimer pick;
     pick.setInterval(10);
@@ -2116,8 +2158,8 @@ TEST_F(ScheduleWindow, CallGroupPromptsAreUploadedRenamedAndDeletedWhenTheCallGr
   }
   // Deletion once the call-group window allows it.
   w.ACDDeleteRequest = [](int) { return true; };
-  w.FillList(QStringLiteral("hold.wav"));
-  w.aDeleteExecute();
+  clickFileRow(w, QStringLiteral("hold.wav"));
+  QTest::mouseClick(w.btDelete, Qt::LeftButton);
   EXPECT_EQ(remote(), seeded);
   EXPECT_EQ(files.Count(), int(seeded.size()));
 }
@@ -3138,8 +3180,8 @@ TEST_F(ScheduleWindow, PromptFilesAreCountedRenamedAndRemovedInEveryPromptList) 
   ed.RunMsgFiles = [&](TfrmMsgList& w) {
     w.show();
     for (int i = 0; i < w.lbLocalMsgList->count(); ++i) listed << w.lbLocalMsgList->item(i)->text();
-    w.lbLocalMsgList->setCurrentRow(0);
-    EXPECT_TRUE(w.RenameTo(QStringLiteral("engaged")));
+    clickFileRow(w, QStringLiteral("busy.wav"));
+    EXPECT_EQ(renameByDialog(w, {QStringLiteral("engaged")}), 1);
   };
   ed.aMsgFilesExecute();
   EXPECT_EQ(listed.size(), 1) << listed.join(QLatin1Char('|')).toStdString();
@@ -3177,9 +3219,8 @@ TEST_F(ScheduleWindow, PromptFilesAreCountedRenamedAndRemovedInEveryPromptList) 
         }
         return c.choice;
       };
-      for (int i = 0; i < w.lbLocalMsgList->count(); ++i)
-        if (w.lbLocalMsgList->item(i)->text().contains(QLatin1String(c.file))) w.lbLocalMsgList->setCurrentRow(i);
-      w.aDeleteExecute();
+      clickFileRow(w, QLatin1String(c.file));
+      QTest::mouseClick(w.btDelete, Qt::LeftButton);
     };
     ed.aMsgFilesExecute();
     EXPECT_EQ(warning, QStringLiteral("File \"%1\" has 1 reference(s) in prompt(s)").arg(QLatin1String(c.file)));
@@ -4635,7 +4676,7 @@ TEST_F(ScheduleWindow, MessageFilesAreReplacedAndRenamedThroughTheirDialogsAndPo
   EXPECT_FALSE(w.btStop->isVisible());
   // A file gone from the folder cannot be renamed.
   QFile::remove(folder + QStringLiteral("hello.wav"));
-  EXPECT_FALSE(w.RenameTo(QStringLiteral("again")));
+  EXPECT_EQ(renameByDialog(w, {QStringLiteral("again")}), 1);
   EXPECT_EQ(lastMessage(), QStringLiteral("Could not rename file \"hello.wav\"\r\n"
                                           "Make sure source file exists and you have permissions to rename this file."));
 }

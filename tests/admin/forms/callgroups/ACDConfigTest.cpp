@@ -94,6 +94,7 @@
 #include "sim/Sim_Demo.h"
 #include "sim/Sim_Fixture.h"
 #include "sim/Sim_Files.h"
+#include "sim/Sim_Control.h"
 #include "AgentScripts.h"
 #include "sim/Sim_Model.h"
 #include "sim/Velmsim.h"
@@ -917,6 +918,8 @@ struct CheckCase {
   // A conflict between services blocks Apply before any check runs: the error strip shows and
   // the warning line under the list says why (message).
   bool blocked = false;
+  // The group whose row the check reports when it is not the added one (rows are checked in order).
+  const char* reportedGroup = nullptr;
 };
 
 namespace checks {
@@ -942,15 +945,18 @@ void Type(QWidget* edit, const QString& text) {
   QTest::keyClicks(edit, text);
   QTest::keyClick(edit, Qt::Key_Tab);
 }
-// A row of the inbound DIDs added from the grid's pop-up menu, its extension and description typed.
-void InboundDID(TfrmACDConfig& w, const QString& ext, const QString& description) {
+// A row of the inbound DIDs added from the grid's pop-up menu, its number, extension and
+// description typed.
+void InboundDID(TfrmACDConfig& w, const QString& ext, const QString& description, const QString& number = QString()) {
   Page(w, w.pgNumAssociations);
   w.aAddAssoc->trigger();  // "Add" of the grid's pop-up menu
   const int r = w.pvgInboundNumbers->DataRow();
   ASSERT_GE(r, 0);
+  if (!number.isEmpty()) TypeCell(w.pvgInboundNumbers, r, 0, "edInboundDID", number);
   if (!ext.isEmpty()) TypeCell(w.pvgInboundNumbers, r, 1, "edAssocExt", ext);
   if (!description.isEmpty()) TypeCell(w.pvgInboundNumbers, r, 2, "edAssocDescription", description);
 }
+QWidget* InboundGrid(TfrmACDConfig& w) { return w.pvgInboundNumbers; }
 }  // namespace checks
 
 TEST_F(ACDConfigWindow, ChecksBeforeApplyStopWithTheirMessage) {
@@ -1057,6 +1063,80 @@ TEST_F(ACDConfigWindow, ChecksBeforeApplyStopWithTheirMessage) {
          Page(w, w.pgGeneral);
        },
        "\"Account\" from CAD field is not in templates.", -1, [](TfrmACDConfig& w) -> QWidget* { return w.edCAD; }},
+      {"forward to an extension nobody has", 1,
+       [](TfrmACDConfig& w, int r) {
+         Desk(w, r);
+         Page(w, w.pgCallHandling);
+         Pick(w.busyActionFrame->cbAction, QStringLiteral("Forward To"));
+         Type(w.busyActionFrame->edExt, QStringLiteral("Nobody"));
+       },
+       "Extension Nobody does not match any dial plan or system service.", -1,
+       [](TfrmACDConfig& w) -> QWidget* { return w.busyActionFrame->edExt; }},
+      {"inbound DID with neither number nor extension", 1,
+       [](TfrmACDConfig& w, int r) {
+         Desk(w, r);
+         InboundDID(w, QString(), QStringLiteral("Deskline"));
+       },
+       "Inbound DID or Extension must be specified.", -1, InboundGrid},
+      {"two inbound DIDs of one description", 1,
+       [](TfrmACDConfig& w, int r) {
+         Desk(w, r);
+         InboundDID(w, QStringLiteral("721"), QStringLiteral("Deskline"));
+         InboundDID(w, QString(), QStringLiteral("DESKLINE"), QStringLiteral("5557101"));
+       },
+       "Duplicate Inbound DID description \"Deskline\".", -1, InboundGrid},
+      {"two inbound DIDs of one extension", 1,
+       [](TfrmACDConfig& w, int r) {
+         Desk(w, r);
+         InboundDID(w, QStringLiteral("721"), QStringLiteral("Deskline"));
+         InboundDID(w, QStringLiteral("721"), QStringLiteral("Desk night"));
+       },
+       "Duplicate Inbound DID extension \"721\".", -1, InboundGrid},
+      {"inbound DID of another group's inbound DID", 1,
+       [](TfrmACDConfig& w, int r) {
+         Desk(w, r);
+         InboundDID(w, QString(), QStringLiteral("Deskline"), QStringLiteral("+15550171"));
+       },
+       // Sales' row comes first and holds that number too.
+       "System Service \"Desk\" and Inbound DID record \"Sales line\" have duplicate DID +15550171", -1, InboundGrid, false,
+       "Sales"},
+      {"two inbound DIDs of one number", 1,
+       [](TfrmACDConfig& w, int r) {
+         Desk(w, r);
+         InboundDID(w, QString(), QStringLiteral("Deskline"), QStringLiteral("5557101"));
+         InboundDID(w, QString(), QStringLiteral("Desk night"), QStringLiteral("5557101"));
+       },
+       "Duplicate DID in the group found", -1, InboundGrid},
+      {"inbound DID of a user", 1,
+       [](TfrmACDConfig& w, int r) {
+         Desk(w, r);
+         InboundDID(w, QString(), QStringLiteral("Deskline"), QStringLiteral("+1555010101"));
+       },
+       "One of the Inbound DID is equal to User Voice DID", -1, nullptr, true},
+      {"inbound extension of a user", 1,
+       [](TfrmACDConfig& w, int r) {
+         Desk(w, r);
+         InboundDID(w, QStringLiteral("101"), QStringLiteral("Deskline"));
+       },
+       "Inbound Extension is equal to one of the User's Extension", -1, nullptr, true},
+      {"group DID of a member", 1,
+       [](TfrmACDConfig& w, int r) {
+         Desk(w, r);
+         TypeCell(w.GroupGrid, r, 4, "edPhoneEdit", QStringLiteral("+1555010111"));
+       },
+       "Voice DID is duplicated with User's Voice DID", -1, nullptr, true},
+      {"extension of the auto attendant", 1,
+       [](TfrmACDConfig& w, int r) {
+         Name(w, r, QStringLiteral("Desk"));
+         Ext(w, r, QStringLiteral("700"));
+       },
+       "Duplicate System Service Extension with Service \"MainMenu\"", -1, nullptr, true},
+      {"name of the voice mail", 2,
+       [](TfrmACDConfig& w, int r) {
+         Name(w, r, QStringLiteral("voice.mail"));
+         Ext(w, r, QStringLiteral("720"));
+       },
+       "Duplicate System Service Name", -1, nullptr, true},
   };
   for (const CheckCase& c : cases) {
     SCOPED_TRACE(c.what);
@@ -1079,14 +1159,21 @@ TEST_F(ACDConfigWindow, ChecksBeforeApplyStopWithTheirMessage) {
       w.SetIsModified(false);
       continue;
     }
-    ASSERT_TRUE(w.btApply->isEnabled()) << w.lblWarningInformation->text().toStdString();
+    if (!w.btApply->isEnabled()) {
+      ADD_FAILURE() << "Apply blocked: " << w.lblWarningInformation->text().toStdString();
+      w.SetIsModified(false);
+      continue;
+    }
     QTest::mouseClick(w.btApply, Qt::LeftButton);
-    ASSERT_EQ(int(SuppressedMessages().size()), shown + 1);
+    if (int(SuppressedMessages().size()) != shown + 1) {
+      ADD_FAILURE() << "boxes: " << SuppressedMessages().mid(shown).join(QLatin1Char('|')).toStdString();
+      return;  // the group may have been stored: the later cases would meet it
+    }
     EXPECT_EQ(LastMessage().toStdString(), std::string(c.message));
     EXPECT_TRUE(w.IsModified());
     EXPECT_TRUE(w.btApply->isEnabled());
     EXPECT_EQ(Stored()->Count(), before);
-    EXPECT_EQ(GroupRow(w), row);
+    EXPECT_EQ(GroupRow(w), c.reportedGroup ? Find(w, QLatin1String(c.reportedGroup)) : row);
     if (c.column >= 0) {
       ASSERT_NE(w.GroupGrid->CurrentColumn(), nullptr);
       EXPECT_EQ(w.GroupGrid->CurrentColumn()->Tag(), c.column);
@@ -2187,7 +2274,10 @@ TEST_F(ACDConfigWindowWithFaxLines, AnalogFaxGroupsAreChosenByNameCheckedAndRead
     ASSERT_TRUE(w.btApply->isEnabled());
     QTest::mouseClick(w.btApply, Qt::LeftButton);
     ASSERT_FALSE(w.IsModified()) << LastMessage().toStdString();
-    EXPECT_TRUE(messages().contains(QStringLiteral("Found unassigned group \"Fax lines\""))) << messages().toStdString();
+    EXPECT_TRUE(SuppressedMessages().contains(QStringLiteral("All configured Analog Fax Groups must be assigned to an Operator, "
+                                                             "\r\nACD, Inbound Call Center, or Hunt Group. Found unassigned group "
+                                                             "\"Fax lines\"")))
+        << messages().toStdString();
 
     select(w, "Sales");
     ChooseEntry(w.cbFaxGroup, 1);
@@ -3225,6 +3315,19 @@ TEST_F(ACDConfigWindow, PreloadedTemplatesMustBeChosenAndChosenOnce) {
   QTest::mouseClick(w.btApply, Qt::LeftButton);
   EXPECT_EQ(LastMessage(), QStringLiteral("Please, specify template."));
   EXPECT_TRUE(w.IsModified());
+  // The same template chosen twice: the later link is the one pointed at.
+  PickCell(w.pvgTemplates, 0, 0, "cbTemplCombo", QStringLiteral("Customer call"));
+  w.aAddTempl->trigger();
+  ASSERT_EQ(w.pvgTemplates->DataRowCount(), 2);
+  PickCell(w.pvgTemplates, 1, 0, "cbTemplCombo", QStringLiteral("Customer call"));
+  ClickCell(w.pvgTemplates, 0, 0);
+  const int before = int(SuppressedMessages().size());
+  QTest::mouseClick(w.btApply, Qt::LeftButton);
+  EXPECT_EQ(SuppressedMessages().mid(before), QStringList{QStringLiteral("Duplicate templates were found.")});
+  EXPECT_EQ(GroupRow(w), Find(w, QStringLiteral("Sales")));
+  EXPECT_EQ(w.pvgTemplates->DataRow(), 1);
+  EXPECT_TRUE(w.IsModified());
+  w.aDeleteTempl->trigger();
   w.aDeleteTempl->trigger();
   EXPECT_EQ(w.pvgTemplates->DataRowCount(), 0);
   QTest::mouseClick(w.btApply, Qt::LeftButton);
@@ -4543,6 +4646,84 @@ TEST_F(ACDConfigWindow, TheFileWindowsCallGroupFailuresAreToldOnceAndTheListFoll
   w.SetIsModified(false);
 }
 
+
+// "Message Files" in call-group mode: a file the system refuses to take is not listed; a deletion
+// the system refuses is told once and the file stays.
+TEST_F(ACDConfigWindow, TheFileWindowListsOnlyWhatTheSystemTookAndTellsARefusedDeletionOnce) {
+  auto area = [] { return WAV_VelmGetFileList(QString(), FIO_AREA_ACD_USER); };
+  ASSERT_TRUE(area().contains(QStringLiteral("hold_music.wav")));
+  QTemporaryDir outside;
+  const QString fresh = outside.filePath(QStringLiteral("fresh.wav"));
+  {
+    QFile f(fresh);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    QByteArray wav("RIFF\x2C\x05\0\0WAVEfmt \x10\0\0\0\x07\0\x01\0\x40\x1F\0\0\x40\x1F\0\0\x01\0\x08\0data\x08\x05\0\0", 44);
+    wav.append(QByteArray(0x508, char(0x7F)));
+    f.write(wav);
+  }
+  const bool headless = qtvcl::DialogRunner::IsHeadless();
+  qtvcl::DialogRunner::SetHeadless(false);  // the file window and its file dialog run
+  struct Restore {
+    bool on;
+    Sim_Control& control;
+    ~Restore() {
+      qtvcl::DialogRunner::SetHeadless(on);
+      control.erase("file_refuse:Write");
+      control.erase("file_refuse:Delete");
+    }
+  } restore{headless, system->sim->control()};
+  TfrmACDConfig w;
+  ShowActive(w);
+  ClickCell(w.GroupGrid, Find(w, QStringLiteral("Sales")), 2);
+  checks::Page(w, w.pgQueConfig);
+  if (!w.cbCustomPhrase->isChecked()) Click(w.cbCustomPhrase);
+  QStringList added, deleted, listedAfterAdd;
+  bool keptListed = false;
+  OnNextModal<TfrmEditMessage> prompt([&](TfrmEditMessage* dialog) {
+    OnNextModal<TfrmMsgList> files([&](TfrmMsgList* list) {
+      // The system refuses the upload's first block.
+      system->sim->control().set_number("file_refuse:Write", 0);
+      int before = int(SuppressedMessages().size());
+      OnNextModal<QFileDialog> pick([&](QFileDialog* d) {
+        d->selectFile(fresh);
+        static_cast<QDialog*>(d)->accept();
+      });
+      QTest::mouseClick(list->btAdd, Qt::LeftButton);
+      EXPECT_EQ(pick.Seen, 1);
+      system->sim->control().erase("file_refuse:Write");
+      added = SuppressedMessages().mid(before);
+      for (int i = 0; i < list->lbLocalMsgList->count(); ++i) listedAfterAdd << list->lbLocalMsgList->item(i)->text();
+      // The system refuses the deletion (the session stays).
+      int row = -1;
+      for (int i = 0; i < list->lbLocalMsgList->count(); ++i)
+        if (list->lbLocalMsgList->item(i)->text().startsWith(QLatin1String("hold_music.wav"))) row = i;
+      ASSERT_GE(row, 0);
+      QTest::mouseClick(list->lbLocalMsgList->viewport(), Qt::LeftButton, {},
+                        list->lbLocalMsgList->visualItemRect(list->lbLocalMsgList->item(row)).center());
+      system->sim->control().set_number("file_refuse:Delete", 0);
+      before = int(SuppressedMessages().size());
+      QTest::mouseClick(list->btDelete, Qt::LeftButton);  // the question is answered Yes
+      system->sim->control().erase("file_refuse:Delete");
+      deleted = SuppressedMessages().mid(before);
+      for (int i = 0; i < list->lbLocalMsgList->count(); ++i)
+        keptListed = keptListed || list->lbLocalMsgList->item(i)->text().startsWith(QLatin1String("hold_music.wav"));
+    });
+    QTest::mouseClick(dialog->btOpenFile, Qt::LeftButton);
+    EXPECT_EQ(files.Seen, 1);
+  });
+  QTest::mouseClick(w.btCustomPhrase1, Qt::LeftButton);
+  ASSERT_EQ(prompt.Seen, 1);
+  EXPECT_EQ(added.size(), 1) << added.join(QLatin1Char('|')).toStdString();
+  EXPECT_FALSE(area().contains(QStringLiteral("fresh.wav")));
+  EXPECT_FALSE(std::any_of(listedAfterAdd.begin(), listedAfterAdd.end(),
+                           [](const QString& t) { return t.startsWith(QLatin1String("fresh.wav")); }))
+      << listedAfterAdd.join(QLatin1Char('|')).toStdString();
+  ASSERT_EQ(deleted.size(), 2) << deleted.join(QLatin1Char('|')).toStdString();
+  EXPECT_EQ(deleted[0], QStringLiteral("You are about to delete physically the file \"hold_music.wav\"\r\nAre you sure?"));
+  EXPECT_TRUE(keptListed);
+  EXPECT_TRUE(area().contains(QStringLiteral("hold_music.wav")));
+  w.SetIsModified(false);
+}
 
 // The reply-suggestion dialog writes into the group's record: a change of another administrator
 // or a reconnect while it is open waits until it is closed, and then is taken in.
