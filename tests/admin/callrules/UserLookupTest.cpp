@@ -7,6 +7,7 @@
 #include "core/VelmUsers.h"
 #include "forms/callrules/UserLookupBook.h"
 #include "forms/callrules/UserLookupForm.h"
+#include "forms/callrules/CallRuleDialogs.h"
 #include "core/MessageDlg.h"
 
 #include <QLineEdit>
@@ -305,3 +306,85 @@ TEST(UserLookup, RecipientsByDragAltKeysAndRemoveContact) {
   }
   SetUserLookupUsersProvider({});
 }
+
+namespace {
+
+// Titles are sorted without regard to case, in the entry list and among the recipients; "OK"
+// clicked chooses the selected entry. The call-rule dialogs' book lists the call groups and gives
+// their extension; the first SelectContact does not list them.
+TEST(UserLookup, TitlesSortWithoutCaseAndTheRuleDialogsListCallGroups) {
+  TVelmUserList users;
+  addUser(users, "Bob", "Best", "101");
+  addUser(users, "ann", "Lee", "100");
+  addUser(users, "Carl", "Cole", "102");
+  SetUserLookupUsersProvider([&] { return &users; });
+  const auto titles = [](QListWidget* l) {
+    QStringList t;
+    for (int i = 0; i < l->count(); ++i) t << l->item(i)->text();
+    return t;
+  };
+  {
+    TfrmUserLookup d;
+    d.SetModes(uslSingleSelect | uslContacts);
+    d.SetDefContactList({QStringLiteral("Business")});
+    d.show();
+    EXPECT_EQ(titles(d.Users()), (QStringList{QStringLiteral("ann Lee"), QStringLiteral("Bob Best"), QStringLiteral("Carl Cole")}));
+    d.Users()->setCurrentRow(1);
+    QTest::mouseClick(d.OkButton(), Qt::LeftButton);
+    EXPECT_EQ(d.result(), int(QDialog::Accepted));
+    ASSERT_EQ(d.RecipientList().Count(), 1);
+    EXPECT_EQ(d.RecipientList()[0].GetContact(), QStringLiteral("101"));
+  }
+  {
+    TfrmUserLookup d;
+    d.SetModes(uslMultipleSelect | uslContacts);
+    d.SetDefContactList({QStringLiteral("Business")});
+    d.show();
+    d.Users()->clearSelection();
+    for (int i = 0; i < d.Users()->count(); ++i) d.Users()->item(i)->setSelected(true);
+    dropSelectedOnRecipients(d);
+    EXPECT_EQ(titles(d.Recipients()),
+              (QStringList{QStringLiteral("ann Lee (100)"), QStringLiteral("Bob Best (101)"), QStringLiteral("Carl Cole (102)")}));
+  }
+  // A hunt group among the system's services.
+  TVelmSystemServiceList services;
+  auto* group = new TVelmSystemService;
+  group->ServiceType = stHuntGroup;
+  group->PlanName = QStringLiteral("Ann Support");
+  group->Extension = QStringLiteral("700");
+  services.Add(group);
+  TVelmSystemServiceList* const saved = CentralLists().SystemServices;
+  CentralLists().SystemServices = &services;
+  struct Restore {
+    TVelmSystemServiceList* s;
+    ~Restore() { CentralLists().SystemServices = s; }
+  } restore{saved};
+  QStringList listed;
+  const auto choose = [&listed, &titles](const char* search) {
+    QTimer::singleShot(0, [&listed, &titles, search] {
+      auto* d = qobject_cast<TfrmUserLookup*>(QApplication::activeModalWidget());
+      if (!d) return;
+      d->Filter()->setText(QLatin1String(search));
+      listed = titles(d->Users());
+      if (d->Users()->count() > 0) {
+        d->Users()->setCurrentRow(0);
+        QTest::mouseClick(d->OkButton(), Qt::LeftButton);
+      } else {
+        d->reject();
+      }
+    });
+  };
+  QString contact;
+  choose("support");
+  ASSERT_TRUE(CallSelectContact(nullptr, contact));  // the destination selector's "..."
+  EXPECT_EQ(listed, QStringList{QStringLiteral("Ann Support")});
+  EXPECT_EQ(contact, QStringLiteral("700"));
+  choose("ann");
+  contact.clear();
+  ASSERT_TRUE(SelectContact(nullptr, contact));
+  EXPECT_EQ(listed, QStringList{QStringLiteral("ann Lee")});
+  EXPECT_EQ(contact, QStringLiteral("100"));
+  SetUserLookupUsersProvider({});
+}
+
+}  // namespace

@@ -20,6 +20,15 @@
 #include <QVBoxLayout>
 
 namespace {
+
+// A list line sorted by its text without regard to case.
+class TTitleItem : public QListWidgetItem {
+public:
+  using QListWidgetItem::QListWidgetItem;
+  bool operator<(const QListWidgetItem& other) const override {
+    return text().compare(other.text(), Qt::CaseInsensitive) < 0;
+  }
+};
 // Installed as the call-rule dialogs' address book when the library is loaded.
 const bool kInstalled = [] {
   // The call-rule dialogs list call groups and offer the business, mobile and home numbers.
@@ -218,7 +227,9 @@ void TfrmUserLookup::FillUserList() {
   for (int i = 0; i < FCurrentBook.Count(); ++i)
     if (UserLookupEntryMatches(FCurrentBook[i], FFilter->text(), FModes, FForeignUsersPolicy, FUserVMPolicy))
       shown.emplace_back(FCurrentBook[i].Title, i);
-  std::stable_sort(shown.begin(), shown.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  // Sorted by title without regard to case.
+  std::stable_sort(shown.begin(), shown.end(),
+                   [](const auto& a, const auto& b) { return a.first.compare(b.first, Qt::CaseInsensitive) < 0; });
   // The same entries under the same titles: the list stays as it is (selection and scrolling).
   bool same = FUsers->count() == int(shown.size());
   for (int r = 0; same && r < FUsers->count(); ++r)
@@ -291,7 +302,7 @@ void TfrmUserLookup::FillRecipients() {
     const TUserLookupEntity& r = FRecipientList[i];
     // A book entry with a contact shows both: the title, the contact in brackets.
     const QString text = (FModes & uslContacts) && r.Data ? QStringLiteral("%1 (%2)").arg(r.Title, r.GetContact()) : r.Title;
-    auto* item = new QListWidgetItem(text, FRecipients);
+    auto* item = new TTitleItem(text, FRecipients);
     item->setData(Qt::UserRole, i);
     item->setSizeHint(QSize(0, FRowHeight));
   }

@@ -39,11 +39,12 @@ QString GetScreenNameByUser(const TVelmUser* user, const QString& deviceUniqueId
   }
 }
 
-int SetDeviceScreenName(TResidentDevice& device, TDeviceProfileList& profiles, const QString& name) {
+int SetDeviceScreenName(TResidentDevice& device, TDeviceProfileList& profiles, const QString& name,
+                        const TDPServantLists* lists) {
   TDeviceProfile* profile = nullptr;
   if (auto* p = static_cast<TDeviceProfile*>(profiles.GetStatedObjectsById(device.ProfileId())))
     if (p->InternalObjectState() != iosDeleted) profile = p;
-  TDPServant servant{TDPServantLists{}};
+  TDPServant servant{lists ? *lists : TDPServantLists{}};
   const int changed = DPMod_SetScreenName(DPDeviceSource(device), profile ? DPProfileSource(*profile) : nullptr,
                                           device.DeviceType().toLatin1(), name, servant);
   if (changed > 0) device.SetStateModifiedIfNotNew();

@@ -7,6 +7,7 @@
 
 class TDeviceProfileList;
 class TResidentDevice;
+struct TDPServantLists;
 class TVelmUser;
 
 enum TScreenNameFuncType : int {
@@ -26,6 +27,7 @@ QString ScreenNameFuncCaption(int rule);
 QString GetScreenNameByUser(const TVelmUser* user, const QString& deviceUniqueId, int rule);
 
 // Has the plug-in of the device's type set its screen name (the device's profile from `profiles`,
-// the host services over them). -1 without a loaded module, 1 when the device changed (it is then
-// marked modified unless new), else 0.
-int SetDeviceScreenName(TResidentDevice& device, TDeviceProfileList& profiles, const QString& name);
+// the host services answering from `lists`, the device list being worked on). -1 without a loaded
+// module, 1 when the device changed (it is then marked modified unless new), else 0.
+int SetDeviceScreenName(TResidentDevice& device, TDeviceProfileList& profiles, const QString& name,
+                        const TDPServantLists* lists = nullptr);

@@ -255,15 +255,10 @@ void TfrmMDevices::Open() {
   FLoadedStagger = PhoneUpdateStaggering();
   velmseStagger->SetValue(FLoadedStagger);
   TVelmIPAddressCollection::GetInstance().ForceRefresh();
-  // The default profiles: created or refreshed in the working copy; writing them waits for the
-  // administrator's word. Declined, the working copy goes back to what the system holds.
-  if (FModel.CheckDefaultProfiles(DPMod_TypesWithDefaultProfile()) && CanModifyDevices()) {
-    if (ShowQuestionDlg(QStringLiteral("The default device profiles need to be created or updated.\r\n"
-                                       "Do you want to store them on the system now?")) == mrYes)
-      ApplyChanges(true, QStringLiteral("Updating default profiles..."));
-    else
-      FModel.Load(false);
-  }
+  // The default profiles: created or refreshed in the working copy and stored at once; without
+  // the right to modify devices they stay unapplied in the working copy.
+  if (FModel.CheckDefaultProfiles(DPMod_TypesWithDefaultProfile()) && CanModifyDevices())
+    ApplyChanges(true, QStringLiteral("Updating default profiles..."));
   bInitLoad = false;
   Refresh();
   pvgDevices->Sort();
@@ -275,7 +270,6 @@ void TfrmMDevices::Refresh() {
   FModel.ApplyFilter(edQuickFilter->text());
   FRows = FModel.VisibleRows();
   // Rows may have moved: no row stays selected.
-  FSelection.clear();
   pvgDevices->ClearSelection();
   pvgDevices->UpdateRowCount();
   pvgDevices->viewport()->update();
@@ -320,8 +314,15 @@ void TfrmMDevices::EnDisableEditControls() {
 }
 
 void TfrmMDevices::SelectRows(const std::vector<int>& rows) {
-  FSelection = rows;
   if (!rows.empty()) GoToRow(rows.front());
+  SelectGridRows(rows);
+}
+
+void TfrmMDevices::SelectGridRows(const std::vector<int>& rows) {
+  // The grid's own selection: the next click or key of the administrator replaces it.
+  std::vector<TRowData> data;
+  for (int r : rows) data.push_back(TVedavoGridMediator::IntToRowData(r, -1));
+  pvgDevices->SetSelectedRowsData(&data, true);
   EnDisableEditControls();
 }
 
@@ -346,10 +347,9 @@ bool TfrmMDevices::ShowHTTPSSettings() {
 bool TfrmMDevices::LocateDevice(std::int64_t id) {
   for (std::size_t i = 0; i < FRows.size(); ++i) {
     if (FRows[i].Id != id) continue;
-    FSelection.clear();
+    pvgDevices->ClearSelection();
     GoToRow(int(i));
-    FSelection = {int(i)};
-    EnDisableEditControls();
+    SelectGridRows({int(i)});
     return true;
   }
   return false;
@@ -487,7 +487,6 @@ std::vector<int> TfrmMDevices::GridSelectedRows() const {
 }
 
 std::vector<int> TfrmMDevices::SelectedRows() const {
-  if (!FSelection.empty()) return FSelection;
   if (std::vector<int> rows = GridSelectedRows(); !rows.empty()) return rows;
   const int row = CurrentRowIndex();
   if (row >= 0 && row < int(FRows.size())) return {row};
@@ -563,10 +562,9 @@ int TfrmMDevices::SetScreenName(int rule) {
   std::vector<int> keep;
   for (int r = 0; r < int(FRows.size()); ++r)
     if (std::find(ids.begin(), ids.end(), FRows[std::size_t(r)].Id) != ids.end()) keep.push_back(r);
-  FSelection = keep;
   for (int r = 0; r < int(FRows.size()); ++r)
     if (FRows[std::size_t(r)].Id == currentId) GoToRow(r);
-  EnDisableEditControls();
+  SelectGridRows(keep);
   return changed;
 }
 
@@ -627,7 +625,7 @@ void TfrmMDevices::UpdateSelected(std::uint32_t delaySeconds, bool askWhen) {
 }
 
 void TfrmMDevices::RegenerateSelected() {
-  const std::vector<int> selected = !FSelection.empty() ? FSelection : GridSelectedRows();
+  const std::vector<int> selected = GridSelectedRows();
   if (selected.empty()) return;  // the selected rows only
   if (FModel.HasErrors()) {
     // Titled with the action's caption when shown.
@@ -756,8 +754,7 @@ bool TfrmMDevices::InsertDevices() {
     }
     if (first >= 0) GoToRow(first);
     if (made.size() > 1 && last >= 0) GoToRow(last);
-    FSelection = keep;
-    EnDisableEditControls();
+    SelectGridRows(keep);
   }
   return ok;
 }

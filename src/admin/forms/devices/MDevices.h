@@ -31,8 +31,8 @@ public:
   ~TfrmMDevices() override;
 
   TMDevicesModel& Model() { return FModel; }
-  // Loads the working copies and checks the default profiles; the repair is applied only after
-  // the administrator agrees (nothing is written by opening alone).
+  // Loads the working copies and checks the default profiles; a created or refreshed default
+  // profile is stored at once when the administrator may modify devices.
   void Open();
   bool ApplyChanges(bool force, const QString& progressCaption = QString());
   // Adds a device of the profile (the wizard's single-device path).
@@ -94,11 +94,12 @@ private:
   void Refresh();
   void EnDisableEditControls();
   std::vector<int> SelectedRows() const;
+  // Selects the rows (indexes into the visible rows) in the grid itself.
+  void SelectGridRows(const std::vector<int>& rows);
   bool CanModifyDevices() const;
 
   TMDevicesModel FModel;
   std::vector<TMDeviceRow> FRows;
-  std::vector<int> FSelection;
   std::unique_ptr<VelmGrid::TVedavoGridMediator> FMediator;
   int FLoadedStagger = -1;
   bool bInitLoad = false;

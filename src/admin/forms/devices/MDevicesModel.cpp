@@ -325,7 +325,8 @@ int TMDevicesModel::ProfileCount() const { return d->profiles.Count(); }
 
 bool TMDevicesModel::CheckDefaultProfiles(const QStringList& typesWithDefault) {
   bool changed = false;
-  TDPServant servant{TDPServantLists{}};
+  // The host services over the working copies, once for all types.
+  TDPServant servant{ServantLists()};
   for (const QString& type : typesWithDefault) {
     TDeviceProfile* found = nullptr;
     for (int i = 0; i < d->profiles.Count() && !found; ++i) {
@@ -511,6 +512,7 @@ int TMDevicesModel::SetScreenNames(const std::vector<std::int64_t>& ids, int rul
   TCentralLists& g = CentralLists();
   if (g.UserDevAssocs && g.UserDevAssocs->Count() == 0) g.UserDevAssocs->Velm_GetUserDevAssList();
   if (g.VelmUsers && g.VelmUsers->Count() == 0) g.VelmUsers->Velm_GetUserList();
+  const TDPServantLists lists = ServantLists();
   int changed = 0;
   for (std::int64_t k : ids) {
     auto* dev = d->device(k);
@@ -522,7 +524,7 @@ int TMDevicesModel::SetScreenNames(const std::vector<std::int64_t>& ids, int rul
       if (!users.empty()) user = g.VelmUsers->GetVelmUserByUserId(users.front());
     }
     const QString name = GetScreenNameByUser(user, dev->UniqueId(), rule);
-    if (SetDeviceScreenName(*dev, d->profiles, name) > 0) ++changed;
+    if (SetDeviceScreenName(*dev, d->profiles, name, &lists) > 0) ++changed;
   }
   if (changed > 0) FChanged = true;
   return changed;

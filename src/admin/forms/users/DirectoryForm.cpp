@@ -236,7 +236,7 @@ TfrmDirectory::TfrmDirectory(QWidget* parent) : TVelmDialog(parent) {
   auto* fl = new QHBoxLayout(from);
   auto* typeLabel = new QLabel(QStringLiteral("&Data Type"), from);
   fl->addWidget(typeLabel);
-  auto* cbSourceType = new QComboBox(from);
+  cbSourceType = new QComboBox(from);
   typeLabel->setBuddy(cbSourceType);
   cbSourceType->setObjectName(QStringLiteral("cbSourceType"));
   cbSourceType->addItems({QStringLiteral("CSV"), QStringLiteral("ODBC"), QStringLiteral("LDAP"), QStringLiteral("Exchange Server")});
@@ -270,6 +270,19 @@ TfrmDirectory::TfrmDirectory(QWidget* parent) : TVelmDialog(parent) {
   auto* sl = new QVBoxLayout(srcBox);
   sgSource = new QListWidget(srcBox);
   sgSource->setObjectName(QStringLiteral("sgSource"));
+  lblSourceHeader = new QLabel(QStringLiteral("Fields"), srcBox);
+  lblSourceHeader->setObjectName(QStringLiteral("lblSourceHeader"));
+  {
+    // Drawn as the list's header row.
+    QFont f = lblSourceHeader->font();
+    f.setBold(true);
+    lblSourceHeader->setFont(f);
+    lblSourceHeader->setAutoFillBackground(true);
+    lblSourceHeader->setBackgroundRole(QPalette::Button);
+    lblSourceHeader->setContentsMargins(4, 2, 4, 2);
+  }
+  sl->setSpacing(0);
+  sl->addWidget(lblSourceHeader);
   sl->addWidget(sgSource);
   layout->addWidget(split, 1);
   // Column names go to the formulas by drag and drop, or "<name>" to the clipboard.
@@ -384,9 +397,15 @@ bool TfrmDirectory::eventFilter(QObject* watched, QEvent* e) {
 
 void TfrmDirectory::InitDirectoryDialog(const TEditedLists& lists, TConflictList* conflicts) {
   FImport = std::make_unique<TDirectoryImport>(lists, conflicts);
-  FImport->AskMissingProfile = [](TProfileType kind, const QString& name, bool createSelected) {
+  FImport->AskMissingProfile = [this](TProfileType kind, const QString& name, bool createSelected) {
+    // The question stands alone: the progress dialog hidden, the normal cursor.
+    const bool progressShown = FProgress && FProgress->isVisible();
+    if (progressShown) FProgress->hide();
+    QApplication::setOverrideCursor(Qt::ArrowCursor);
     TdlgNonExistingProfile dlg(kind, name, createSelected);
     dlg.MDISafeShowModal(nullptr);
+    QApplication::restoreOverrideCursor();
+    if (progressShown) FProgress->show();
     return dlg.Answer();
   };
   ShowFormulas();
@@ -415,6 +434,7 @@ void TfrmDirectory::TakeFormulas() {
 }
 
 void TfrmDirectory::ShowSource() {
+  cbSourceType->setCurrentIndex(FImport->SourceType >= 0 && FImport->SourceType < cbSourceType->count() ? FImport->SourceType : -1);
   edFileSource->setText(FImport->SourceFile);
   sgSource->clear();
   sgSource->addItems(FImport->SourceColumns);
@@ -424,6 +444,8 @@ void TfrmDirectory::ShowSource() {
   for (int r = 0; r < int(FImport->Sample.size()); ++r)
     for (int c = 0; c < FImport->Sample[size_t(r)].size() && c < sgDataSample->columnCount(); ++c)
       sgDataSample->setItem(r, c, new QTableWidgetItem(FImport->Sample[size_t(r)][c]));
+  // Each column as wide as its texts.
+  sgDataSample->resizeColumnsToContents();
   ShowFormulas();
 }
 
@@ -436,6 +458,8 @@ void TfrmDirectory::LoadSource(const QString& fileName) {
 
 void TfrmDirectory::BrowseSource() {
   QFileDialog d(this, QString(), QString(), QStringLiteral("CSV files (*.csv);;Text files (*.txt);;All files (*)"));
+  // The filter at the data type's position; the first one when there is none there.
+  d.selectNameFilter(d.nameFilters().value(cbSourceType->currentIndex(), d.nameFilters().value(0)));
   d.setFileMode(QFileDialog::ExistingFile);
   if (qtvcl::DialogRunner::ExecModal(&d) == QDialog::Accepted && !d.selectedFiles().isEmpty()) LoadSource(d.selectedFiles().first());
 }
@@ -501,10 +525,15 @@ bool TfrmDirectory::ImportData() {
     // Not a child of this window, which stays disabled while the import runs.
     VelmGrid::TdlgProgress progress(nullptr);
     progress.StartProgress(FImport->SourceRows, QStringLiteral("Importing/Updating Users ..."), true);
+    FProgress = &progress;
     struct Stop {
       VelmGrid::TdlgProgress& p;
-      ~Stop() { p.StopProgress(); }
-    } stop{progress};
+      QDialog*& shown;
+      ~Stop() {
+        shown = nullptr;
+        p.StopProgress();
+      }
+    } stop{progress, FProgress};
     // Each row lets the Cancel button be pressed.
     FImport->Step = [&progress] {
       progress.StepIt();

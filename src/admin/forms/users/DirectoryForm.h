@@ -10,6 +10,7 @@
 
 class QButtonGroup;
 class QCheckBox;
+class QComboBox;
 class QLabel;
 class QLineEdit;
 class QListWidget;
@@ -82,11 +83,13 @@ public:
   // Map grid and formula model in step.
   void ShowFormulas();
 
+  QComboBox* cbSourceType;  // the data type, shown only: a map file may name another
   QLineEdit* edFileSource;
   QPushButton* btnBrowse;
   QTableWidget* sgDataSample;
   QTableWidget* sgMap;
   QListWidget* sgSource;
+  QLabel* lblSourceHeader;  // the source list's header "Fields"
   QWidget* pnlVelmUserProps;  // the property panel beside the source fields
   QPushButton* btnLoadMap;
   QPushButton* btnSaveMap;
@@ -115,6 +118,8 @@ private:
   QWidget* FSourceViewport = nullptr;
 
   std::unique_ptr<TDirectoryImport> FImport;
+  // The progress dialog of the running import (hidden while a question is asked).
+  QDialog* FProgress = nullptr;
   bool FInProgress = false;
   bool FStopImport = false;
   bool FFormIsShown = false;

@@ -112,6 +112,10 @@ TDirectoryImport::TDirectoryImport(const TEditedLists& lists, TConflictList* con
 TDirectoryImport::~TDirectoryImport() = default;
 
 std::unique_ptr<TImportSource> TDirectoryImport::MakeSource(QString* error) const {
+  if (SourceType != 0) {
+    if (error) *error = QStringLiteral("Import from this source is not available in current version");
+    return nullptr;
+  }
   auto s = std::make_unique<TCSVImportSource>(SourceFile);
   s->Limits.MaxFieldBytes = MaxFieldBytes;
   if (!s->CheckSource()) {
@@ -127,6 +131,10 @@ bool TDirectoryImport::LoadSourceData(const QString& fileName, QString* error) {
   SourceFile = fileName;
   SourceColumns.clear();
   Sample.clear();
+  if (SourceType != 0) {
+    MakeSource(error);
+    return false;
+  }
   bool ok = true;
   if (auto s = MakeSource(error)) {
     if (s->OpenSource()) {
@@ -168,11 +176,13 @@ bool TDirectoryImport::LoadMap(const QString& fileName, QString* error) {
   QFile in(fileName);
   if (!in.open(QIODevice::ReadOnly)) return false;
   const TMapFile map = ReadMapFile(MapFileText(in.readAll()));
-  if (map.Value(QStringLiteral("MapMain"), QStringLiteral("SourceType")).trimmed().toInt() != 0) {
-    if (error) *error = QStringLiteral("Import from this source is not available in current version");
-  } else {
-    LoadSourceData(map.Value(QStringLiteral("MapMain"), QStringLiteral("Source")), error);
-  }
+  // The source grids go first; the map's type and file replace the window's.
+  SourceColumns.clear();
+  Sample.clear();
+  bool typeRead = false;
+  const int type = map.Value(QStringLiteral("MapMain"), QStringLiteral("SourceType")).trimmed().toInt(&typeRead);
+  SourceType = typeRead ? type : 0;
+  LoadSourceData(map.Value(QStringLiteral("MapMain"), QStringLiteral("Source")), error);
   for (const auto& [key, value] : map.Section(QStringLiteral("Map"))) {
     for (qsizetype i = 0; i < FProperties.size(); ++i)
       if (FProperties[i].compare(key, Qt::CaseInsensitive) == 0) Formulas[i] = value;
@@ -187,7 +197,7 @@ bool TDirectoryImport::SaveMap(const QString& fileName, QString* error) const {
       if (error) *error = QStringLiteral("A formula holds a line break: \"%1\"").arg(f);
       return false;
     }
-  QString text = QStringLiteral("[MapMain]\r\nVersion=1\r\nSourceType=0\r\nSource=%1\r\n\r\n[Map]\r\n").arg(SourceFile);
+  QString text = QStringLiteral("[MapMain]\r\nVersion=1\r\nSourceType=%1\r\nSource=%2\r\n\r\n[Map]\r\n").arg(QString::number(SourceType), SourceFile);
   for (qsizetype i = 0; i < FProperties.size(); ++i) text += FProperties[i] + QLatin1Char('=') + Formulas[i] + QStringLiteral("\r\n");
   QSaveFile out(fileName);
   if (!out.open(QIODevice::WriteOnly) || out.write(MapFileBytes(text)) < 0 || !out.commit()) {

@@ -36,12 +36,15 @@ public:
   // The map rows: the 23 import properties, then the custom properties.
   const QStringList& Properties() const { return FProperties; }
   QStringList Formulas;  // one per property
+  // The data type (0 CSV, 1 ODBC, 2 LDAP, 3 Exchange Server); only CSV has a source.
+  int SourceType = 0;
   QString SourceFile;
   QStringList SourceColumns;
   std::vector<QStringList> Sample;  // up to two data rows
 
   // Loads a source's columns and sample; formulas naming missing columns are emptied, empty
-  // formulas of properties that are column names are mapped to them. False with the error.
+  // formulas of properties that are column names are mapped to them. False with the error; a
+  // data type other than CSV loads nothing and leaves the formulas.
   bool LoadSourceData(const QString& fileName, QString* error);
   bool LoadMap(const QString& fileName, QString* error);
   bool SaveMap(const QString& fileName, QString* error) const;

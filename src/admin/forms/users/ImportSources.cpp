@@ -13,6 +13,7 @@ namespace {
 constexpr char kCR = 13;
 constexpr char kLF = 10;
 constexpr char kQuote = '"';
+constexpr char kComma = 44;  // the field separator, the only one
 
 bool IsValidUtf8(const QByteArray& bytes) {
   const auto* p = reinterpret_cast<const unsigned char*>(bytes.constData());
@@ -109,13 +110,13 @@ TStreamCSVImportSource::FieldEnd TStreamCSVImportSource::ReadField(QByteArray& b
     switch (state) {
       case sStart:
         if (c == kQuote) { state = sInQuote; continue; }
-        if (c == FSeparator) return FieldEnd::Separator;
+        if (c == kComma) return FieldEnd::Separator;
         if (c == kCR) return FieldEnd::Row;
         state = sOutQuote;
         bytes.append(c);
         break;
       case sOutQuote:
-        if (c == FSeparator) return FieldEnd::Separator;
+        if (c == kComma) return FieldEnd::Separator;
         if (c == kCR) return FieldEnd::Row;
         bytes.append(c);
         break;
@@ -178,21 +179,6 @@ bool TStreamCSVImportSource::ScanStream(const QString& sourceName) {
   }
   FStream->seek(0);
   if (!CheckForCommaSeparated(*FStream)) FWarning = iwSuspiciousFormat;
-
-  // The separator: the semicolon when the header line has semicolons and no commas outside quotes.
-  SkipBom();
-  {
-    const QByteArray head = FStream->peek(Limits.MaxRowBytes);
-    bool inQuote = false;
-    int commas = 0, semicolons = 0;
-    for (char c : head) {
-      if (c == kQuote) inQuote = !inQuote;
-      else if (!inQuote && (c == kCR || c == kLF)) break;
-      else if (!inQuote && c == ',') ++commas;
-      else if (!inQuote && c == ';') ++semicolons;
-    }
-    FSeparator = commas == 0 && semicolons > 0 ? ';' : ',';
-  }
 
   // One pass over every row: limits, quoting and whether all text is UTF-8.
   FStream->seek(0);

@@ -4,8 +4,7 @@
 // The reader is bounded (file, row and field sizes, fields per row) and strict about quoting: an
 // unterminated quoted field makes the source refuse to open. Text is UTF-8 (a leading byte-order
 // mark is dropped); a file that is not valid UTF-8 is read as Windows-1252 throughout. The
-// separator is the comma, or the semicolon when the header row holds semicolons and no commas
-// outside quotes (as spreadsheet programs save for locales with a decimal comma).
+// separator is the comma, always.
 #pragma once
 
 #include <QString>
@@ -60,11 +59,10 @@ public:
   QIODevice* Stream() const { return FStream; }
   void SetStream(QIODevice* stream) { FStream = stream; }
   int HeadersCount() const { return FHeadersCount; }
-  char Separator() const { return FSeparator; }
   TCSVEncoding Encoding() const { return FEncoding; }
   TCSVLimits Limits;
 
-  // Scans the open stream once: content check, separator, encoding, limits and quoting, row
+  // Scans the open stream once: content check, encoding, limits and quoting, row
   // count. False with the error text when the content is refused.
   bool ScanStream(const QString& sourceName);
 
@@ -96,7 +94,6 @@ protected:
   QStringList FCurrentRow;
   QString FErrorText;
   TImportWarning FWarning = iwNone;
-  char FSeparator = ',';
   TCSVEncoding FEncoding = TCSVEncoding::Utf8;
 
 private:

@@ -76,9 +76,9 @@ INSTANTIATE_TEST_SUITE_P(
         // Not UTF-8: the whole file is read as Windows-1252.
         ReadCase{"Windows1252", "Name,Price\r\nJos\xE9,\x80 5\r\n", {"Name", "Price"},
                  {{QStringLiteral("José"), QStringLiteral("€ 5")}}},
-        // Semicolons and no commas in the header line: the semicolon separates.
-        ReadCase{"Semicolon", "a;b\r\n\"1;5\";2,5\r\n", {"a", "b"}, {{"1;5", "2,5"}}},
-        ReadCase{"CommaWinsOverSemicolon", "a,b;c\n1,2;3\n", {"a", "b;c"}, {{"1", "2;3"}}}),
+        // The comma is the only separator: a semicolon is text.
+        ReadCase{"SemicolonIsText", "a;b\r\n\"1;5\";2,5\r\n", {"a;b"}, {{"1;5;2", "5"}}},
+        ReadCase{"SemicolonBesideComma", "a,b;c\n1,2;3\n", {"a", "b;c"}, {{"1", "2;3"}}}),
     [](const ::testing::TestParamInfo<ReadCase>& i) { return std::string(i.param.name); });
 
 struct BadCase {
@@ -407,8 +407,74 @@ TEST_P(SpreadsheetFile, ImportsThroughASavedMap) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Saved, SpreadsheetFile,
-                         ::testing::Values("directory_comma.csv", "directory_semicolon.csv", "directory_comma_bom.csv",
-                                           "directory_semicolon_bom.csv"));
+                         ::testing::Values("directory_comma.csv", "directory_comma_bom.csv"));
+
+// A file saved with semicolons between its fields is one column of text: nothing is mapped.
+TEST(DirectoryImport, ASemicolonFileIsOneColumn) {
+  for (const char* name : {"directory_semicolon.csv", "directory_semicolon_bom.csv"}) {
+    ImportLists l;
+    TDirectoryImport imp(l.lists);
+    QString error;
+    ASSERT_TRUE(imp.LoadSourceData(QStringLiteral(VELM_USERS_FIXTURES "/") + QLatin1String(name), &error)) << error.toStdString();
+    ASSERT_EQ(imp.SourceColumns.size(), 1) << name;
+    EXPECT_TRUE(imp.SourceColumns[0].startsWith(QLatin1String("First Name;"))) << imp.SourceColumns[0].toStdString();
+    EXPECT_TRUE(Formula(imp, QStringLiteral("First Name")).isEmpty()) << name;
+  }
+}
+
+// A map naming a data type that has no source: the type is taken, the previous file, columns and
+// sample are dropped, the map's formulas are kept, and every check refuses before reading.
+TEST(DirectoryImport, AMapOfAnotherDataTypeDropsThePreviousSource) {
+  ImportLists l;
+  TDirectoryImport imp(l.lists);
+  QString error;
+  const QString csv = QStringLiteral(VELM_USERS_FIXTURES "/directory_comma.csv");
+  ASSERT_TRUE(imp.LoadSourceData(csv, &error)) << error.toStdString();
+  ASSERT_EQ(imp.SourceColumns.size(), 7);
+  QTemporaryDir dir;
+  const QString map = dir.filePath(QStringLiteral("odbc.map"));
+  {
+    QFile f(map);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("[MapMain]\r\nVersion=1\r\nSourceType=1\r\nSource=dsn=people\r\n\r\n[Map]\r\nID=<Extension>\r\nPIN=1234\r\n");
+  }
+  ASSERT_TRUE(imp.LoadMap(map, &error));
+  const QString refused = QStringLiteral("Import from this source is not available in current version");
+  EXPECT_EQ(error, refused);
+  EXPECT_EQ(imp.SourceType, 1);
+  EXPECT_EQ(imp.SourceFile, QStringLiteral("dsn=people"));
+  EXPECT_TRUE(imp.SourceColumns.isEmpty());
+  EXPECT_TRUE(imp.Sample.empty());
+  EXPECT_EQ(Formula(imp, QStringLiteral("ID")), QStringLiteral("<Extension>"));
+  std::vector<std::pair<QString, int>> dups;
+  TImportStatistics stats;
+  for (const auto& check : std::vector<std::function<bool(QString*)>>{
+           [&](QString* e) { return imp.CheckFormulas(e); }, [&](QString* e) { return imp.CheckUniqueIds(dups, e); },
+           [&](QString* e) { return imp.ImportFromSource(stats, e); }}) {
+    error.clear();
+    EXPECT_FALSE(check(&error));
+    EXPECT_EQ(error, refused);
+  }
+  EXPECT_EQ(l.users.Count(), 0);
+  // Saved again, the map keeps its type.
+  const QString again = dir.filePath(QStringLiteral("again.map"));
+  ASSERT_TRUE(imp.SaveMap(again, &error)) << error.toStdString();
+  QFile saved(again);
+  ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+  EXPECT_TRUE(saved.readAll().contains("\r\nSourceType=1\r\nSource=dsn=people\r\n"));
+  // A CSV map afterwards brings the type back.
+  const QString back = dir.filePath(QStringLiteral("csv.map"));
+  {
+    QFile f(back);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("[MapMain]\r\nSourceType=0\r\nSource=" + csv.toUtf8() + "\r\n");
+  }
+  error.clear();
+  ASSERT_TRUE(imp.LoadMap(back, &error));
+  EXPECT_TRUE(error.isEmpty()) << error.toStdString();
+  EXPECT_EQ(imp.SourceType, 0);
+  EXPECT_EQ(imp.SourceColumns.size(), 7);
+}
 
 struct MalformedFile {
   const char* name;
