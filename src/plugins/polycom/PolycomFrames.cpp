@@ -500,6 +500,11 @@ void TPolycomDeviceFrame::LineFieldChanged(QObject* sender) {
 bool TPolycomDeviceFrame::AdvancedOptions() {
   TPolycomDeviceProxy* d = PolyDeviceProxy();
   d->ConfigFiles = d->GenerateDeviceFiles();
+  // A custom block that does not parse is shown as stored, for the administrator to mend.
+  const QString stored = d->Settings().Custom;
+  if (TPolycomFile* custom = d->ConfigFiles.GetFirstCustom();
+      custom && !stored.trimmed().isEmpty() && !TPolycomXml::VerifyXml(stored))
+    custom->Body = stored;
   TdlgEditXMLDevice dialog(this);
   dialog.SetConfigFiles(&d->ConfigFiles);
   const bool ro = ReadOnlyFrame();

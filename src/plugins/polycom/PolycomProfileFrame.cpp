@@ -510,11 +510,13 @@ TPolycomProfileFrame::TPolycomProfileFrame(QWidget* owner, IPluginFrameContainer
   chbVLAN = Named(new QCheckBox(QStringLiteral("VLAN Support"), ip), "chbVLAN");
   seVLAN = Spin(ip, "seVLAN", 0, 4096, 0);
   vlan->addWidget(chbVLAN);
-  vlan->addWidget(new QLabel(QStringLiteral("VLAN ID"), ip));
+  lblVLANID = Named(new QLabel(QStringLiteral("VLAN ID"), ip), "lblVLANID");
+  vlan->addWidget(lblVLANID);
   vlan->addWidget(seVLAN);
   vlan->addStretch(1);
   il->addLayout(vlan);
-  auto* cos = new QGroupBox(QStringLiteral("Class of Service (CoS)"), ip);
+  auto* cos = Named(new QGroupBox(QStringLiteral("Class of Service (CoS)"), ip), "gbCoS");
+  gbCoS = cos;
   auto* cof = new QFormLayout(cos);
   cbCoSRTP = Named(new QComboBox(cos), "cbCoSRTP");
   cbCoSSIP = Named(new QComboBox(cos), "cbCoSSIP");
@@ -892,7 +894,14 @@ void TPolycomProfileFrame::InitControls() {
   for (const char* code : {"D,dM", "D,Md", "dM,D", "Md,D"})
     cbDateFormat->addItem(DateSample(QLatin1String(code)), QLatin1String(code));
   PopSilentMode();
-  frRedundancy->setVisible(DPS_VelmnetworkExists(Container()));
+  const bool redundancy = DPS_VelmnetworkExists(Container());
+  frRedundancy->setVisible(redundancy);
+  frRedundancy->SetReadOnly(ReadOnlyFrame());
+  if (redundancy) {
+    frRedundancy->InitControls();
+    frRedundancy->UpdateControls();
+  }
+  PolyProfileProxy()->SyncRedundancyConfig();
   LoadControls();
   if (ReadOnlyFrame())
     for (int i = 0; i + 1 < pcTabs->count(); ++i) pcTabs->widget(i)->setEnabled(false);
@@ -1011,8 +1020,8 @@ void TPolycomProfileFrame::LoadControls() {
 void TPolycomProfileFrame::ShowProvisioning() {
   TPolycomProfileSettings* s = Settings();
   const bool ro = ReadOnlyFrame();
-  seVLAN->setEnabled(!ro && s->EnableVLAN);
-  for (QComboBox* c : {cbCoSRTP, cbCoSSIP, cbCoSOther}) c->setEnabled(!ro && s->EnableVLAN);
+  // The group holds the CoS lists and their labels.
+  for (QWidget* w : std::initializer_list<QWidget*>{lblVLANID, seVLAN, gbCoS}) w->setEnabled(!ro && s->EnableVLAN);
   edProvAddress->setEnabled(!ro && s->ProvServerAddressType == psaFixed);
   const bool velm = s->ProvServerAddressType == psaVelm;
   rbHTTPS->setEnabled(!ro && !velm);

@@ -127,6 +127,8 @@ class TPolycomProfileFrame : public TPluginProfileFrame {
   QComboBox* cbCoSRTP;
   QComboBox* cbCoSSIP;
   QComboBox* cbCoSOther;
+  QLabel* lblVLANID;
+  QGroupBox* gbCoS;
   QRadioButton* rbProvVelm;
   QRadioButton* rbProvFixed;
   QRadioButton* rbProvDHCP;

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "DPStrings.h"
 #include "DPUtils.h"
 #include "KDBDataTree.h"
 #include "PolycomConvert.h"
@@ -28,6 +29,38 @@ bool IsIPv4(const QString& text) {
     if (!ok || p.isEmpty() || p.size() > 3 || v < 0 || v > 255) return false;
   }
   return true;
+}
+
+// The first character of `text` that the settings tree (8-bit code page) or the phone's files
+// (no control characters but tab and line breaks) cannot carry, as "U+XXXX" so that a message
+// in the code page still names it; empty when every character is kept.
+QString UnstorableCharacter(const QString& text) {
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    const QChar c = text[i];
+    char32_t code = c.unicode();
+    if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate())
+      code = QChar::surrogateToUcs4(c, text[i + 1]);
+    unsigned char byte = 0;
+    const bool control = code < 0x20 && code != 0x09 && code != 0x0A && code != 0x0D;
+    if (control || code > 0xFFFF || !qtvcl::CodePage1252::ByteOf(c, byte))
+      return QStringLiteral("U+%1").arg(quint32(code), 4, 16, QLatin1Char('0')).toUpper();
+  }
+  return QString();
+}
+
+// Records the invalid-character error for the first text that is not kept; answers whether all are.
+bool CheckTextsKept(TPluginObjectProxy* proxy, const QList<QPair<QString, QString>>& texts) {
+  for (const auto& t : texts) {
+    const QString bad = UnstorableCharacter(t.second);
+    if (bad.isEmpty()) continue;
+    proxy->SetError(sInvalidCharacter_Fmt, {bad, t.first}, dclError);
+    return false;
+  }
+  return true;
+}
+
+QString OfRegistration(const QString& setting, int number, bool always) {
+  return always || number != 1 ? QStringLiteral("%1 (registration number %2)").arg(setting).arg(number) : setting;
 }
 
 }  // namespace polycom_proxies
@@ -110,6 +143,33 @@ void TPolycomProfProxyHelper::ValidateXMLConfig() {
     if (!block.trimmed().isEmpty() && !TPolycomXml::VerifyXml(block))
       proxy_->SetError(root + QStringLiteral(".cfg: ") + QStringLiteral("XML is invalid."), dclError);
   }
+}
+
+void TPolycomProfProxyHelper::CheckTexts() {
+  using polycom_proxies::OfRegistration;
+  const TPolycomProfileSettings& s = Settings();
+  QList<QPair<QString, QString>> texts{
+      {QStringLiteral("Local User Password"), s.LocalUserPassword},
+      {QStringLiteral("Local Administrator Password"), s.LocalAdminPassword},
+      {QStringLiteral("Polycom SIP app file name"), s.SipAppFileName},
+      {QStringLiteral("SNTP Server"), s.SNTPAddress},
+      {QStringLiteral("Provisioning Server Address"), s.ProvServerAddress},
+      {QStringLiteral("User name"), s.ProvFTPUser},
+      {QStringLiteral("Password"), s.ProvFTPPassword},
+      {QStringLiteral("Failover SIP IP"), proxy_->FailoverSIPIP},
+  };
+  const TRegistrationNumbers& r = s.RegistrationNumbers;
+  for (int i = 0; i < r.Count(); ++i) {
+    const TRegNumber* n = r.Numbers(i);
+    const QString address = n->RegistrarSource == plrsDomain ? QStringLiteral("Domain") : QStringLiteral("Registrar Address");
+    texts.append({OfRegistration(address, n->Number, true), n->Address});
+    texts.append({OfRegistration(QStringLiteral("Server Hostname"), n->Number, true), n->Hostname});
+    texts.append({OfRegistration(QStringLiteral("Voice Mail Extension"), n->Number, true), n->VoiceMailExt});
+    texts.append({OfRegistration(QStringLiteral("Outbound Proxy Address"), n->Number, true), n->OutboundProxy.Address});
+  }
+  for (int i = 0; i < s.CustomSettingCount(); ++i)
+    texts.append({s.GetCustomSettingName(i) + QStringLiteral(".cfg"), s.CustomSettingValue(i)});
+  polycom_proxies::CheckTextsKept(proxy_, texts);
 }
 
 void TPolycomProfProxyHelper::CheckFailover() {
@@ -201,6 +261,7 @@ void TPolycomProfileProxy::CheckErrors() {
   helper_.CheckRegNumbers();
   helper_.CheckAudio();
   helper_.CheckIPAndProv();
+  helper_.CheckTexts();
   helper_.ValidateXMLConfig();
   helper_.CheckFailover();
 }
@@ -370,6 +431,27 @@ void TPolycomDeviceProxy::Save() {
   kdb_->SaveToKdb(CustomRoot());
   if (!staleMaster_.isEmpty())
     CustomRoot()->Fields(QString::fromLatin1(polycom_proxies::kStaleMasterField))->setAsString(staleMaster_);
+}
+
+void TPolycomDeviceProxy::CheckErrors() {
+  TBaseDeviceProxy::CheckErrors();
+  using polycom_proxies::OfRegistration;
+  QList<QPair<QString, QString>> texts;
+  for (int i = 0; i < settings_->Lines.Count(); ++i) {
+    const TPolyDeviceLine* l = settings_->Lines.Lines(i);
+    const int n = i + 1;
+    texts.append({OfRegistration(UniqueIDSettingName(), n, false), l->RegAddress});
+    texts.append({OfRegistration(QStringLiteral("Line label"), n, false), l->LineLabel});
+    texts.append({OfRegistration(QStringLiteral("SIP Auth. User Name"), n, false), l->AuthUserId});
+    texts.append({OfRegistration(QStringLiteral("SIP Proxy Password"), n, false), l->AuthPassword});
+  }
+  const QString root = settings_->Version == psv33 ? kPolyRootConfig : kPolyRootPhone1;
+  texts.append({root + QStringLiteral(".cfg"), settings_->Custom});
+  if (!polycom_proxies::CheckTextsKept(this, texts)) return;
+  // A block that does not parse would reach the phone as the empty block.
+  const QString& custom = settings_->Custom;
+  if (!custom.trimmed().isEmpty() && !TPolycomXml::VerifyXml(custom))
+    SetError(root + QStringLiteral(".cfg: ") + QStringLiteral("XML is invalid."), dclError);
 }
 
 void TPolycomDeviceProxy::FillHardcode() {

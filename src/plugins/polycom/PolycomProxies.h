@@ -33,6 +33,8 @@ class TPolycomProfProxyHelper {
   void CheckIPAndProv();
   void ValidateXMLConfig();
   void CheckFailover();
+  // Texts the settings tree or the phone's files cannot carry as typed.
+  void CheckTexts();
 
  private:
   TPolycomProfileSettings& Settings() const;
@@ -105,6 +107,9 @@ class TPolycomDeviceProxy : public TBaseDeviceProxy {
   void UpdateConfigFiles(TConfigFileArray& files) override;
   void GetConfigFileNames(TFileNamesArray& names) override;
   bool SetScreenName(IDevicePluginServant* servant, const QString& name) override;
+  // The base device checks, then the texts of the lines and the custom block, which are refused
+  // when the stored settings or the phone's files cannot carry them as typed.
+  void CheckErrors() override;
 
   TPolycomProfileProxy* PolyProfile() const;
   TPolycomProfileSettings* ProfileSettings() const;

@@ -8,7 +8,9 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QClipboard>
 #include <QFile>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -40,6 +42,8 @@
 #include "dphost/DevicePluginUtils.h"
 #include "grid/VedavoGrid.h"
 #include "grid/VedavoGridMediator.h"
+#include "grid/VelmSpin.h"
+#include "plugins/sdk/DLLStr.h"
 #include "dphost/PluginManager.h"
 #include "utc/UTCWrapper.h"
 
@@ -52,7 +56,22 @@ class TContainer : public THostObject<IPluginFrameContainer> {
   std::map<std::uint32_t, std::uintptr_t> numbers{{17, 1}, {4, 0x0A010203u}, {5, 5060}, {7, 3600}};
   std::vector<bool> modified;
   QByteArray lastConflict;
-  bool PerformMessage(std::uint32_t m, std::uintptr_t, std::uintptr_t* out) override {
+  TDPStringList nodes;                            // the systems of the network group (message 20)
+  std::map<std::uintptr_t, QByteArray> nodeIPs;  // a system's address (message 21)
+  QByteArray domain;                              // the system's domain (message 6)
+  bool PerformMessage(std::uint32_t m, std::uintptr_t params, std::uintptr_t* out) override {
+    if (m == 20 && !nodes.Strings.isEmpty()) {
+      *out = reinterpret_cast<std::uintptr_t>(&nodes);
+      return true;
+    }
+    if (m == 6 && !domain.isEmpty()) {
+      *out = reinterpret_cast<std::uintptr_t>(DLLStrSet(domain));
+      return true;
+    }
+    if (m == 21 && nodeIPs.count(params)) {
+      *out = reinterpret_cast<std::uintptr_t>(DLLStrSet(nodeIPs[params]));
+      return true;
+    }
     auto it = numbers.find(m);
     if (it == numbers.end()) return false;
     *out = it->second;
@@ -145,6 +164,38 @@ struct PolycomFrames : ::testing::Test {
     e->setText(text);
     emit e->textEdited(text);
   }
+  // Key presses carrying each character of `text` (one press for a surrogate pair), as a
+  // keyboard layout of the text's script gives them.
+  static void TypeKeys(QWidget* w, const QString& text) {
+    for (qsizetype i = 0; i < text.size(); ++i) {
+      const qsizetype n = text[i].isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
+      QTest::sendKeyEvent(QTest::Click, w, Qt::Key_unknown, text.mid(i, n), Qt::NoModifier);
+      i += n - 1;
+    }
+  }
+  // Chooses `item` of a list with the arrow keys; false when it cannot be reached.
+  static bool Pick(QComboBox* c, const QString& item) {
+    c->setFocus();
+    const int to = c->findText(item);
+    if (to < 0) return false;
+    while (c->currentIndex() != to) {
+      const int was = c->currentIndex();
+      QTest::keyClick(c, was < to ? Qt::Key_Down : Qt::Key_Up);
+      if (c->currentIndex() == was) return false;
+    }
+    return true;
+  }
+  // The system belongs to a network group of systems: a default, "None", and two systems.
+  void NetworkOfSystems() {
+    container.numbers[24] = 1;
+    container.numbers[22] = 1;  // the default failover system
+    container.nodes.Add(QStringLiteral("Default (North)"), 0);
+    container.nodes.Add(QStringLiteral("None"), 3);
+    container.nodes.Add(QStringLiteral("North"), 1);
+    container.nodes.Add(QStringLiteral("South"), 5);
+    container.nodeIPs[1] = "10.1.1.1";
+    container.nodeIPs[5] = "10.5.5.5";
+  }
 };
 
 void compare(QWidget* w, const QString& name) {
@@ -162,14 +213,20 @@ TEST_F(PolycomFrames, NewDeviceFollowsItsMac) {
   auto* user = find<QLineEdit>("edAuthUser");
   EXPECT_TRUE(useMac->isChecked());
   EXPECT_EQ(id->text(), QStringLiteral("0004F2A1B2C3"));
-  Type(mac, QStringLiteral("00-04-F2-00-00-0A"));
+  dialog.activateWindow();
+  mac->setFocus();
+  QTest::keyClick(mac, Qt::Key_Home);
+  // Keys other than hexadecimal digits are refused; the letters are shown in upper case.
+  QTest::keyClicks(mac, "0004gf2:0000z0a");
+  EXPECT_EQ(mac->text(), QStringLiteral("00-04-F2-00-00-0A"));
   EXPECT_EQ(id->text(), QStringLiteral("0004F200000A"));
   EXPECT_EQ(user->text(), QStringLiteral("0004F200000A"));
   EXPECT_FALSE(user->isEnabled());
   // An incomplete MAC is an input error and changes nothing.
-  Type(mac, QStringLiteral("00-04-F2"));
+  QTest::keyClick(mac, Qt::Key_End);
+  QTest::keyClick(mac, Qt::Key_Backspace);
   EXPECT_EQ(id->text(), QStringLiteral("0004F200000A"));
-  Type(mac, QStringLiteral("00-04-F2-00-00-0B"));
+  QTest::keyClicks(mac, "b");
   ASSERT_TRUE(PluginFrameIntf(frame)->FlushChanges(false)) << container.lastConflict.constData();
   EXPECT_EQ(DPNameText(device.UniqueID), QByteArray("0004F200000B"));
   EXPECT_EQ(device.Mac.mac[5], 0x0B);
@@ -293,6 +350,101 @@ TEST_F(PolycomFrames, XmlDialogTakesOnlyAValidCustomBlock) {
   find<QPushButton>("btnAdvanced")->click();
   ASSERT_TRUE(PluginFrameIntf(frame)->FlushChanges(true));
   EXPECT_TRUE(device.Custom.contains("up.backlight")) << device.Custom.toStdString();
+}
+
+// A text the stored device or the phone's files cannot carry as typed is refused with a message
+// naming the setting, and the stored device keeps what it had.
+TEST_F(PolycomFrames, TextsTheDeviceCannotKeepAreRefused) {
+  device.UniqueID = DPNameString("201");
+  struct Case {
+    const char* edit;
+    QString typed;
+    bool pasted;
+    const char* message;
+  } const cases[] = {
+      {"edLineLabel", QStringLiteral("Reception \u0416"), false, "Invalid character \"U+0416\" in Line label"},
+      {"edLineLabel", QStringLiteral("Desk \U0001F600"), false, "Invalid character \"U+1F600\" in Line label"},
+      {"edPassword", QStringLiteral("\u043F\u0430\u0440\u043E\u043B\u044C"), false,
+       "Invalid character \"U+043F\" in SIP Proxy Password"},
+      {"edPassword", QStringLiteral("pw\u0002x"), true, "Invalid character \"U+0002\" in SIP Proxy Password"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    ASSERT_TRUE(Show(0));
+    place();
+    dialog.activateWindow();
+    auto* edit = find<QLineEdit>(c.edit);
+    ASSERT_NE(edit, nullptr);
+    const QByteArray before = device.Custom;
+    edit->setFocus();
+    QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+    if (c.pasted) {
+      QApplication::clipboard()->setText(c.typed);
+      QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
+    } else {
+      TypeKeys(edit, c.typed);
+    }
+    ASSERT_EQ(edit->text(), c.typed);
+    EXPECT_FALSE(PluginFrameIntf(frame)->FlushChanges(false));
+    EXPECT_EQ(container.lastConflict, QByteArray(c.message));
+    EXPECT_EQ(device.Custom, before);
+    // Taken back, the device is stored.
+    QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(edit, "202");
+    EXPECT_TRUE(PluginFrameIntf(frame)->FlushChanges(false)) << container.lastConflict.constData();
+    PluginFrame_Free(frame);
+    frame = nullptr;
+  }
+}
+
+// A stored custom block that does not parse (here a legacy text with a document type) is the
+// device's conflict, and the XML dialog shows it as stored for the administrator to mend.
+TEST_F(PolycomFrames, CustomBlockThatDoesNotParseIsShownAndRefused) {
+  device.UniqueID = DPNameString("201");
+  const QByteArray legacy = "<!DOCTYPE phone1><phone1 up.backlight=\"3\"/>";
+  device.Custom = legacy;
+  ASSERT_TRUE(Show(0));
+  place();
+  EXPECT_FALSE(PluginFrameIntf(frame)->FlushChanges(false));
+  EXPECT_EQ(container.lastConflict, QByteArray("phone1.cfg: XML is invalid."));
+  EXPECT_EQ(device.Custom, legacy);
+  QString shown, error;
+  OnModal([&](QWidget* d) {
+    ASSERT_NE(d, nullptr);
+    auto* files = d->findChild<QListWidget*>(QStringLiteral("lbFiles"));
+    auto* memo = d->findChild<QPlainTextEdit*>(QStringLiteral("mXml"));
+    QTest::mouseClick(files->viewport(), Qt::LeftButton, {}, files->visualItemRect(files->item(0)).center());
+    ASSERT_EQ(files->currentRow(), 0);
+    shown = memo->toPlainText();
+    OnModal([&](QWidget* box) {
+      if (auto* b = qobject_cast<QMessageBox*>(box)) {
+        error = b->text();
+        b->accept();
+      }
+    });
+    QTest::mouseClick(d->findChild<QPushButton*>(QStringLiteral("btnOK")), Qt::LeftButton);
+    EXPECT_TRUE(d->isVisible());
+    QTest::mouseClick(d->findChild<QPushButton*>(QStringLiteral("btnCancel")), Qt::LeftButton);
+  });
+  QTest::mouseClick(find<QPushButton>("btnAdvanced"), Qt::LeftButton);
+  EXPECT_EQ(shown, QString::fromLatin1(legacy));
+  EXPECT_EQ(error, QStringLiteral("XML is invalid"));
+  EXPECT_FALSE(PluginFrameIntf(frame)->FlushChanges(false));
+  EXPECT_EQ(device.Custom, legacy);
+  // Mended in the dialog, the block is stored.
+  OnModal([&](QWidget* d) {
+    auto* files = d->findChild<QListWidget*>(QStringLiteral("lbFiles"));
+    auto* memo = d->findChild<QPlainTextEdit*>(QStringLiteral("mXml"));
+    QTest::mouseClick(files->viewport(), Qt::LeftButton, {}, files->visualItemRect(files->item(0)).center());
+    memo->setFocus();
+    QTest::keyClick(memo, Qt::Key_Home, Qt::ControlModifier);
+    for (int i = 0; i < int(qstrlen("<!DOCTYPE phone1>")); ++i) QTest::keyClick(memo, Qt::Key_Delete);
+    QTest::mouseClick(d->findChild<QPushButton*>(QStringLiteral("btnOK")), Qt::LeftButton);
+  });
+  QTest::mouseClick(find<QPushButton>("btnAdvanced"), Qt::LeftButton);
+  ASSERT_TRUE(PluginFrameIntf(frame)->FlushChanges(false)) << container.lastConflict.constData();
+  EXPECT_TRUE(device.Custom.contains("up.backlight")) << device.Custom.toStdString();
+  EXPECT_FALSE(device.Custom.contains("DOCTYPE")) << device.Custom.toStdString();
 }
 
 TEST_F(PolycomFrames, ReadOnlyFrame) {
@@ -524,11 +676,23 @@ TEST_F(PolycomProfileFrame, TabsTypedAndClickedWriteTheProfile) {
   tabs->setCurrentIndex(4);
   auto* vlan = find<QCheckBox>("chbVLAN");
   auto* id = find<QSpinBox>("seVLAN");
+  auto* idLabel = find<QLabel>("lblVLANID");
+  auto* cos = find<QGroupBox>("gbCoS");
+  ASSERT_TRUE(idLabel && cos);
+  EXPECT_EQ(cos->title(), QStringLiteral("Class of Service (CoS)"));
+  QList<QWidget*> cosControls{cos};
+  for (QLabel* l : cos->findChildren<QLabel*>()) cosControls << l;
+  for (QComboBox* c : cos->findChildren<QComboBox*>()) cosControls << c;
+  ASSERT_EQ(cosControls.size(), 7);  // the group, its three labels and three lists
   if (vlan->isChecked()) click(vlan);
   EXPECT_FALSE(id->isEnabled());
+  EXPECT_FALSE(idLabel->isEnabled());
+  for (QWidget* w : cosControls) EXPECT_FALSE(w->isEnabled()) << w->objectName().toStdString();
   click(vlan);
   ASSERT_TRUE(vlan->isChecked());
   EXPECT_TRUE(id->isEnabled());
+  EXPECT_TRUE(idLabel->isEnabled());
+  for (QWidget* w : cosControls) EXPECT_TRUE(w->isEnabled()) << w->objectName().toStdString();
   EXPECT_EQ(id->minimum(), 1);
   id->setFocus();
   id->selectAll();
@@ -624,6 +788,130 @@ TEST_F(PolycomProfileFrame, SystemProvisioningServerTakesTFTP) {
   EXPECT_FALSE(find<QRadioButton>("rbFTP")->isEnabled());
 }
 
+// A text the stored profile or the phone's files cannot carry as typed is refused with a message
+// naming the setting, and the stored profile keeps what it had: a password typed on the IP tab,
+// a custom block typed on the Advanced tab.
+TEST_F(PolycomProfileFrame, TextsTheProfileCannotKeepAreRefused) {
+  StoreProfile(1);
+  SetCustom("ProvisioningServerSource = 1, ProvisioningServerName = \"prov.example\", ProvisioningServerType = 0");
+  ASSERT_TRUE(ShowProfile());
+  place();
+  dialog.activateWindow();
+  auto* tabs = find<QTabWidget>("pcTabs");
+  tabs->setCurrentIndex(4);
+  auto* password = find<QLineEdit>("edProvPassword");
+  ASSERT_TRUE(password->isEnabled());
+  password->setFocus();
+  TypeKeys(password, QStringLiteral("\u043F\u0430\u0440\u043E\u043B\u044C"));
+  const QByteArray before = profile.Custom;
+  EXPECT_FALSE(PluginFrameIntf(frame)->FlushChanges(false));
+  EXPECT_EQ(container.lastConflict, QByteArray("Invalid character \"U+043F\" in Password"));
+  EXPECT_EQ(profile.Custom, before);
+  QTest::keyClick(password, Qt::Key_A, Qt::ControlModifier);
+  QTest::keyClicks(password, "parol");
+  ASSERT_TRUE(PluginFrameIntf(frame)->FlushChanges(false)) << container.lastConflict.constData();
+  EXPECT_TRUE(profile.Custom.contains("parol")) << profile.Custom.toStdString();
+  // A control character, pasted: the phone's file could not carry it.
+  tabs->setCurrentIndex(2);
+  auto* app = find<QLineEdit>("edSipApp");
+  app->setFocus();
+  QTest::keyClick(app, Qt::Key_End);
+  QApplication::clipboard()->setText(QStringLiteral("x\u0007"));
+  QTest::keyClick(app, Qt::Key_V, Qt::ControlModifier);
+  ASSERT_TRUE(app->text().endsWith(QStringLiteral("x\u0007")));
+  const QByteArray typed = profile.Custom;
+  EXPECT_FALSE(PluginFrameIntf(frame)->FlushChanges(false));
+  EXPECT_EQ(container.lastConflict, QByteArray("Invalid character \"U+0007\" in Polycom SIP app file name"));
+  EXPECT_EQ(profile.Custom, typed);
+  QTest::keyClick(app, Qt::Key_Backspace);
+  QTest::keyClick(app, Qt::Key_Backspace);
+  ASSERT_TRUE(PluginFrameIntf(frame)->FlushChanges(false)) << container.lastConflict.constData();
+
+  QTabBar* bar = tabs->tabBar();
+  QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(bar->count() - 1).center());
+  auto* files = find<QListWidget>("lbFiles");
+  QTest::mouseClick(files->viewport(), Qt::LeftButton, {}, files->visualItemRect(files->item(0)).center());
+  ASSERT_EQ(files->currentItem()->text(), QStringLiteral("sip.cfg - custom"));
+  auto* memo = find<QPlainTextEdit>("mConfigXml");
+  memo->setFocus();
+  QTest::keyClick(memo, Qt::Key_A, Qt::ControlModifier);
+  TypeKeys(memo, QStringLiteral("<sip><up up.label=\"\u0416\"/></sip>"));
+  const QByteArray stored = profile.Custom;
+  EXPECT_FALSE(PluginFrameIntf(frame)->FlushChanges(false));
+  EXPECT_EQ(container.lastConflict, QByteArray("Invalid character \"U+0416\" in sip.cfg"));
+  EXPECT_EQ(profile.Custom, stored);
+}
+
+// In a network group of systems the failover settings show what the profile stores and edit it:
+// the systems from the host, the stored failover address and port, "override", and the address
+// the phone fails over to in its file.
+TEST_F(PolycomProfileFrame, FailoverSettingsInANetworkOfSystems) {
+  NetworkOfSystems();
+  StoreProfile(1);
+  profile.FailoverNodeId = 5;
+  profile.FailoverSIPIP = QStringLiteral("10.9.9.9");
+  profile.FailoverSIPPort = 5070;
+  ASSERT_TRUE(ShowProfile());
+  place();
+  dialog.activateWindow();
+  auto* node = find<QComboBox>("cbFailoverNode");
+  auto* ip = find<QLineEdit>("edFailoverSIPIP");
+  auto* override_ = find<QCheckBox>("chbOverride");
+  auto* port = find<VelmGrid::TVelmSpinEdit>("velmseFailoverSIPPort");
+  ASSERT_TRUE(node && ip && override_ && port);
+  EXPECT_TRUE(node->isVisible());
+  ASSERT_EQ(node->count(), 4);
+  EXPECT_EQ(node->currentText(), QStringLiteral("South"));
+  EXPECT_EQ(ip->text(), QStringLiteral("10.9.9.9"));
+  EXPECT_EQ(port->GetValue(), 5070);
+  EXPECT_TRUE(override_->isChecked());
+  EXPECT_TRUE(ip->isEnabled());
+  // Another system: its address, no override; then overridden with a typed address.
+  ASSERT_TRUE(Pick(node, QStringLiteral("North")));
+  EXPECT_EQ(ip->text(), QStringLiteral("10.1.1.1"));
+  EXPECT_FALSE(override_->isChecked());
+  EXPECT_TRUE(override_->isEnabled());
+  EXPECT_FALSE(ip->isEnabled());
+  QTest::mouseClick(override_, Qt::LeftButton, {}, QPoint(6, override_->height() / 2));
+  ASSERT_TRUE(ip->isEnabled());
+  ip->setFocus();
+  QTest::keyClick(ip, Qt::Key_A, Qt::ControlModifier);
+  QTest::keyClicks(ip, "10.7.7.7");
+  ASSERT_TRUE(PluginFrameIntf(frame)->FlushChanges(false)) << container.lastConflict.constData();
+  EXPECT_EQ(profile.FailoverNodeId, 1);
+  EXPECT_EQ(profile.FailoverSIPIP, QStringLiteral("10.7.7.7"));
+  auto* tabs = find<QTabWidget>("pcTabs");
+  tabs->setCurrentIndex(tabs->count() - 1);
+  auto* files = find<QListWidget>("lbFiles");
+  QString all;
+  for (int row = 0; row < files->count(); ++row) {
+    files->setCurrentRow(row);
+    all += find<QPlainTextEdit>("mConfigXml")->toPlainText();
+  }
+  EXPECT_TRUE(all.contains(QStringLiteral("reg.1.server.2.address=\"10.7.7.7\""))) << all.toStdString();
+}
+
+// A profile without a failover system is refused until one is chosen in the list.
+TEST_F(PolycomProfileFrame, MissingFailoverSystemIsChosenInTheList) {
+  NetworkOfSystems();
+  StoreProfile(1);
+  profile.FailoverNodeId = -1;
+  ASSERT_TRUE(ShowProfile());
+  place();
+  dialog.activateWindow();
+  auto* node = find<QComboBox>("cbFailoverNode");
+  ASSERT_NE(node, nullptr);
+  EXPECT_EQ(node->currentIndex(), -1);
+  EXPECT_FALSE(find<QCheckBox>("chbOverride")->isEnabled());
+  EXPECT_FALSE(PluginFrameIntf(frame)->FlushChanges(false));
+  EXPECT_EQ(container.lastConflict, QByteArray("Please, specify Failover Velmnode"));
+  ASSERT_TRUE(Pick(node, QStringLiteral("Default (North)")));
+  EXPECT_EQ(find<QLineEdit>("edFailoverSIPIP")->text(), QStringLiteral("10.1.1.1"));
+  ASSERT_TRUE(PluginFrameIntf(frame)->FlushChanges(false)) << container.lastConflict.constData();
+  EXPECT_EQ(profile.FailoverNodeId, 0);
+  EXPECT_EQ(profile.FailoverSIPIP, QStringLiteral("10.1.1.1"));
+}
+
 TEST_F(PolycomProfileFrame, ReadOnlyFrameStillShowsTheFiles) {
   StoreProfile(1);
   container.numbers[17] = 0;
@@ -639,6 +927,30 @@ TEST_F(PolycomProfileFrame, ReadOnlyFrameStillShowsTheFiles) {
   files->setCurrentRow(0);
   EXPECT_TRUE(find<QPlainTextEdit>("mConfigXml")->isReadOnly());
   EXPECT_TRUE(find<QPlainTextEdit>("mConfigXml")->toPlainText().contains(QStringLiteral("put your custom")));
+}
+
+// Read-only in a network group of systems: the stored failover settings are shown, not editable.
+TEST_F(PolycomProfileFrame, ReadOnlyFrameShowsTheStoredFailover) {
+  NetworkOfSystems();
+  StoreProfile(1);
+  profile.FailoverNodeId = 5;
+  profile.FailoverSIPIP = QStringLiteral("10.9.9.9");
+  container.numbers[17] = 0;
+  ASSERT_TRUE(ShowProfile());
+  place();
+  auto* node = find<QComboBox>("cbFailoverNode");
+  auto* override_ = find<QCheckBox>("chbOverride");
+  auto* ip = find<QLineEdit>("edFailoverSIPIP");
+  ASSERT_TRUE(node && override_ && ip);
+  EXPECT_EQ(node->currentText(), QStringLiteral("South"));
+  EXPECT_EQ(ip->text(), QStringLiteral("10.9.9.9"));
+  EXPECT_TRUE(override_->isChecked());
+  auto* redundancy = find<QWidget>("frRedundancy");
+  for (QWidget* w : std::initializer_list<QWidget*>{node, override_, ip})
+    EXPECT_FALSE(w->isEnabledTo(redundancy)) << w->objectName().toStdString();
+  node->setFocus();
+  QTest::keyClick(node, Qt::Key_Up);
+  EXPECT_EQ(node->currentText(), QStringLiteral("South"));
 }
 
 TEST_F(PolycomProfileFrame, UiTestWrapperAndCustomBlock) {
@@ -685,18 +997,31 @@ TEST_F(PolycomProfileFrame, UiTestWrapperAndCustomBlock) {
 TEST_F(PolycomProfileFrame, GridsWriteTheirCells) {
   StoreProfile(2);
   container.numbers[32] = 5061;  // TCP
+  container.domain = "pbx.example";
   ASSERT_TRUE(ShowProfile());
   place();
   auto* regs = find<VelmGrid::TVedavoGrid>("pvgRegNumbers");
   regs->SetDataRow(1);
   regs->MediatorSetCellValue(3, regs->CurrentRowData(), QStringLiteral("TCP"));
-  regs->MediatorSetCellValue(2, regs->CurrentRowData(), QStringLiteral("Domain"));
+  // "Registrar Source" chosen in the cell's list with the keys.
+  find<QTabWidget>("pcTabs")->setCurrentIndex(2);
+  grid_input::Click(regs, 2, regs->GetRowData(1));
+  grid_input::Key(regs, Qt::Key_F2);
+  QComboBox* source = grid_input::OpenControl<QComboBox>(regs);
+  ASSERT_NE(source, nullptr);
+  EXPECT_EQ(source->currentText(), QStringLiteral("Do not Register"));
+  EXPECT_EQ(source->findText(QStringLiteral("Velmnetwork Redundancy")), -1);
+  ASSERT_TRUE(Pick(source, QStringLiteral("Domain")));
+  QTest::keyClick(source, Qt::Key_Return);
+  QApplication::processEvents();
+  EXPECT_FALSE(regs->EditorMode());
   regs->MediatorSetCellValue(0, regs->CurrentRowData(), QStringLiteral("x"));
   EXPECT_EQ(regs->MediatorGetCellValue(0, regs->CurrentRowData(), VelmGrid::TGetCellValuePurpose::gvForDisplay).toInt(), 2);
   EXPECT_EQ(regs->MediatorGetCellValue(2, regs->CurrentRowData(), VelmGrid::TGetCellValuePurpose::gvForDisplay).toString(),
             QStringLiteral("Domain"));
   EXPECT_EQ(find<QLabel>("lbDetails")->text(), QStringLiteral("Registration details for number 2:"));
   EXPECT_EQ(find<QSpinBox>("seRegPort")->value(), 5061);
+  EXPECT_EQ(find<QLineEdit>("edRegAddress")->text(), QStringLiteral("pbx.example"));
   auto* codecs = find<VelmGrid::TVedavoGrid>("pvgCodecs");
   codecs->SetDataRow(1);  // G711 U-law, second in use
   const QString second = codecs->MediatorGetCellValue(1, codecs->CurrentRowData(), VelmGrid::TGetCellValuePurpose::gvForDisplay).toString();
@@ -704,8 +1029,22 @@ TEST_F(PolycomProfileFrame, GridsWriteTheirCells) {
   EXPECT_EQ(codecs->DataRow(), 0);
   EXPECT_EQ(codecs->MediatorGetCellValue(1, codecs->CurrentRowData(), VelmGrid::TGetCellValuePurpose::gvForDisplay).toString(), second);
   EXPECT_FALSE(find<QAction>("aIncPriority")->isEnabled());  // the first in use cannot rise
-  // "Do not use" empties the cells and renumbers the rest.
-  codecs->MediatorSetCellValue(0, codecs->CurrentRowData(), true);
+  // "Do not use" ticked with a click empties the cells and renumbers the rest.
+  find<QTabWidget>("pcTabs")->setCurrentIndex(3);
+  // (a click toggles the box when it makes the cell current)
+  grid_input::Click(codecs, 1, codecs->GetRowData(0));
+  grid_input::Click(codecs, 0, codecs->GetRowData(0));
+  const auto cell = [&](int tag, int row) {
+    return codecs->MediatorGetCellValue(tag, codecs->GetRowData(row), VelmGrid::TGetCellValuePurpose::gvForDisplay).toString();
+  };
+  int unused = -1;
+  for (int r = 0; r < codecs->DataRowCount(); ++r)
+    if (cell(1, r) == second) unused = r;
+  ASSERT_GE(unused, 0);
+  EXPECT_EQ(cell(0, unused), QStringLiteral("true"));
+  EXPECT_EQ(cell(2, unused), QString());
+  EXPECT_EQ(cell(3, unused), QString());
+  EXPECT_NE(cell(1, 0), second);
   ASSERT_TRUE(PluginFrameIntf(frame)->FlushChanges(false)) << container.lastConflict.constData();
   EXPECT_TRUE(profile.Custom.contains("RegistrarSource2 = 2")) << profile.Custom.toStdString();
   EXPECT_TRUE(profile.Custom.contains("RegServerTransport2 = TCP")) << profile.Custom.toStdString();
