@@ -397,8 +397,10 @@ void TVedavoGridInCellCheckBox::DoEditing() {
   int tag = c ? c->Tag() : -1;
   TRowData rd = FGrid->CurrentRowData();
   bool v = VariantToBool(FGrid->MediatorGetCellValue(tag, rd, TGetCellValuePurpose::gvForEdit));
-  FGrid->MediatorSetCellValue(tag, rd, QVariant(!v));
-  FGrid->InvalidateGrid();
+  // Writing the cell may refresh the rows, which frees a temporary editor such as this one.
+  TVedavoGrid* grid = FGrid;
+  grid->MediatorSetCellValue(tag, rd, QVariant(!v));
+  grid->InvalidateGrid();
 }
 
 }  // namespace VelmGrid
