@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QLineEdit>
+#include <QTest>
 #include <QVBoxLayout>
 
 #include <vector>
@@ -50,6 +51,12 @@ class TTestProfileProxy : public TProfileProxy {
     const QByteArray name = DPNameText(Name);
     if (name == "bad") SetError(QStringLiteral("Name is bad"), dclError);
     if (name == "warn") SetError(QStringLiteral("Name is odd"), dclWarning);
+  }
+  // A name of "huge" stores four values of 300 000 bytes: more than the tree prints.
+  void Save() override {
+    TProfileProxy::Save();
+    if (DPNameText(Name) != "huge") return;
+    for (int i = 0; i < 4; ++i) CustomRoot()->Fields(QStringLiteral("Huge%1").arg(i))->setAsString(QString(300000, u'x'));
   }
   TdpNameString GetDeviceType() const override { return DPNameString("Test Phone"); }
 };
@@ -215,6 +222,28 @@ TEST_F(FrameFixture, FlushWritesUnlessAnErrorStandsAndNotForced) {
   }
 }
 
+TEST_F(FrameFixture, FlushOfATreeTooLargeToPrintKeepsTheStoredSettingsAndReportsIt) {
+  profile.Custom = "Kept = { Value = 1 }\n";
+  ASSERT_TRUE(frame->ShowProfile(&profile, 0));
+  frame->nameEdit->selectAll();
+  QTest::keyClicks(frame->nameEdit, QStringLiteral("huge"));
+  ASSERT_EQ(frame->nameEdit->text(), QStringLiteral("huge"));
+  container.conflicts.clear();
+  EXPECT_FALSE(frame->FlushChanges(false));
+  EXPECT_EQ(profile.Custom, QByteArray("Kept = { Value = 1 }\n"));
+  ASSERT_FALSE(container.conflicts.isEmpty());
+  EXPECT_EQ(container.conflicts.last().level, clvError);
+  EXPECT_EQ(container.conflicts.last().message, sCantStoreCustomFields_Msg.toLatin1());
+  EXPECT_EQ(frame->Proxy()->Conflict().Level, dclError);
+
+  // A write-back outside a frame (the module's operations) answers false and keeps it too.
+  std::unique_ptr<TBasicProfileProxy> proxy = make_test_profile(&profile, nullptr);
+  static_cast<TTestProfileProxy*>(proxy.get())->Name = DPNameString("huge");
+  EXPECT_FALSE(proxy->FlushChanges());
+  EXPECT_EQ(profile.Custom, QByteArray("Kept = { Value = 1 }\n"));
+  EXPECT_EQ(proxy->Conflict().Level, dclError);
+}
+
 TEST_F(FrameFixture, NameMessageReplacesTheNameCutAndRevalidates) {
   ASSERT_TRUE(frame->ShowProfile(&profile, 0));
   std::uintptr_t out = 0;
@@ -273,6 +302,25 @@ TEST_F(FrameFixture, HalfFilledAddressRecordsAWarningOnTheControl) {
   for (int i = 0; i < 4; ++i) frame->address->Field(i)->clear();
   ASSERT_EQ(ext->ExternalConflicts().Count(), 1);
   EXPECT_EQ(ext->ExternalConflicts().Items(0)->Message, QByteArray("Proxy IP is empty"));
+}
+
+// An input error of a control the user cannot reach (disabled, or hidden with a parent) does not
+// count while the control flag is set; with the flag cleared it counts again.
+TEST_F(FrameFixture, InputErrorsOfUnreachableControlsDoNotBlock) {
+  ASSERT_TRUE(frame->ShowProfile(&profile, 0));
+  auto* ext = static_cast<TExtPluginObjectProxy*>(frame->PluginObjectProxy());
+  frame->address->Field(0)->setFocus();
+  QTest::keyClicks(frame->address->Field(0), QStringLiteral("10"));
+  ASSERT_EQ(ext->ExternalConflicts().Count(), 1);
+  EXPECT_EQ(ext->Validate(), dclWarning);
+  frame->address->setEnabled(false);
+  EXPECT_EQ(ext->Validate(), dclNone);
+  frame->address->setEnabled(true);
+  frame->address->hide();
+  EXPECT_EQ(ext->Validate(), dclNone);
+  ext->SetExtConflictsControlTrick(false);
+  EXPECT_EQ(ext->Validate(), dclWarning);
+  EXPECT_EQ(ext->Conflict().Message, QByteArray("Proxy IP is incomplete"));
 }
 
 TEST_F(FrameFixture, UnloadableCustomTextWarnsAndEditingGoesOn) {

@@ -2,11 +2,20 @@
 // limits), which cells may be edited, and the address details of the selected line.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QTest>
+
+#include <functional>
 
 #include "DPTestHost.h"
 #include "RegistrationLinesFrame.h"
+#include "GridInput.h"
+#include "grid/VedavoGrid.h"
 #include "grid/VelmSpin.h"
+#include "qtvcl/DialogRunner.h"
 
 namespace {
 
@@ -161,6 +170,94 @@ TEST_F(RegLines, AddressDetailsFollowTheirSources) {
   EXPECT_EQ(frame.AddressCellText(0, racTitle), QStringLiteral("Registrar"));
   EXPECT_TRUE(frame.AddressCellText(0, racSource).isEmpty());
   EXPECT_FALSE(frame.AddressCellEnabled(0, racAddress));
+}
+
+// Opens the cell's editor with a click and F2, lets `edit` work on it and commits with Enter.
+void editCell(VelmGrid::TVedavoGrid* grid, int tag, int row, const std::function<void(QWidget*)>& edit) {
+  grid_input::Click(grid, tag, grid->GetRowData(row));
+  grid_input::Key(grid, Qt::Key_F2);
+  ASSERT_TRUE(grid->EditorMode());
+  QWidget* editor = QApplication::focusWidget();
+  ASSERT_NE(editor, nullptr);
+  edit(editor);
+  QTest::keyClick(editor, Qt::Key_Return);
+  QApplication::processEvents();
+}
+// Key presses carrying the text (QTest's own typing knows Latin-1 keys only).
+void typeInto(QWidget* editor, const QString& text) {
+  if (auto* line = qobject_cast<QLineEdit*>(editor)) line->selectAll();
+  for (QChar c : text) {
+    QTest::sendKeyEvent(QTest::Press, editor, Qt::Key_unknown, QString(c), Qt::NoModifier);
+    QTest::sendKeyEvent(QTest::Release, editor, Qt::Key_unknown, QString(c), Qt::NoModifier);
+  }
+}
+void pick(QWidget* editor, const QString& item) {
+  auto* combo = qobject_cast<QComboBox*>(editor);
+  ASSERT_NE(combo, nullptr);
+  const int at = combo->findText(item);
+  ASSERT_GE(at, 0) << item.toStdString();
+  combo->setCurrentIndex(at);
+}
+
+// Texts typed into the grids are kept as Windows-1252 bytes and shown back from them; a
+// character outside the code page is refused with an error and nothing is changed.
+TEST_F(RegLines, TypedTextsAreStoredInTheCodePageAndOthersAreRefused) {
+  frame.resize(700, 500);
+  frame.show();
+  frame.SetLineCell(1, rlcEnable, QStringLiteral("1"));
+  lines[1].VoiceMail = "caf\xE9";
+  frame.pvgRegNumbers->viewport()->update();
+  EXPECT_EQ(frame.LineCellText(1, rlcVoiceMail), QStringLiteral("caf\u00E9"));
+  editCell(frame.pvgRegNumbers, rlcVoiceMail, 1, [](QWidget* e) { typeInto(e, QStringLiteral("\u00E9\u20AC1")); });
+  EXPECT_EQ(lines[1].VoiceMail, "\xE9\x80" "1");
+
+  qtvcl::DialogRunner::ClearScript();
+  const qsizetype before = qtvcl::DialogRunner::Asked().size();
+  qtvcl::DialogRunner::PushAnswer(QMessageBox::Ok);
+  editCell(frame.pvgRegNumbers, rlcVoiceMail, 1, [](QWidget* e) { typeInto(e, QStringLiteral("\u0416")); });
+  EXPECT_EQ(lines[1].VoiceMail, "\xE9\x80" "1");
+  ASSERT_GT(qtvcl::DialogRunner::Asked().size(), before);
+  EXPECT_TRUE(qtvcl::DialogRunner::Asked().back().contains(QStringLiteral("Invalid character \"\u0416\" in Voice Mail")))
+      << qtvcl::DialogRunner::Asked().back().toStdString();
+
+  frame.SetCurrentRegLine(1);
+  editCell(frame.pvgAddresses, racAddress, 0, [](QWidget* e) { typeInto(e, QStringLiteral("h\u00F4te.example")); });
+  EXPECT_EQ(lines[1].Registrar.Host, "h\xF4te.example");
+  EXPECT_EQ(frame.AddressCellText(0, racAddress), QStringLiteral("h\u00F4te.example"));
+}
+
+// The grids' editors: line 1's "Enable" cell opens no editor; "Velm Address" takes the transport's
+// port and clamps the expiry; an outbound proxy set to "Do not use" follows the registrar when the
+// line moves to the system.
+TEST_F(RegLines, TheGridsEditorsApplyTheLineRules) {
+  frame.resize(700, 500);
+  frame.show();
+  grid_input::Click(frame.pvgRegNumbers, rlcEnable, frame.pvgRegNumbers->GetRowData(0));
+  grid_input::Key(frame.pvgRegNumbers, Qt::Key_F2);
+  EXPECT_FALSE(frame.pvgRegNumbers->EditorMode());
+  grid_input::Key(frame.pvgRegNumbers, Qt::Key_Space);
+  EXPECT_TRUE(lines[0].Enabled());
+
+  frame.SetCurrentRegLine(0);
+  editCell(frame.pvgAddresses, racSource, 2, [](QWidget* e) { pick(e, QStringLiteral("Specified Address")); });
+  EXPECT_EQ(lines[0].OutboundProxy.Source, asSpecified);
+  EXPECT_TRUE(frame.AddressCellEnabled(2, racPort));
+  editCell(frame.pvgAddresses, racSource, 2, [](QWidget* e) { pick(e, QStringLiteral("Do not use")); });
+  EXPECT_EQ(lines[0].OutboundProxy.Source, asNone);
+
+  lines[0].Expires = 100000;
+  editCell(frame.pvgRegNumbers, rlcTransport, 0, [](QWidget* e) { pick(e, QStringLiteral("TCP")); });
+  EXPECT_EQ(lines[0].Registrar.Port, 5061);
+  EXPECT_EQ(lines[0].OutboundProxy.Source, asVelm);
+  EXPECT_EQ(lines[0].OutboundProxy.Host, "127.0.175.1");
+  EXPECT_EQ(lines[0].OutboundProxy.Port, 5061);
+  EXPECT_EQ(frame.AddressCellText(2, racSource), QStringLiteral("Velm Address"));
+
+  editCell(frame.pvgRegNumbers, rlcSource, 0, [](QWidget* e) { pick(e, QStringLiteral("Specified Address")); });
+  editCell(frame.pvgRegNumbers, rlcSource, 0, [](QWidget* e) { pick(e, QStringLiteral("Velm Address")); });
+  EXPECT_EQ(lines[0].Source, asVelm);
+  EXPECT_EQ(lines[0].Registrar.Port, 5061);
+  EXPECT_EQ(lines[0].Expires, 1800);  // outside [60, 1800]: the system's expiry
 }
 
 TEST_F(RegLines, KeepAliveControlsFollowTheSelectedLine) {

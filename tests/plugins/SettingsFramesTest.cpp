@@ -7,18 +7,30 @@
 #include <QCoreApplication>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QTest>
 #include <QVBoxLayout>
 
 #include "DPProfileFrame.h"
 #include "DPTestHost.h"
+#include "DPCommonSettingsKdb.h"
 #include "DPUtils.h"
+#include "KDBDataTree.h"
 #include "ProvisioningSettingsFrame.h"
 #include "VelmnetworkRedundancyFrame.h"
 #include "VoiceCodecsSettingsFrame.h"
 #include "grid/VedavoGrid.h"
 #include "grid/VelmSpin.h"
+#include "qtvcl/CodePage1252.h"
 
 namespace {
+
+// Key presses carrying any text (QTest's own typing knows Latin-1 keys only).
+void typeText(QWidget* w, const QString& text) {
+  for (QChar c : text) {
+    QTest::sendKeyEvent(QTest::Press, w, Qt::Key_unknown, QString(c), Qt::NoModifier);
+    QTest::sendKeyEvent(QTest::Release, w, Qt::Key_unknown, QString(c), Qt::NoModifier);
+  }
+}
 
 class TContainer : public THostObject<IPluginFrameContainer> {
  public:
@@ -129,6 +141,68 @@ TEST_F(SettingsFrames, ChoosingFtpSwitchesToAFixedServerWithPort21) {
   EXPECT_GT(container.modified, 0);
   p->cbProtocol->setCurrentIndex(p->cbProtocol->findData(int(ppHTTPS)));
   EXPECT_EQ(frame->settings.Port, 443);
+}
+
+TEST_F(SettingsFrames, TextsAreWindows1252AndACharacterOutsideItIsRefused) {
+  frame->settings.Protocol = ppFTP;
+  frame->settings.UseVelmServer = false;
+  frame->settings.Port = 21;
+  frame->settings.Password = "p\xE4ss";
+  frame->settings.Path = "caf\xE9";
+  frame->settings.User = "\x80uro";
+  ASSERT_TRUE(frame->ShowProfile(&profile, 0));
+  TProvisioningFrame* p = frame->provisioning;
+  EXPECT_EQ(p->edFTPPassword->text(), QStringLiteral("p\u00E4ss"));
+  EXPECT_EQ(p->edPath->text(), QStringLiteral("caf\u00E9"));
+  EXPECT_EQ(p->edFTPUserName->text(), QStringLiteral("\u20ACuro"));
+
+  // An edit of another field stores every field again: the stored bytes stay as they were.
+  p->edServer->setFocus();
+  QTest::keyClicks(p->edServer, QStringLiteral("ftp.example.test"));
+  EXPECT_EQ(frame->settings.CustomServer, "ftp.example.test");
+  EXPECT_EQ(frame->settings.Password, "p\xE4ss");
+  EXPECT_EQ(frame->settings.Path, "caf\xE9");
+  EXPECT_EQ(frame->settings.User, "\x80uro");
+
+  // Typed letters of the code page are stored as its bytes.
+  p->edPath->setFocus();
+  p->edPath->selectAll();
+  typeText(p->edPath, QStringLiteral("d\u00E9j\u00E0\u2026"));
+  EXPECT_EQ(frame->settings.Path, "d\xE9j\xE0\x85");
+
+  // A letter outside it is refused with the edit's input error; the stored password stays.
+  auto* ext = static_cast<TExtPluginObjectProxy*>(frame->PluginObjectProxy());
+  p->edFTPPassword->setFocus();
+  typeText(p->edFTPPassword, QStringLiteral("\u0416"));
+  EXPECT_EQ(frame->settings.Password, "p\xE4ss");
+  ASSERT_EQ(ext->ExternalConflicts().Count(), 1);
+  EXPECT_EQ(ext->ExternalConflicts().Items(0)->AObject, p->edFTPPassword);
+  EXPECT_EQ(ext->ExternalConflicts().Items(0)->Level, dclError);
+  EXPECT_EQ(qtvcl::CodePage1252::ToUnicode(ext->ExternalConflicts().Items(0)->Message),
+            QStringLiteral("Invalid character \"U+0416\" in Provisioning Password"));
+  EXPECT_FALSE(frame->FlushChanges(false));
+  QTest::keyClick(p->edFTPPassword, Qt::Key_Backspace);
+  EXPECT_EQ(ext->ExternalConflicts().Count(), 0);
+  EXPECT_EQ(frame->settings.Password, "p\xE4ss");
+  EXPECT_TRUE(frame->FlushChanges(false));
+}
+
+TEST(VoiceCodecsTree, ACodecMissingFromTheStoredSectionIsDisabled) {
+  TVoiceCodecsKdb codecs;
+  for (TVoiceCodecType t : {vcG711Mu, vcG711A, vcG729A}) {
+    TVoiceCodec& c = codecs.Add(t);
+    c.SetVisible(true);
+    c.Priority = 1;  // a family default: enabled
+  }
+  const auto tree = TKDBDataTree::CreateNew(QStringLiteral("VoiceCodecs = { %1 = { Enabled = 1 } }")
+                                                .arg(QString::fromLatin1(VoiceCodecKeys(vcG711Mu, kvtValue))));
+  ASSERT_TRUE(tree);
+  EXPECT_TRUE(codecs.LoadFromKdb(tree->Root()));
+  for (int i = 0; i < codecs.VisibleCount(); ++i) {
+    const TVoiceCodec& c = codecs.VisibleItems(i);
+    EXPECT_EQ(c.Priority, c.CodecType == vcG711Mu ? 1 : 0) << int(c.CodecType);
+    EXPECT_EQ(c.Payload, 20) << int(c.CodecType);
+  }
 }
 
 TEST_F(SettingsFrames, CertificateNameCheckIsOnForHttpsWhenTheHostOffersIt) {

@@ -14,6 +14,7 @@
 #include "core/VelmExceptions.h"
 #include "core/VelmProfiles.h"
 #include "core/VelmUsers.h"
+#include "qtvcl/CodePage1252.h"
 #include "uilib/system/SystemExports.h"
 
 #include <algorithm>
@@ -40,13 +41,16 @@ void provisionNamed(const QString& what, F&& work) {
   }
 }
 
-QString fixedText(const char* s, size_t n) { return QString::fromLatin1(s, qsizetype(strnlen(s, n))); }
+// The short strings hold Windows-1252 bytes, as the plug-ins read and write them.
+QString fixedText(const char* s, size_t n) { return qtvcl::CodePage1252::ToUnicode(s, qsizetype(strnlen(s, n))); }
 
-void setFixed(char* dst, size_t n, const QString& v) {
-  const QByteArray b = v.toLatin1().left(qsizetype(n - 1));
+void setFixedBytes(char* dst, size_t n, const QByteArray& v) {
+  const QByteArray b = v.left(qsizetype(strnlen(v.constData(), size_t(v.size())))).left(qsizetype(n - 1));
   std::memset(dst, 0, n);
   std::memcpy(dst, b.constData(), size_t(b.size()));
 }
+
+void setFixed(char* dst, size_t n, const QString& v) { setFixedBytes(dst, n, qtvcl::CodePage1252::FromUnicode(v)); }
 
 QByteArray own(const char* s) { return s ? QByteArray(s) : QByteArray(); }
 
@@ -231,9 +235,9 @@ TDPProfileValues TDeviceProfile::PluginValues() const {
 void TDeviceProfile::ApplyPluginValues(const TDPProfileValues& v) {
   SIPDevice_Profile& r = EditRecord();
   r.Device_Profile_ID = Rec(v.ProfileID);
-  setFixed(r.Device_Type, sizeof r.Device_Type, QString::fromLatin1(v.DeviceType));
-  setFixed(r.Name, sizeof r.Name, QString::fromLatin1(v.Name));
-  setFixed(r.FailoverVelmNodeSIPIP, sizeof r.FailoverVelmNodeSIPIP, QString::fromLatin1(v.FailoverSIPIP));
+  setFixedBytes(r.Device_Type, sizeof r.Device_Type, v.DeviceType);
+  setFixedBytes(r.Name, sizeof r.Name, v.Name);
+  setFixedBytes(r.FailoverVelmNodeSIPIP, sizeof r.FailoverVelmNodeSIPIP, v.FailoverSIPIP);
   r.SyslogIfNotRegistered = v.SyslogIfNotRegistered;
   r.HasAnalogLine = v.HasAnalogLine;
   r.SupportsConferences = v.SupportsConferences;
@@ -418,13 +422,13 @@ bool TDeviceProfileList::MergeWithClone(TDeviceProfileList& clone, TResidentDevi
   }
   if (!jobs.empty()) {
     TResidentDeviceList* d = &devices;
-    TDPServant servant({[d](const QByteArray& prefix) { return d->GetFirstAvailNumByPrefix(QString::fromLatin1(prefix)); },
+    TDPServant servant({[d](const QByteArray& prefix) { return d->GetFirstAvailNumByPrefix(qtvcl::CodePage1252::ToUnicode(prefix)); },
                         [d](const DB_ID& profile) { return d->GetDeviceCountForProfileId(profile); }});
     for (const FileJob& j : jobs) {
       if (j.remove)
         DPMod_DeleteProfileConfigFiles(j.profile, servant);
       else
-        provisionNamed(QStringLiteral("the profile \"%1\"").arg(QString::fromLatin1(j.profile.Name)),
+        provisionNamed(QStringLiteral("the profile \"%1\"").arg(qtvcl::CodePage1252::ToUnicode(j.profile.Name)),
                        [&] { DPMod_UpdateProfileConfigFiles(j.profile, servant); });
     }
   }
@@ -627,7 +631,7 @@ TDPDeviceValues TResidentDevice::PluginValues() const {
   v.ProfileID = ProfileId();
   v.NormalLocationID = LocationId();
   v.Protocol = FRec.Protocol;
-  v.UniqueID = UniqueId().toLatin1();
+  v.UniqueID = QByteArray(FRec.Unique_ID, qsizetype(strnlen(FRec.Unique_ID, sizeof FRec.Unique_ID)));
   v.ProxyPassword = QByteArray(FRec.Proxy_Password, qsizetype(strnlen(FRec.Proxy_Password, sizeof FRec.Proxy_Password)));
   v.AssignedContact = FContact;
   v.Custom = FCustom;
@@ -647,8 +651,8 @@ void TResidentDevice::ApplyPluginValues(const TDPDeviceValues& v) {
   FRec.Device_Profile_ID = Rec(v.ProfileID);
   FRec.Normal_Location_ID = Rec(v.NormalLocationID);
   FRec.Protocol = ProtocolType(v.Protocol);
-  setFixed(FRec.Unique_ID, sizeof FRec.Unique_ID, QString::fromLatin1(v.UniqueID));
-  setFixed(FRec.Proxy_Password, sizeof FRec.Proxy_Password, QString::fromLatin1(v.ProxyPassword));
+  setFixedBytes(FRec.Unique_ID, sizeof FRec.Unique_ID, v.UniqueID);
+  setFixedBytes(FRec.Proxy_Password, sizeof FRec.Proxy_Password, v.ProxyPassword);
   auto address = [](VelmGen_t_ip_address& a, const TDPAddress& d) {
     std::memset(static_cast<void*>(&a), 0, sizeof a);
     a.version = d.Version;
@@ -677,8 +681,9 @@ void TResidentDevice::SetGreeting(const QString& text) {
   FGreeting = text.toUtf8();
   fix();
 }
+QString TResidentDevice::AssignedContact() const { return qtvcl::CodePage1252::ToUnicode(FContact); }
 void TResidentDevice::SetAssignedContact(const QString& contact) {
-  FContact = contact.toLatin1().left(255);
+  FContact = qtvcl::CodePage1252::FromUnicode(contact).left(255);
   fix();
 }
 void TResidentDevice::SetDHCPRange(quint32 first, quint32 last) {
@@ -1051,7 +1056,7 @@ bool TResidentDeviceList::MergeWithClone(TResidentDeviceList& clone, TVelmUserDe
   auto job = [&](bool remove, const TResidentDevice& d) {
     const TDeviceProfile* p = d.Profile();
     jobs.push_back({remove, d.PluginValues(), p ? std::optional(p->PluginValues()) : std::nullopt,
-                    d.DeviceType().toLatin1(), at});
+                    qtvcl::CodePage1252::FromUnicode(d.DeviceType()), at});
   };
   for (int i = 0; i < clone.Count(); ++i) {
     TResidentDevice* d = clone.Devices(i);
@@ -1084,7 +1089,7 @@ bool TResidentDeviceList::MergeWithClone(TResidentDeviceList& clone, TVelmUserDe
   if (!jobs.empty()) {
     TResidentDeviceList* devices = &clone;
     TDPServant servant({[devices](const QByteArray& prefix) {
-                          return devices->GetFirstAvailNumByPrefix(QString::fromLatin1(prefix));
+                          return devices->GetFirstAvailNumByPrefix(qtvcl::CodePage1252::ToUnicode(prefix));
                         },
                         [devices](const DB_ID& profile) { return devices->GetDeviceCountForProfileId(profile); }});
     for (const FileJob& j : jobs) {

@@ -193,7 +193,7 @@ public:
   quint32 DHCPEnd() const { return ip4(FRec.DHCP_SRV_End_IP); }
   void SetDHCPRange(quint32 first, quint32 last);
   TIP4Interval DHCPRange() const { return TIP4Interval{DHCPStart(), DHCPEnd()}; }
-  QString AssignedContact() const { return QString::fromLatin1(FContact); }
+  QString AssignedContact() const;  // the stored Windows-1252 text
   void SetAssignedContact(const QString& contact);
   int AssignedPort() const { return FRec.Assigned_Port; }
   void SetAssignedPort(int port) { FRec.Assigned_Port = port; }

@@ -66,7 +66,7 @@ bool TVoiceCodecsKdb::LoadFromKdb(TKDBDataValue* root) {
     for (int i = 0; i < VisibleCount(); ++i) {
       TVoiceCodec& c = VisibleItems(i);
       TKDBDataValue* sub = field(node, QString::fromLatin1(VoiceCodecKeys(c.CodecType, kvtValue)));
-      c.Priority = std::max(0, number(sub, QStringLiteral("Enabled"), c.Priority));
+      c.Priority = std::max(0, number(sub, QStringLiteral("Enabled"), 0));  // missing: disabled
       c.Payload = number(sub, QStringLiteral("Payload"), DefaultCodecPayload);
       c.MinJit = number(sub, QStringLiteral("JitterBufferMin"), DefaultMinJit);
       c.MaxJit = number(sub, QStringLiteral("JitterBufferMax"), DefaultMaxJit);

@@ -136,7 +136,12 @@ bool TPluginFrame::FlushChanges(bool force) {
   const bool valid = Validate();
   const bool write = valid || force;
   if (write && FPluginObjectProxy) {
-    FPluginObjectProxy->FlushChanges();
+    if (!FPluginObjectProxy->FlushChanges()) {
+      // Nothing was stored: the failure is the frame's conflict and the changes stay unsaved.
+      FCurrentConflict.Assign(FPluginObjectProxy->Conflict());
+      UpdateConflictState();
+      return false;
+    }
     if (FCurrentModified) UpdateModifiedState(false);
   }
   return write;

@@ -3,6 +3,8 @@
 const QStringList sNoYes{QStringLiteral("No"), QStringLiteral("Yes")};
 const QStringList sDisEn{QStringLiteral("Disable"), QStringLiteral("Enable")};
 const QStringList sDisAutoOpt{QStringLiteral("Disabled"), QStringLiteral("Automatic"), QStringLiteral("Optional")};
+const QString sCantStoreCustomFields_Msg =
+    QStringLiteral("The settings are too large to be stored (more than 1 MiB); the stored settings were kept");
 const QString sInvalidCharacter_Fmt = QStringLiteral("Invalid character \"%1\" in %2");
 const QString sStringLengthIsTooSmall_Fmt = QStringLiteral("%1 length is %2, but it should be at least %3 characters long");
 const QString sStringLengthIsTooBig_Fmt = QStringLiteral("%1 length is %2, but it should be no more than %3 characters long");

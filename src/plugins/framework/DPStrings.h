@@ -17,6 +17,8 @@ extern const QString sIncomplete_Psf;  // " is incomplete"
 // The warning a frame shows when the object's custom text did not load.
 extern const QString sCantLoadCustomFields_Msg;    // "Can't load custom fields' values"
 extern const QString sCantLoadCustomFields_Title;  // "Warning"
+// A settings tree too large to be printed into the object's custom text.
+extern const QString sCantStoreCustomFields_Msg;
 // Identity and description of DP_TarnM.
 extern const QString sTarnM_PluginID;
 extern const QString sTarnM_Description;

@@ -196,3 +196,20 @@ std::int32_t GetCodecsValue(const QList<int>& codecTypes) {
     if (t >= 0 && t < 32) mask |= std::int32_t(1u << t);
   return mask;
 }
+
+QString FirstCharOutside1252(const QString& text) {
+  unsigned char byte = 0;
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    if (qtvcl::CodePage1252::ByteOf(text.at(i), byte)) continue;
+    const bool pair = text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate();
+    return text.mid(i, pair ? 2 : 1);
+  }
+  return QString();
+}
+
+QString Check1252(const QString& text, const QString& setting) {
+  const QString bad = FirstCharOutside1252(text);
+  if (bad.isEmpty()) return QString();
+  const char32_t code = bad.size() == 2 ? QChar::surrogateToUcs4(bad.at(0), bad.at(1)) : bad.at(0).unicode();
+  return sInvalidCharacter_Fmt.arg(QStringLiteral("U+%1").arg(quint32(code), 4, 16, QLatin1Char('0')).toUpper(), setting);
+}

@@ -117,3 +117,11 @@ std::int32_t FindLocationIndexInStringList(const TDPLocationList& list, std::int
 bool SplitIPandPort(const QString& address, QString& ip, std::int32_t& port);
 // Bit i set for every codec type i in the set.
 std::int32_t GetCodecsValue(const QList<int>& codecTypes);
+
+// Texts kept as Windows-1252 bytes (the settings tree, the host's short strings).
+// The first character of `text` that has no Windows-1252 byte (both halves of a surrogate pair);
+// an empty text when every one has.
+QString FirstCharOutside1252(const QString& text);
+// sInvalidCharacter_Fmt with that character and `setting`; an empty text when the text fits.
+// Conflict messages are 8-bit texts themselves, so the character is named by its code ("U+0416").
+QString Check1252(const QString& text, const QString& setting);

@@ -215,8 +215,18 @@ void TBaseDeviceFrame::UpdateStartNumber() {
 
 void TBaseDeviceFrame::edUniqueIDChange() {
   if (SilentMode() || !DeviceProxy()) return;
+  // An id the stored 8-bit text cannot hold is refused on the edit; the stored one stays.
+  const QString refused = Check1252(edUniqueID->text(), stUniqueID->text().remove(QLatin1Char('&')));
+  ProcessInputError(!refused.isEmpty(), edUniqueID, refused, dclError);
+  if (!refused.isEmpty()) {
+    Validate();
+    return;
+  }
   const QByteArray text = qtvcl::CodePage1252::FromUnicode(edUniqueID->text()).left(31);
-  if (text == DPNameText(DeviceProxy()->UniqueID)) return;
+  if (text == DPNameText(DeviceProxy()->UniqueID)) {
+    Validate();  // a refusal may have just been taken back
+    return;
+  }
   DeviceProxy()->UniqueID = DPNameString(text);
   if (ValidateSetModified()) UpdateStartNumber();
 }

@@ -146,8 +146,7 @@ bool TDevicePluginModule::UpdateVelmConfigInProfile(IDeviceProfile* profile, IDe
   return guarded("UpdateVelmConfigInProfile", false, [&] {
     auto proxy = CreateProfileProxy(profile, servant);
     const bool changed = proxy->VelmConfigUpdated(servant, changes);
-    if (changed) proxy->FlushChanges();
-    return changed;
+    return changed && proxy->FlushChanges();
   });
 }
 
@@ -166,8 +165,7 @@ bool TDevicePluginModule::UpdateDefaultProfile(IDeviceProfile* profile, IDeviceP
   return guarded("UpdateDefaultProfile", false, [&] {
     auto proxy = CreateProfileProxy(profile, servant);
     const bool changed = proxy->UpdateDefaultProfile();
-    if (changed) proxy->FlushChanges();
-    return changed;
+    return changed && proxy->FlushChanges();
   });
 }
 
@@ -176,8 +174,7 @@ bool TDevicePluginModule::SetScreenName(IDevice* device, IDeviceProfile* profile
   return guarded("SetScreenName", false, [&] {
     auto dev = CreateDeviceProxy(device, profile ? CreateProfileProxy(profile, servant) : nullptr, servant);
     const bool changed = dev->SetScreenName(servant, DLLStrGetWide(name));
-    if (changed) dev->FlushChanges();
-    return changed;
+    return changed && dev->FlushChanges();
   });
 }
 

@@ -66,10 +66,22 @@ TKDBDataValue* TKDBDataTree::Root() { return NodeOf(KDB_DataTree_GetRoot(handle_
 
 QString TKDBDataTree::ToString() const {
   QString out;
-  KDB_DataTree_ToString(handle_, &out, [](void* ctx, const char* text) {
-    *static_cast<QString*>(ctx) = from8(text);
-  });
+  ToString(out);
   return out;
+}
+
+bool TKDBDataTree::ToString(QString& out) const {
+  struct Printed {
+    QString* text;
+    bool given = false;
+  } printed{&out};
+  out.clear();
+  KDB_DataTree_ToString(handle_, &printed, [](void* ctx, const char* text) {
+    auto* p = static_cast<Printed*>(ctx);
+    *p->text = from8(text);
+    p->given = true;
+  });
+  return printed.given;
 }
 
 TKDBDataValue* TKDBDataTree::NodeOf(void* handle) {

@@ -63,6 +63,8 @@ class TKDBDataTree {
 
   TKDBDataValue* Root();
   QString ToString() const;
+  // The printed tree; false (and `out` empty) when the library prints none (a text too large).
+  bool ToString(QString& out) const;
   bool Valid() const { return handle_ != nullptr; }
 
   // The node object of a handle (null for 0), made on first use and kept sorted by handle.

@@ -4,6 +4,7 @@
 
 #include "DPUtils.h"
 #include "DevicePluginModule.h"
+#include "plugins/sdk/CommonPlugins.h"
 #include "plugins/sdk/DLLStr.h"
 #include "qtvcl/CodePage1252.h"
 
@@ -76,11 +77,23 @@ TDeviceConflictLevel TPluginObjectProxy::Validate() {
   return conflict_.Level;
 }
 
-void TPluginObjectProxy::FlushChanges() {
+bool TPluginObjectProxy::FlushChanges() {
   if (!customTree_) CreateCustomObjects(QString(), true);
   Save();
-  if (kdbTreeUsed_) setCustomValue(qtvcl::CodePage1252::FromUnicode(customTree_->ToString()));
+  bool stored = true;
+  if (kdbTreeUsed_) {
+    QString text;
+    stored = customTree_->ToString(text);
+    if (stored) {
+      setCustomValue(qtvcl::CodePage1252::FromUnicode(text));
+    } else {
+      // Never an empty text in place of every stored setting.
+      conflict_ = TDeviceConflict(dclError, sCantStoreCustomFields_Msg);
+      __DP_DP(0, QStringLiteral("FlushChanges: %1").arg(sCantStoreCustomFields_Msg));
+    }
+  }
   FreeCustomObjects();
+  return stored;
 }
 
 bool TPluginObjectProxy::CheckError(const TDeviceConflict& conflict) {

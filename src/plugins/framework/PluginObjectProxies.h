@@ -37,8 +37,10 @@ class TPluginObjectProxy {
   // Fixed values always; defaults too when not forced and the flags hold pffCreating.
   void Initialize(TPluginFrameFlags flags, bool forced);
   TDeviceConflictLevel Validate();
-  // Writes the proxy back into its object (common fields and the printed settings tree).
-  void FlushChanges();
+  // Writes the proxy back into its object (common fields and the printed settings tree). A tree
+  // that cannot be printed leaves the stored Custom text as it was, records the failure as the
+  // proxy's conflict (an error) and answers false.
+  bool FlushChanges();
 
   // Recording of validation results; an error ends the running validation.
   bool CheckError(const TDeviceConflict& conflict);

@@ -13,10 +13,20 @@
 #include "DPUtils.h"
 #include "grid/DisplayControls.h"
 #include "grid/VelmSpin.h"
+#include "qtvcl/CodePage1252.h"
 
 namespace {
-QString q(const std::string& s) { return QString::fromStdString(s); }
-std::string s(const QString& q) { return q.toStdString(); }
+// The settings keep their texts as Windows-1252 bytes.
+QString q(const std::string& s) { return qtvcl::CodePage1252::ToUnicode(QByteArray::fromStdString(s)); }
+std::string s(const QString& q) { return qtvcl::CodePage1252::FromUnicode(q).toStdString(); }
+
+// The edit's text into `field`; a character the settings cannot hold is the edit's input error
+// and leaves the field as it was.
+void storeText(TPluginFrame* frame, QLineEdit* edit, std::string& field, const QString& setting) {
+  const QString message = Check1252(edit->text(), setting);
+  if (frame) frame->ProcessInputError(!message.isEmpty(), edit, message, dclError);
+  if (message.isEmpty()) field = s(edit->text());
+}
 }  // namespace
 
 TProvisioningFrame::TProvisioningFrame(QWidget* parent) : TBasePluginSettingsFrame(parent) {
@@ -179,12 +189,12 @@ void TProvisioningFrame::OnSomethingChanged(QObject* sender) {
   TPluginFrame* frame = GetPluginFrame();
   FSettings->CNValidation = p == ppHTTPS && cbCNValidation->isChecked() &&
                             DPS_ShowCNValidation(frame ? frame->Container() : nullptr);
-  FSettings->CustomServer = s(edServer->text());
+  storeText(frame, edServer, FSettings->CustomServer, QStringLiteral("Provisioning Server"));
   FSettings->UseVelmServer = rbVelm->isChecked();
   FSettings->Port = static_cast<std::uint16_t>(velmsePort->GetValue());
-  FSettings->Path = s(edPath->text());
-  FSettings->User = s(edFTPUserName->text());
-  FSettings->Password = s(edFTPPassword->text());
+  storeText(frame, edPath, FSettings->Path, QStringLiteral("Provisioning Path"));
+  storeText(frame, edFTPUserName, FSettings->User, QStringLiteral("Provisioning User Name"));
+  storeText(frame, edFTPPassword, FSettings->Password, QStringLiteral("Provisioning Password"));
   FSettings->VelmIP = s(cbVelmIP->currentText());
   if (sender == cbProtocol || sender == rbVelm || sender == rbCustom) EnDisableControls();
   DoChange();

@@ -17,6 +17,8 @@
 #include "grid/VedavoGridColumns.h"
 #include "grid/VedavoGridMediator.h"
 #include "grid/VelmSpin.h"
+#include "qtvcl/CodePage1252.h"
+#include "qtvcl/DialogRunner.h"
 
 using namespace VelmGrid;
 
@@ -26,7 +28,17 @@ const char* const kTransportNames[] = {"UDP", "TCP", "TLS"};
 const char* const kAddressNames[] = {"Registrar", "SIP Proxy", "Outbound Proxy", "Backup Registrar", "Backup SIP Proxy"};
 constexpr int kKeepAliveDefault = 21;
 
-QString regText(const std::string& s) { return QString::fromStdString(s); }
+// The settings keep their texts as Windows-1252 bytes.
+QString regText(const std::string& s) { return qtvcl::CodePage1252::ToUnicode(QByteArray::fromStdString(s)); }
+std::string regBytes(const QString& s) { return qtvcl::CodePage1252::FromUnicode(s).toStdString(); }
+// A typed text the settings cannot hold is refused with an error box; false then.
+bool regStorable(QWidget* parent, const QString& text, const QString& setting) {
+  const QString refused = FirstCharOutside1252(text);
+  if (refused.isEmpty()) return true;
+  qtvcl::DialogRunner::MessageBox(parent, QMessageBox::Critical, QStringLiteral("Error"),
+                                  sInvalidCharacter_Fmt.arg(refused, setting), QMessageBox::Ok);
+  return false;
+}
 int regNumber(const QString& text, int def, bool* ok = nullptr) {
   bool good = false;
   const int v = text.trimmed().toInt(&good);
@@ -111,7 +123,7 @@ void RegLinesReset(std::vector<TRegistrationLine>& lines, int count, const TRegL
   first.SIPTransport = astUDP;
   first.VoiceMail = VELM_DEFAULT_VOICE_MAIL;
   first.Expires = system.GetDefaultRegistrationExpires();
-  first.Registrar.Host = system.GetDefaultVelmHost().toStdString();
+  first.Registrar.Host = regBytes(system.GetDefaultVelmHost());
   first.Registrar.Port = system.GetDefaultVelmPort();
   lines.push_back(first);
   for (int n = 2; n <= count; ++n) {
@@ -524,11 +536,12 @@ std::pair<int, int> TRegLinesFrame::ExpiresLimits(int row) const {
 void TRegLinesFrame::LineMovedToSystem(TRegistrationLine& line) {
   line.Registrar.Source = line.Source;
   if (line.Source != asVelm) return;
-  line.Registrar.Host = FSystem.GetDefaultVelmHost().toStdString();
+  line.Registrar.Host = regBytes(FSystem.GetDefaultVelmHost());
   line.Registrar.Port = FSystem.PortOfTransport(line.SIPTransport);
-  // Proxies in use follow the registrar; the backup entries keep theirs.
-  for (TAddress* proxy : {&line.SIPProxy, &line.OutboundProxy})
-    if (proxy->Source != asNone) *proxy = line.Registrar;
+  // The outbound proxy (an entry of every line) follows the registrar, and so does a SIP proxy
+  // the line holds; the backup entries keep theirs.
+  line.OutboundProxy = line.Registrar;
+  if (line.SIPProxy.Source != asNone) line.SIPProxy = line.Registrar;
 }
 
 void TRegLinesFrame::SetLineCell(int row, TRegLineColumn col, const QString& text) {
@@ -541,7 +554,10 @@ void TRegLinesFrame::SetLineCell(int row, TRegLineColumn col, const QString& tex
       break;
     case rlcLine: l->Number = regNumber(text, l->Number); break;
     case rlcExpires: l->Expires = regNumber(text, 0); break;
-    case rlcVoiceMail: l->VoiceMail = text.toStdString(); break;
+    case rlcVoiceMail:
+      if (!regStorable(this, text, QStringLiteral("Voice Mail"))) return;
+      l->VoiceMail = regBytes(text);
+      break;
     case rlcTransport:
       l->SIPTransport = AddressSIPTransportByName(text);
       LineMovedToSystem(*l);
@@ -608,12 +624,13 @@ void TRegLinesFrame::SetAddressCell(int row, TRegAddressColumn col, const QStrin
       if ((a->Source == asSpecified || a->Source == asDomain) && a->Port == 0) a->Port = VELM_DEFAULT_SIP_PORT;
       else if (a->Source == asDNS) a->Port = 0;
       else if (a->Source == asVelm) {
-        a->Host = FSystem.GetDefaultVelmHost().toStdString();
+        a->Host = regBytes(FSystem.GetDefaultVelmHost());
         a->Port = FSystem.PortOfTransport(l->SIPTransport);
       }
       break;
     case racAddress:
-      a->Host = text.toStdString();
+      if (!regStorable(this, text, AddressTypeName(types[std::size_t(row)]))) return;
+      a->Host = regBytes(text);
       if (a->Source == asVelm) a->Port = FSystem.GetSIPPortByVelmIP(text);
       break;
     case racPort: a->Port = regNumber(text, a->Port); break;

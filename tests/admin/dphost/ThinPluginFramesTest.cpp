@@ -350,6 +350,7 @@ TEST_F(ThinFrames, DeviceIdKeepsTheSystemCodePage) {
                {QStringLiteral("a\u0160b"), QStringLiteral("\u0160")},
                {QStringLiteral("caf\u00e9"), QStringLiteral("\u00e9")},
                {QStringLiteral("a?b"), QStringLiteral("?")},
+               {QStringLiteral("a\u0416b"), QStringLiteral("U+0416")},  // outside the code page: never "?"
                {QStringLiteral("ab~1"), QString()}};
   for (const auto& c : cases) {
     id->setFocus();

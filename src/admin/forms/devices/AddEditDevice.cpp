@@ -1,6 +1,9 @@
 #include "forms/devices/AddEditDevice.h"
 
 #include <QCheckBox>
+#include <QClipboard>
+#include <QEvent>
+#include <QGuiApplication>
 #include <QComboBox>
 #include <QFontDatabase>
 #include <QFormLayout>
@@ -34,7 +37,11 @@ using VelmGrid::TVelmSpinEdit;
 
 void TMacMemo::insertFromMimeData(const QMimeData* source) {
   if (!source || !source->hasText()) return;
-  insertPlainText(NormalizeMacPaste(source->text()).join(QLatin1Char('\n')));
+  const QString text = NormalizeMacPaste(source->text()).join(QLatin1Char('\n'));
+  // A paste puts the rewritten text back on the clipboard (which frees `source`).
+  if (QClipboard* clipboard = QGuiApplication::clipboard(); clipboard && source == clipboard->mimeData())
+    clipboard->setText(text);
+  insertPlainText(text);
 }
 
 TMultipleDevicesFrame::TMultipleDevicesFrame(QWidget* parent) : QFrame(parent) {
@@ -74,6 +81,13 @@ TMultipleDevicesFrame::TMultipleDevicesFrame(QWidget* parent) : QFrame(parent) {
   connect(mMacAddresses, &QPlainTextEdit::cursorPositionChanged, this, [this] {
     lblCurrentLine->setText(QStringLiteral("Current Line: %1").arg(mMacAddresses->textCursor().blockNumber() + 1));
   });
+  mMacAddresses->installEventFilter(this);
+  cbProfiles->installEventFilter(this);
+}
+
+bool TMultipleDevicesFrame::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::FocusOut && (watched == mMacAddresses || watched == cbProfiles)) Validate();
+  return QFrame::eventFilter(watched, event);
 }
 
 void TMultipleDevicesFrame::SetProfiles(const std::vector<std::pair<std::int64_t, QString>>& profiles) {
@@ -185,6 +199,7 @@ TdlgAddEditDevice::TdlgAddEditDevice(TMDevicesModel& model, QWidget* parent) : T
   connect(cmbxDevType, qOverload<int>(&QComboBox::currentIndexChanged), this, [this](int i) { TypeChosen(i); });
   for (QRadioButton* b : {rbSingle, rbMultiple, rbRange}) connect(b, &QRadioButton::toggled, this, [this] { UpdatePage(); });
   connect(MultipleFrame->mMacAddresses, &QPlainTextEdit::textChanged, this, [this] { UpdatePage(); });
+  connect(MultipleFrame->cbProfiles, qOverload<int>(&QComboBox::currentIndexChanged), this, [this] { UpdatePage(); });
   connect(btnNext, &QPushButton::clicked, this, [this] {
     if (FStageNum == 0) Next();
     else if (ValidateAndClose()) accept();
@@ -278,7 +293,9 @@ void TdlgAddEditDevice::UpdatePage() {
     rbRange->setVisible(range);
     seRangeCount->setVisible(range);
     lblRangeDevices->setVisible(range);
-    if ((rbMultiple->isChecked() && !multiple) || (rbRange->isChecked() && !range)) rbSingle->setChecked(true);
+    // A hidden mode gives way to the visible one of the other two, else to a single device.
+    if ((rbMultiple->isChecked() && !multiple) || (rbRange->isChecked() && !range))
+      (multiple ? rbMultiple : range ? rbRange : rbSingle)->setChecked(true);
   }
   btnBack->setEnabled(FStageNum == 1);
   btnNext->setText(FStageNum == 0 ? QStringLiteral("&Next   >>") : QStringLiteral("&Finish"));

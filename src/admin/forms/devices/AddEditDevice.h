@@ -66,6 +66,10 @@ public:
   QCheckBox* chbUseMAC;
   QCheckBox* chbAutoFill;
 
+protected:
+  // Leaving the memo or the profile combo checks the list again.
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
   TframeConflictLine* FConflictLine = nullptr;
   QStringList FMacs;

@@ -28,6 +28,21 @@
 #include "core/MessageDlg.h"
 #include "qtvcl/DialogRunner.h"
 
+namespace {
+// A profile name is stored as Windows-1252 text: a name with a character outside it is refused
+// with an error box (true when the name can be stored).
+bool ProfileNameStorable(const QString& name) {
+  unsigned char byte = 0;
+  for (qsizetype i = 0; i < name.size(); ++i) {
+    if (qtvcl::CodePage1252::ByteOf(name.at(i), byte)) continue;
+    const bool pair = name.at(i).isHighSurrogate() && i + 1 < name.size() && name.at(i + 1).isLowSurrogate();
+    ShowErrorDlg(QStringLiteral("Invalid character \"%1\" in profile name").arg(name.mid(i, pair ? 2 : 1)));
+    return false;
+  }
+  return true;
+}
+}  // namespace
+
 TdlgDeviceProfiles::TdlgDeviceProfiles(TDeviceProfilesModel& model, const QList<TPedModule>& modules, bool canModify,
                                        QWidget* parent)
     : TUTCDialog(parent), FModel(model), FModules(modules), FCanModify(canModify) {
@@ -554,7 +569,7 @@ void TdlgDeviceProfiles::RenameProfile(const QString& name) {
   TProfileHandle_ p = SelectedProfile();
   if (!p || FModel.IsDefault(p)) return;
   const QString trimmed = name.trimmed();
-  if (trimmed == FModel.Name(p)) return;
+  if (trimmed == FModel.Name(p) || !ProfileNameStorable(trimmed)) return;
   FModel.SetName(p, trimmed);
   if (p == FEditingProfile) {
     DPF_NameChanged(FPluginFrame, FModel.Name(p));
@@ -662,7 +677,7 @@ TdlgAddDeviceProfile::TdlgAddDeviceProfile(const QList<TPedModule>& modules, con
   connect(edProfileName, &QLineEdit::textChanged, this, enable);
   enable();
   connect(btnOK, &QPushButton::clicked, this, [this] {
-    if (btnOK->isEnabled()) accept();
+    if (btnOK->isEnabled() && ProfileNameStorable(ProfileName())) accept();
   });
   connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
 }

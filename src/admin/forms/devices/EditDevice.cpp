@@ -8,12 +8,18 @@
 #include <stdexcept>
 
 #include "common/DebugOutput.h"
+#include "core/CentralServices.h"
 #include "core/DevicePluginCalls.h"
+#include "core/DeviceTypeFeatures.h"
 #include "core/Globals.h"
 #include "dphost/DevicePluginUtils.h"
 #include "forms/devices/DeviceConflictLine.h"
 #include "forms/devices/MDevicesModel.h"
 #include "qtvcl/CodePage1252.h"
+
+// The system's FXS port count (core/ResidentDevices.h, whose server records this unit, beside the
+// plug-in boundary, cannot include).
+std::function<int()>& DeviceAnalogPortCount();
 
 TdlgEditDevice::TdlgEditDevice(QWidget* parent) : TVelmDialog(parent) {
   setObjectName(QStringLiteral("dlgEditDevice"));
@@ -58,6 +64,16 @@ void TdlgEditDevice::ProcessExternalChanges() {
 }
 
 bool TdlgEditDevice::InitEditDialog(TDeviceEditSession& session) {
+  if (!session.Device) throw std::logic_error("Assertion failure");
+  // A device of a type with profiles edits with one of the type's profiles.
+  if (DP_HasProfile(session.DeviceType)) {
+    const DB_ID wanted = session.Device->Values().ProfileID;
+    const bool among = std::any_of(session.Profiles.begin(), session.Profiles.end(), [&](const auto& p) {
+      const DB_ID id = p->Values().ProfileID;
+      return id.boxID == wanted.boxID && id.dbID == wanted.dbID;
+    });
+    if (session.Profiles.empty() || !among) throw std::logic_error("Assertion failure");
+  }
   FSession = &session;
   FServant = std::make_unique<TDPServant>(session.Lists);
   const TPluginFrameFlags flags = GetPFF(Globals().optDebugMode, pffDebug);
@@ -65,6 +81,15 @@ bool TdlgEditDevice::InitEditDialog(TDeviceEditSession& session) {
                                    session.ProfileList->Intf())) {
     ShowErrorDlg(QStringLiteral("Can't show \"Edit %1 Device\" frame").arg(session.DeviceType));
     return false;
+  }
+  if (DeviceTypeIsAnalog()(session.DeviceType)) {
+    // The system's FXS port count is the frame's maximum port; a library error is shown and the
+    // dialog goes on.
+    try {
+      DPF_SetMaxAnalogPortId(FPluginFrame, DeviceAnalogPortCount()());
+    } catch (const std::exception& e) {
+      ShowErrorDlg(QString::fromLocal8Bit(e.what()));
+    }
   }
   if (auto* w = qobject_cast<QWidget*>(FPluginFrame)) {
     w->setParent(pnFrameContainer);

@@ -249,6 +249,55 @@ TEST_F(DeviceProfiles, RenameEditsTheNodeInTheTree) {
   EXPECT_EQ(nodeEditor(dlg->tvProfiles), nullptr);
 }
 
+// Names are stored as Windows-1252 text: "€" is its byte 0x80, and the plug-in's frame reads it
+// back; a character outside the code page is refused with an error box and the name kept.
+TEST_F(DeviceProfiles, NamesAreStoredInTheCodePageAndOtherCharactersAreRefused) {
+  SetDPSystemFacts(std::make_shared<TModifyFacts>());
+  TProfilesFixture f;
+  const int a = f.AddProfile("Front desk", "TarnM Birch", false);
+  auto dlg = open(f);
+  dlg->activateWindow();
+  dlg->InitDialog(std::int64_t(a));
+  const auto rename = [&](const QString& typed) {
+    dlg->aProfRename->trigger();
+    QLineEdit* editor = nodeEditor(dlg->tvProfiles);
+    EXPECT_NE(editor, nullptr);
+    if (!editor) return;
+    editor->selectAll();
+    for (QChar c : typed) {  // key presses carrying the text (QTest types Latin-1 keys only)
+      QTest::sendKeyEvent(QTest::Press, editor, Qt::Key_unknown, QString(c), Qt::NoModifier);
+      QTest::sendKeyEvent(QTest::Release, editor, Qt::Key_unknown, QString(c), Qt::NoModifier);
+    }
+    QTest::keyClick(editor, Qt::Key_Return);
+    QApplication::processEvents();
+  };
+  rename(QStringLiteral("Caf\u20AC"));
+  EXPECT_EQ(f.NameBytes(0), QByteArray("Caf\x80"));
+  EXPECT_EQ(f.States(), QStringList{QStringLiteral("Caf\u20AC:3")});
+  EXPECT_EQ(dlg->tvProfiles->currentItem()->text(0), QStringLiteral("Caf\u20AC"));
+
+  const qsizetype before = qtvcl::DialogRunner::Asked().size();
+  qtvcl::DialogRunner::PushAnswer(QMessageBox::Ok);
+  rename(QStringLiteral("\u0416ar"));
+  ASSERT_GT(qtvcl::DialogRunner::Asked().size(), before);
+  EXPECT_TRUE(qtvcl::DialogRunner::Asked().back().contains(QStringLiteral("Invalid character \"\u0416\" in profile name")))
+      << qtvcl::DialogRunner::Asked().back().toStdString();
+  EXPECT_EQ(f.NameBytes(0), QByteArray("Caf\x80"));
+  EXPECT_EQ(dlg->tvProfiles->currentItem()->text(0), QStringLiteral("Caf\u20AC"));
+
+  // The add dialog refuses such a name the same way and stays open.
+  TdlgAddDeviceProfile add(LoadedPedModules(), f.Model().Profiles(), QStringLiteral("TarnM Birch"), nullptr);
+  add.show();
+  auto* name = add.findChild<QLineEdit*>(QStringLiteral("edProfileName"));
+  ASSERT_NE(name, nullptr);
+  name->setText(QStringLiteral("\u0416"));
+  qtvcl::DialogRunner::PushAnswer(QMessageBox::Ok);
+  QTest::mouseClick(add.btnOK, Qt::LeftButton);
+  EXPECT_TRUE(qtvcl::DialogRunner::Asked().back().contains(QStringLiteral("in profile name")));
+  EXPECT_EQ(add.result(), 0);
+  EXPECT_TRUE(add.isVisible());
+}
+
 // The actions' keys while the tree has the focus: Insert opens the add dialog, F2 the node's
 // editor, Delete asks before deleting.
 TEST_F(DeviceProfiles, TheTreesKeysRunTheActions) {

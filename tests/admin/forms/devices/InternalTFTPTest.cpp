@@ -367,7 +367,6 @@ TEST_F(Tftp, LocalReplaceQuestionShowsTheShortenedFolder) {
 // "Provisioning Server..." of the managed devices window opens the file manager while the system
 // serves its own provisioning area, else the external account.
 TEST_F(Tftp, ProvisioningServerActionOpensTheManagerOfTheSystemsSetting) {
-  qtvcl::DialogRunner::PushAnswer(QMessageBox::No);  // the default profiles stay unstored
   TfrmMDevices m;
   m.Open();
   QString opened;

@@ -63,6 +63,11 @@ void RegisterConfigurationModules();
 #include "forms/devices/DeviceUpdateConfirm.h"
 #include "forms/devices/DeviceConflictLine.h"
 #include "forms/devices/MDevices.h"
+#include <QTest>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QFocusEvent>
+#include <QPlainTextEdit>
 #include <QTreeWidgetItemIterator>
 #include <QTreeWidget>
 #include "forms/devices/DeviceScreenNames.h"
@@ -71,6 +76,8 @@ void RegisterConfigurationModules();
 #include "core/VelmUsers.h"
 #include "core/UserDevAssocs.h"
 #include <map>
+#include <set>
+#include <QRadioButton>
 #include <stdexcept>
 #include "qtvcl/MessageBus.h"
 #include "core/InternMessages.h"
@@ -161,16 +168,18 @@ class MDevices : public ::testing::Test {
       }
     return 0;
   }
-  // Opens the window answering No to storing the default profiles.
-  void openDeclined(TfrmMDevices& w) {
-    ShownMessageBoxes shown;
-    qtvcl::DialogRunner::PushAnswer(QMessageBox::No);
+  // Opens the window as an administrator who may only view devices: the default profiles are
+  // made in the working copy and not stored. The full rights come back afterwards.
+  void openViewOnly(TfrmMDevices& w) {
+    Globals().CurrLogUsrAdminProfile.Access[7] = aatView;
     w.Open();
+    Globals().CurrLogUsrAdminProfile.Access.fill(aatYes);
+    qtvcl::MessageBus::Send(&w, VELM_ADMIN_RELOGIN);  // the actions follow the rights again
   }
   // Opens the window with the default profiles created in the working copy and not applied.
   void openUnstored(TfrmMDevices& w) {
-    openDeclined(w);
-    ASSERT_TRUE(w.Model().CheckDefaultProfiles(DPMod_TypesWithDefaultProfile()));
+    openViewOnly(w);
+    ASSERT_TRUE(w.Model().Changed());
   }
   Sim_DataManager& dm() { return system.sim->datamanager(); }
   QStringList tftpFiles() {
@@ -182,23 +191,26 @@ class MDevices : public ::testing::Test {
   Sim_Fixture system{sim_options(0, 175, kPassword)};
 };
 
-TEST_F(MDevices, OpeningWritesNothingUntilTheAdministratorAgrees) {
+TEST_F(MDevices, OpeningStoresTheDefaultProfilesAtOnce) {
   const int before = storedProfiles();
   const QString question = QStringLiteral("The default device profiles need to be created or updated.\r\n"
                                           "Do you want to store them on the system now?");
   {
-    // The administrator answers No.
+    // An administrator who may only view devices: made in the working copy, nothing stored, and
+    // Apply stays disabled.
     TfrmMDevices w;
-    openDeclined(w);
-    EXPECT_TRUE(qtvcl::DialogRunner::Asked().contains(QStringLiteral("Confirm: ") + question))
-        << qtvcl::DialogRunner::Asked().join('|').toStdString();
-    // Declined: the window holds what the system holds and has nothing to apply.
-    EXPECT_FALSE(w.Model().Changed());
+    Globals().CurrLogUsrAdminProfile.Access[7] = aatView;
+    w.Open();
+    EXPECT_TRUE(w.Model().Changed());
+    EXPECT_NE(birchProfileNamed(w, "<Default - TarnM Birch>"), 0);
     EXPECT_FALSE(w.btnApply->isEnabled());
+    Globals().CurrLogUsrAdminProfile.Access.fill(aatYes);
   }
   EXPECT_EQ(storedProfiles(), before);
-  // The UI-test controller answers Yes; the progress names what is written.
+  // With the right to modify devices they are stored at once, without a question; the progress
+  // names what is written.
   const qsizetype shown = SuppressedMessages().size();
+  const qsizetype asked = qtvcl::DialogRunner::Asked().size();
   // The progress box stands centred on the main window, wherever that stands.
   QMdiArea area;
   area.setGeometry(10, 20, 560, 400);
@@ -225,16 +237,17 @@ TEST_F(MDevices, OpeningWritesNothingUntilTheAdministratorAgrees) {
   ASSERT_FALSE(captions.centres.isEmpty());
   for (const QPoint& c : captions.centres)
     EXPECT_LE((c - area.geometry().center()).manhattanLength(), 4) << c.x() << "," << c.y();
-  EXPECT_TRUE(SuppressedMessages().mid(shown).contains(question));
+  EXPECT_FALSE(SuppressedMessages().mid(shown).contains(question));
+  EXPECT_FALSE(qtvcl::DialogRunner::Asked().mid(asked).contains(QStringLiteral("Confirm: ") + question));
   EXPECT_GE(storedProfiles(), before + 10);  // one default profile per TarnM model
   EXPECT_FALSE(w.Model().Changed());
   EXPECT_TRUE(TWindowRegistry::IsRegistered(QStringLiteral("TfrmMDevices")));
 }
 
-// The demonstration system (127.0.0.62) holds the default profiles: the window opens without the
-// question and with nothing to apply. One of them removed from the system, the window asks; No
-// leaves it unchanged and writes nothing.
-TEST(MDevicesDemo, TheDemonstrationsDefaultProfilesNeedNoQuestionAndNoLeavesTheWindowUnchanged) {
+// The demonstration system (127.0.0.62) holds the default profiles: the window opens with
+// nothing to apply and writes nothing. One of them removed from the system, opening stores it
+// again at once, without a question.
+TEST(MDevicesDemo, TheDemonstrationsDefaultProfilesAreKeptAndAMissingOneIsStoredAgain) {
   constexpr const char* kDemoPassword = "MDevices-Demo-Pw1";
   Sim_Fixture system{sim_options(0, 62, kDemoPassword)};
   ASSERT_TRUE(sim_seed_demo(*system.sim).seeded);
@@ -280,16 +293,15 @@ TEST(MDevicesDemo, TheDemonstrationsDefaultProfilesNeedNoQuestionAndNoLeavesTheW
     ASSERT_TRUE(s.ok);
     TfrmMDevices w;
     w.show();
-    qtvcl::DialogRunner::PushAnswer(QMessageBox::No);
     w.Open();
-    EXPECT_TRUE(qtvcl::DialogRunner::Asked().contains(question)) << qtvcl::DialogRunner::Asked().join('|').toStdString();
+    EXPECT_FALSE(qtvcl::DialogRunner::Asked().contains(question)) << qtvcl::DialogRunner::Asked().join('|').toStdString();
     EXPECT_FALSE(w.Model().Changed());
     EXPECT_FALSE(w.btnApply->isEnabled());
     EXPECT_FALSE(w.windowTitle().contains(QLatin1Char('*')));
     QCoreApplication::processEvents();
     EXPECT_FALSE(w.btnApply->isEnabled());
   }
-  EXPECT_EQ(stored().size() + 1, before.size());
+  EXPECT_EQ(stored().size(), before.size());
 }
 
 TEST_F(MDevices, AppliedDeviceGetsItsPhoneFileAndTheUpdateReachesTheSystem) {
@@ -469,10 +481,12 @@ TEST_F(MDevices, FilesWrittenAfterApplyMatchTheGoldenFiles) {
     if (frames.isEmpty()) return int(QDialog::Rejected);
     std::unique_ptr<TUTCGenericWrapper> frame(WrapperManager()->GetWrapper(frames.first()));
     if (!frame) return int(QDialog::Rejected);
-    // Through the frame's wrapper, and through the editor's, which passes its sets on.
+    // Through the frame's wrapper, and through the editor's, which passes its sets on; the screen
+    // name typed (a TarnM Birch frame's wrapper has no screen name).
+    QTest::keyClicks(frames.first()->findChild<QLineEdit*>(QStringLiteral("edScreenName")), QStringLiteral("Reception"));
     std::unique_ptr<TUTCGenericWrapper> dialog(WrapperManager()->GetWrapper(d));
     for (const auto& [to, name, value] :
-         {std::tuple<TUTCGenericWrapper*, const char*, const char*>{frame.get(), "ScreenName", "Reception"},
+         {std::tuple<TUTCGenericWrapper*, const char*, const char*>{frame.get(), "DeviceID", "024F1D0A7601"},
           {dialog.get(), "SIPPassword", "Golden-Pw-7601"}}) {
       TUTCRequest request;
       request.command = utc_set;
@@ -586,7 +600,8 @@ TEST_F(MDevices, TheWizardAddsOneDeviceAndAMacList) {
     EXPECT_TRUE(location && location->currentIndex() >= 0 && !location->currentText().isEmpty());
     if (frame) EXPECT_EQ(utcCall(*frame, utc_set, "MAC", QStringLiteral("02-4F-1D-00-00-20")), 0);
     // A name the wizard does not know is its plug-in frame's.
-    EXPECT_EQ(utcCall(*wz, utc_set, "ScreenName", QStringLiteral("Front desk")), 0);
+    EXPECT_EQ(utcCall(*wz, utc_set, "SIPPassword", QStringLiteral("Front-desk-7620")), 0);
+    QTest::keyClicks(d->findChild<QLineEdit*>(QStringLiteral("edScreenName")), QStringLiteral("Front desk"));
     EXPECT_EQ(utcCall(*wz, utc_set, "NoSuchControl", QStringLiteral("x")), -1);
     EXPECT_EQ(utcCall(*wz, utc_command, "Finish"), 0);
     return d->result();
@@ -820,6 +835,170 @@ TEST_F(MDevices, TheWizardKeepsAnalogDevicesWithinTheFxsPorts) {
   DeviceTypeIsAnalog() = savedAnalog;
   DeviceAnalogPortCount() = savedPorts;
   EXPECT_TRUE(w.VisibleRows().empty());
+}
+
+// The wizard's first page: a mode hidden by a type change gives way to the visible one of the
+// other two. The single device of the second page takes the type's first profile by name ignoring
+// case, and "Dev" with the first free number.
+TEST_F(MDevices, TheWizardsModeProfileAndDeviceIdFollowTheType) {
+  TfrmMDevices w;
+  w.Open();
+  // Named to sort before the type's default profile ("<Default - TarnM Birch>").
+  for (const char* name : {"1Beta", "1alpha"}) {
+    SIPDevice_Profile v;
+    std::memset(static_cast<void*>(&v), 0, sizeof v);
+    auto* p = new TDeviceProfile(v);
+    p->SetDeviceType(QStringLiteral("TarnM Birch"));
+    p->SetName(QLatin1String(name));
+    p->SetProfileId(w.Model().Profiles().GetUniqFakeId());
+    p->SetInternalObjectState(iosNew);
+    w.Model().Profiles().Add(p);
+  }
+  const std::int64_t alpha = birchProfileNamed(w, "1alpha");
+  ASSERT_NE(alpha, 0);
+  TMDevicesModel::SetDeviceIdPrefix(QStringLiteral("TarnM Birch"), QString());  // optDeviceIdPrefixes empty
+  ASSERT_TRUE(TMDevicesModel::DeviceIdPrefix(QStringLiteral("TarnM Birch")).isEmpty());
+  // A type of the plug-in that takes no MAC address, so it is added by ranges.
+  auto& features = const_cast<TDeviceFeatureLists&>(DeviceFeatureLists());
+  const QStringList savedMac = features.WithMAC;
+  features.WithMAC.removeAll(QStringLiteral("TarnM Aspen"));
+  ASSERT_TRUE(DP_HasMAC(QStringLiteral("TarnM Birch")));
+  std::unique_ptr<TUTCGenericWrapper> window(WrapperManager()->GetWrapper(&w));
+  ASSERT_NE(window, nullptr);
+  auto wizard = [&](const std::function<void(QDialog*, TUTCGenericWrapper&)>& script) {
+    qtvcl::DialogRunner::PushScript([script](QDialog* d) {
+      std::unique_ptr<TUTCGenericWrapper> wrapper(WrapperManager()->GetWrapper(d));
+      EXPECT_NE(wrapper, nullptr);
+      if (wrapper) script(d, *wrapper);
+      return int(QDialog::Rejected);
+    });
+    utcCall(*window, utc_command, "Insert");
+  };
+  auto radio = [](QDialog* d, const char* name) { return d->findChild<QRadioButton*>(QLatin1String(name)); };
+  wizard([&](QDialog* d, TUTCGenericWrapper& u) {
+    QRadioButton *single = radio(d, "rbSingle"), *multiple = radio(d, "rbMultiple"), *range = radio(d, "rbRange");
+    ASSERT_TRUE(single && multiple && range);
+    EXPECT_EQ(utcCall(u, utc_set, "DeviceType", QStringLiteral("TarnM Birch")), 0);
+    EXPECT_EQ(utcCall(u, utc_set, "Mode", QStringLiteral("multiple")), 0);
+    EXPECT_TRUE(multiple->isChecked());
+    EXPECT_EQ(utcCall(u, utc_set, "DeviceType", QStringLiteral("TarnM Aspen")), 0);
+    EXPECT_FALSE(multiple->isVisibleTo(d));
+    EXPECT_TRUE(range->isVisibleTo(d));
+    EXPECT_TRUE(range->isChecked());  // not "Add single device"
+    EXPECT_EQ(utcCall(u, utc_set, "DeviceType", QStringLiteral("TarnM Birch")), 0);
+    EXPECT_TRUE(multiple->isChecked());
+    EXPECT_EQ(utcCall(u, utc_set, "Mode", QStringLiteral("single")), 0);
+    EXPECT_EQ(utcCall(u, utc_set, "DeviceType", QStringLiteral("TarnM Aspen")), 0);
+    EXPECT_TRUE(single->isChecked());  // single stays
+  });
+  features.WithMAC = savedMac;
+
+  for (const char* expected : {"Dev1", "Dev2"}) {
+    std::int64_t profile = 0;
+    QString id;
+    std::set<std::int64_t> before;
+    for (const TMDeviceRow& r : w.Model().Rows()) before.insert(r.Id);
+    wizard([&](QDialog* d, TUTCGenericWrapper& u) {
+      EXPECT_EQ(utcCall(u, utc_set, "DeviceType", QStringLiteral("TarnM Birch")), 0);
+      auto* next = d->findChild<QPushButton*>(QStringLiteral("btnNext"));
+      ASSERT_NE(next, nullptr);
+      EXPECT_EQ(utcCall(u, utc_command, "Next"), 0);
+      ASSERT_EQ(next->text(), QStringLiteral("&Finish"));
+      for (const TMDeviceRow& r : w.Model().Rows())
+        if (!before.count(r.Id)) {  // the device made for the frame
+          profile = r.ProfileId;
+          id = r.UniqueID;
+        }
+    });
+    QStringList names;
+    for (const auto& [pid, n] : w.Model().ProfilesOfType(QStringLiteral("TarnM Birch"))) names << QStringLiteral("%1=%2").arg(pid).arg(n);
+    EXPECT_EQ(profile, alpha) << expected << " " << names.join(QLatin1Char(',')).toStdString();
+    EXPECT_EQ(id, QLatin1String(expected));
+    if (id == QLatin1String("Dev1")) w.InsertDevice(alpha, QStringLiteral("Dev1"), QString());
+  }
+}
+
+// The MAC list frame checks the list again when the memo or the profile combo loses the focus,
+// "&Finish" follows the profile combo, and a paste puts its rewritten text back on the clipboard.
+TEST_F(MDevices, TheMacListChecksOnLeavingAndAPasteRewritesTheClipboard) {
+  TfrmMDevices w;
+  w.Open();
+  std::unique_ptr<TUTCGenericWrapper> window(WrapperManager()->GetWrapper(&w));
+  ASSERT_NE(window, nullptr);
+  qtvcl::DialogRunner::PushScript([](QDialog* d) {
+    std::unique_ptr<TUTCGenericWrapper> u(WrapperManager()->GetWrapper(d));
+    if (!u) return int(QDialog::Rejected);
+    openMacList(*u);
+    auto* memo = d->findChild<QPlainTextEdit*>(QStringLiteral("mMacAddresses"));
+    auto* profiles = d->findChild<QComboBox*>(QStringLiteral("cbProfiles"));
+    auto* finish = d->findChild<QPushButton*>(QStringLiteral("btnNext"));
+    auto* line = d->findChild<TframeConflictLine*>();
+    EXPECT_TRUE(memo && profiles && finish && line);
+    if (!memo || !profiles || !finish || !line) return int(QDialog::Rejected);
+    QGuiApplication::clipboard()->setText(QStringLiteral("aabbccddeeff 112233445566"));
+    QTest::keyClick(memo, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(memo->toPlainText(), QStringLiteral("AA-BB-CC-DD-EE-FF\n11-22-33-44-55-66"));
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("AA-BB-CC-DD-EE-FF\n11-22-33-44-55-66"));
+    EXPECT_TRUE(finish->isEnabled());
+    // No profile chosen: Finish goes off with the combo.
+    profiles->setCurrentIndex(-1);
+    EXPECT_FALSE(finish->isEnabled());
+    profiles->setCurrentIndex(0);
+    EXPECT_TRUE(finish->isEnabled());
+
+    QTest::keyClicks(memo, QStringLiteral("zz"));
+    EXPECT_TRUE(utcGet(*u, "Conflict").contains(QStringLiteral("Invalid MAC address: '11-22-33-44-55-66zz' at line 2")))
+        << utcGet(*u, "Conflict").toStdString();
+    for (QWidget* left : {static_cast<QWidget*>(memo), static_cast<QWidget*>(profiles)}) {
+      line->UpdateConflict(0, 1, QString(), QString());
+      EXPECT_EQ(utcGet(*u, "Conflict"), QStringLiteral("No conflicts remaining"));
+      QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
+      QCoreApplication::sendEvent(left, &out);
+      EXPECT_TRUE(utcGet(*u, "Conflict").contains(QStringLiteral("Invalid MAC address"))) << left->objectName().toStdString();
+    }
+    return int(QDialog::Rejected);
+  });
+  utcCall(*window, utc_command, "Insert");
+}
+
+// The editor: an analog device's frame gets the system's FXS count (a library error there is shown
+// and editing goes on).
+TEST_F(MDevices, TheEditorGivesAnalogFramesTheSystemsFxsCount) {
+  TfrmMDevices w;
+  w.Open();
+  const auto savedAnalog = DeviceTypeIsAnalog();
+  const auto savedPorts = DeviceAnalogPortCount();
+  DeviceTypeIsAnalog() = [](const QString& type) { return type == QLatin1String("TarnM Birch"); };
+  w.InsertDevice(birchProfile(w), QStringLiteral("fxs1"), QString());
+  w.GoToRow(0);
+  int asked = 0;
+  bool fail = false;
+  DeviceAnalogPortCount() = [&] {
+    ++asked;
+    if (fail) throw std::runtime_error("No FXS interface information");
+    return 8;
+  };
+  for (const bool failing : {false, true}) {
+    fail = failing;
+    int askedBeforeShow = -1, askedInDialog = -1;
+    const qsizetype suppressedBefore = SuppressedMessages().size();
+    const qsizetype askedBefore = qtvcl::DialogRunner::Asked().size();
+    qtvcl::DialogRunner::PushScript([&](QDialog* d) {
+      askedInDialog = asked;
+      EXPECT_TRUE(WidgetIsOfClass(d, QStringLiteral("TdlgEditDevice")));
+      return int(QDialog::Rejected);
+    });
+    askedBeforeShow = asked;
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QCoreApplication::sendEvent(w.pvgDevices, &enter);
+    EXPECT_GT(askedInDialog, askedBeforeShow) << failing;  // the frame was given the count
+    const QString shown = qtvcl::DialogRunner::Asked().mid(askedBefore).join(QStringLiteral(" | ")) +
+                          QStringLiteral(" | ") + SuppressedMessages().mid(suppressedBefore).join(QStringLiteral(" | "));
+    EXPECT_EQ(shown.contains(QStringLiteral("No FXS interface information")), failing) << shown.toStdString();
+    EXPECT_TRUE(shown.contains(QStringLiteral("Edit TarnM Birch Device"))) << shown.toStdString();
+  }
+  DeviceTypeIsAnalog() = savedAnalog;
+  DeviceAnalogPortCount() = savedPorts;
 }
 
 // Picking a device: quick search over id, type and profile, the count, moving with Down, and the
@@ -1488,7 +1667,7 @@ TEST_F(MDevices, OperationsWriteBeginAndEndLinesToTheTrace) {
   });
   {
     TfrmMDevices w;
-    openDeclined(w);
+    openViewOnly(w);  // no default profile stored: opening writes only its own lines
     w.InsertDevice(birchProfile(w), QStringLiteral("trace1"), QString());
     w.GoToRow(0);
     w.aDelete->trigger();
@@ -2416,4 +2595,89 @@ TEST_F(MDevices, CancelInTheProgressBoxStopsTheMacList) {
   EXPECT_TRUE(w.btnApply->isEnabled());
   EXPECT_EQ(w.VisibleRows().size(), 1u);
   EXPECT_EQ(w.CurrentRowIndex(), 0);  // the device made is current
+}
+
+// The actions work on the row the administrator clicks last: after a locate from another window,
+// after "Set Screen Name to..." and after the wizard selected its new device, a click on another
+// row makes "&Delete" and "&Edit" name that row's device.
+TEST_F(MDevices, TheActionsFollowTheRowClickedAfterALocateScreenNamesAndInsert) {
+  TfrmMDevices w;
+  w.Open();
+  const std::int64_t birch = birchProfile(w);
+  for (const char* id : {"s1", "s2", "s3", "s4"}) w.InsertDevice(birch, QLatin1String(id), QString());
+  w.resize(1200, 400);
+  w.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+  VelmGrid::TVedavoGrid* g = w.pvgDevices;
+  const auto click = [&](const char* uniqueId) {
+    const std::vector<TMDeviceRow> rows = w.VisibleRows();
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+      if (rows[r].UniqueID != QLatin1String(uniqueId)) continue;
+      const int dataRow = g->FindDataRow(VelmGrid::TVedavoGridMediator::IntToRowData(int(r), -1));
+      const QRect cell = g->CellRect(2, g->DataRowToGridRow(dataRow));
+      QTest::mouseClick(g->viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
+      return;
+    }
+    ADD_FAILURE() << "no row " << uniqueId;
+  };
+  // The delete question names the device it would delete; No keeps it.
+  const auto deleteAsks = [&] {
+    ShownMessageBoxes shown;
+    qtvcl::DialogRunner::PushAnswer(QMessageBox::No);
+    w.aDelete->trigger();
+    return qtvcl::DialogRunner::Asked().isEmpty() ? QString() : qtvcl::DialogRunner::Asked().back();
+  };
+  const auto question = [](const char* id) {
+    return QStringLiteral("Warning: Are you sure you want to delete the device \"%1\"?").arg(QLatin1String(id));
+  };
+
+  // Located from another window, then another row clicked.
+  const TMDeviceRow s1 = w.VisibleRows()[0];
+  ASSERT_EQ(s1.UniqueID, QStringLiteral("s1"));
+  const DB_ID id{quint32(std::uint64_t(s1.Id) >> 32), qint32(std::uint32_t(s1.Id))};
+  qtvcl::MessageBus::Send(&w, 2315, reinterpret_cast<qintptr>(&id), 0);
+  EXPECT_EQ(deleteAsks(), question("s1"));
+  click("s3");
+  EXPECT_EQ(deleteAsks(), question("s3"));
+  // The editor opens on the clicked device.
+  click("s2");
+  qtvcl::DialogRunner::PushAnswer(QDialog::Rejected);
+  w.aEdit->trigger();
+  EXPECT_EQ(w.VisibleRows()[std::size_t(w.CurrentRowIndex())].UniqueID, QStringLiteral("s2"));
+  EXPECT_EQ(w.GridSelectedRows().size(), 1u);
+
+  // Screen names of two rows, then one row clicked.
+  click("s1");
+  QTest::mouseClick(g->viewport(), Qt::LeftButton, Qt::ShiftModifier,
+                    g->CellRect(2, g->DataRowToGridRow(g->FindDataRow(VelmGrid::TVedavoGridMediator::IntToRowData(1, -1)))).center());
+  ASSERT_EQ(w.GridSelectedRows(), (std::vector<int>{0, 1}));
+  QAction* deviceIdRule = w.aSetScreenName->menu()->actions().value(0);
+  ASSERT_NE(deviceIdRule, nullptr);
+  ASSERT_EQ(deviceIdRule->text(), QStringLiteral("Device Id"));
+  deviceIdRule->trigger();
+  EXPECT_EQ(w.GridSelectedRows(), (std::vector<int>{0, 1}));  // the same devices stay selected
+  click("s4");
+  EXPECT_EQ(deleteAsks(), question("s4"));
+
+  // A device added through the wizard is selected; then another row is clicked.
+  std::unique_ptr<TUTCGenericWrapper> window(WrapperManager()->GetWrapper(&w));
+  ASSERT_NE(window, nullptr);
+  qtvcl::DialogRunner::PushScript([](QDialog* d) {
+    std::unique_ptr<TUTCGenericWrapper> wz(WrapperManager()->GetWrapper(d));
+    EXPECT_EQ(utcCall(*wz, utc_set, "Type", QStringLiteral("TarnM Birch")), 0);
+    EXPECT_EQ(utcCall(*wz, utc_command, "Single"), 0);
+    EXPECT_EQ(utcCall(*wz, utc_command, "Next"), 0);
+    if (std::unique_ptr<TUTCGenericWrapper> frame = frameWrapperOf(d))
+      EXPECT_EQ(utcCall(*frame, utc_set, "MAC", QStringLiteral("02-4F-1D-00-00-71")), 0);
+    EXPECT_EQ(utcCall(*wz, utc_command, "Finish"), 0);
+    return d->result();
+  });
+  utcCall(*window, utc_command, "Insert");
+  ASSERT_EQ(w.VisibleRows().size(), 5u);
+  ASSERT_EQ(w.GridSelectedRows().size(), 1u);
+  const QString made = w.VisibleRows()[std::size_t(w.GridSelectedRows()[0])].UniqueID;
+  EXPECT_EQ(deleteAsks(), QStringLiteral("Warning: Are you sure you want to delete the device \"%1\"?").arg(made));
+  click("s2");
+  EXPECT_EQ(deleteAsks(), question("s2"));
+  EXPECT_EQ(w.VisibleRows().size(), 5u);  // every question was answered No
 }

@@ -53,6 +53,7 @@ QStringList TProfilesFixture::States() const {
   return out;
 }
 
+QByteArray TProfilesFixture::NameBytes(int index) const { return d->profiles.Profiles(index)->PluginValues().Name; }
 QByteArray TProfilesFixture::Custom(int index) const { return d->profiles.Profiles(index)->PluginValues().Custom; }
 QByteArray TProfilesFixture::Custom(const QString& name) const {
   for (int i = 0; i < d->profiles.Count(); ++i)

@@ -20,6 +20,8 @@ struct TProfilesFixture {
   int ProfileCount() const;
   // "name:state" of every profile in list order (state 0 initial, 1 new, 2 deleted, 3 modified).
   QStringList States() const;
+  // The stored bytes of the name of the profile at the list position.
+  QByteArray NameBytes(int index) const;
   // The settings text of the profile at the list position.
   QByteArray Custom(int index) const;
   // The Custom text of the profile of that name (empty when there is none).
