@@ -34,6 +34,7 @@
 #include "core/VelmUsers.h"
 #include "forms/devices/DeviceSelectionDlg.h"
 #include "forms/users/EMPSService.h"
+#include "core/Help.h"
 #include "forms/users/UsersForm.h"
 #include "grid/StrictVelmControls.h"
 #include "kdb/modules/CallRouting.h"
@@ -311,7 +312,8 @@ TdlgEditUser::TdlgEditUser(QWidget* parent) : TVelmDialog(parent) {
   btnCancel = button("btnCancel", "Cancel");
   btnCheck = button("btnCheck", "Chec&k");
   btnHelp = button("btnHelp", "Help");
-  btnHelp->setEnabled(false);
+  // The users window's topic covers its editor.
+  setProperty("HelpContext", TdmHelp::HelpContextMap().value(QStringLiteral("TfrmUsers")));
   outer->addLayout(buttons);
 
   FMarqueeTimer = new QTimer(this);
@@ -881,11 +883,7 @@ void TdlgEditUser::done(int result) {
     ShowErrorDlg(QStringLiteral("Password is not equal to the Confirmed password"));
     return;
   }
-  // A PIN that does not match its retype is not taken either.
-  if (result == QDialog::Accepted && edPIN->text() != edConfirmPIN->text()) {
-    ShowErrorDlg(QStringLiteral("PIN is not equal to the Confirmed PIN"));
-    return;
-  }
+  // A PIN that differs from its retype does not keep the dialog open ("Chec&k" lists it).
   if (result != QDialog::Accepted) Restore();
   FMarqueeTimer->stop();
   TVelmDialog::done(result);

@@ -18,6 +18,7 @@
 #include <QVBoxLayout>
 
 #include "common/FlexHintsUtils.h"
+#include "core/Help.h"
 #include "core/CallRecProfiles.h"
 #include "core/CentralLists.h"
 #include "core/DBMgrConnection.h"
@@ -218,7 +219,8 @@ TdlgAdminUserOperProfiles::TdlgAdminUserOperProfiles(QWidget* parent) : TVelmDia
   BitBtn2->setObjectName(QStringLiteral("BitBtn2"));
   btnHelp = new QPushButton(QStringLiteral("Help"), this);
   btnHelp->setObjectName(QStringLiteral("btnHelp"));
-  btnHelp->setEnabled(false);
+  // The users window's topic covers its profiles.
+  setProperty("HelpContext", TdmHelp::HelpContextMap().value(QStringLiteral("TfrmUsers")));
   for (QPushButton* b : {BitBtn1, BitBtn2, btnHelp}) buttons->addWidget(b);
   outer->addLayout(buttons);
   connect(BitBtn1, &QPushButton::clicked, this, &QDialog::accept);

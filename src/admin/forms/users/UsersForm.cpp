@@ -47,6 +47,7 @@
 #include "core/VelmExceptions.h"
 #include "core/VelmProfiles.h"
 #include "core/WindowRegistry.h"
+#include "qtvcl/DialogRunner.h"
 #include "forms/users/DirectoryForm.h"
 #include "forms/users/DeviceAutoAssignment.h"
 #include "forms/users/EditUser.h"
@@ -54,6 +55,7 @@
 #include "forms/users/UserFrames.h"
 #include "forms/users/UserDialogs.h"
 #include "forms/users/UserProfilePages.h"
+#include "grid/SmallDialogs.h"
 #include "grid/StrictVelmControls.h"
 #include "kdb/modules/CallRouting.h"
 #include "grid/VedavoGrid.h"
@@ -260,8 +262,10 @@ TfrmUsers::TfrmUsers(QWidget* parent)
   connect(aImportUsers, &QAction::triggered, this, [this] { ImportUsers(); });
   connect(btnImport, &QPushButton::clicked, aImportUsers, &QAction::trigger);
   connect(aExportUsers, &QAction::triggered, this, [this] {
-    const QString file = QFileDialog::getSaveFileName(this, QStringLiteral("Export"), QString(),
-                                                      QStringLiteral("CSV files (*.csv)"));
+    QFileDialog d(this, QStringLiteral("Export"), QString(), QStringLiteral("CSV files (*.csv)"));
+    d.setAcceptMode(QFileDialog::AcceptSave);  // asks before overwriting
+    if (qtvcl::DialogRunner::ExecModal(&d) != QDialog::Accepted || d.selectedFiles().isEmpty()) return;
+    const QString file = d.selectedFiles().first();
     if (file.isEmpty()) return;
     QString error;
     if (!ExportUsers(file, &error)) ShowError(error);
@@ -856,6 +860,8 @@ void TfrmUsers::ResetUser() {
                                             "User List.\r\n\r\nContinue?")) != mrYes)
     return;
   const int flags = dlg.ResetFlags;
+  VelmGrid::TdlgProgress progress(this);
+  progress.StartProgress(flags, QStringLiteral("Saving Data into the Database ..."), false);
   try {
     StartTransaction();
     try {
@@ -867,9 +873,12 @@ void TfrmUsers::ResetUser() {
       AbandonTransaction();
       throw;
     }
+    progress.StopProgress();
   } catch (const ECommunicationError&) {
+    progress.StopProgress();
     return;
   } catch (const EVelmDllException& e) {
+    progress.StopProgress();
     // The system refuses a reset of a mailbox in use as a unique id in use.
     if (e.Code() == UniqueIDInUse) ShowWarningDlg(QStringLiteral("The mail box is locked. Please try later"));
     else ShowError(e.Message());
@@ -887,7 +896,13 @@ bool TfrmUsers::Apply() {
   if (!SomethingChanged()) return false;
   QList<DB_ID> selected;
   for (const TVelmUser* u : SelectedUsers()) selected.append(u->UserId);
-  if (!StoreProfileVoiceMailSettings()) return false;
+  VelmGrid::TdlgProgress progress(this);
+  progress.StartProgress(ApplySteps(), QStringLiteral("Saving Data into the Database ..."), false);
+  struct Stop {
+    VelmGrid::TdlgProgress& p;
+    ~Stop() { p.StopProgress(); }
+  } stop{progress};
+  if (!StoreProfileVoiceMailSettings(progress)) return false;
   TUserEditConflicts conflicts;
   bool saved = false;
   try {
@@ -911,6 +926,7 @@ bool TfrmUsers::Apply() {
   } catch (const ECommunicationError&) {
     return false;
   } catch (const EVelmDllException& e) {
+    progress.StopProgress();
     // The central lists were read again: what the system stored leaves the copy, the rest of
     // the administrator's edits stay pending.
     const QString summary = ReconcileAfterFailedApply();
@@ -920,10 +936,12 @@ bool TfrmUsers::Apply() {
     return false;
   }
   if (!saved) {
+    progress.StopProgress();
     RebuildCheckRefresh();
     return false;
   }
   StoreGridState();
+  progress.StopProgress();
   if (VelmConnection()->ConnectionBroken()) return true;
   CreateLoad();
   pvgUsers->ClearSelection();
@@ -936,7 +954,20 @@ bool TfrmUsers::Apply() {
   return true;
 }
 
-bool TfrmUsers::StoreProfileVoiceMailSettings() {
+int TfrmUsers::ApplySteps() const {
+  const TEditedLists& l = Lists();
+  int steps = 0;
+  if (l.EditedVelmUsers) steps += l.EditedVelmUsers->ChangeCount();
+  if (l.EditedUserProfiles) steps += l.EditedUserProfiles->ChangeCount();
+  if (l.EditedAdminProfiles) steps += l.EditedAdminProfiles->ChangeCount();
+  if (l.EditedCustomProps) steps += l.EditedCustomProps->ChangeCount();
+  if (l.EditedUserDevAssoc) steps += l.EditedUserDevAssoc->ChangesCount();
+  if (l.EditedPagingProfiles) steps += l.EditedPagingProfiles->Count();
+  if (l.EditedCallRecProfiles) steps += l.EditedCallRecProfiles->Count();
+  return steps;
+}
+
+bool TfrmUsers::StoreProfileVoiceMailSettings(VelmGrid::TdlgProgress& progress) {
   TVelmUserProfileList* profiles = Lists().EditedUserProfiles;
   if (!profiles) return true;
   try {
@@ -947,6 +978,7 @@ bool TfrmUsers::StoreProfileVoiceMailSettings() {
       InOwnTransaction([p] { TVoiceMailLimits(*p->VMSettings).Save2(); });
     }
   } catch (const EVelmDllException& e) {
+    progress.StopProgress();
     ShowDLLException(e);
     return false;
   }
@@ -1185,7 +1217,7 @@ void TfrmUsers::ColumnsDialog() {
   ColumnOrderList.GetUsersGridWidthSort(pvgUsers);
   TVelmCustomProperties* props = Lists().EditedCustomProps;
   TdlgCustomProps dlg(nullptr);
-  dlg.InitPropDialog(ColumnOrderList, props, false);
+  dlg.InitPropDialog(ColumnOrderList, props, VelmnetworkFilter->GroupMember());
   if (dlg.MDISafeShowModal(this) != QDialog::Accepted) return;
   dlg.ColumnOrderList().Clone(&ColumnOrderList);
   bool propsChanged = false;

@@ -25,6 +25,7 @@ class TVelmnetworkFilter;
 struct TExternalChangeDescr;
 namespace VelmGrid {
 class TVedavoGrid;
+class TdlgProgress;
 }
 
 enum TVMUserAction { vmuaNotDefined = 0, vmuaDelete = 1, vmuaDeleteAll = 2, vmuaSkip = 3, vmuaSkipAll = 4 };
@@ -164,10 +165,13 @@ private:
   };
   std::vector<THeldChange> FHeldChanges;
   void ReleaseHeldMessages();
+  // The steps of Apply's progress: the changes of the copies and the paging and recording profiles.
+  int ApplySteps() const;
+  // Stores the voice-mail settings (the mirror flag) of every changed user profile; a refusal
+  // closes the progress and is shown.
+  bool StoreProfileVoiceMailSettings(VelmGrid::TdlgProgress& progress);
   // After a failed Apply: the edits the system did store leave the copy (their users match the
   // reloaded list); the rest stay pending. The summary text.
-  // Stores the voice-mail settings (the mirror flag) of every changed user profile.
-  bool StoreProfileVoiceMailSettings();
   QString ReconcileAfterFailedApply();
   // Another administrator's or the system's change, folded into the copies or reloading them.
   void ExternalChange(const struct TAdminUINotification* notification, bool profilesTaken = false);

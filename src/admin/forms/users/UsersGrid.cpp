@@ -235,10 +235,23 @@ int CompareUsersByColumn(const TVelmUser& a, const TVelmUser& b, const TUserColR
 
 QByteArray CsvExportValue(const QString& value) {
   QString text = value;
-  // A cell a spreadsheet would run as a formula is kept as text.
-  if (!text.isEmpty() && (text[0] == QLatin1Char('=') || text[0] == QLatin1Char('+') || text[0] == QLatin1Char('-') ||
-                          text[0] == QLatin1Char('@')))
-    text.prepend(QLatin1Char('\''));
+  // A cell a spreadsheet would run as a formula is kept as text. A sign before a plain number (a
+  // phone number, a caller ID) runs nothing and stays as the grid shows it.
+  auto plainNumber = [](QStringView rest) {
+    bool digit = false;
+    for (QChar c : rest) {
+      if (c.isDigit() && c.unicode() < 128) digit = true;
+      else if (!QStringView(u" ()-/.").contains(c)) return false;
+    }
+    return digit;
+  };
+  if (!text.isEmpty()) {
+    const QChar first = text[0];
+    const bool formula = first == QLatin1Char('=') || first == QLatin1Char('@') || first == QLatin1Char('\t') ||
+                         first == QLatin1Char('\r') ||
+                         ((first == QLatin1Char('+') || first == QLatin1Char('-')) && !plainNumber(QStringView(text).mid(1)));
+    if (formula) text.prepend(QLatin1Char('\''));
+  }
   bool quote = text != value;
   for (QChar c : text) {
     if (c.unicode() <= 32 || c.unicode() == 127 || c == QLatin1Char(',') || c == QLatin1Char('"')) {

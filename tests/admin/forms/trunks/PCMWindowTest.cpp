@@ -483,10 +483,9 @@ TEST_F(PCMWindow, AsAWizardPageApplyLeavesNoTransactionOpen) {
   EXPECT_TRUE(pcm.pcms(1)->isEnabled);
 }
 
-// In the setup wizard the page asks its questions before saving only when something of it is to
-// be saved: "&Next >>" on the unchanged page goes on without the outbound fax question and the
-// restart page says that nothing was changed; after a change the question comes.
-TEST_F(PCMWindow, AsAWizardPageItAsksBeforeSavingOnlyWhenChanged) {
+// In the setup wizard "&Next >>" checks the page as Apply would, changed or not: the outbound fax
+// question comes each time; the restart page says whether anything was changed.
+TEST_F(PCMWindow, AsAWizardPageItAsksBeforeSavingOnEveryNext) {
   TInitialWizard wizard;
   wizard.Restart = [] {};
   wizard.ExitConfirmed = [] { return true; };
@@ -499,9 +498,10 @@ TEST_F(PCMWindow, AsAWizardPageItAsksBeforeSavingOnlyWhenChanged) {
   ASSERT_TRUE(f->isVisible());
   ASSERT_FALSE(f->ConfigurationChanged());
   const int shown = SuppressedMessages().size();
-  QTest::mouseClick(f->bNext, Qt::LeftButton);
+  QTest::mouseClick(f->bNext, Qt::LeftButton);  // the question answers Yes in the test mode
   ASSERT_TRUE(last->isVisible());
-  EXPECT_EQ(SuppressedMessages().mid(shown), QStringList()) << SuppressedMessages().mid(shown).join(QLatin1Char('|')).toStdString();
+  ASSERT_EQ(SuppressedMessages().size(), shown + 1) << SuppressedMessages().mid(shown).join(QLatin1Char('|')).toStdString();
+  EXPECT_TRUE(SuppressedMessages().at(shown).startsWith(QStringLiteral("Some of Voice Groups do not allow outbound fax.")));
   EXPECT_EQ(last->lblWarning->text(), QStringLiteral("Nothing was changed"));
 
   QTest::mouseClick(last->bBack, Qt::LeftButton);
@@ -509,10 +509,10 @@ TEST_F(PCMWindow, AsAWizardPageItAsksBeforeSavingOnlyWhenChanged) {
   selectRows(f->sdgPCM, 1, {2});
   f->PCMEnable(2);
   ASSERT_TRUE(f->ConfigurationChanged());
-  QTest::mouseClick(f->bNext, Qt::LeftButton);  // the question answers Yes in the test mode
+  QTest::mouseClick(f->bNext, Qt::LeftButton);
   ASSERT_TRUE(last->isVisible());
-  ASSERT_EQ(SuppressedMessages().size(), shown + 1);
-  EXPECT_TRUE(SuppressedMessages().at(shown).startsWith(QStringLiteral("Some of Voice Groups do not allow outbound fax.")));
+  ASSERT_EQ(SuppressedMessages().size(), shown + 2);
+  EXPECT_TRUE(SuppressedMessages().at(shown + 1).startsWith(QStringLiteral("Some of Voice Groups do not allow outbound fax.")));
   EXPECT_EQ(last->lblWarning->text(), QStringLiteral("Restart Velm system to apply all changes"));
   wizard.CloseAllForms();
 }
