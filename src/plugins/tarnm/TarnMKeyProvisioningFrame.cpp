@@ -123,9 +123,13 @@ class TExpModuleMediator : public TVedavoGridMediator {
   TTarnMKeyProvisioningFrm* F;
   int GetRootChildrenCount(TVedavoGrid*) override { return F->FKeys ? F->FKeys->ExpansionModules.Count() : 0; }
   void GetRootChild(TVedavoGrid*, int i, TVedavoGridRowInfo& info) override { info.Data = IntToRowData(i, -1); }
-  QVariant GetCellValue(TVedavoGrid*, int col, TRowData row, TGetCellValuePurpose) override {
+  QVariant GetCellValue(TVedavoGrid*, int col, TRowData row, TGetCellValuePurpose purpose) override {
     const int r = RowDataToInt(row, -1);
     if (col == mcEnable) return F->ModuleCellText(r, mcEnable) == QLatin1String("1");
+    // The model's editor lists type ids: it opens on the module's own.
+    if (col == mcModel && purpose == TGetCellValuePurpose::gvForEdit && F->FKeys && r >= 0 &&
+        r < F->FKeys->ExpansionModules.Count() && F->FKeys->ExpansionModules.Modules(r).Enabled)
+      return QString::fromUtf8(F->FKeys->ExpansionModules.Modules(r).ModelInfo().Id);
     return F->ModuleCellText(r, TModuleColumn(col));
   }
   void SetCellValue(TVedavoGrid*, int col, TRowData row, const QVariant& value) override {
@@ -278,9 +282,19 @@ TTarnMKeyProvisioningFrm::TTarnMKeyProvisioningFrm(QWidget* parent)
     ShowGroup();
   });
   pvgSoftKeys->OnCurrentCellChanged = [this](TVedavoGrid*) {
-    // Header rows are not selectable: the selection moves on to the key below.
+    // Header rows are not selectable: the selection passes over them in the direction it came
+    // from (up from the key below, else down).
     const int row = CurrentRow();
-    if (HeaderPage(row) > 0 && row + 1 < RowCount()) pvgSoftKeys->SetDataRow(row + 1);
+    if (HeaderPage(row) > 0) {
+      const int to = FLastKeyRow > row && row > 0 ? row - 1 : row + 1;
+      if (to < RowCount()) {
+        FLastKeyRow = to;
+        pvgSoftKeys->SetDataRow(to);
+        EnDisableControls();
+        return;
+      }
+    }
+    FLastKeyRow = row;
     EnDisableControls();
   };
   pvgExpansionModule->OnCurrentCellChanged = [this](TVedavoGrid*) {
@@ -305,12 +319,17 @@ void TTarnMKeyProvisioningFrm::SetProfileSettings(const TTarnMProfileSettings* s
   FProfileSettings = settings;
   ++FSilentMode;
   FillPredefinedKeySetCombo();
-  cbExpansionModel->clear();
-  if (settings) {
-    const TExpansionModuleInfo& m = ExpansionModuleInfo(TarnMModuleType(settings->Model));
-    cbExpansionModel->addItem(QString::fromUtf8(m.Name), QString::fromUtf8(m.Id));
-  }
+  FillExpansionModelCombo();
   --FSilentMode;
+}
+
+void TTarnMKeyProvisioningFrm::FillExpansionModelCombo() {
+  // The ids of the module types the model takes; a choice sets the type of that id.
+  cbExpansionModel->clear();
+  if (FProfileSettings) {
+    const TExpansionModuleInfo& m = ExpansionModuleInfo(TarnMModuleType(FProfileSettings->Model));
+    cbExpansionModel->addItem(QString::fromUtf8(m.Id), QString::fromUtf8(m.Id));
+  }
 }
 
 bool TTarnMKeyProvisioningFrm::ParkSlotValue(int row) const {
@@ -387,6 +406,7 @@ void TTarnMKeyProvisioningFrm::SelectModule(int index) {
 
 void TTarnMKeyProvisioningFrm::ShowGroup() {
   const bool modules = FGroup == kgExpansionModule;
+  FLastKeyRow = -1;
   pnlExpModule->setVisible(modules);
   pnlKeyTemplate->setVisible(!modules);
   pvgExpansionModule->UpdateRowCount();
@@ -420,6 +440,7 @@ void TTarnMKeyProvisioningFrm::SetAllowChangeExpModules(bool on) {
 
 void TTarnMKeyProvisioningFrm::UpdateControls() {
   ++FSilentMode;
+  FillExpansionModelCombo();
   if (FKeys) {
     const int shown = cbPredefinedKeySet->findData(int(FKeys->PhoneKeys.PredefinedKeySet()));
     cbPredefinedKeySet->setCurrentIndex(shown);

@@ -130,6 +130,7 @@ class TTarnMKeyProvisioningFrm : public QFrame {
   void EnDisableControls();
   void RebuildTabs();
   void ShowGroup();
+  void FillExpansionModelCombo();
   TTarnMKey* KeyAt(int row) const;
   bool LabelledLineKey(const TTarnMKey& k) const;
   // Programmable keys of one page: the model's count, 6 for modules.
@@ -149,6 +150,7 @@ class TTarnMKeyProvisioningFrm : public QFrame {
   TKeyGroup FGroup = kgPhone;
   int FModule = 0;
   int FSilentMode = 0;
+  int FLastKeyRow = -1;  // the key row selected last, to pass a header row the way it was reached
   std::unique_ptr<TKeysMediator> FMediator;
   std::unique_ptr<TExpModuleMediator> FModuleMediator;
 };

@@ -459,7 +459,6 @@ TEST_F(TarnMFrames, DeviceLanAddressOnlyForStaticProfiles) {
       EXPECT_TRUE(lan->isEnabled());
     }
     PluginFrame_Free(frame);
-    frame = nullptr;
   }
 }
 
@@ -1248,6 +1247,264 @@ TEST_F(TarnMFrames, Pictures) {
   ASSERT_TRUE(PluginFrame_SmartShowDevice(QStringLiteral("TarnM Birch"), &container, &device, frame, 0, &list));
   place();
   compare(&dialog, QStringLiteral("tarnm-device-frame"));
+}
+
+// Chooses `item` of an open list with the arrow keys; false when it cannot be reached.
+bool pickByKeys(QComboBox* c, const QString& item) {
+  const int to = c->findText(item);
+  if (to < 0) return false;
+  while (c->currentIndex() != to) {
+    const int was = c->currentIndex();
+    QTest::keyClick(c, was < to ? Qt::Key_Down : Qt::Key_Up);
+    if (c->currentIndex() == was) return false;
+  }
+  return true;
+}
+
+QStringList comboItems(const QComboBox* c) {
+  QStringList out;
+  for (int i = 0; i < c->count(); ++i) out << c->itemText(i);
+  return out;
+}
+
+// The list of a key cell opened with F2, the choice made by key and taken with Enter.
+void chooseInCell(VelmGrid::TVedavoGrid* grid, int tag, int row, const QString& item) {
+  grid_input::Click(grid, tag, grid->GetRowData(row));
+  grid_input::Key(grid, Qt::Key_F2);
+  QComboBox* list = grid_input::OpenControl<QComboBox>(grid);
+  ASSERT_NE(list, nullptr) << item.toStdString();
+  ASSERT_TRUE(pickByKeys(list, item)) << item.toStdString();
+  QTest::keyClick(list, Qt::Key_Return);
+  QApplication::processEvents();
+  EXPECT_FALSE(grid->EditorMode());
+}
+
+// The items of a key cell's list, the cell left as it was with Escape.
+QStringList cellChoices(VelmGrid::TVedavoGrid* grid, int tag, int row) {
+  grid_input::Click(grid, tag, grid->GetRowData(row));
+  grid_input::Key(grid, Qt::Key_F2);
+  QComboBox* list = grid_input::OpenControl<QComboBox>(grid);
+  if (!list) return {QStringLiteral("<no list>")};
+  const QStringList items = comboItems(list);
+  QTest::keyClick(list, Qt::Key_Escape);
+  QApplication::processEvents();
+  return items;
+}
+
+// The arrow keys pass over the page header rows of a module's keys both ways, and the keys next
+// to a header do not move across it; the module's model is chosen from its type ids; key 1 of a
+// Reed module alone may be a page switch.
+TEST_F(TarnMFrames, KeyFrameArrowKeysPassThePageHeadersOfAModule) {
+  struct Case {
+    const char* model;
+    std::vector<int> headers;  // rows of "Page 2" / "Page 3"
+    const char* moduleId;
+    const char* moduleName;
+    bool switchOnKey1;
+  };
+  const Case cases[] = {
+      {"TarnM Dogwood", {20}, "emReed", "Reed", true},
+      {"TarnR Magnolia", {20, 41}, "emSedge", "Sedge", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.model);
+    profile.DeviceType = DPNameString(c.model);
+    profile.Custom.clear();
+    ASSERT_TRUE(PluginFrame_SmartShowProfile(QString::fromLatin1(c.model), &container, &profile, frame, 0));
+    place();
+    dialog.activateWindow();
+    QWidget* w = qobject_cast<QWidget*>(frame);
+    showTab(QStringLiteral("Keys"));
+    auto* keys = find<VelmGrid::TVedavoGrid>("pvgSoftKeys");
+    auto* modules = find<VelmGrid::TVedavoGrid>("pvgExpansionModule");
+    auto* up = find<QPushButton>("btnMoveUp");
+    auto* down = find<QPushButton>("btnMoveDown");
+    EXPECT_EQ(utcRun(w, "KeyGroup", "Expansion module keys", true), 1);
+    EXPECT_EQ(utcRun(w, "Module1.Enable", "true", true), 1);
+    ASSERT_TRUE(keys->isVisibleTo(w));
+
+    // The model's list holds the ids of the module types and opens on the module's own.
+    grid_input::Click(modules, 2, modules->GetRowData(0));
+    grid_input::Key(modules, Qt::Key_F2);
+    QComboBox* model = grid_input::OpenControl<QComboBox>(modules);
+    ASSERT_NE(model, nullptr);
+    EXPECT_EQ(comboItems(model), QStringList{QString::fromLatin1(c.moduleId)});
+    EXPECT_EQ(model->currentText(), QString::fromLatin1(c.moduleId));
+    QTest::keyClick(model, Qt::Key_Return);
+    QApplication::processEvents();
+    EXPECT_EQ(TUTCGenericWrapper::PvGridGetText(modules, 2, 0), QString::fromLatin1(c.moduleName));
+    EXPECT_EQ(keys->DataRowCount(), int(20 * (c.headers.size() + 1) + c.headers.size()));
+
+    // Type choices: sorted, no page headers, "Switch" only on key 1 of a module that switches.
+    const QStringList key1 = cellChoices(keys, kType, 0), key2 = cellChoices(keys, kType, 1);
+    QStringList sorted = key1;
+    sorted.sort();
+    EXPECT_EQ(key1, sorted);
+    EXPECT_FALSE(key1.contains(QStringLiteral("Page 2")) || key1.contains(QStringLiteral("Page 3")));
+    EXPECT_EQ(key1.contains(QStringLiteral("Switch")), c.switchOnKey1);
+    EXPECT_FALSE(key2.contains(QStringLiteral("Switch")));
+    EXPECT_TRUE(key2.contains(QStringLiteral("Speed dial")));
+
+    // Down from key 1 to the last key, then Up back to key 1: the headers are passed each way.
+    grid_input::Click(keys, kKey, keys->GetRowData(0));
+    ASSERT_EQ(keys->DataRow(), 0);
+    EXPECT_FALSE(up->isEnabled());
+    for (int header : c.headers) {
+      while (keys->DataRow() < header - 1) {
+        const int was = keys->DataRow();
+        grid_input::Key(keys, Qt::Key_Down);
+        ASSERT_GT(keys->DataRow(), was);
+      }
+      EXPECT_FALSE(down->isEnabled()) << header;  // the last key before a header
+      grid_input::Key(keys, Qt::Key_Down);
+      EXPECT_EQ(keys->DataRow(), header + 1);
+      EXPECT_FALSE(up->isEnabled()) << header;  // the first key after it
+      EXPECT_TRUE(down->isEnabled()) << header;
+    }
+    for (auto it = c.headers.rbegin(); it != c.headers.rend(); ++it) {
+      const int header = *it;
+      while (keys->DataRow() > header + 1) {
+        const int was = keys->DataRow();
+        grid_input::Key(keys, Qt::Key_Up);
+        ASSERT_LT(keys->DataRow(), was);
+      }
+      grid_input::Key(keys, Qt::Key_Up);
+      EXPECT_EQ(keys->DataRow(), header - 1) << header;
+      const int page = int(std::find(c.headers.begin(), c.headers.end(), header) - c.headers.begin()) + 1;
+      EXPECT_EQ(TUTCGenericWrapper::PvGridGetText(keys, kKey, keys->DataRow()), QString::number(20 * page)) << header;
+      grid_input::Key(keys, Qt::Key_Down);
+      EXPECT_EQ(keys->DataRow(), header + 1) << header;
+      grid_input::Key(keys, Qt::Key_Up);
+      EXPECT_EQ(keys->DataRow(), header - 1) << header;
+    }
+    ASSERT_TRUE(PluginFrameIntf(frame)->FlushChanges(false));
+    PluginFrame_Free(frame);
+  }
+}
+
+// "Move Up" / "Move Down" swap the current key with its neighbour, the selection goes along and
+// the template becomes "Custom"; the first key cannot move up, the last not down.
+TEST_F(TarnMFrames, KeyFrameMoveButtonsSwapKeys) {
+  ASSERT_TRUE(PluginFrame_SmartShowProfile(QStringLiteral("TarnM Birch"), &container, &profile, frame, 0));
+  place();
+  dialog.activateWindow();
+  QWidget* w = qobject_cast<QWidget*>(frame);
+  showTab(QStringLiteral("Keys"));
+  auto* keys = find<VelmGrid::TVedavoGrid>("pvgSoftKeys");
+  auto* templates = find<QComboBox>("cbPredefinedKeySet");
+  auto* up = find<QPushButton>("btnMoveUp");
+  auto* down = find<QPushButton>("btnMoveDown");
+  const auto type = [keys](int row) { return TUTCGenericWrapper::PvGridGetText(keys, kType, row); };
+  EXPECT_EQ(utcRun(w, "Template", "#1 \xE2\x80\x94 3 Line keys, Page, Intercom", true), 1);
+  ASSERT_EQ(type(2), QStringLiteral("Line"));
+  ASSERT_EQ(type(3), QStringLiteral("Page"));
+  grid_input::Click(keys, kType, keys->GetRowData(2));
+  ASSERT_TRUE(down->isEnabled());
+  QTest::mouseClick(down, Qt::LeftButton);
+  EXPECT_EQ(type(2), QStringLiteral("Page"));
+  EXPECT_EQ(type(3), QStringLiteral("Line"));
+  EXPECT_EQ(keys->DataRow(), 3);
+  EXPECT_EQ(templates->currentText(), QStringLiteral("Custom"));
+  // The Page key, now key 3, moves up twice.
+  QTest::mouseClick(up, Qt::LeftButton);
+  EXPECT_EQ(keys->DataRow(), 2);
+  EXPECT_EQ(type(2), QStringLiteral("Line"));
+  EXPECT_EQ(type(3), QStringLiteral("Page"));
+  grid_input::Click(keys, kType, keys->GetRowData(3));
+  QTest::mouseClick(up, Qt::LeftButton);
+  QTest::mouseClick(up, Qt::LeftButton);
+  EXPECT_EQ(keys->DataRow(), 1);
+  EXPECT_EQ(type(1), QStringLiteral("Page"));
+  EXPECT_EQ(type(2), QStringLiteral("Line"));
+  EXPECT_EQ(type(3), QStringLiteral("Line"));
+  grid_input::Click(keys, kType, keys->GetRowData(0));
+  EXPECT_FALSE(up->isEnabled());
+  EXPECT_TRUE(down->isEnabled());
+  grid_input::Click(keys, kType, keys->GetRowData(5));
+  EXPECT_TRUE(up->isEnabled());
+  EXPECT_FALSE(down->isEnabled());
+  ASSERT_TRUE(PluginFrameIntf(frame)->FlushChanges(false));
+}
+
+// A type chosen in a key's list resets its line by the type's line policy, clears its value and
+// gives it the type's default label; on a system without a park range a Park Slot value is typed
+// and checked.
+TEST_F(TarnMFrames, KeyFrameTypeChoiceResetsTheKey) {
+  ASSERT_TRUE(PluginFrame_SmartShowProfile(QStringLiteral("TarnM Birch"), &container, &profile, frame, 0));
+  place();
+  dialog.activateWindow();
+  showTab(QStringLiteral("Keys"));
+  auto* keys = find<VelmGrid::TVedavoGrid>("pvgSoftKeys");
+  const auto text = [keys](TKeyColumnForTest col) { return TUTCGenericWrapper::PvGridGetText(keys, col, 1); };
+  struct Step {
+    const char* type;
+    const char* line;   // the Line cell afterwards
+    const char* label;  // the Label cell afterwards
+  };
+  const Step steps[] = {
+      {"Speed dial", nullptr, ""},  // a line of any kind is kept
+      {"Intercom", "Auto", "Intercom"},
+      {"BLF", "1", ""},
+      {"None", "", ""},
+      {"Velm Conference", "", "Velm Conference"},
+  };
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.type);
+    const QString lineBefore = text(kLine);
+    chooseInCell(keys, kType, 1, QString::fromLatin1(s.type));
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_EQ(text(kType), QString::fromLatin1(s.type));
+    EXPECT_EQ(text(kLine), s.line ? QString::fromLatin1(s.line) : lineBefore);
+    EXPECT_EQ(text(kLabel), QString::fromLatin1(s.label));
+  }
+  // Line choices: "Auto" for a key of any line, then the enabled registration lines only.
+  chooseInCell(keys, kType, 1, QStringLiteral("Speed dial"));
+  EXPECT_EQ(cellChoices(keys, kLine, 1), (QStringList{QStringLiteral("Auto"), QStringLiteral("1")}));
+  chooseInCell(keys, kType, 1, QStringLiteral("BLF"));
+  EXPECT_EQ(cellChoices(keys, kLine, 1), QStringList{QStringLiteral("1")});
+
+  // No park range: the Park Slot key starts at "park0"; a typed value not "park<number>" warns.
+  chooseInCell(keys, kType, 1, QStringLiteral("Park Slot (Monitored)"));
+  EXPECT_EQ(text(kValue), QStringLiteral("park0"));
+  EXPECT_EQ(text(kLine), QStringLiteral("1"));
+  struct Typed {
+    const char* typed;
+    const char* stored;
+    bool warns;
+  };
+  for (const Typed& t : {Typed{"abc", "park", true}, Typed{"park12", "park12", false}, Typed{"parkX", "parkX", true}}) {
+    SCOPED_TRACE(t.typed);
+    qtvcl::DialogRunner::ClearScript();
+    typeIntoCell(keys, kValue, 1, t.typed);
+    ASSERT_FALSE(HasFatalFailure());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QApplication::processEvents();
+    EXPECT_EQ(text(kValue), QString::fromLatin1(t.stored));
+    const QString warning = QStringLiteral("Key Provisioning: Incorrect parking value: %1\n\nShould be: park<number>")
+                                .arg(QString::fromLatin1(t.typed));
+    EXPECT_EQ(qtvcl::DialogRunner::Asked().contains(warning), t.warns) << qtvcl::DialogRunner::Asked().join('|').toStdString();
+  }
+  ASSERT_TRUE(PluginFrameIntf(frame)->FlushChanges(false));
+}
+
+// On a labelled-key model a phone key made a Line key is labelled with its position and starts
+// in the Normal line mode.
+TEST_F(TarnMFrames, KeyFrameLineTypeOnADogwoodPhoneKeyIsLabelledWithItsPosition) {
+  profile.DeviceType = DPNameString("TarnM Dogwood");
+  ASSERT_TRUE(PluginFrame_SmartShowProfile(QStringLiteral("TarnM Dogwood"), &container, &profile, frame, 0));
+  place();
+  dialog.activateWindow();
+  showTab(QStringLiteral("Keys"));
+  auto* keys = find<VelmGrid::TVedavoGrid>("pvgSoftKeys");
+  chooseInCell(keys, kType, 4, QStringLiteral("Intercom"));
+  ASSERT_FALSE(HasFatalFailure());
+  chooseInCell(keys, kType, 4, QStringLiteral("Line"));
+  ASSERT_FALSE(HasFatalFailure());
+  EXPECT_EQ(TUTCGenericWrapper::PvGridGetText(keys, kLabel, 4), QStringLiteral("Line 5"));
+  EXPECT_EQ(TUTCGenericWrapper::PvGridGetText(keys, kValue, 4), QStringLiteral("Normal"));
+  EXPECT_EQ(TUTCGenericWrapper::PvGridGetText(keys, kLine, 4), QStringLiteral("1"));
+  EXPECT_EQ(cellChoices(keys, kValue, 4),
+            (QStringList{QStringLiteral("Normal"), QStringLiteral("Locked"), QStringLiteral("Auto-focus")}));
 }
 
 }  // namespace

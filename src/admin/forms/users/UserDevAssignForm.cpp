@@ -113,20 +113,34 @@ struct TPictures {
 const TPictures kUserPictures{QStringLiteral("\u260E"), QStringLiteral("\u2706")};
 const TPictures kDevicePictures{QStringLiteral("\u263A"), QStringLiteral("\u263B")};
 
-// Sorting with the picture column among the sort columns: it compares state numbers, the others
-// their texts; the first non-zero result wins, negated for a descending column.
+// Sorting: the picture column compares state numbers, the others their texts; the first non-zero
+// result wins, negated for a descending column. While this grid follows the other grid's current
+// object (state 0 rows exist only then), a text column puts that object's rows first whatever its
+// direction.
 void ComparePictureRows(const VelmGrid::TKStringGrid* grid, const TPictures& pictures, const VelmGrid::TKGridColumnList& sorted,
                         int a, int b, int& result) {
+  const int stateA = pictures.State(grid->Cells(0, a)), stateB = pictures.State(grid->Cells(0, b));
+  const bool trackedA = stateA == 0, trackedB = stateB == 0;
   bool picture = false;
   for (int i = 0; i < sorted.Count() && !picture; ++i) picture = sorted.Items(i)->Name() == QLatin1String("pic");
-  if (!picture) return;
+  if (!picture) {
+    // The texts are already compared; only the tracked rows go first.
+    if (trackedA != trackedB) result = trackedA ? -1 : 1;
+    return;
+  }
   result = 0;
   for (int i = 0; i < sorted.Count() && result == 0; ++i) {
     const VelmGrid::TKGridColumn* c = sorted.Items(i);
-    result = c->Name() == QLatin1String("pic")
-                 ? pictures.State(grid->Cells(0, a)) - pictures.State(grid->Cells(0, b))
-                 : VelmGrid::CompareTextAscii(c->GetValue(a), c->GetValue(b));
-    if (c->SortOrder() == VelmGrid::TColumnSorting::csDsc) result = -result;
+    const bool descending = c->SortOrder() == VelmGrid::TColumnSorting::csDsc;
+    if (c->Name() == QLatin1String("pic")) {
+      result = stateA - stateB;
+      if (descending) result = -result;
+    } else if (trackedA != trackedB) {
+      result = trackedA ? -1 : 1;
+    } else {
+      result = VelmGrid::CompareTextAscii(c->GetValue(a), c->GetValue(b));
+      if (descending) result = -result;
+    }
   }
 }
 
@@ -320,15 +334,21 @@ TfrmUserDevAssign::TfrmUserDevAssign(QWidget* parent) : QWidget(parent) {
   sgDevices->AfterSort = [this](QObject*) {
     if (!FFilling) AfterHeaderSort(sgDevices);
   };
-  // The picture column sorts by state; while tracking, the rows of the tracked object are bold.
+  // The picture column sorts by state, the tracked rows first; while tracking, the rows of the
+  // tracked object are bold. Picture cells keep the grid's background, the current row's too.
   for (VelmGrid::TVelmStringGrid* grid : {sgUsers, sgDevices}) {
     const D::TPictures& pictures = grid == sgUsers ? D::kUserPictures : D::kDevicePictures;
     grid->OnCompareRows = [grid, &pictures](const VelmGrid::TKGridColumnList& sorted, int a, int b, int& result) {
       D::ComparePictureRows(grid, pictures, sorted, a, b, result);
     };
-    grid->OnGetCellProps = [grid, &pictures](QObject*, int, int row, VelmGrid::TKCellProperties& props) {
+    grid->OnGetCellProps = [grid, &pictures](QObject*, int col, int row, VelmGrid::TKCellProperties& props) {
       if (row >= 0 && row < grid->RowCount() && props.Font && pictures.State(grid->Cells(0, row)) == 0)
         props.Font->Font.setBold(true);
+      const VelmGrid::TKGridColumnList& shown = grid->VisibleColumns();
+      if (col >= 0 && col < shown.Count() && shown.Items(col)->Name() == QLatin1String("pic")) {
+        props.Color = grid->Color();
+        if (props.Font) props.Font->Color = grid->GridFont().Color;
+      }
     };
   }
   // A device row dragged onto a user row assigns it.

@@ -38,6 +38,14 @@
 #include <QMdiSubWindow>
 #include <QPointer>
 #include <QTest>
+#include <QMainWindow>
+#include <QProgressBar>
+#include <QStyleOptionViewItem>
+#include "core/Help.h"
+#include "core/VelmGroupsAll.h"
+#include "kdb/VelmGroups.h"
+#include "sim/Sim_System_Store.h"
+#include "kdb/modules/GlobalSettings.h"
 #include "qtvcl/MdiFrame.h"
 #include <functional>
 
@@ -422,6 +430,27 @@ TEST_F(UsersForm, DeletingUsersWithUnreadMessagesAsksAndApplySendsIt) {
   EXPECT_EQ(plain.EditedVelmUsers()->VisibleCount(), 0);
 }
 
+// The progress boxes shown while it watches: caption and step count of each, and whether one is
+// still open.
+struct ProgressWatch : QObject {
+  QStringList captions;
+  QList<int> steps;
+  ProgressWatch() { qApp->installEventFilter(this); }
+  ~ProgressWatch() override { qApp->removeEventFilter(this); }
+  bool eventFilter(QObject* o, QEvent* e) override {
+    if (auto* p = qobject_cast<VelmGrid::TdlgProgress*>(o); p && e->type() == QEvent::Show) {
+      captions << p->lblProgressCaption()->text();
+      steps << p->pbProgress()->maximum();
+    }
+    return false;
+  }
+  static bool AnyOpen() {
+    for (QWidget* top : QApplication::topLevelWidgets())
+      if (qobject_cast<VelmGrid::TdlgProgress*>(top) && top->isVisible()) return true;
+    return false;
+  }
+};
+
 TEST_F(UsersForm, ResetClearsWhatIsChosenAndAsksBeforeApplyingOtherEdits) {
   {
     TVelmUser* u = CentralLists().VelmUsers->GetVelmUserByUserId(id(ids[0]));
@@ -447,9 +476,16 @@ TEST_F(UsersForm, ResetClearsWhatIsChosenAndAsksBeforeApplyingOtherEdits) {
     return QString(l->VelmUsers(l->GetVelmUserByLogin(QStringLiteral("alpha")))->Password);
   };
   auto unread = [this] { return UserGetNumberOfUnreadMessages(id(ids[0])); };
-  // The mailbox only: the password stays.
+  // The mailbox only: the password stays. The reset, then the Apply it ends with, show their
+  // progress, the reset's counting the flags.
   resetOnly({"cbMailbox"});
-  w.ResetUser();
+  {
+    ProgressWatch progress;
+    w.aResetUser->trigger();
+    EXPECT_EQ(progress.captions, QStringList(2, QStringLiteral("Saving Data into the Database ...")));
+    EXPECT_EQ(progress.steps.value(0), 2);
+    EXPECT_FALSE(ProgressWatch::AnyOpen());
+  }
   EXPECT_EQ(unread(), 0);
   EXPECT_EQ(alpha(), QStringLiteral("1234"));
   EXPECT_FALSE(w.SomethingChanged());
@@ -579,6 +615,54 @@ TEST_F(UsersForm, ExportReadBackByPythonEqualsTheGrid) {
   // A folder that cannot be written: the reason, and no file.
   EXPECT_FALSE(w.ExportUsers(QStringLiteral("/nonexistent/users.csv"), &error));
   EXPECT_FALSE(error.isEmpty());
+}
+
+// "&Export" keeps a sign before a plain number (a phone number, a caller ID) as the grid shows it,
+// and keeps as text whatever a spreadsheet would run.
+TEST_F(UsersForm, ExportGuardsFormulasButKeepsSignedNumbers) {
+  TfrmUsers w;
+  w.Open();
+  TVelmUser* alpha = w.EditedVelmUsers()->GetVelmUserByUserId(id(ids[0]));
+  ASSERT_NE(alpha, nullptr);
+  alpha->CellPhone = QStringLiteral("cellmark");  // the column after "Home Phone"
+  const struct {
+    const char *value, *written;
+  } cases[] = {
+      {"+4930123", "+4930123"},
+      {"-12", "-12"},
+      {"+49 (30) 123-45", "\"+49 (30) 123-45\""},
+      {"+49/30.123", "+49/30.123"},
+      {"5-3", "5-3"},
+      {"+SUM(A1)", "\"'+SUM(A1)\""},
+      {"-1+2", "\"'-1+2\""},
+      {"-2+3|cmd", "\"'-2+3|cmd\""},
+      {"+", "\"'+\""},
+      {"=1+1", "\"'=1+1\""},
+      {"@SUM(A1)", "\"'@SUM(A1)\""},
+      {"\tx", "\"'\tx\""},
+      {"\r1", "\"'\r1\""},
+  };
+  QTemporaryDir dir;
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.value);
+    alpha->HomePhone = QString::fromUtf8(c.value);
+    const QString file = dir.filePath(QStringLiteral("users%1.csv").arg(n++));
+    qtvcl::DialogRunner::PushScript([&file](QDialog* d) {
+      auto* fd = qobject_cast<QFileDialog*>(d);
+      EXPECT_NE(fd, nullptr);
+      if (!fd) return int(QDialog::Rejected);
+      EXPECT_EQ(fd->acceptMode(), QFileDialog::AcceptSave);
+      EXPECT_EQ(fd->nameFilters(), QStringList{QStringLiteral("CSV files (*.csv)")});
+      fd->selectFile(file);
+      return int(QDialog::Accepted);
+    });
+    QTest::mouseClick(w.btnExport, Qt::LeftButton);
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray bytes = f.readAll();
+    EXPECT_TRUE(bytes.contains("," + QByteArray(c.written) + ",cellmark,")) << bytes.toStdString();
+  }
 }
 
 TEST_F(UsersForm, ShowAssignmentLocatesTheUserInTheAssignmentWindow) {
@@ -909,7 +993,7 @@ TEST_F(UsersForm, ImportWindowAddsUsersThatApplySends) {
   TfrmUsers w;
   w.Open();
   ASSERT_TRUE(w.btnImport->isEnabled());
-  const QString source = QStringLiteral(VELM_USERS_FIXTURES "/directory_semicolon_bom.csv");
+  const QString source = QStringLiteral(VELM_USERS_FIXTURES "/directory_comma_bom.csv");
   int ran = 0;
   qtvcl::DialogRunner::PushScript([&](QDialog* d) {
     auto* dir = qobject_cast<TfrmDirectory*>(d);
@@ -1378,7 +1462,9 @@ TEST_F(UsersForm, EditorFieldRulesWhileTyping) {
   EXPECT_FALSE(w.SomethingChanged());
 }
 
-TEST_F(UsersForm, EditorPasswordAndPinRetypesBlockOkAndShowAsConflicts) {
+// A password whose retype differs blocks OK with its error box; a PIN whose retype differs does
+// not, but "Chec&k" lists it as a conflict.
+TEST_F(UsersForm, EditorPasswordRetypeBlocksOkAPinRetypeIsOnlyAConflict) {
   TfrmUsers w;
   w.Open();
   sortBy(w, QStringLiteral("User Name"), false);
@@ -1403,12 +1489,11 @@ TEST_F(UsersForm, EditorPasswordAndPinRetypesBlockOkAndShowAsConflicts) {
                 shown.join(QLatin1Char('|')).contains(QStringLiteral(" : PIN is not equal to the Confirmed PIN")))
         << shown.join(QLatin1Char('|')).toStdString();
     EXPECT_TRUE(d.gbConflicts->isVisibleTo(&d));
-    // A PIN that does not match its retype blocks OK too.
-    d.btnOk->click();
-    EXPECT_EQ(d.result(), 0);
-    EXPECT_TRUE(SuppressedMessages().join(QLatin1Char('\n')).endsWith(QStringLiteral("PIN is not equal to the Confirmed PIN")));
-    d.edConfirmPIN->setText(QStringLiteral("4711"));
-    d.btnOk->click();
+    // OK closes all the same, without a box.
+    const qsizetype boxes = SuppressedMessages().size();
+    QTest::mouseClick(d.btnOk, Qt::LeftButton);
+    EXPECT_EQ(d.result(), int(QDialog::Accepted));
+    EXPECT_EQ(SuppressedMessages().size(), boxes) << SuppressedMessages().join(QLatin1Char('|')).toStdString();
   });
   w.aEditUser->trigger();
   TVelmUser* u = w.EditedVelmUsers()->GetVelmUserByUserId(id(ids[0]));
@@ -1470,7 +1555,17 @@ TEST_F(UsersForm, NewUserIsAddedMadeCurrentAndApplied) {
   EXPECT_EQ(w.pvgUsers->GetRowData(0), w.CurrentUser());
   EXPECT_EQ(w.CurrentUser()->InternalObjectState(), iosNew);
   ASSERT_TRUE(w.btnApply->isEnabled());
-  ASSERT_TRUE(w.Apply());
+  // "&Apply" shows its progress while it sends, counting the new user and the paging and
+  // recording profiles, and closes it.
+  const int steps = 1 + w.Lists().EditedPagingProfiles->Count() + w.Lists().EditedCallRecProfiles->Count();
+  {
+    ProgressWatch progress;
+    QTest::mouseClick(w.btnApply, Qt::LeftButton);
+    EXPECT_EQ(progress.captions, QStringList{QStringLiteral("Saving Data into the Database ...")});
+    EXPECT_EQ(progress.steps, QList<int>{steps});
+    EXPECT_FALSE(ProgressWatch::AnyOpen());
+  }
+  EXPECT_FALSE(w.SomethingChanged());
   auto server = serverUsers();
   ASSERT_EQ(server->Count(), 4);
   const TVelmUser* zoe = server->VelmUsers(server->GetVelmUserByLogin(QStringLiteral("zoe")));
@@ -1923,6 +2018,135 @@ QStringList Items(const QListWidget* l) {
   QStringList out;
   for (int i = 0; i < l->count(); ++i) out << l->item(i)->text();
   return out;
+}
+
+// The editor's "Test &Login" and "&Register": busy with both buttons off and the marquee running
+// until the gateway answers; the answer shown as information or warning, with the condition's
+// text, and kept for the UI test.
+TEST_F(UsersForm, EditorTestsAndRegistersTheGatewayAccount) {
+  KDB_Settings::SettingsModule().emps()->enabled = true;
+  struct Off {
+    ~Off() { KDB_Settings::SettingsModule().emps()->enabled = false; }
+  } off;
+  TVelmUserProfileList* profiles = CentralLists().VelmUserProfiles;
+  for (int i = 0; i < profiles->Count(); ++i) profiles->UserProfiles(i)->ExternalMessaging = true;
+  TEMPSService& emps = TEMPSService::Instance();
+  ASSERT_TRUE(emps.GatewaysArrived());
+  // Holds the gateway's answer back until the marquee has moved, noting what the dialog shows.
+  struct HoldAnswer : QObject {
+    TdlgEditUser* dlg = nullptr;
+    bool armed = false;
+    QString marquee;
+    bool buttonsOff = false;
+    bool eventFilter(QObject*, QEvent* e) override {
+      if (!armed || e->type() != QEvent::MetaCall) return false;
+      armed = false;
+      WaitUntil([this] { return !dlg->lblMarquee->text().isEmpty(); }, 10000);
+      marquee = dlg->lblMarquee->text();
+      buttonsOff = !dlg->btnLogin->isEnabled() && !dlg->btnRegister->isEnabled();
+      return false;
+    }
+  } hold;
+  emps.installEventFilter(&hold);
+  TfrmUsers w;
+  w.Open();
+  sortBy(w, QStringLiteral("User Name"), false);
+  selectRows(w, {0});
+  struct Case {
+    QPushButton* TdlgEditUser::*button;
+    const char *status, *condition;
+    bool information;
+  };
+  const Case cases[] = {
+      {&TdlgEditUser::btnLogin, "Login failed.", "registration-required", false},
+      {&TdlgEditUser::btnRegister, "User registration successful.", "vedavo-success", true},
+      {&TdlgEditUser::btnLogin, "Login successful.", "vedavo-success", true},
+  };
+  OnEditor([&](TdlgEditUser& d) {
+    hold.dlg = &d;
+    ASSERT_TRUE(d.velmdEMPS->isVisibleTo(&d));
+    d.edJLogin->clear();
+    d.edJPassword1->clear();
+    EXPECT_FALSE(d.btnLogin->isEnabled());
+    QTest::keyClicks(d.edJLogin, QStringLiteral("ann"));
+    EXPECT_FALSE(d.btnLogin->isEnabled());  // the password too
+    QTest::keyClicks(d.edJPassword1, QStringLiteral("pw"));
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.status);
+      QPushButton* b = d.*c.button;
+      ASSERT_TRUE(b->isEnabled());
+      const qsizetype boxes = SuppressedMessages().size();
+      hold.armed = true;
+      QTest::mouseClick(b, Qt::LeftButton);
+      EXPECT_FALSE(d.btnLogin->isEnabled());
+      EXPECT_FALSE(d.btnRegister->isEnabled());
+      ASSERT_TRUE(WaitUntil([&] { return SuppressedMessages().size() > boxes; }));
+      EXPECT_TRUE(hold.buttonsOff);
+      EXPECT_TRUE(hold.marquee.endsWith(QLatin1Char('.'))) << hold.marquee.toStdString();
+      EXPECT_LE(hold.marquee.size(), 9);
+      QString text = QString::fromLatin1(c.status);
+      const QString why = emps.DescribeError(QLatin1String(c.condition));
+      if (!why.isEmpty()) text += QStringLiteral("\rError: ") + why;
+      EXPECT_TRUE(SuppressedMessages().last().endsWith(text)) << SuppressedMessages().last().toStdString();
+      EXPECT_EQ(SuppressedMessageCaptions().last(), c.information ? QStringLiteral("Information") : QStringLiteral("Warning"));
+      EXPECT_EQ(d.UTC_EMPSStatus, QString::fromLatin1(c.status));
+      EXPECT_TRUE(d.lblMarquee->text().isEmpty());
+      EXPECT_TRUE(d.btnLogin->isEnabled());
+      EXPECT_TRUE(d.btnRegister->isEnabled());
+    }
+    EXPECT_FALSE(emps.DescribeError(QStringLiteral("registration-required")).isEmpty());
+    d.btnCancel->click();
+  });
+  w.aEditUser->trigger();
+  emps.removeEventFilter(&hold);
+  EXPECT_FALSE(w.SomethingChanged());
+}
+
+// The main window's side of a help request: the context of each request posted to it.
+class HelpAskedWindow : public QMainWindow {
+ public:
+  QList<int> asked;
+  bool event(QEvent* e) override {
+    if (e->type() == qtvcl::BusMessageEvent::EventType()) {
+      const auto& m = static_cast<qtvcl::BusMessageEvent*>(e)->Message();
+      if (m.Msg == VELM_CONTEXT_HELP) asked << int(m.LParam);
+    }
+    return QMainWindow::event(e);
+  }
+};
+
+// "Help" of the user editor and of the profiles dialog asks for the users window's topic.
+TEST_F(UsersForm, EditorAndProfilesDialogHelpAskForTheUsersTopic) {
+  HelpAskedWindow main;
+  TdmHelp help(&main);
+  TfrmUsers w;
+  w.Open();
+  selectRows(w, {0});
+  const int topic = TdmHelp::HelpContextMap().value(QStringLiteral("TfrmUsers"));
+  ASSERT_GT(topic, 0);
+  auto clickHelp = [&main](QDialog* d) {
+    auto* b = d->findChild<QPushButton*>(QStringLiteral("btnHelp"));
+    EXPECT_NE(b, nullptr);
+    if (!b) return;
+    EXPECT_TRUE(b->isEnabled());
+    main.asked.clear();
+    QTest::mouseClick(b, Qt::LeftButton);
+    EXPECT_TRUE(WaitUntil([&main] { return !main.asked.isEmpty(); }, 10000));
+  };
+  QList<int> asked;
+  OnEditor([&](TdlgEditUser& d) {
+    clickHelp(&d);
+    asked << main.asked;
+    d.btnCancel->click();
+  });
+  w.aEditUser->trigger();
+  OnProfiles([&](TdlgAdminUserOperProfiles& d) {
+    clickHelp(&d);
+    asked << main.asked;
+    d.BitBtn2->click();
+  });
+  w.btnProfiles->click();
+  EXPECT_EQ(asked, (QList<int>{topic, topic}));
 }
 
 TEST_F(UsersForm, ProfilesDialogAdministratorsAndRecordingMergedAtOkAndApplied) {
@@ -4713,6 +4937,95 @@ TEST_F(UsersForm, ImportWindowFileDialogs) {
   EXPECT_TRUE(saved.readAll().contains("\r\nPIN=1234\r\n"));
 }
 
+// On a system in a network group the column dialog lists "Home Velm" and "Current Velm" and its
+// checks show and hide them; outside a group they are not listed and keep their settings.
+TEST_F(UsersForm, ColumnDialogOffersTheNetworkColumnsOnAGroupMember) {
+  // The program's start-up registers the group module's classes; this binary links no start-up,
+  // and without them the filter cannot read the group and takes the system for no member.
+  KDB_VelmGroups::RegisterVelmGroupsClasses();
+  Sim_System_Store& store = system.sim->system_store();
+  store.set_number("group_role", 1);
+  ResetGroupRoleCache();
+  // The system leaves the group again whatever happens, so that no later test meets it.
+  struct Role {
+    Sim_System_Store& store;
+    ~Role() {
+      store.set_number("group_role", 0);
+      ResetGroupRoleCache();
+    }
+  } role{store};
+  TfrmUsers w;
+  w.Open();
+  ASSERT_TRUE(w.VelmnetworkFilter->GroupMember());
+  auto shown = [&w](const char* caption) {
+    const VelmGrid::TVedavoGridColumn* c = w.pvgUsers->Columns()->FindByPersistentTag(QString::fromLatin1(caption));
+    return c && c->Visible();
+  };
+  auto recordShown = [&w](const char* caption) {
+    const int at = w.Columns().GetIndexByName(QString::fromLatin1(caption), TUserColRecType::ucrtManProp);
+    return at >= 0 && w.Columns().ColumnRecs(at)->Visible();
+  };
+  // The stored column state may hold both hidden (a window that saw the system leave a group hid
+  // their records); the system joining its group shows them again.
+  qtvcl::MessageBus::Send(&w, VELM_GROUP_CHANGE, 0, 0);
+  ASSERT_TRUE(w.VelmnetworkFilter->GroupMember());
+  ASSERT_TRUE(shown("Home Velm"));
+  ASSERT_TRUE(shown("Current Velm"));
+  ASSERT_TRUE(recordShown("Home Velm"));
+  // Opens the dialog, notes its items and the check of "Home Velm", toggles that one with Space
+  // when asked, and presses OK.
+  QStringList listed;
+  Qt::CheckState before = Qt::PartiallyChecked;
+  auto columns = [&](bool toggle) {
+    listed.clear();
+    qtvcl::DialogRunner::PushScript([&, toggle](QDialog* d) {
+      auto* dlg = qobject_cast<TdlgCustomProps*>(d);
+      EXPECT_NE(dlg, nullptr);
+      if (!dlg) return int(QDialog::Rejected);
+      listed = Items(dlg->lbColumns);
+      const QList<QListWidgetItem*> home = dlg->lbColumns->findItems(QStringLiteral("Home Velm"), Qt::MatchExactly);
+      if (toggle && !home.isEmpty()) {
+        before = home[0]->checkState();
+        dlg->lbColumns->scrollToItem(home[0]);
+        QTest::mouseClick(dlg->lbColumns->viewport(), Qt::LeftButton, {}, dlg->lbColumns->visualItemRect(home[0]).center());
+        EXPECT_EQ(dlg->lbColumns->currentItem(), home[0]);
+        QTest::keyClick(dlg->lbColumns, Qt::Key_Space);
+        EXPECT_NE(home[0]->checkState(), before);
+      }
+      QTest::mouseClick(dlg->btnOK, Qt::LeftButton);
+      return d->result();
+    });
+    QTest::mouseClick(w.btnColumns, Qt::LeftButton);
+  };
+  columns(true);
+  EXPECT_TRUE(listed.contains(QStringLiteral("Home Velm"))) << listed.join(QLatin1Char('|')).toStdString();
+  EXPECT_TRUE(listed.contains(QStringLiteral("Current Velm")));
+  EXPECT_EQ(before, Qt::Checked);
+  EXPECT_FALSE(shown("Home Velm"));
+  EXPECT_FALSE(recordShown("Home Velm"));
+  EXPECT_TRUE(shown("Current Velm"));
+  columns(true);
+  EXPECT_EQ(before, Qt::Unchecked);
+  EXPECT_TRUE(shown("Home Velm"));
+  EXPECT_TRUE(recordShown("Home Velm"));
+
+  // The system leaves its group (the window hides both): neither is listed, and OK keeps their
+  // records as they were.
+  store.set_number("group_role", 0);
+  ResetGroupRoleCache();
+  qtvcl::MessageBus::Send(&w, VELM_GROUP_CHANGE, 0, 0);
+  ASSERT_FALSE(w.VelmnetworkFilter->GroupMember());
+  EXPECT_FALSE(shown("Home Velm"));
+  const bool home = recordShown("Home Velm"), current = recordShown("Current Velm");
+  columns(false);
+  EXPECT_FALSE(listed.isEmpty());
+  EXPECT_FALSE(listed.contains(QStringLiteral("Home Velm")));
+  EXPECT_FALSE(listed.contains(QStringLiteral("Current Velm")));
+  EXPECT_EQ(recordShown("Home Velm"), home);
+  EXPECT_EQ(recordShown("Current Velm"), current);
+  EXPECT_FALSE(shown("Current Velm"));
+}
+
 // The column dialog's pop-up menu after a right click, "&New" through the name dialog (31
 // characters while typing), and a rename to a blank name that keeps the old one without an error.
 TEST_F(UsersForm, ColumnDialogMenuNewNameAndBlankRename) {
@@ -4880,4 +5193,292 @@ TEST_F(UsersForm, TheStatusPictureOfARowInErrorTellsWhy) {
   EXPECT_FALSE(other.contains(QStringLiteral("Duplicate Extension")));
   EXPECT_EQ(other, UserConflictReasons(*bravo).join(QLatin1Char('\n')));
   QToolTip::hideText();
+}
+
+// A map naming another data type: the window shows that type, drops the file it had, and
+// "&Import Data" is refused with the type's message; no options dialog follows, nothing imported.
+TEST_F(UsersForm, ImportWindowRefusesAMapOfAnotherDataType) {
+  QTemporaryDir dir;
+  const QString map = dir.filePath(QStringLiteral("odbc.map"));
+  {
+    QFile f(map);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("[MapMain]\r\nVersion=1\r\nSourceType=1\r\nSource=dsn=people\r\n\r\n[Map]\r\nID=id<Extension>\r\n");
+  }
+  SetOption(&TVelmOptions::optLastImportMap, QString());
+  TfrmUsers w;
+  w.Open();
+  const int users = w.EditedVelmUsers()->VisibleCount();
+  const QString refused = QStringLiteral("Import from this source is not available in current version");
+  QString type, file;
+  int fields = -1;
+  qsizetype errorsBefore = 0;
+  QStringList errors;
+  qtvcl::DialogRunner::PushScript([&](QDialog* d) {
+    auto* imp = qobject_cast<TfrmDirectory*>(d);
+    EXPECT_NE(imp, nullptr);
+    if (!imp) return 0;
+    imp->LoadSource(QStringLiteral(VELM_USERS_FIXTURES "/directory_comma.csv"));
+    EXPECT_EQ(imp->sgSource->count(), 7);
+    errorsBefore = SuppressedMessages().size();
+    QTest::mouseClick(imp->btnLoadMap, Qt::LeftButton);
+    type = imp->cbSourceType->currentText();
+    file = imp->edFileSource->text();
+    fields = imp->sgSource->count();
+    QTest::mouseClick(imp->btnImport, Qt::LeftButton);
+    errors = SuppressedMessages().mid(errorsBefore);
+    imp->btnClose->click();
+    return d->result();
+  });
+  qtvcl::DialogRunner::PushScript([&map](QDialog* d) {
+    auto* fd = qobject_cast<QFileDialog*>(d);
+    EXPECT_NE(fd, nullptr);
+    if (!fd) return int(QDialog::Rejected);
+    fd->selectFile(map);
+    return int(QDialog::Accepted);
+  });
+  int later = 0;
+  qtvcl::DialogRunner::PushScript([&later](QDialog* d) {  // an options dialog would be a fault
+    ++later;
+    return d->result();
+  });
+  w.btnImport->click();
+  qtvcl::DialogRunner::ClearScript();
+  EXPECT_EQ(type, QStringLiteral("ODBC"));
+  EXPECT_EQ(file, QStringLiteral("dsn=people"));
+  EXPECT_EQ(fields, 0);
+  EXPECT_EQ(errors, (QStringList{refused, refused})) << errors.join(QLatin1Char('|')).toStdString();
+  EXPECT_EQ(later, 0);
+  EXPECT_EQ(w.EditedVelmUsers()->VisibleCount(), users);
+}
+
+// Three rows naming a user profile that does not exist: the question stands alone (the progress
+// hidden, the normal cursor); "Create", with "Do not ask any more" ticked, makes one profile that
+// all three users get, and the question is asked once.
+TEST_F(UsersForm, ImportWindowAsksOnceForAMissingProfileAndCreatesIt) {
+  QTemporaryDir dir;
+  const QString source = dir.filePath(QStringLiteral("night.csv"));
+  {
+    QFile f(source);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("ID,Last Name,Extension,User Profile\r\nn1,One,7001,Night\r\nn2,Two,7002,Night\r\nn3,Three,7003,Night\r\n");
+  }
+  SetOption(&TVelmOptions::optLastImportMap, QString());
+  TfrmUsers w;
+  w.Open();
+  ASSERT_EQ(w.Lists().EditedUserProfiles->GetVelmUserProfileByName(QStringLiteral("Night")), nullptr);
+  qtvcl::DialogRunner::PushScript([&](QDialog* d) {
+    auto* imp = qobject_cast<TfrmDirectory*>(d);
+    EXPECT_NE(imp, nullptr);
+    if (!imp) return 0;
+    imp->LoadSource(source);
+    const int login = int(imp->Import().Properties().indexOf(QStringLiteral("User Name")));
+    imp->sgMap->item(login, 1)->setText(QStringLiteral("u<Extension>"));
+    QTest::mouseClick(imp->btnImport, Qt::LeftButton);
+    imp->btnClose->click();
+    return d->result();
+  });
+  qtvcl::DialogRunner::PushScript([](QDialog* d) {  // the options
+    d->findChild<QPushButton*>(QStringLiteral("btnOK"))->click();
+    return d->result();
+  });
+  int asked = 0;
+  bool cursorNormal = false, progressHidden = false;
+  QString line;
+  qtvcl::DialogRunner::PushScript([&](QDialog* d) {  // "Profile Confirmation"
+    ++asked;
+    EXPECT_EQ(d->windowTitle(), QStringLiteral("Profile Confirmation"));
+    cursorNormal = QApplication::overrideCursor() && QApplication::overrideCursor()->shape() == Qt::ArrowCursor;
+    progressHidden = true;
+    for (QWidget* top : QApplication::topLevelWidgets())
+      if (qobject_cast<VelmGrid::TdlgProgress*>(top) && top->isVisible()) progressHidden = false;
+    for (QLabel* l : d->findChildren<QLabel*>())
+      if (l->text().contains(QLatin1String("does not exist"))) line = l->text();
+    QTest::mouseClick(d->findChild<QRadioButton*>(QStringLiteral("rbCreate")), Qt::LeftButton, {}, QPoint(6, 8));
+    QTest::mouseClick(d->findChild<QCheckBox*>(QStringLiteral("cbDoNotAsk")), Qt::LeftButton, {}, QPoint(6, 8));
+    for (QPushButton* b : d->findChildren<QPushButton*>())
+      if (b->text() == QLatin1String("OK")) QTest::mouseClick(b, Qt::LeftButton);
+    return d->result();
+  });
+  QString imported;
+  qtvcl::DialogRunner::PushScript([&](QDialog* d) {  // the result
+    imported = d->findChild<QLabel*>(QStringLiteral("lblImported"))->text();
+    d->findChild<QPushButton*>(QStringLiteral("btnOK"))->click();
+    return d->result();
+  });
+  w.btnImport->click();
+  qtvcl::DialogRunner::ClearScript();
+  EXPECT_EQ(asked, 1);
+  EXPECT_TRUE(cursorNormal);
+  EXPECT_TRUE(progressHidden);
+  EXPECT_EQ(line, QStringLiteral("User Profile \"Night\" does not exist. What do you want to do?"));
+  EXPECT_EQ(imported, QStringLiteral("3"));
+  const TVelmUserProfile* night = w.Lists().EditedUserProfiles->GetVelmUserProfileByName(QStringLiteral("Night"));
+  ASSERT_NE(night, nullptr);
+  for (const char* id : {"n1", "n2", "n3"}) {
+    const int at = w.EditedVelmUsers()->GetVelmUserIndexByUniqueId(QLatin1String(id));
+    ASSERT_GE(at, 0) << id;
+    const DB_ID p = w.EditedVelmUsers()->VelmUsers(at)->ProfileID;
+    EXPECT_TRUE(p.boxID == night->ProfileId().boxID && p.dbID == night->ProfileId().dbID) << id;
+  }
+}
+
+// The checks of the options and duplicate dialogs: "Import &New Users Only" disables the fields;
+// OK with no field ticked warns and keeps the options open; "Cancel" in the duplicate warning ends
+// the import with nothing imported. The sample's columns are as wide as their texts and the source
+// list is headed "Fields".
+TEST_F(UsersForm, ImportWindowOptionsAndDuplicatesEndOrHoldTheImport) {
+  QTemporaryDir dir;
+  const QString source = dir.filePath(QStringLiteral("twice.csv"));
+  {
+    QFile f(source);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("ID,Last Name,Extension\r\nsame,A rather long last name for a column,7101\r\nSAME,B,7102\r\nother,C,7103\r\n");
+  }
+  SetOption(&TVelmOptions::optLastImportMap, QString());
+  TfrmUsers w;
+  w.Open();
+  const int users = w.EditedVelmUsers()->VisibleCount();
+  bool wideEnough = false;
+  QString header, duplicateLine;
+  qtvcl::DialogRunner::PushScript([&](QDialog* d) {
+    auto* imp = qobject_cast<TfrmDirectory*>(d);
+    EXPECT_NE(imp, nullptr);
+    if (!imp) return 0;
+    imp->LoadSource(source);
+    header = imp->lblSourceHeader->isVisible() ? imp->lblSourceHeader->text() : QString();
+    const QFontMetrics fm(imp->sgDataSample->font());
+    wideEnough = imp->sgDataSample->columnWidth(1) >= fm.horizontalAdvance(QStringLiteral("A rather long last name for a column"));
+    const int login = int(imp->Import().Properties().indexOf(QStringLiteral("User Name")));
+    imp->sgMap->item(login, 1)->setText(QStringLiteral("u<Extension>"));
+    QTest::mouseClick(imp->btnImport, Qt::LeftButton);  // the duplicates: Ignore; the options: Cancel
+    QTest::mouseClick(imp->btnImport, Qt::LeftButton);  // the duplicates: Cancel
+    imp->btnClose->click();
+    return d->result();
+  });
+  qtvcl::DialogRunner::PushScript([&](QDialog* d) {  // the duplicates, first run
+    duplicateLine = d->findChild<QLabel*>(QStringLiteral("lblText"))->text();
+    QTest::mouseClick(d->findChild<QPushButton*>(QStringLiteral("btnIgnore")), Qt::LeftButton);
+    return d->result();
+  });
+  bool disabled = false, enabledAgain = false, stayedOpen = false;
+  QStringList warned;
+  qtvcl::DialogRunner::PushScript([&](QDialog* d) {  // the options
+    auto* fieldsBox = d->findChild<QListWidget*>(QStringLiteral("lbFields"))->parentWidget();
+    QTest::mouseClick(d->findChild<QRadioButton*>(QStringLiteral("rbOperation1")), Qt::LeftButton, {}, QPoint(6, 8));
+    disabled = !fieldsBox->isEnabled();
+    QTest::mouseClick(d->findChild<QRadioButton*>(QStringLiteral("rbOperation2")), Qt::LeftButton, {}, QPoint(6, 8));
+    enabledAgain = fieldsBox->isEnabled();
+    QTest::mouseClick(d->findChild<QPushButton*>(QStringLiteral("btnUncheckAll")), Qt::LeftButton);
+    const qsizetype before = SuppressedMessages().size();
+    QTest::mouseClick(d->findChild<QPushButton*>(QStringLiteral("btnOK")), Qt::LeftButton);
+    warned = SuppressedMessages().mid(before);
+    stayedOpen = d->isVisible();
+    QTest::mouseClick(d->findChild<QPushButton*>(QStringLiteral("btnCancel")), Qt::LeftButton);
+    return d->result();
+  });
+  qtvcl::DialogRunner::PushScript([](QDialog* d) {  // the duplicates, second run
+    QTest::mouseClick(d->findChild<QPushButton*>(QStringLiteral("btnCancel")), Qt::LeftButton);
+    return d->result();
+  });
+  int later = 0;
+  qtvcl::DialogRunner::PushScript([&later](QDialog* d) {  // nothing more may be shown
+    ++later;
+    return d->result();
+  });
+  w.btnImport->click();
+  qtvcl::DialogRunner::ClearScript();
+  EXPECT_EQ(header, QStringLiteral("Fields"));
+  EXPECT_TRUE(wideEnough);
+  EXPECT_EQ(duplicateLine, QStringLiteral("There are 2 duplicate ID in the input data"));
+  EXPECT_TRUE(disabled);
+  EXPECT_TRUE(enabledAgain);
+  EXPECT_EQ(warned, QStringList{QStringLiteral("There are no fields selected for Update")});
+  EXPECT_TRUE(stayedOpen);
+  EXPECT_EQ(later, 0);
+  EXPECT_EQ(w.EditedVelmUsers()->VisibleCount(), users);
+}
+
+// While the users grid tracks a device, that device's users come first and the other users keep
+// the order of the sort column, after the refill that tracking starts and after header clicks.
+TEST_F(UsersForm, AssignmentTrackedUsersFirstTheOthersStaySorted) {
+  const int fourth = other_admin(dm(), Sim_DataManager::kAdd, Sim_DataManager::kUser, user_row("301", "delta"));
+  ASSERT_GT(fourth, 0);
+  CentralLists().VelmUsers->Velm_GetUserList();
+  const std::pair<int, const char*> names[] = {{ids[0], "Young"}, {ids[1], "Adams"}, {ids[2], "Clark"}, {fourth, "Baker"}};
+  for (const auto& [user, last] : names) {
+    TVelmUser* u = CentralLists().VelmUsers->GetVelmUserByUserId(id(user));
+    ASSERT_NE(u, nullptr);
+    u->LastName = QString::fromLatin1(last);
+    u->Velm_ChangeUser();
+  }
+  const int desk = other_admin(dm(), Sim_DataManager::kAdd, Sim_DataManager::kDeviceProfile, device_profile_row("Desk"));
+  const int dev = other_admin(dm(), Sim_DataManager::kAdd, Sim_DataManager::kDevice, device_row("t-1", desk));
+  ASSERT_GT(other_admin(dm(), Sim_DataManager::kAdd, Sim_DataManager::kAssignment, link_row(ids[0], dev)), 0);
+  TfrmUserDevAssign w;
+  OpenUntracked(w);
+  w.resize(900, 500);
+  w.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+  int lastNameCol = -1;
+  for (int c = 0; c < w.sgUsers->VisibleColumns().Count(); ++c)
+    if (w.sgUsers->VisibleColumns().Items(c)->Name() == QLatin1String("Last Name")) lastNameCol = c;
+  ASSERT_GT(lastNameCol, 0);
+  const auto lastNames = [&] {
+    QStringList out;
+    for (int r = 0; r < w.sgUsers->RowCount(); ++r) out << w.sgUsers->Cells(lastNameCol, r);
+    return out;
+  };
+  const auto clickHeader = [&] {
+    grid_input::ClickHeader(w.sgUsers, lastNameCol);
+    ASSERT_EQ(w.sgUsers->SortedColumns().Count(), 1);
+  };
+  clickHeader();
+  ASSERT_EQ(w.sgUsers->VisibleColumns().Items(lastNameCol)->SortOrder(), VelmGrid::TColumnSorting::csAsc);
+  ASSERT_EQ(lastNames(), (QStringList{"Adams", "Baker", "Clark", "Young"}));
+
+  // The device picked, then "Trac&k Users" clicked: the refill puts Young first.
+  grid_input::Click(w.sgDevices, 1, 0);
+  ASSERT_EQ(w.CurrentDeviceId().dbID, dev);
+  QTest::mouseClick(w.chbTrackUsers, Qt::LeftButton, {}, QPoint(6, w.chbTrackUsers->height() / 2));
+  ASSERT_TRUE(w.chbTrackUsers->isChecked());
+  EXPECT_EQ(lastNames(), (QStringList{"Young", "Adams", "Baker", "Clark"}));
+  // Header clicks: descending, then ascending again.
+  clickHeader();
+  EXPECT_EQ(lastNames(), (QStringList{"Young", "Clark", "Baker", "Adams"}));
+  clickHeader();
+  EXPECT_EQ(lastNames(), (QStringList{"Young", "Adams", "Baker", "Clark"}));
+  // Baker takes the device too: both tracked users first, in the order they were linked.
+  w.Confirm = [](int& choice) {
+    choice = 1;  // leave the other assignments
+    return true;
+  };
+  grid_input::Click(w.sgUsers, lastNameCol, 2);
+  ASSERT_EQ(w.CurrentUserId().dbID, fourth);
+  ASSERT_TRUE(w.btnAssign->isEnabled());
+  QTest::mouseClick(w.btnAssign, Qt::LeftButton);
+  EXPECT_EQ(lastNames(), (QStringList{"Young", "Baker", "Adams", "Clark"}));
+  clickHeader();
+  EXPECT_EQ(lastNames().mid(2), (QStringList{"Clark", "Adams"}));
+}
+
+// Picture cells are drawn on the grid's background colour, the current row's too, where the
+// other cells of that row show the selection.
+TEST_F(UsersForm, AssignmentPictureCellsKeepTheGridBackground) {
+  TfrmUserDevAssign w;
+  OpenUntracked(w);
+  w.resize(900, 500);
+  w.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+  ASSERT_GE(w.sgUsers->RowCount(), 2);
+  grid_input::Click(w.sgUsers, 1, 1);
+  ASSERT_EQ(w.sgUsers->Row(), 1);
+  const auto corner = [&](int col, int row) {
+    const QImage cell = w.sgUsers->viewport()->grab(w.sgUsers->CellRect(col, row)).toImage();
+    return cell.pixelColor(cell.width() / 2, 2);
+  };
+  const QColor background = QColor::fromRgb(w.sgUsers->Color());
+  EXPECT_EQ(corner(0, 1), background);
+  EXPECT_EQ(corner(0, 0), background);
+  EXPECT_NE(corner(1, 1), background);  // the current row's text cell shows the selection
 }
