@@ -346,6 +346,19 @@ TEST_F(MapleDevice, SecretsStayOutOfMessages) {
   const Verdict v = Check(*d);
   EXPECT_EQ(v.level, dclError);
   EXPECT_FALSE(v.message.contains(secret));
+  // A character the settings tree cannot hold is refused without the character or its code.
+  using Field = QString TTarnRMapleDeviceProxy::*;
+  for (const auto& [field, message] :
+       {std::pair<Field, const char*>{&TTarnRMapleDeviceProxy::PPPoE_Password, "Invalid character in PPPoE Password"},
+        std::pair<Field, const char*>{&TTarnRMapleDeviceProxy::VPN_Preshared_Key, "Invalid character in Pre-shared Key"}}) {
+    auto e = Device(Gateway());
+    (*e).*field = QStringLiteral("Zq7\u0436x");
+    const Verdict w = Check(*e);
+    EXPECT_EQ(w.level, dclError);
+    EXPECT_EQ(w.message, QString::fromLatin1(message));
+    EXPECT_FALSE(w.message.contains(QChar(0x0436)) || w.message.contains(QStringLiteral("0436")))
+        << w.message.toStdString();
+  }
 }
 
 // Ordinals outside their enumeration are kept as stored, not cut or replaced.

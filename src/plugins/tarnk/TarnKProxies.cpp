@@ -1,7 +1,6 @@
 #include "TarnKProxies.h"
 
 #include "DPUtils.h"
-#include "qtvcl/CodePage1252.h"
 #include "common/IPDomainUtils.h"
 
 namespace {
@@ -10,13 +9,8 @@ QString S(const char* s) { return QString::fromLatin1(s); }
 // The settings tree keeps its texts as Windows-1252 bytes: a character that has no byte there is
 // refused rather than stored as '?'.
 void CheckAnsiText(TProxyHelper* helper, const QString& text, const QString& setting) {
-  unsigned char byte = 0;
-  for (qsizetype i = 0; i < text.size(); ++i) {
-    if (qtvcl::CodePage1252::ByteOf(text.at(i), byte)) continue;
-    const bool pair = text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate();
-    helper->SetError(sInvalidCharacter_Fmt, {text.mid(i, pair ? 2 : 1), setting}, dclError);
-    return;
-  }
+  const QString refused = Check1252(text, setting);
+  if (!refused.isEmpty()) helper->SetError(refused, dclError);
 }
 }  // namespace
 

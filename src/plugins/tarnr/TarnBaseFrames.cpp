@@ -1267,12 +1267,14 @@ void TTarnBaseProfileFrame::Connect() {
       SetSelectedPortMarks(attcbCircuit->currentText().at(0));
   });
   auto enterCloses = [this](QWidget* w) {
-    // Closes on the release of an Enter the editor itself was pressed with.
+    // Closes on the release of an Enter the editor itself was pressed with. The press is taken
+    // here: both editors leave Enter to their parents, and the window's default button would
+    // take it.
     struct F : QObject {
       TTarnBaseProfileFrame* frame;
       bool pressed = false;
       F(QObject* parent, TTarnBaseProfileFrame* f) : QObject(parent), frame(f) {}
-      bool eventFilter(QObject*, QEvent* e) override {
+      bool eventFilter(QObject* watched, QEvent* e) override {
         if (e->type() == QEvent::Hide) pressed = false;
         if (e->type() != QEvent::KeyPress && e->type() != QEvent::KeyRelease) return false;
         auto* k = static_cast<QKeyEvent*>(e);
@@ -1280,13 +1282,17 @@ void TTarnBaseProfileFrame::Connect() {
             (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) && !(k->modifiers() & Qt::ShiftModifier);
         if (e->type() == QEvent::KeyPress) {
           pressed = enter;
-          return false;
+          if (!enter) return false;
+          // The spin's own Enter handling: a typed value out of range is corrected.
+          if (auto* number = qobject_cast<VelmGrid::TNumericEdit*>(watched)) number->Check();
+          return true;
         }
-        if (enter && pressed && !k->isAutoRepeat()) {
+        if (!enter) return false;
+        if (pressed && !k->isAutoRepeat()) {
           pressed = false;
           frame->DetachVLANEditor();
         }
-        return false;
+        return true;
       }
     };
     w->installEventFilter(new F(w, this));

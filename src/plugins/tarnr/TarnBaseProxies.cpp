@@ -8,7 +8,6 @@
 
 #include "DPStrings.h"
 #include "DPUtils.h"
-#include "qtvcl/CodePage1252.h"
 #include "common/IPDomainUtils.h"
 #include "plugins/sdk/DLLStr.h"
 
@@ -273,14 +272,14 @@ void TTarnBaseProfileProxy::FillDefaults() {
   Greeting = QString::fromLatin1(DPNameText(GetDeviceType()));
 }
 
-void CheckAnsiText(TProxyHelper* helper, const QString& text, const QString& setting) {
-  unsigned char byte = 0;
-  for (qsizetype i = 0; i < text.size(); ++i) {
-    if (qtvcl::CodePage1252::ByteOf(text.at(i), byte)) continue;
-    const bool pair = text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate();
-    helper->SetError(sInvalidCharacter_Fmt, {text.mid(i, pair ? 2 : 1), setting}, dclError);
+void CheckAnsiText(TProxyHelper* helper, const QString& text, const QString& setting, bool secret) {
+  if (secret) {
+    if (!FirstCharOutside1252(text).isEmpty())
+      helper->SetError(QStringLiteral("Invalid character in ") + setting, dclError);
     return;
   }
+  const QString refused = Check1252(text, setting);
+  if (!refused.isEmpty()) helper->SetError(refused, dclError);
 }
 
 void TTarnBaseProfileProxy::CheckErrors() {

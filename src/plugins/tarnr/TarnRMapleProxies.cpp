@@ -423,10 +423,13 @@ void TTarnRMapleDeviceProxy::CheckErrors() {
   TTarnRMapleProfileProxy* p = ProfileProxy();
   if (!p) throw std::logic_error("Assertion failure");
   TTarnProxyHelper* h = Helper();
-  const std::pair<const QString*, const char*> texts[] = {
-      {&PPPoE_Login, "PPPoE Login"}, {&PPPoE_Password, "PPPoE Password"},
-      {&VPN_My_ID, "VPN Identifier"}, {&VPN_Preshared_Key, "Pre-shared Key"}};
-  for (const auto& [text, setting] : texts) CheckAnsiText(h, *text, S(setting));
+  const struct {
+    const QString* text;
+    const char* setting;
+    bool secret;
+  } texts[] = {{&PPPoE_Login, "PPPoE Login", false}, {&PPPoE_Password, "PPPoE Password", true},
+               {&VPN_My_ID, "VPN Identifier", false}, {&VPN_Preshared_Key, "Pre-shared Key", true}};
+  for (const auto& t : texts) CheckAnsiText(h, *t.text, S(t.setting), t.secret);
   const bool staticWAN = p->Enable_FW_NAT_VPN && p->ConnType != ct_DHCP;
   if (!RangeMode() && staticWAN) {
     h->CheckHostIP(IPv4Of(WAN_IP), S("WAN IP address"), ipMandatory);

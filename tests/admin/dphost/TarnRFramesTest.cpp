@@ -1136,18 +1136,19 @@ TEST_F(TarnRFrames, WrappersDriveTheFrames) {
 
 // ---- texts the settings tree cannot hold, languages shown read-only, failover and backup proxy ----
 
-// A character without a Windows-1252 byte is refused with a message naming the setting; nothing is
-// stored. Latin-1 text is kept as typed.
+// A character without a Windows-1252 byte is refused with a message naming the setting and the
+// character by its code (the message itself is 8-bit); nothing is stored. Latin-1 text is kept as
+// typed.
 TEST_F(TarnRFrames, TextOutsideTheCodePageIsRefused) {
   const struct {
     const char* type;
     const char* control;
     const char* text;
-    const char* setting;
-  } cases[] = {{"TarnR Beech", "edGreeting", "Привет", "Greeting"},
-               {"TarnR Beech", "edImageVersion", "1.0\xF0\x9F\x98\x80", "Software Version"},
-               {"TarnR Beech", "edSoundURL", "http://host/звук", "Sound URL"},
-               {"TarnK", "edTarnKSWVersion", "версия", "Software Version"}};
+    const char* message;
+  } cases[] = {{"TarnR Beech", "edGreeting", "Привет", "Invalid character \"U+041F\" in Greeting"},
+               {"TarnR Beech", "edImageVersion", "1.0\xF0\x9F\x98\x80", "Invalid character \"U+1F600\" in Software Version"},
+               {"TarnR Beech", "edSoundURL", "http://host/звук", "Invalid character \"U+0437\" in Sound URL"},
+               {"TarnK", "edTarnKSWVersion", "версия", "Invalid character \"U+0432\" in Software Version"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.control);
     profile.Custom.clear();
@@ -1163,8 +1164,7 @@ TEST_F(TarnRFrames, TextOutsideTheCodePageIsRefused) {
     typeText(edit, QString::fromUtf8(c.text));
     EXPECT_EQ(edit->text(), QString::fromUtf8(c.text));
     EXPECT_EQ(container.lastLevel, clvError);
-    EXPECT_TRUE(container.lastConflict.startsWith("Invalid character \"")) << container.lastConflict.constData();
-    EXPECT_TRUE(container.lastConflict.endsWith(QByteArray("\" in ") + c.setting)) << container.lastConflict.constData();
+    EXPECT_EQ(container.lastConflict, QByteArray(c.message));
     EXPECT_FALSE(PluginFrameIntf(frame)->FlushChanges(false));
     EXPECT_EQ(profile.Custom, stored);
   }
@@ -1487,9 +1487,50 @@ TEST_F(TarnRFrames, MapleDeviceFollowsTheConnectionType) {
     auto* login = find<QLineEdit>("edPPPoE_Login");
     typeText(login, QStringLiteral("логин"));
     EXPECT_EQ(container.lastLevel, clvError);
-    EXPECT_TRUE(container.lastConflict.endsWith("\" in PPPoE Login")) << container.lastConflict.constData();
+    EXPECT_EQ(container.lastConflict, QByteArray("Invalid character \"U+043B\" in PPPoE Login"));
     EXPECT_FALSE(PluginFrameIntf(frame)->FlushChanges(false));
   }
+}
+
+// The PPPoE password and the pre-shared key are refused like the other texts, but the message
+// names the setting only: neither the character nor its code.
+TEST_F(TarnRFrames, MapleDeviceSecretsAreRefusedWithoutTheirCharacter) {
+  profile.Custom.clear();
+  ASSERT_TRUE(showProfile("TarnR Maple", GetPFF(true, pffCreating)));
+  place();
+  const char* sets[][2] = {{"EnableFirewall", "true"}, {"WANConnextTyp", "PPPoE"}, {"WANSubMask", "255.255.255.0"},
+                           {"WANDefGateway", "203.0.113.1"}, {"LANSubMask", "255.255.255.0"},
+                           {"rbTFTP5", ""}, {"EditTFTP5", "192.168.10.1"}, {"EnableVPN", "true"},
+                           {"RemoteLAN", "10.20.0.0"}, {"RemoteLANDevider", "16"}, {"RemoteIP", "198.51.100.7"},
+                           {"KeyManagement", "Automatic (IKE)"}};
+  for (const auto& s : sets) EXPECT_EQ(request(utc_set, s[0], s[1]), 1) << s[0];
+  flush();
+  PluginFrame_Free(frame);
+  ASSERT_TRUE(PluginFrame_SmartShowDevice(QStringLiteral("TarnR Maple"), &container, &device, frame,
+                                          GetPFF(true, pffCreating), &list));
+  place(640, 420);
+  for (const auto& [name, value] : {std::pair{"IP", "192.168.10.2"}, std::pair{"MAC", "00-11-22-33-44-56"},
+                                    std::pair{"WANIP", "203.0.113.9"}})
+    EXPECT_EQ(request(utc_set, name, value), 1) << name;
+  ASSERT_NE(container.lastLevel, clvError) << container.lastConflict.constData();
+  const struct {
+    const char* control;
+    const char* message;
+  } cases[] = {{"edPPPoE_Password", "Invalid character in PPPoE Password"},
+               {"edVPN_PSK", "Invalid character in Pre-shared Key"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.control);
+    auto* edit = find<QLineEdit>(c.control);
+    ASSERT_TRUE(edit->isVisibleTo(&dialog));
+    typeText(edit, QStringLiteral("Zq7\u0436x"));
+    EXPECT_EQ(container.lastLevel, clvError);
+    EXPECT_EQ(container.lastConflict, QByteArray(c.message));
+    EXPECT_FALSE(PluginFrameIntf(frame)->FlushChanges(false));
+    edit->clear();
+    typeText(edit, QStringLiteral("Zq7\u00E9x"));  // Latin-1 is kept
+    EXPECT_NE(container.lastLevel, clvError) << container.lastConflict.constData();
+  }
+  EXPECT_TRUE(PluginFrameIntf(frame)->FlushChanges(false)) << container.lastConflict.constData();
 }
 
 // ---- the TarnK frame read-only and its tab path ----

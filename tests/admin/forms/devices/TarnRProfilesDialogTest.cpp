@@ -3,9 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QFile>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QLabel>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QWidget>
 
@@ -21,6 +26,8 @@
 #include "forms/devices/DeviceProfiles.h"
 #include "forms/devices/DeviceProfilesModel.h"
 #include "forms/devices/DevicePluginTreeUtils.h"
+#include "grid/AttachableControls.h"
+#include "grid/SelectionDrawGrid.h"
 #include "qtvcl/DialogRunner.h"
 #include "utc/UTCWrapper.h"
 
@@ -112,6 +119,84 @@ TEST_F(TarnRProfilesDialog, GatewayProfileIsEditedAppliedAndShownAgain) {
   r.p2 = "Gateway";
   r.p3 = "192.168.10.254";
   EXPECT_TRUE(w->UTCTableFind());
+}
+
+// Enter in an open VLAN ID or mark editor closes it and goes no further: the dialog's default
+// button (Apply) is not clicked, the profile stays unapplied and the dialog open.
+TEST_F(TarnRProfilesDialog, EnterInAVlanEditorClosesItAndAppliesNothing) {
+  TProfilesFixture f;
+  const int a = f.AddProfile("Front desk", "TarnR Beech", false);
+  auto dlg = std::make_unique<TdlgDeviceProfiles>(f.Model(), LoadedPedModules(), true);
+  dlg->show();
+  dlg->InitDialog(std::int64_t(a));
+  QObject* frame = dlg->CurrentFrame();
+  ASSERT_NE(frame, nullptr);
+  auto* tabs = frame->findChild<QTabWidget*>(QStringLiteral("pcTarnRand5"));
+  auto* grid = frame->findChild<VelmGrid::TSelectionDrawGrid*>(QStringLiteral("slgVLAN"));
+  auto* spin = frame->findChild<VelmGrid::TAttachableSpinEdit*>(QStringLiteral("attseVLAN"));
+  auto* marks = frame->findChild<VelmGrid::TAttachableComboBox*>(QStringLiteral("attcbCircuit"));
+  ASSERT_TRUE(tabs && grid && spin && marks);
+  frame->findChild<QCheckBox*>(QStringLiteral("chbEnableDHCP"))->setChecked(true);
+  auto* password = frame->findChild<QLineEdit*>(QStringLiteral("edPassword"));
+  ASSERT_NE(password, nullptr);
+  for (QChar c : QStringLiteral("1234")) {
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_1 + (c.unicode() - u'1'), Qt::NoModifier, QString(c));
+    QApplication::sendEvent(password, &press);
+  }
+  ASSERT_EQ(password->text(), QStringLiteral("1234"));
+  tabs->setCurrentWidget(frame->findChild<QWidget*>(QStringLiteral("tsVLAN")));
+  frame->findChild<QCheckBox*>(QStringLiteral("chbEnableVLANTarnR"))->setChecked(true);
+  ASSERT_TRUE(dlg->btnProfileApply->isEnabled()) << dlg->lblProfileConflict->RealConflictMessage().toStdString();
+  QStringList clicked;
+  for (QPushButton* b : dlg->findChildren<QPushButton*>())
+    QObject::connect(b, &QAbstractButton::clicked, b, [b, &clicked] { clicked << b->text(); });
+  auto noClick = [&clicked] {
+    if (clicked.isEmpty()) return testing::AssertionSuccess();
+    return testing::AssertionFailure() << clicked.join(QStringLiteral(", ")).toStdString() << " clicked";
+  };
+  // A key goes to the window's focus widget and, ignored there, on to its parents.
+  auto key = [&dlg](QEvent::Type type, int k) {
+    QWidget* target = dlg->focusWidget() ? dlg->focusWidget() : dlg.get();
+    QKeyEvent e(type, k, Qt::NoModifier, k == Qt::Key_Return ? QStringLiteral("\r") : QString());
+    QApplication::sendEvent(target, &e);
+  };
+  auto enter = [&key] {
+    key(QEvent::KeyPress, Qt::Key_Return);
+    key(QEvent::KeyRelease, Qt::Key_Return);
+    QApplication::processEvents();
+  };
+  grid->setFocus();
+  grid->FocusCell(1, 2, true);
+  enter();
+  ASSERT_TRUE(spin->Attached());
+  ASSERT_EQ(dlg->focusWidget(), spin->Edit());
+  key(QEvent::KeyPress, Qt::Key_Up);  // -1 to 1 (VLAN A's ID), then 2
+  key(QEvent::KeyPress, Qt::Key_Up);
+  ASSERT_EQ(grid->Cells(1, 2), QStringLiteral("2"));
+  enter();
+  EXPECT_FALSE(spin->Attached());
+  EXPECT_EQ(dlg->focusWidget(), grid);
+  EXPECT_TRUE(noClick());
+  EXPECT_TRUE(dlg->isVisible());
+  EXPECT_TRUE(dlg->btnProfileApply->isEnabled()) << dlg->lblProfileConflict->RealConflictMessage().toStdString();
+  EXPECT_EQ(f.States().join(u' ').toStdString(), "Front desk:0");
+  // The list of marks: Down picks the next mark, Enter closes the list.
+  grid->FocusCell(2, 2, true);
+  enter();
+  ASSERT_TRUE(marks->Attached());
+  ASSERT_EQ(dlg->focusWidget(), marks);
+  key(QEvent::KeyPress, Qt::Key_Down);
+  enter();
+  EXPECT_FALSE(marks->Attached());
+  EXPECT_EQ(dlg->focusWidget(), grid);
+  EXPECT_TRUE(noClick());
+  EXPECT_TRUE(dlg->isVisible());
+  EXPECT_TRUE(dlg->btnProfileApply->isEnabled()) << dlg->lblProfileConflict->RealConflictMessage().toStdString();
+  EXPECT_EQ(f.States().join(u' ').toStdString(), "Front desk:0");
+  // Apply itself still stores the edited ID.
+  clicked.clear();
+  dlg->btnProfileApply->click();
+  EXPECT_EQ(f.States().join(u' ').toStdString(), "Front desk:3");
 }
 
 }  // namespace
