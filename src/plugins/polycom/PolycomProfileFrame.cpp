@@ -651,20 +651,39 @@ void TPolycomProfileFrame::StartupControls() {
   FCodecMediator = std::make_unique<TCodecsMediator>(this);
   pvgRegNumbers->SetMediator(FRegMediator.get());
   pvgCodecs->SetMediator(FCodecMediator.get());
-  auto text = [this](QLineEdit* e, std::function<void(const QString&)> store) {
-    connect(e, &QLineEdit::textEdited, this, [this, e, store] {
+  // A text the settings cannot carry is the edit's input error and leaves the stored value, so
+  // that no save, forced or not, writes it.
+  auto text = [this](QLineEdit* e, std::function<QString()> setting, std::function<void(const QString&)> store) {
+    connect(e, &QLineEdit::textEdited, this, [this, e, setting, store] {
       if (SilentMode()) return;
-      store(e->text());
+      const QString refused = PolycomTextRefusal(e->text(), setting());
+      ProcessInputError(!refused.isEmpty(), e, refused, dclError);
+      if (refused.isEmpty()) store(e->text());
       Changed();
     });
   };
-  text(edLocalUserPass, [this](const QString& v) { Settings()->LocalUserPassword = v; });
-  text(edLocalAdminPass, [this](const QString& v) { Settings()->LocalAdminPassword = v; });
-  text(edSipApp, [this](const QString& v) { Settings()->SipAppFileName = v; });
-  text(edVoiceMail, [this](const QString& v) {
+  auto named = [](const char* setting) { return [setting] { return QString::fromLatin1(setting); }; };
+  auto ofRegistration = [this](const char* setting) {
+    return [this, setting] {
+      const TRegNumber* r = CurrentRegNumber();
+      return QStringLiteral("%1 (registration number %2)").arg(QString::fromLatin1(setting)).arg(r ? r->Number : 0);
+    };
+  };
+  text(edLocalUserPass, named("Local User Password"), [this](const QString& v) { Settings()->LocalUserPassword = v; });
+  text(edLocalAdminPass, named("Local Administrator Password"),
+       [this](const QString& v) { Settings()->LocalAdminPassword = v; });
+  text(edSipApp, named("Polycom SIP app file name"), [this](const QString& v) { Settings()->SipAppFileName = v; });
+  text(edVoiceMail, ofRegistration("Voice Mail Extension"), [this](const QString& v) {
     if (TRegNumber* r = CurrentRegNumber()) r->VoiceMailExt = v;
   });
-  text(edRegAddress, [this](const QString& v) {
+  text(edRegAddress, [this] {
+    const TRegNumber* r = CurrentRegNumber();
+    const TPolyRegistrarSourceEnum src = r ? r->RegistrarSource : plrsSpecifiedAddress;
+    return QStringLiteral("%1 (registration number %2)")
+        .arg(src == plrsDNS ? QStringLiteral("Server Hostname") : src == plrsDomain ? QStringLiteral("Domain")
+                                                                                    : QStringLiteral("Registrar Address"))
+        .arg(r ? r->Number : 0);
+  }, [this](const QString& v) {
     TRegNumber* r = CurrentRegNumber();
     if (!r) return;
     if (r->RegistrarSource == plrsDNS)
@@ -672,13 +691,13 @@ void TPolycomProfileFrame::StartupControls() {
     else
       r->Address = v;
   });
-  text(edProxyAddress, [this](const QString& v) {
+  text(edProxyAddress, ofRegistration("Outbound Proxy Address"), [this](const QString& v) {
     if (TRegNumber* r = CurrentRegNumber()) r->OutboundProxy.Address = v;
   });
-  text(edSNTP, [this](const QString& v) { Settings()->SNTPAddress = v; });
-  text(edProvAddress, [this](const QString& v) { Settings()->ProvServerAddress = v; });
-  text(edProvUser, [this](const QString& v) { Settings()->ProvFTPUser = v; });
-  text(edProvPassword, [this](const QString& v) { Settings()->ProvFTPPassword = v; });
+  text(edSNTP, named("SNTP Server"), [this](const QString& v) { Settings()->SNTPAddress = v; });
+  text(edProvAddress, named("Provisioning Server Address"), [this](const QString& v) { Settings()->ProvServerAddress = v; });
+  text(edProvUser, named("User name"), [this](const QString& v) { Settings()->ProvFTPUser = v; });
+  text(edProvPassword, named("Password"), [this](const QString& v) { Settings()->ProvFTPPassword = v; });
   auto spin = [this](QSpinBox* s, std::function<void(int)> store) {
     connect(s, &QSpinBox::valueChanged, this, [this, store](int v) {
       if (SilentMode()) return;
@@ -861,12 +880,24 @@ void TPolycomProfileFrame::StartupControls() {
     const int row = lbFiles->currentRow();
     if (SilentMode() || ReadOnlyFrame() || row < 0 || row >= ConfigFiles.Count() || ConfigFiles.Items(row).Auto) return;
     TPolycomFile& f = ConfigFiles.Items(row);
-    f.Body = mConfigXml->toPlainText();
-    Settings()->SetCustomSetting(f.Name, f.Body);
+    const QString body = mConfigXml->toPlainText();
+    const QString refused = PolycomTextRefusal(body, f.Name + QStringLiteral(".cfg"));
+    ProcessInputError(!refused.isEmpty(), mConfigXml, refused, dclError);
+    if (refused.isEmpty()) {
+      f.Body = body;
+      Settings()->SetCustomSetting(f.Name, f.Body);
+    }
     if (ValidateSetModified() && Container()) Container()->SetConflict(clvNone, ckdLogical, "No conflicts found");
   });
   frRedundancy->SetOnChange([this](TBasePluginSettingsFrame*) {
-    PolyProfileProxy()->SyncRedundancyConfig();
+    TPolycomProfileProxy* p = PolyProfileProxy();
+    const QString refused = PolycomTextRefusal(p->FailoverSIPIP, QStringLiteral("Failover SIP IP"));
+    ProcessInputError(!refused.isEmpty(), frRedundancy->edFailoverSIPIP, refused, dclError);
+    if (refused.isEmpty())
+      FKeptFailoverSIPIP = p->FailoverSIPIP;
+    else
+      p->FailoverSIPIP = FKeptFailoverSIPIP;
+    p->SyncRedundancyConfig();
     pvgRegNumbers->viewport()->update();
     UpdateRegnumDetails();
     frRedundancy->EnDisableControls();
@@ -902,6 +933,7 @@ void TPolycomProfileFrame::InitControls() {
     frRedundancy->UpdateControls();
   }
   PolyProfileProxy()->SyncRedundancyConfig();
+  FKeptFailoverSIPIP = PolyProfileProxy()->FailoverSIPIP;
   LoadControls();
   if (ReadOnlyFrame())
     for (int i = 0; i + 1 < pcTabs->count(); ++i) pcTabs->widget(i)->setEnabled(false);
@@ -1082,6 +1114,20 @@ void TPolycomProfileFrame::UpdateRegnumDetails() {
   edProxyAddress->setText(r->OutboundProxy.Address);
   if (proxyPort) seProxyPort->setValue(std::clamp(r->OutboundProxy.Port, 1025, 65535));
   PopSilentMode();
+  DropInputErrors({edRegAddress, edVoiceMail, edProxyAddress});
+}
+
+void TPolycomProfileFrame::DropInputErrors(std::initializer_list<QObject*> controls) {
+  // The controls show stored values again: a refusal of their typed text no longer stands.
+  TPolycomProfileProxy* p = PolyProfileProxy();
+  if (!p) return;
+  bool dropped = false;
+  for (QObject* c : controls)
+    if (p->ExternalConflicts().FindByObject(c) >= 0) {
+      ProcessInputError(false, c, QString(), dclNone);
+      dropped = true;
+    }
+  if (dropped && !SilentMode()) Validate();
 }
 
 void TPolycomProfileFrame::EnDisableControls() {
@@ -1119,6 +1165,7 @@ void TPolycomProfileFrame::ShowFile() {
   pal.setColor(QPalette::Base, ro ? QColor(240, 240, 240) : palette().color(QPalette::Base));
   mConfigXml->setPalette(pal);
   PopSilentMode();
+  DropInputErrors({mConfigXml});
 }
 
 bool TPolycomProfileFrame::ChangeVersion(TPolycomSoftwareVersion to) {

@@ -3,6 +3,7 @@
 // and the profile's files.
 #pragma once
 
+#include <initializer_list>
 #include <memory>
 
 #include "DPProfileFrame.h"
@@ -171,6 +172,9 @@ class TPolycomProfileFrame : public TPluginProfileFrame {
   int SystemSIPPort(TPolySIPTransportType t) const;
   QString SystemIP() const;
 
+  // Drops the input errors of controls that show stored values again.
+  void DropInputErrors(std::initializer_list<QObject*> controls);
+  QString FKeptFailoverSIPIP;  // the last failover IP the settings could keep
   std::unique_ptr<polycom_profile_frame::TRegistrationNumbersMediator> FRegMediator;
   std::unique_ptr<polycom_profile_frame::TCodecsMediator> FCodecMediator;
 };

@@ -65,6 +65,11 @@ QString OfRegistration(const QString& setting, int number, bool always) {
 
 }  // namespace polycom_proxies
 
+QString PolycomTextRefusal(const QString& text, const QString& setting) {
+  const QString bad = polycom_proxies::UnstorableCharacter(text);
+  return bad.isEmpty() ? QString() : QString(sInvalidCharacter_Fmt).replace(QLatin1String("%1"), bad).replace(QLatin1String("%2"), setting);
+}
+
 // ---- checks ----
 
 TPolycomProfileSettings& TPolycomProfProxyHelper::Settings() const { return proxy_->Settings(); }
@@ -462,6 +467,9 @@ void TPolycomDeviceProxy::FillHardcode() {
 bool TPolycomDeviceProxy::SetScreenName(IDevicePluginServant*, const QString& name) {
   TPolyDeviceLine* line = VelmLine();
   if (!line || line->LineLabel == name) return false;
+  // A name the line label cannot carry leaves the stored label; the module reports the refusal.
+  const QString refused = PolycomTextRefusal(name, QStringLiteral("Line label"));
+  if (!refused.isEmpty()) throw EPolyException(refused);
   line->LineLabel = name;
   return true;
 }

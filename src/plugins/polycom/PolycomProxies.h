@@ -22,6 +22,10 @@ class EPolyException : public std::runtime_error {
   QString message_;
 };
 
+// The refusal of a text the settings or the phone's files cannot carry, as
+// "Invalid character \"U+XXXX\" in <setting>"; empty when every character is kept.
+QString PolycomTextRefusal(const QString& text, const QString& setting);
+
 class TPolycomProfileProxy;
 
 class TPolycomProfProxyHelper {
