@@ -37,6 +37,9 @@ namespace acdconfigchecks {
 
 QString KindName(const TVelmSystemService* s) { return KDB_Acd::ACDServiceName(s->ServiceType); }
 
+// A service deleted in the window gives up its numbers with this Apply.
+bool IsDeletedHere(const TVelmSystemService* s) { return s && s->InternalObjectState() == iosDeleted; }
+
 QString DigitsOf(const QString& number) {
   QString d;
   for (QChar c : number)
@@ -261,7 +264,7 @@ void TfrmACDConfig::ValidateExtensions(int row, TVelmSystemService* s, TACDGroup
     if (TStrIndexItem* services = FSysExtIndex.FindItem(ext))
       for (int k = 0; k < services->Count(); ++k) {
         const auto* other = static_cast<const TVelmSystemService*>(services->GetObject(k));
-        if (other == s) continue;
+        if (other == s || IsDeletedHere(other)) continue;
         Fail(QStringLiteral("Duplicate extension found: System Service \"%1\" already has extension %2")
                  .arg(other ? other->PlanName : QStringLiteral("Unknown"), ext),
              row, -1, pvgInboundNumbers);
@@ -290,7 +293,7 @@ void TfrmACDConfig::ValidateDIDs(int row, TVelmSystemService* s, TACDGroup* g) {
     if (TStrIndexItem* services = FSysDIDIndex.FindItem(number))
       for (int k = 0; k < services->Count(); ++k) {
         const auto* other = static_cast<const TVelmSystemService*>(services->GetObject(k));
-        if (other == s) continue;
+        if (other == s || IsDeletedHere(other)) continue;
         Fail(QStringLiteral("System Service \"%1\" and Inbound DID record \"%2\" have duplicate DID %3")
                  .arg(other ? other->PlanName : QStringLiteral("Unknown"), dids.GetItem(i)->description, number),
              row, -1, pvgInboundNumbers);

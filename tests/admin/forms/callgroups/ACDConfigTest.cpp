@@ -41,10 +41,12 @@
 #include <QToolBar>
 #include <QTreeWidget>
 #include <QTimeEdit>
+#include <QRegularExpression>
 #include <QLocale>
 
 #include <cstdlib>
 #include <functional>
+#include <optional>
 #include <memory>
 
 #include "core/ServerRecords.h"
@@ -273,6 +275,17 @@ void PickCell(VelmGrid::TVedavoGrid* g, int dataRow, int tag, const char* editor
   QCoreApplication::processEvents();
 }
 
+
+// A click on the row of that file in "Message Files".
+void ClickFileRow(TfrmMsgList* list, const QString& name) {
+  for (int i = 0; i < list->lbLocalMsgList->count(); ++i)
+    if (list->lbLocalMsgList->item(i)->text().startsWith(name)) {
+      QTest::mouseClick(list->lbLocalMsgList->viewport(), Qt::LeftButton, {},
+                        list->lbLocalMsgList->visualItemRect(list->lbLocalMsgList->item(i)).center());
+      return;
+    }
+  ADD_FAILURE() << "no row " << name.toStdString();
+}
 
 // The group list's current row, -1 without one.
 int GroupRow(const TfrmACDConfig& w) { return w.GroupGrid->CurrentRowData() ? w.GroupGrid->DataRow() : -1; }
@@ -650,7 +663,7 @@ TEST_F(ACDConfigWindow, MessageFilesOfThePromptDialogAskTheCallGroupWindow) {
       for (QWidget* top : QApplication::topLevelWidgets())
         if (auto* files = qobject_cast<TfrmMsgList*>(top); files && files->isVisible()) {
           for (const char* name : {"hold_music.wav", "thank_you.wav"}) {
-            files->FillList(QLatin1String(name));
+            ClickFileRow(files, QLatin1String(name));
             QTest::mouseClick(files->btDelete, Qt::LeftButton);
           }
           files->btClose->click();
@@ -903,6 +916,33 @@ TEST_F(ACDConfigWindow, ACallGroupsVoiceMailSettingsFollowItsService) {
   EXPECT_EQ(TfrmACDConfig::StoredMirroring(QStringLiteral("Renamed")), std::nullopt);
 }
 
+// Sort orders and location filters that the window keeps are cleared on leaving, so that no other
+// test (the pictures above all) starts with them.
+struct ForgetWindowSettings {
+  ~ForgetWindowSettings() { Clear(); }
+  static void Clear() {
+    for (const char* grid : {"GroupGrid", "MembersGrid", "NonMembersGrid", "CallRecordingGrid", "pvgInboundNumbers"})
+      SafeWriteStringSetting(QStringLiteral("frmACDConfig"), QLatin1String(grid), QString());
+    for (const char* filter : {"ACDGroupSystemFilterID", "ACDSystemFilterID"})
+      SafeWriteStringSetting(QStringLiteral("TfrmACDConfig"), QLatin1String(filter), QString());
+  }
+};
+
+// This system in a network group of two: itself (id 0) and "Branch" (id 7).
+struct NetworkGroupOfTwo {
+  NetworkGroupOfTwo() {
+    saved = TfrmACDConfig::NetworkGroupSource;
+    TfrmACDConfig::NetworkGroupSource = [] {
+      TfrmACDConfig::TNetworkGroupView v;
+      v.Member = true;
+      v.Members = {{0, QStringLiteral("Main office")}, {7, QStringLiteral("Branch")}};
+      return v;
+    };
+  }
+  ~NetworkGroupOfTwo() { TfrmACDConfig::NetworkGroupSource = saved; }
+  std::function<TfrmACDConfig::TNetworkGroupView()> saved;
+};
+
 // Checks before Apply: the message, nothing sent, the window still modified.
 // The checks before Apply, reached as the user reaches them: a group added with Insert, its cells
 // and the controls of its pages typed or clicked, then Apply. Each stops with its message, on the
@@ -918,8 +958,12 @@ struct CheckCase {
   // A conflict between services blocks Apply before any check runs: the error strip shows and
   // the warning line under the list says why (message).
   bool blocked = false;
-  // The group whose row the check reports when it is not the added one (rows are checked in order).
+  // The group whose row the check reports when it is not the added one (rows are checked in order);
+  // for a blocked case, the group whose row explains the conflict.
   const char* reportedGroup = nullptr;
+  // Changes the stored services before the window opens, this system then in a network group of
+  // two (the stored list is put back after the case).
+  void (*stored)(TVelmSystemServiceList&) = nullptr;
 };
 
 namespace checks {
@@ -1119,6 +1163,24 @@ TEST_F(ACDConfigWindow, ChecksBeforeApplyStopWithTheirMessage) {
          InboundDID(w, QStringLiteral("101"), QStringLiteral("Deskline"));
        },
        "Inbound Extension is equal to one of the User's Extension", -1, nullptr, true},
+      // The conflict list stops at the first inbound DID without extension; the window's own
+      // check goes on to the later ones.
+      {"inbound extension of a user after a row with only a number", 1,
+       [](TfrmACDConfig& w, int r) {
+         Desk(w, r);
+         InboundDID(w, QString(), QStringLiteral("Deskline"), QStringLiteral("5557101"));
+         InboundDID(w, QStringLiteral("101"), QStringLiteral("Desk night"));
+       },
+       "Duplicate extension found: Velm User \"olivia.bennett\" already has extension 101", -1, InboundGrid},
+      // The other service's own rule (its extension against every inbound extension) is the
+      // error here: Sales' row explains it.
+      {"inbound extension of another service after a row with only a number", 1,
+       [](TfrmACDConfig& w, int r) {
+         Desk(w, r);
+         InboundDID(w, QString(), QStringLiteral("Deskline"), QStringLiteral("5557101"));
+         InboundDID(w, QStringLiteral("600"), QStringLiteral("Desk night"));
+       },
+       "Extension is equal to one of the Inbound DID Extension of \"Desk\" group", -1, nullptr, true, "Sales"},
       {"group DID of a member", 1,
        [](TfrmACDConfig& w, int r) {
          Desk(w, r);
@@ -1137,9 +1199,41 @@ TEST_F(ACDConfigWindow, ChecksBeforeApplyStopWithTheirMessage) {
          Ext(w, r, QStringLiteral("720"));
        },
        "Duplicate System Service Name", -1, nullptr, true},
+      // Between a group homed on another system and a service of this one the same extension is
+      // only a warning of the conflict list; the window's own check stops on that group's row.
+      {"group of another system with the extension of the auto attendant", 1,
+       [](TfrmACDConfig& w, int r) { Desk(w, r); },
+       "Hunt Group has duplicate Extension with service \"MainMenu\"", TfrmACDConfig::constColExt, nullptr, false,
+       "Support",
+       [](TVelmSystemServiceList& l) {
+         for (int i = 0; i < l.Count(); ++i)
+           if (TVelmSystemService* s = l.SystemServices(i); s->PlanName == QLatin1String("Support")) {
+             s->HomeSystem = 7;
+             s->Extension = QStringLiteral("700");
+           }
+       }},
   };
   for (const CheckCase& c : cases) {
     SCOPED_TRACE(c.what);
+    struct PutBack {
+      std::unique_ptr<TVelmSystemServiceList> original;
+      std::optional<NetworkGroupOfTwo> group;
+      ~PutBack() {
+        if (!original) return;
+        original->Velm_SetSystemServiceList();
+        CentralLists().SystemServices->Velm_GetSystemServiceList();
+        ForgetWindowSettings::Clear();
+      }
+    } putBack;
+    if (c.stored) {
+      ForgetWindowSettings::Clear();
+      putBack.original = Stored();
+      auto changed = Stored();
+      c.stored(*changed);
+      changed->Velm_SetSystemServiceList();
+      CentralLists().SystemServices->Velm_GetSystemServiceList();
+      putBack.group.emplace();
+    }
     const int before = Stored()->Count();
     TfrmACDConfig w;
     ShowActive(w);
@@ -1151,6 +1245,7 @@ TEST_F(ACDConfigWindow, ChecksBeforeApplyStopWithTheirMessage) {
     if (c.blocked) {
       EXPECT_FALSE(w.btApply->isEnabled());
       EXPECT_FALSE(w.pnlErrors->isHidden());
+      if (c.reportedGroup) ClickCell(w.GroupGrid, Find(w, QLatin1String(c.reportedGroup)), 2);
       EXPECT_FALSE(w.pnlWarningInformation->isHidden());
       EXPECT_EQ(w.lblWarningInformation->text().toStdString(), std::string(c.message));
       QTest::mouseClick(w.btApply, Qt::LeftButton);
@@ -1177,7 +1272,8 @@ TEST_F(ACDConfigWindow, ChecksBeforeApplyStopWithTheirMessage) {
     if (c.column >= 0) {
       ASSERT_NE(w.GroupGrid->CurrentColumn(), nullptr);
       EXPECT_EQ(w.GroupGrid->CurrentColumn()->Tag(), c.column);
-      EXPECT_TRUE(w.GroupGrid->EditorMode());
+      // Of a group homed on another system only the DID cell has an editor.
+      EXPECT_EQ(w.GroupGrid->EditorMode(), !w.GetCurSysService()->IsAlien() || c.column == TfrmACDConfig::constColDID);
     }
     if (c.control) {
       QWidget* control = c.control(w);
@@ -1187,6 +1283,38 @@ TEST_F(ACDConfigWindow, ChecksBeforeApplyStopWithTheirMessage) {
     }
     w.SetIsModified(false);
   }
+}
+
+// A group deleted in the window gives up its extension and its inbound number to a group added
+// in the same Apply.
+TEST_F(ACDConfigWindow, AGroupDeletedHereGivesUpItsNumbersToAGroupOfTheSameApply) {
+  {
+    TfrmACDConfig w;
+    ShowActive(w);
+    ClickCell(w.GroupGrid, Find(w, QStringLiteral("Sales")), 2);
+    QTest::keyClick(w.GroupGrid, Qt::Key_Delete);
+    ASSERT_EQ(Find(w, QStringLiteral("Sales")), -1);
+    const int row = AddGroupOfKind(w, 1);
+    checks::Desk(w, row);
+    checks::InboundDID(w, QString(), QStringLiteral("Deskline"), QStringLiteral("+15550171"));  // Sales' inbound number
+    checks::InboundDID(w, QStringLiteral("600"), QStringLiteral("Desk night"));                // Sales' extension
+    ASSERT_TRUE(w.btApply->isEnabled()) << w.lblWarningInformation->text().toStdString();
+    const int shown = int(SuppressedMessages().size());
+    QTest::mouseClick(w.btApply, Qt::LeftButton);
+    EXPECT_EQ(SuppressedMessages().mid(shown), QStringList()) << SuppressedMessages().mid(shown).join(QLatin1Char('|')).toStdString();
+    ASSERT_FALSE(w.IsModified());
+  }
+  TfrmACDConfig second;
+  EXPECT_EQ(Find(second, QStringLiteral("Sales")), -1);
+  ASSERT_GE(Find(second, QStringLiteral("Desk")), 0);
+  second.SelectRow(Find(second, QStringLiteral("Desk")));
+  QStringList numbers;
+  for (int i = 0; i < second.GetCurACDGroup()->inbound_DIDs->Count(); ++i) {
+    const KDB_Acd::TInboundDID* d = second.GetCurACDGroup()->inbound_DIDs->GetItem(i);
+    numbers << d->number + QLatin1Char('/') + d->extension;
+  }
+  numbers.sort();
+  EXPECT_EQ(numbers, QStringList({QStringLiteral("+15550171/"), QStringLiteral("/600")}));
 }
 
 TEST_F(ACDConfigWindow, MembersComeAndGoWithoutNeedlessDeletes) {
@@ -1292,33 +1420,6 @@ TEST_F(ACDConfigWindow, AUserOfSixteenGroupsIsAskedAboutBeforeJoiningAnother) {
   EXPECT_EQ(w.MemberCount(), 1);
   w.SetIsModified(false);
 }
-
-// Sort orders and location filters that the window keeps are cleared on leaving, so that no other
-// test (the pictures above all) starts with them.
-struct ForgetWindowSettings {
-  ~ForgetWindowSettings() { Clear(); }
-  static void Clear() {
-    for (const char* grid : {"GroupGrid", "MembersGrid", "NonMembersGrid", "CallRecordingGrid", "pvgInboundNumbers"})
-      SafeWriteStringSetting(QStringLiteral("frmACDConfig"), QLatin1String(grid), QString());
-    for (const char* filter : {"ACDGroupSystemFilterID", "ACDSystemFilterID"})
-      SafeWriteStringSetting(QStringLiteral("TfrmACDConfig"), QLatin1String(filter), QString());
-  }
-};
-
-// This system in a network group of two: itself (id 0) and "Branch" (id 7).
-struct NetworkGroupOfTwo {
-  NetworkGroupOfTwo() {
-    saved = TfrmACDConfig::NetworkGroupSource;
-    TfrmACDConfig::NetworkGroupSource = [] {
-      TfrmACDConfig::TNetworkGroupView v;
-      v.Member = true;
-      v.Members = {{0, QStringLiteral("Main office")}, {7, QStringLiteral("Branch")}};
-      return v;
-    };
-  }
-  ~NetworkGroupOfTwo() { TfrmACDConfig::NetworkGroupSource = saved; }
-  std::function<TfrmACDConfig::TNetworkGroupView()> saved;
-};
 
 TEST_F(ACDConfigWindow, LocationFiltersShowGroupsAndUsersOfTheChosenLocationAndAreRemembered) {
   {
@@ -2311,6 +2412,38 @@ TEST_F(ACDConfigWindowWithFaxLines, AnalogFaxGroupsAreChosenByNameCheckedAndRead
   second.SelectRow(Find(second, QStringLiteral("Reception")));
   EXPECT_EQ(second.cbFaxGroup->currentText(), QStringLiteral("Fax lines"));
   EXPECT_EQ(second.GetCurSysService()->OpDetails().AnalogFaxGroup, 2);
+}
+
+// Only the groups the location filter shows are checked one by one; the fax groups of all of them
+// are counted last.
+TEST_F(ACDConfigWindowWithFaxLines, AFaxGroupTakenTwiceByGroupsTheFilterHidesStopsApply) {
+  ForgetWindowSettings::Clear();
+  ForgetWindowSettings forget;
+  const NetworkGroupOfTwo group;
+  TfrmACDConfig w;
+  ShowActive(w);
+  ClickCell(w.GroupGrid, Find(w, QStringLiteral("Reception")), 2);
+  ASSERT_EQ(w.cbFaxGroup->currentText(), QStringLiteral("Fax lines"));
+  ClickCell(w.GroupGrid, Find(w, QStringLiteral("Sales")), 2);
+  w.cbFaxGroup->setFocus();
+  ChooseEntry(w.cbFaxGroup, 1);
+  ASSERT_EQ(w.cbFaxGroup->currentText(), QStringLiteral("Fax lines"));
+  // Both groups are of this system; the branch's list shows neither.
+  ASSERT_EQ(w.cbGroupSystemFilter->itemText(2), QStringLiteral("Branch"));
+  w.cbGroupSystemFilter->setFocus();
+  ChooseEntry(w.cbGroupSystemFilter, 2);
+  ASSERT_EQ(w.RowCount(), 0);
+  ASSERT_TRUE(w.btApply->isEnabled()) << w.lblWarningInformation->text().toStdString();
+  const int shown = int(SuppressedMessages().size());
+  QTest::mouseClick(w.btApply, Qt::LeftButton);
+  ASSERT_EQ(int(SuppressedMessages().size()), shown + 1) << SuppressedMessages().mid(shown).join(QLatin1Char('|')).toStdString();
+  EXPECT_EQ(LastMessage(), QStringLiteral("Each configured Analog Fax Group can be assigned to the only one Operator, ACD or Hunt Group."));
+  EXPECT_TRUE(w.IsModified());
+  const auto stored = Stored();
+  for (int i = 0; i < stored->Count(); ++i)
+    if (stored->SystemServices(i)->PlanName == QLatin1String("Sales"))
+      EXPECT_EQ(stored->SystemServices(i)->OpDetails().AnalogFaxGroup, 0);
+  w.SetIsModified(false);
 }
 
 TEST_F(ACDConfigWindow, AgentRecordingOptionsFollowTheSupervisorAndAccessRules) {
@@ -3560,7 +3693,7 @@ TEST_F(ACDConfigWindow, AFileRenamedFromAQueueMessagesPromptDialogIsRenamedInThe
       for (QWidget* top : QApplication::topLevelWidgets())
         if (auto* files = qobject_cast<TfrmMsgList*>(top); files && files->isVisible()) {
           auto rename = [files] {
-            files->FillList(QStringLiteral("hold_music.wav"));
+            ClickFileRow(files, QStringLiteral("hold_music.wav"));
             qtvcl::DialogRunner::PushScript([](QDialog* d) {
               auto* name = qobject_cast<TfrmDialogName*>(d);
               if (!name) return int(mrCancel);
@@ -4365,7 +4498,7 @@ TEST_F(ACDConfigWindow, AFileASecondGroupPlaysOnLeavingTheQueueIsKeptByTheFileWi
     OnNextModal<TfrmMsgList> files([&refused](TfrmMsgList* list) {
       for (const char* name : {"thank_you.wav", "hold_music.wav"}) {
         const int before = int(SuppressedMessages().size());
-        list->FillList(QLatin1String(name));
+        ClickFileRow(list, QLatin1String(name));
         QTest::mouseClick(list->btDelete, Qt::LeftButton);
         for (const QString& m : SuppressedMessages().mid(before))
           if (m.startsWith(QLatin1String("This file"))) refused << m;
@@ -4604,7 +4737,7 @@ TEST_F(ACDConfigWindow, TheFileWindowsCallGroupFailuresAreToldOnceAndTheListFoll
   OnNextModal<TfrmEditMessage> prompt([&](TfrmEditMessage* dialog) {
     OnNextModal<TfrmMsgList> files([&](TfrmMsgList* list) {
       int before = int(SuppressedMessages().size());
-      list->FillList(QStringLiteral("thank_you.wav"));
+      ClickFileRow(list, QStringLiteral("thank_you.wav"));
       OnNextModal<TfrmDialogName> name([](TfrmDialogName* d) {
         d->edDialogName->selectAll();
         QTest::keyClicks(d->edDialogName, QStringLiteral("moved"));
@@ -4618,7 +4751,7 @@ TEST_F(ACDConfigWindow, TheFileWindowsCallGroupFailuresAreToldOnceAndTheListFoll
       // The system refuses the deletion.
       ASSERT_TRUE(system->sim->configure("faults", "error:0x01010005=3"));  // Delete
       before = int(SuppressedMessages().size());
-      list->FillList(QStringLiteral("hold_music.wav"));
+      ClickFileRow(list, QStringLiteral("hold_music.wav"));
       QTest::mouseClick(list->btDelete, Qt::LeftButton);  // the question is answered Yes
       ASSERT_TRUE(system->sim->configure("faults", ""));
       deleted = SuppressedMessages().mid(before);
@@ -4694,12 +4827,7 @@ TEST_F(ACDConfigWindow, TheFileWindowListsOnlyWhatTheSystemTookAndTellsARefusedD
       added = SuppressedMessages().mid(before);
       for (int i = 0; i < list->lbLocalMsgList->count(); ++i) listedAfterAdd << list->lbLocalMsgList->item(i)->text();
       // The system refuses the deletion (the session stays).
-      int row = -1;
-      for (int i = 0; i < list->lbLocalMsgList->count(); ++i)
-        if (list->lbLocalMsgList->item(i)->text().startsWith(QLatin1String("hold_music.wav"))) row = i;
-      ASSERT_GE(row, 0);
-      QTest::mouseClick(list->lbLocalMsgList->viewport(), Qt::LeftButton, {},
-                        list->lbLocalMsgList->visualItemRect(list->lbLocalMsgList->item(row)).center());
+      ClickFileRow(list, QStringLiteral("hold_music.wav"));
       system->sim->control().set_number("file_refuse:Delete", 0);
       before = int(SuppressedMessages().size());
       QTest::mouseClick(list->btDelete, Qt::LeftButton);  // the question is answered Yes
@@ -4713,13 +4841,20 @@ TEST_F(ACDConfigWindow, TheFileWindowListsOnlyWhatTheSystemTookAndTellsARefusedD
   });
   QTest::mouseClick(w.btCustomPhrase1, Qt::LeftButton);
   ASSERT_EQ(prompt.Seen, 1);
-  EXPECT_EQ(added.size(), 1) << added.join(QLatin1Char('|')).toStdString();
+  // The library's text with its place in the sources ("%s [%s :%d]").
+  const auto libraryText = [](const QString& message) {
+    return QRegularExpression(QStringLiteral("^") + QRegularExpression::escape(message) + QStringLiteral(" \\[[A-Za-z_]+\\.cpp :\\d+\\]$"));
+  };
+  ASSERT_EQ(added.size(), 1) << added.join(QLatin1Char('|')).toStdString();
+  EXPECT_TRUE(libraryText(QStringLiteral("unable to upload file fresh.wav")).match(added[0]).hasMatch()) << added[0].toStdString();
   EXPECT_FALSE(area().contains(QStringLiteral("fresh.wav")));
   EXPECT_FALSE(std::any_of(listedAfterAdd.begin(), listedAfterAdd.end(),
                            [](const QString& t) { return t.startsWith(QLatin1String("fresh.wav")); }))
       << listedAfterAdd.join(QLatin1Char('|')).toStdString();
   ASSERT_EQ(deleted.size(), 2) << deleted.join(QLatin1Char('|')).toStdString();
   EXPECT_EQ(deleted[0], QStringLiteral("You are about to delete physically the file \"hold_music.wav\"\r\nAre you sure?"));
+  EXPECT_TRUE(libraryText(QStringLiteral("unable to delete file hold_music.wav")).match(deleted[1]).hasMatch())
+      << deleted[1].toStdString();
   EXPECT_TRUE(keptListed);
   EXPECT_TRUE(area().contains(QStringLiteral("hold_music.wav")));
   w.SetIsModified(false);
