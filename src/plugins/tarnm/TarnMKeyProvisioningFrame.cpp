@@ -417,6 +417,8 @@ void TTarnMKeyProvisioningFrm::ShowGroup() {
   pvgSoftKeys->setVisible(shown);
   pvgSoftKeys->UpdateRowCount();
   pvgSoftKeys->viewport()->update();
+  // The row the grid keeps is where the next arrow key starts from.
+  FLastKeyRow = CurrentRow();
   EnDisableControls();
 }
 

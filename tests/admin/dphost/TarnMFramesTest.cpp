@@ -1376,6 +1376,15 @@ TEST_F(TarnMFrames, KeyFrameArrowKeysPassThePageHeadersOfAModule) {
       EXPECT_EQ(keys->DataRow(), header + 1) << header;
       grid_input::Key(keys, Qt::Key_Up);
       EXPECT_EQ(keys->DataRow(), header - 1) << header;
+      // "Move &Up" onto the first key after the header: the next Up still passes the header.
+      grid_input::Key(keys, Qt::Key_Down);
+      grid_input::Key(keys, Qt::Key_Down);
+      ASSERT_EQ(keys->DataRow(), header + 2) << header;
+      ASSERT_TRUE(up->isEnabled());
+      QTest::mouseClick(up, Qt::LeftButton);
+      ASSERT_EQ(keys->DataRow(), header + 1) << header;
+      grid_input::Key(keys, Qt::Key_Up);
+      EXPECT_EQ(keys->DataRow(), header - 1) << header;
     }
     ASSERT_TRUE(PluginFrameIntf(frame)->FlushChanges(false));
     PluginFrame_Free(frame);
