@@ -260,6 +260,39 @@ TEST_F(RegLines, TheGridsEditorsApplyTheLineRules) {
   EXPECT_EQ(lines[0].Expires, 1800);  // outside [60, 1800]: the system's expiry
 }
 
+// The expiry editor opened from the grid takes the line's limits: the system's minimum interval
+// and expiry for a line on the system, 0 to 86400 for the others; a typed value outside them is
+// stored as the nearest limit.
+TEST_F(RegLines, TheExpiryEditorTakesTheLinesLimits) {
+  frame.resize(700, 500);
+  frame.show();
+  // Line 2 in use (a click on its check box), on a specified address.
+  grid_input::Click(frame.pvgRegNumbers, rlcEnable, frame.pvgRegNumbers->GetRowData(1));
+  ASSERT_EQ(lines[1].Source, asSpecified);
+  const struct {
+    int row;
+    const char* typed;
+    int min, max, stored;
+  } cases[] = {
+      {0, "100000", 60, 1800, 1800}, {0, "5", 60, 1800, 60}, {0, "900", 60, 1800, 900},
+      {1, "100000", 0, 86400, 86400}, {1, "5", 0, 86400, 5}, {1, "0", 0, 86400, 0},
+  };
+  for (const auto& c : cases) {
+    int min = -1, max = -1;
+    editCell(frame.pvgRegNumbers, rlcExpires, c.row, [&](QWidget* e) {
+      auto* spin = frame.seRegistrationExpires;
+      EXPECT_TRUE(spin->isAncestorOf(e)) << e->metaObject()->className();
+      min = spin->MinValue();
+      max = spin->MaxValue();
+      typeInto(e, QString::fromLatin1(c.typed));
+    });
+    EXPECT_EQ(min, c.min) << c.row << " " << c.typed;
+    EXPECT_EQ(max, c.max) << c.row << " " << c.typed;
+    EXPECT_EQ(lines[c.row].Expires, c.stored) << c.row << " " << c.typed;
+    EXPECT_EQ(frame.LineCellText(c.row, rlcExpires), QString::number(c.stored)) << c.row << " " << c.typed;
+  }
+}
+
 TEST_F(RegLines, KeepAliveControlsFollowTheSelectedLine) {
   frame.SetCurrentRegLine(0);
   EXPECT_EQ(frame.lblDetails->text(), QStringLiteral("Registration details for line 1"));

@@ -63,6 +63,19 @@ class TProxy : public TProfileProxy {
  public:
   using TProfileProxy::TProfileProxy;
   TdpNameString GetDeviceType() const override { return DPNameString("Test Phone"); }
+  // As a family's proxy: its defaults (a fixed port here), replaced by the stored provisioning
+  // section, which is read while the tree is loaded.
+  static TProfileProvisioningKdb Defaults() {
+    TProfileProvisioningKdb p;
+    p.Port = 69;
+    return p;
+  }
+  TProfileProvisioningKdb Provisioning = Defaults();
+  bool ProvisioningStored = false;
+  void Load() override {
+    TProfileProxy::Load();
+    ProvisioningStored = Provisioning.LoadFromKdb(CustomRoot());
+  }
 };
 TdpNameString type() { return DPNameString("Test Phone"); }
 std::unique_ptr<TBasicProfileProxy> make(IDeviceProfile* p, IDevicePluginServant* s) { return MakeProxy<TProxy>(p, s); }
@@ -89,6 +102,8 @@ class TFrame : public TPluginProfileFrame {
   const TProfileProxyClass* GetProfileProxyClass() const override { return &kClass; }
   void InitControls() override {
     TPluginProfileFrame::InitControls();
+    // A stored section replaces the settings the test gave.
+    if (auto* proxy = static_cast<TProxy*>(ProfileProxy()); proxy->ProvisioningStored) settings = proxy->Provisioning;
     provisioning->SetSettings(&settings, {"10.0.0.1", "10.0.0.2"});
     provisioning->UpdateControls();
     codecs->SetCodecs(&codecList);
@@ -185,6 +200,35 @@ TEST_F(SettingsFrames, TextsAreWindows1252AndACharacterOutsideItIsRefused) {
   EXPECT_EQ(ext->ExternalConflicts().Count(), 0);
   EXPECT_EQ(frame->settings.Password, "p\xE4ss");
   EXPECT_TRUE(frame->FlushChanges(false));
+}
+
+// A stored section read into the frame: every value is read, a missing "UseVelm" is false (the
+// fixed server) and a missing "Port" is 0, whatever the family's defaults hold.
+TEST_F(SettingsFrames, AStoredSectionWithoutUseVelmAndPortShowsTheFixedServer) {
+  profile.Custom = "ProvisioningServer = { Protocol = 1, Server = \"tftp.example.test\", VelmIP = \"10.0.0.2\" }";
+  ASSERT_TRUE(frame->ShowProfile(&profile, 0));
+  TProvisioningFrame* p = frame->provisioning;
+  EXPECT_FALSE(frame->settings.UseVelmServer);
+  EXPECT_EQ(frame->settings.Port, 0);
+  EXPECT_EQ(frame->settings.Protocol, ppTFTP);
+  EXPECT_EQ(p->cbProtocol->currentData().toInt(), int(ppTFTP));
+  EXPECT_TRUE(p->rbCustom->isChecked());
+  EXPECT_FALSE(p->rbVelm->isChecked());
+  EXPECT_EQ(p->edServer->text(), QStringLiteral("tftp.example.test"));
+  EXPECT_TRUE(p->edServer->isEnabled());
+  EXPECT_FALSE(p->cbVelmIP->isEnabled());
+  EXPECT_EQ(p->cbVelmIP->currentText(), QStringLiteral("10.0.0.2"));
+
+  // Both present: read as stored.
+  FreePluginFrame(frame);
+  frame = MakePluginFrame<TFrame>(&container);
+  frame->setParent(&window);
+  profile.Custom = "ProvisioningServer = { Protocol = 3, UseVelm = 1, Port = 8081 }";
+  ASSERT_TRUE(frame->ShowProfile(&profile, 0));
+  EXPECT_TRUE(frame->settings.UseVelmServer);
+  EXPECT_EQ(frame->settings.Port, 8081);
+  EXPECT_TRUE(frame->provisioning->rbVelm->isChecked());
+  EXPECT_EQ(frame->provisioning->velmsePort->GetValue(), 8081);
 }
 
 TEST(VoiceCodecsTree, ACodecMissingFromTheStoredSectionIsDisabled) {

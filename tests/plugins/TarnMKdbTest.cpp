@@ -278,7 +278,8 @@ TEST(TarnMSettingsTree, CodecsAndProvisioningLoadWithTheirDefaults) {
   EXPECT_TRUE(prov.LoadFromKdb(tree("ProvisioningServer = { Protocol = 9, Server = \"s\" }")->Root()));
   EXPECT_EQ(prov.Protocol, ppDHCP);  // outside the table
   EXPECT_EQ(prov.CustomServer, "s");
-  EXPECT_TRUE(prov.UseVelmServer);
+  EXPECT_FALSE(prov.UseVelmServer);  // missing values read empty
+  EXPECT_EQ(prov.Port, 0);
 }
 
 TEST(TarnMSettingsTree, NewProfileTakesEveryDefault) {

@@ -37,10 +37,13 @@ bool TProfileProvisioningKdb::LoadFromKdb(TKDBDataValue* root) {
   const int protocol = number(node, QStringLiteral("Protocol"), ppDHCP);
   Protocol = protocol >= 0 && protocol < kProvisioningProtocolCount ? static_cast<TProvisioningProtocol>(protocol) : ppDHCP;
   CNValidation = number(node, QStringLiteral("CNValidation"), 0) != 0;
-  if (TKDBDataValue* v = field(node, QStringLiteral("UseVelm"))) UseVelmServer = v->asBool();
+  // Every value is read; a missing one reads as its type's empty value (false, 0, "").
+  TKDBDataValue* useVelm = field(node, QStringLiteral("UseVelm"));
+  UseVelmServer = useVelm && useVelm->asBool();
   CustomServer = text(node, QStringLiteral("Server"));
   Path = text(node, QStringLiteral("Path"));
-  if (TKDBDataValue* v = field(node, QStringLiteral("Port"))) Port = static_cast<std::uint16_t>(v->asCardinal());
+  TKDBDataValue* port = field(node, QStringLiteral("Port"));
+  Port = port ? static_cast<std::uint16_t>(port->asCardinal()) : 0;
   User = text(node, QStringLiteral("User"));
   Password = text(node, QStringLiteral("Password"));
   VelmIP = text(node, QStringLiteral("VelmIP"));

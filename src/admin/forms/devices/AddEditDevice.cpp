@@ -1,8 +1,10 @@
 #include "forms/devices/AddEditDevice.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QEvent>
+#include <QFocusEvent>
 #include <QGuiApplication>
 #include <QComboBox>
 #include <QFontDatabase>
@@ -86,7 +88,11 @@ TMultipleDevicesFrame::TMultipleDevicesFrame(QWidget* parent) : QFrame(parent) {
 }
 
 bool TMultipleDevicesFrame::eventFilter(QObject* watched, QEvent* event) {
-  if (event->type() == QEvent::FocusOut && (watched == mMacAddresses || watched == cbProfiles)) Validate();
+  // Leaving the memo or the combo checks the list; opening the combo's list or a context menu
+  // does not leave them.
+  if (event->type() == QEvent::FocusOut && (watched == mMacAddresses || watched == cbProfiles) &&
+      static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason && !QApplication::activePopupWidget())
+    Validate();
   return QFrame::eventFilter(watched, event);
 }
 

@@ -642,4 +642,81 @@ TEST_F(DeviceProfiles, Picture) {
   EXPECT_LE(off, qint64(ref.width()) * ref.height() / 200);
 }
 
+#ifdef DP_POLYCOM_FILE
+// The dialog with the Polycom plug-in alone, loaded for this suite.
+struct PolycomProfiles : ::testing::Test {
+  static void SetUpTestSuite() {
+    static QTemporaryDir dir;
+    QFile::copy(QStringLiteral(DP_POLYCOM_FILE), dir.filePath(QStringLiteral("DP_VendorPolycom.plg")));
+    LoadDevicePlugins(dir.path());
+    InitFeatureLists();
+  }
+  static void TearDownTestSuite() { TDevicePluginManager::Instance().UnloadPlugins(); }
+  void SetUp() override {
+    qtvcl::DialogRunner::ClearScript();
+    SetDPSystemFacts(std::make_shared<TModifyFacts>());
+  }
+  void TearDown() override { SetDPSystemFacts(nullptr); }
+  static void typeText(QWidget* w, const QString& text) {
+    for (QChar c : text) QTest::sendKeyEvent(QTest::Click, w, Qt::Key_unknown, QString(c), Qt::NoModifier);
+  }
+  static void click(TdlgDeviceProfiles& dlg, const char* name) {
+    const QList<QTreeWidgetItem*> nodes = dlg.tvProfiles->findItems(QLatin1String(name), Qt::MatchRecursive);
+    ASSERT_EQ(nodes.size(), 1);
+    dlg.tvProfiles->scrollToItem(nodes[0]);
+    QTest::mouseClick(dlg.tvProfiles->viewport(), Qt::LeftButton, {}, dlg.tvProfiles->visualItemRect(nodes[0]).center());
+  }
+  static QString currentName(TdlgDeviceProfiles& dlg) {
+    return dlg.tvProfiles->currentItem() ? dlg.tvProfiles->currentItem()->text(0) : QString();
+  }
+};
+
+// A text the profile cannot keep, typed into the frame, is an input error: a click on another
+// profile leaves the selection on it and says why, and the stored settings never get "?" for it.
+// Typed back, the text is stored when another profile is clicked.
+TEST_F(PolycomProfiles, ATextTheProfileCannotKeepStaysRefusedWhenAnotherProfileIsClicked) {
+  TProfilesFixture f;
+  const int front = f.AddProfile("Front", "Polycom", false);
+  f.AddProfile("Back", "Polycom", false);
+  TdlgDeviceProfiles dlg(f.Model(), LoadedPedModules(), true);
+  dlg.resize(900, 800);
+  dlg.show();
+  dlg.activateWindow();
+  dlg.InitDialog(std::int64_t(front));
+  QWidget* frame = qobject_cast<QWidget*>(dlg.CurrentFrame());
+  ASSERT_NE(frame, nullptr);
+  auto* tabs = frame->findChild<QTabWidget*>(QStringLiteral("pcTabs"));
+  auto* app = frame->findChild<QLineEdit*>(QStringLiteral("edSipApp"));
+  ASSERT_NE(tabs, nullptr);
+  ASSERT_NE(app, nullptr);
+  for (int i = 0; i < tabs->count(); ++i)
+    if (tabs->widget(i)->isAncestorOf(app)) tabs->setCurrentIndex(i);
+  const QByteArray stored = f.Custom(QStringLiteral("Front"));
+  app->setFocus();
+  QTest::keyClick(app, Qt::Key_A, Qt::ControlModifier);
+  typeText(app, QStringLiteral("\u043F\u0430\u0440\u043E\u043B\u044C"));  // Cyrillic
+  EXPECT_EQ(dlg.lblProfileConflict->ConflictLevel(), 2);
+  EXPECT_EQ(dlg.lblProfileConflict->RealConflictMessage(), QStringLiteral("Input Error: Invalid character \"U+043F\" in Polycom SIP app file name"));
+
+  click(dlg, "Back");
+  EXPECT_EQ(currentName(dlg), QStringLiteral("Front"));  // the refusal keeps the profile shown
+  EXPECT_EQ(dlg.CurrentFrame(), frame);
+  EXPECT_EQ(dlg.lblProfileConflict->RealConflictMessage(), QStringLiteral("Input Error: Invalid character \"U+043F\" in Polycom SIP app file name"));
+  EXPECT_EQ(f.Custom(QStringLiteral("Front")), stored);
+  EXPECT_FALSE(dlg.ValidateAndSave());  // nor can OK store it
+  EXPECT_FALSE(f.Custom(QStringLiteral("Front")).contains("??????"));
+
+  // Typed back to a text the profile keeps: the click stores it and shows the other profile.
+  QTest::keyClick(app, Qt::Key_A, Qt::ControlModifier);
+  QTest::keyClicks(app, "sip-7.ld");
+  EXPECT_NE(dlg.lblProfileConflict->ConflictLevel(), 2) << dlg.lblProfileConflict->RealConflictMessage().toStdString();
+  click(dlg, "Back");
+  EXPECT_EQ(currentName(dlg), QStringLiteral("Back"));
+  click(dlg, "Front");
+  ASSERT_EQ(currentName(dlg), QStringLiteral("Front"));
+  EXPECT_EQ(frame->findChild<QLineEdit*>(QStringLiteral("edSipApp"))->text(), QStringLiteral("sip-7.ld"));
+  EXPECT_TRUE(f.Custom(QStringLiteral("Front")).contains("sip-7.ld")) << f.Custom(QStringLiteral("Front")).constData();
+}
+#endif
+
 }  // namespace
