@@ -185,7 +185,8 @@ TEST_F(SettingsFrames, TextsAreWindows1252AndACharacterOutsideItIsRefused) {
   typeText(p->edPath, QStringLiteral("d\u00E9j\u00E0\u2026"));
   EXPECT_EQ(frame->settings.Path, "d\xE9j\xE0\x85");
 
-  // A letter outside it is refused with the edit's input error; the stored password stays.
+  // A letter outside it is refused with the edit's input error, which names no character of the
+  // password; the stored password stays.
   auto* ext = static_cast<TExtPluginObjectProxy*>(frame->PluginObjectProxy());
   p->edFTPPassword->setFocus();
   typeText(p->edFTPPassword, QStringLiteral("\u0416"));
@@ -194,7 +195,7 @@ TEST_F(SettingsFrames, TextsAreWindows1252AndACharacterOutsideItIsRefused) {
   EXPECT_EQ(ext->ExternalConflicts().Items(0)->AObject, p->edFTPPassword);
   EXPECT_EQ(ext->ExternalConflicts().Items(0)->Level, dclError);
   EXPECT_EQ(qtvcl::CodePage1252::ToUnicode(ext->ExternalConflicts().Items(0)->Message),
-            QStringLiteral("Invalid character \"U+0416\" in Provisioning Password"));
+            QStringLiteral("Invalid character in Provisioning Password"));
   EXPECT_FALSE(frame->FlushChanges(false));
   QTest::keyClick(p->edFTPPassword, Qt::Key_Backspace);
   EXPECT_EQ(ext->ExternalConflicts().Count(), 0);

@@ -207,9 +207,11 @@ QString FirstCharOutside1252(const QString& text) {
   return QString();
 }
 
-QString Check1252(const QString& text, const QString& setting) {
+QString Check1252(const QString& text, const QString& setting, bool secret) {
   const QString bad = FirstCharOutside1252(text);
   if (bad.isEmpty()) return QString();
+  // A secret's characters stay out of messages.
+  if (secret) return QStringLiteral("Invalid character in ") + setting;
   const char32_t code = bad.size() == 2 ? QChar::surrogateToUcs4(bad.at(0), bad.at(1)) : bad.at(0).unicode();
   return sInvalidCharacter_Fmt.arg(QStringLiteral("U+%1").arg(quint32(code), 4, 16, QLatin1Char('0')).toUpper(), setting);
 }

@@ -124,4 +124,4 @@ std::int32_t GetCodecsValue(const QList<int>& codecTypes);
 QString FirstCharOutside1252(const QString& text);
 // sInvalidCharacter_Fmt with that character and `setting`; an empty text when the text fits.
 // Conflict messages are 8-bit texts themselves, so the character is named by its code ("U+0416").
-QString Check1252(const QString& text, const QString& setting);
+QString Check1252(const QString& text, const QString& setting, bool secret = false);

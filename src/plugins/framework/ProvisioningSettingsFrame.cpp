@@ -23,7 +23,7 @@ std::string s(const QString& q) { return qtvcl::CodePage1252::FromUnicode(q).toS
 // The edit's text into `field`; a character the settings cannot hold is the edit's input error
 // and leaves the field as it was.
 void storeText(TPluginFrame* frame, QLineEdit* edit, std::string& field, const QString& setting) {
-  const QString message = Check1252(edit->text(), setting);
+  const QString message = Check1252(edit->text(), setting, edit->echoMode() != QLineEdit::Normal);
   if (frame) frame->ProcessInputError(!message.isEmpty(), edit, message, dclError);
   if (message.isEmpty()) field = s(edit->text());
 }
