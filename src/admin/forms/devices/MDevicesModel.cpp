@@ -22,6 +22,7 @@
 #include "common/AdminGlyphs.h"
 #include "grid/SmallDialogs.h"
 #include "grid/VedavoGrid.h"
+#include "qtvcl/CodePage1252.h"
 
 #include <QHash>
 #include <QImage>
@@ -466,9 +467,11 @@ std::vector<std::int64_t> TMDevicesModel::CreateDeviceRangeFromTemplate(std::int
     v.DeviceID = own.DeviceID;
     v.UniqueID = own.UniqueID;
     v.AssignedPort = own.AssignedPort;
-    // The running number in place of every "?" of the assigned contact.
-    const QString number = dev->UniqueId().mid(prefix.size());
-    v.AssignedContact.replace('?', QByteArray::number(number.toInt()));
+    // The running number in place of every "?" of the assigned contact, when the profile uses it.
+    if (dev->IsContactUsed()) {
+      const QString number = dev->UniqueId().mid(prefix.size());
+      v.AssignedContact.replace('?', QByteArray::number(number.toInt()));
+    }
     dev->ApplyPluginValues(v);
   }
   return made;
@@ -821,9 +824,10 @@ int TMDevicesModel::AnalogDeviceCount(int unitId) const { return d->devices.GetA
 TDPServantLists TMDevicesModel::ServantLists() {
   TDPServantLists lists;
   TResidentDeviceList* devices = &d->devices;
-  // The first number from 1 that no device uses after the prefix.
+  // The first number from 1 that no device uses after the prefix (8-bit text in the system's
+  // code page, as the device ids are stored).
   lists.FirstFreeNumber = [devices](const QByteArray& prefix) {
-    const QString p = QString::fromLatin1(prefix);
+    const QString p = qtvcl::CodePage1252::ToUnicode(prefix);
     QSet<QString> used;
     for (int i = 0; i < devices->Count(); ++i) {
       auto* x = static_cast<TResidentDevice*>(devices->StatedObjects(i));

@@ -11,6 +11,7 @@
 #include <QMenu>
 #include <QTimer>
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QApplication>
 #include <QRegularExpression>
@@ -66,7 +67,6 @@ void RegisterConfigurationModules();
 #include <QTest>
 #include <QClipboard>
 #include <QGuiApplication>
-#include <QFocusEvent>
 #include <QPlainTextEdit>
 #include <QTreeWidgetItemIterator>
 #include <QTreeWidget>
@@ -923,42 +923,119 @@ TEST_F(MDevices, TheWizardsModeProfileAndDeviceIdFollowTheType) {
 TEST_F(MDevices, TheMacListChecksOnLeavingAndAPasteRewritesTheClipboard) {
   TfrmMDevices w;
   w.Open();
+  {  // a second profile of the type, so the combo offers a choice
+    SIPDevice_Profile v;
+    std::memset(static_cast<void*>(&v), 0, sizeof v);
+    auto* p = new TDeviceProfile(v);
+    p->SetDeviceType(QStringLiteral("TarnM Birch"));
+    p->SetName(QStringLiteral("Zeta"));
+    p->SetProfileId(w.Model().Profiles().GetUniqFakeId());
+    p->SetInternalObjectState(iosNew);
+    w.Model().Profiles().Add(p);
+  }
+  const std::int64_t zeta = birchProfileNamed(w, "Zeta");
+  ASSERT_NE(zeta, 0);
   std::unique_ptr<TUTCGenericWrapper> window(WrapperManager()->GetWrapper(&w));
   ASSERT_NE(window, nullptr);
+  std::set<std::int64_t> before;
+  for (const TMDeviceRow& r : w.Model().Rows()) before.insert(r.Id);
   qtvcl::DialogRunner::PushScript([](QDialog* d) {
     std::unique_ptr<TUTCGenericWrapper> u(WrapperManager()->GetWrapper(d));
     if (!u) return int(QDialog::Rejected);
     openMacList(*u);
     auto* memo = d->findChild<QPlainTextEdit*>(QStringLiteral("mMacAddresses"));
     auto* profiles = d->findChild<QComboBox*>(QStringLiteral("cbProfiles"));
+    auto* autoFill = d->findChild<QCheckBox*>(QStringLiteral("chbAutoFill"));
     auto* finish = d->findChild<QPushButton*>(QStringLiteral("btnNext"));
     auto* line = d->findChild<TframeConflictLine*>();
-    EXPECT_TRUE(memo && profiles && finish && line);
-    if (!memo || !profiles || !finish || !line) return int(QDialog::Rejected);
+    EXPECT_TRUE(memo && profiles && autoFill && finish && line);
+    if (!memo || !profiles || !autoFill || !finish || !line) return int(QDialog::Rejected);
+    d->activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(d));
     QGuiApplication::clipboard()->setText(QStringLiteral("aabbccddeeff 112233445566"));
+    QTest::mouseClick(memo->viewport(), Qt::LeftButton);
+    EXPECT_TRUE(memo->hasFocus());
     QTest::keyClick(memo, Qt::Key_V, Qt::ControlModifier);
     EXPECT_EQ(memo->toPlainText(), QStringLiteral("AA-BB-CC-DD-EE-FF\n11-22-33-44-55-66"));
     EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("AA-BB-CC-DD-EE-FF\n11-22-33-44-55-66"));
     EXPECT_TRUE(finish->isEnabled());
-    // No profile chosen: Finish goes off with the combo.
-    profiles->setCurrentIndex(-1);
-    EXPECT_FALSE(finish->isEnabled());
-    profiles->setCurrentIndex(0);
-    EXPECT_TRUE(finish->isEnabled());
 
+    // Leaving the memo (a click on another control) and leaving the combo (Tab) check the list
+    // again; the line is cleared first so that the check shows.
     QTest::keyClicks(memo, QStringLiteral("zz"));
     EXPECT_TRUE(utcGet(*u, "Conflict").contains(QStringLiteral("Invalid MAC address: '11-22-33-44-55-66zz' at line 2")))
         << utcGet(*u, "Conflict").toStdString();
-    for (QWidget* left : {static_cast<QWidget*>(memo), static_cast<QWidget*>(profiles)}) {
-      line->UpdateConflict(0, 1, QString(), QString());
-      EXPECT_EQ(utcGet(*u, "Conflict"), QStringLiteral("No conflicts remaining"));
-      QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
-      QCoreApplication::sendEvent(left, &out);
-      EXPECT_TRUE(utcGet(*u, "Conflict").contains(QStringLiteral("Invalid MAC address"))) << left->objectName().toStdString();
-    }
-    return int(QDialog::Rejected);
+    EXPECT_FALSE(finish->isEnabled());
+    line->UpdateConflict(0, 1, QString(), QString());
+    EXPECT_EQ(utcGet(*u, "Conflict"), QStringLiteral("No conflicts remaining"));
+    QTest::mouseClick(autoFill, Qt::LeftButton);
+    EXPECT_TRUE(autoFill->hasFocus());
+    EXPECT_TRUE(utcGet(*u, "Conflict").contains(QStringLiteral("Invalid MAC address"))) << utcGet(*u, "Conflict").toStdString();
+    QTest::mouseClick(autoFill, Qt::LeftButton);  // ticked again
+    EXPECT_TRUE(autoFill->isChecked());
+
+    line->UpdateConflict(0, 1, QString(), QString());
+    QTest::mouseClick(profiles, Qt::LeftButton);  // opens the list and takes the focus
+    if (QWidget* popup = QApplication::activePopupWidget()) QTest::keyClick(popup, Qt::Key_Escape);
+    EXPECT_TRUE(profiles->hasFocus());
+    EXPECT_EQ(utcGet(*u, "Conflict"), QStringLiteral("No conflicts remaining"));  // entering checks nothing
+    QTest::keyClick(profiles, Qt::Key_Tab);
+    EXPECT_TRUE(memo->hasFocus());
+    EXPECT_TRUE(utcGet(*u, "Conflict").contains(QStringLiteral("Invalid MAC address"))) << utcGet(*u, "Conflict").toStdString();
+
+    // The typed letters taken back, the list is valid again.
+    QTest::keyClick(memo, Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClick(memo, Qt::Key_Backspace);
+    QTest::keyClick(memo, Qt::Key_Backspace);
+    EXPECT_EQ(utcGet(*u, "Conflict"), QStringLiteral("No conflicts remaining"));
+    EXPECT_TRUE(finish->isEnabled());
+
+    // The combo by keys: Down picks the next profile and "&Finish" stays on. No key empties the
+    // selection (every item is a profile); an emptied one turns "&Finish" off.
+    EXPECT_EQ(profiles->count(), 2);
+    EXPECT_EQ(profiles->currentIndex(), 0);
+    QTest::keyClick(profiles, Qt::Key_Down);
+    EXPECT_EQ(profiles->currentText(), QStringLiteral("Zeta"));
+    EXPECT_TRUE(finish->isEnabled());
+    profiles->setCurrentIndex(-1);
+    EXPECT_FALSE(finish->isEnabled());
+    QTest::keyClick(profiles, Qt::Key_End);
+    EXPECT_EQ(profiles->currentText(), QStringLiteral("Zeta"));
+    EXPECT_TRUE(finish->isEnabled());
+    QTest::mouseClick(finish, Qt::LeftButton);
+    return int(QDialog::Rejected);  // not reached: Finish closed it
   });
   utcCall(*window, utc_command, "Insert");
+  // Both devices of the list take the profile chosen by key.
+  int added = 0;
+  for (const TMDeviceRow& r : w.Model().Rows())
+    if (!before.count(r.Id)) {
+      ++added;
+      EXPECT_EQ(r.ProfileId, zeta) << r.UniqueID.toStdString();
+    }
+  EXPECT_EQ(added, 2);
+}
+
+// The plug-ins' "first free number" request (the host call behind a range's start number) reads
+// the prefix in the system's code page, as the device ids are stored.
+TEST_F(MDevices, TheFirstFreeNumberReadsThePrefixInTheSystemsCodePage) {
+  TfrmMDevices w;
+  w.Open();
+  const std::int64_t profile = birchProfile(w);
+  for (const QString& id : {QStringLiteral("\u20ACx1"), QStringLiteral("\u20ACx2"), QStringLiteral("\u00E9t\u00E91")})
+    w.InsertDevice(profile, id, QString());
+  ASSERT_FALSE(w.Model().Rows().empty());
+  // The lists the editor and the wizard hand their servant, which answers the plug-in's request
+  // (message 1, the prefix's bytes) with this question (the plug-in boundary's header cannot sit
+  // beside the server records here).
+  const std::unique_ptr<TDeviceEditSession> session = w.Model().EditSession(w.Model().Rows().front().Id);
+  ASSERT_NE(session, nullptr);
+  ASSERT_TRUE(session->Lists.FirstFreeNumber);
+  const struct {
+    const char* prefix;  // as the plug-in sends it: 8-bit text
+    int first;
+  } cases[] = {{"\x80x", 3}, {"\xE9t\xE9", 2}, {"x", 1}, {"\x80", 1}};
+  for (const auto& c : cases) EXPECT_EQ(session->Lists.FirstFreeNumber(QByteArray(c.prefix)), c.first) << c.prefix;
 }
 
 // The editor: an analog device's frame gets the system's FXS count (a library error there is shown
@@ -2342,6 +2419,86 @@ TEST_F(MDevices, ScreenNamesLeaveDevicesWithoutAPluginAlone) {
   EXPECT_EQ(w.Model().SetScreenNames({id}, snfDeviceId), 0);
 }
 
+#ifdef DP_POLYCOM_FILE
+// A Polycom phone's line label holds 8-bit text only: a user's full name in Cyrillic leaves the
+// stored label (and so the greeting) as it was, the device unchanged, and the refusal in the
+// device plug-in output.
+TEST_F(MDevices, AScreenNameThePolycomLabelCannotCarryKeepsTheStoredLabel) {
+  static QTemporaryDir polycomFolder, tarnmFolder;
+  QFile::copy(QStringLiteral(DP_POLYCOM_FILE), polycomFolder.filePath(QStringLiteral("DP_VendorPolycom.plg")));
+  QFile::copy(QStringLiteral(DP_TARNM_FILE), tarnmFolder.filePath(QStringLiteral("DP_TarnM.plg")));
+  LoadDevicePlugins(polycomFolder.path());
+  InitFeatureLists();
+  struct Reload {
+    ~Reload() {
+      UnloadDevicePlugins();
+      LoadDevicePlugins(tarnmFolder.path());
+      InitFeatureLists();
+    }
+  } reload;
+  QStringList output;
+  SetDebugPrintSink([&](const QByteArray&, int, const QByteArray& text) {
+    if (text.startsWith("SetScreenName")) output << QString::fromLatin1(text);
+  });
+  struct NoSink {
+    ~NoSink() { SetDebugPrintSink(nullptr); }
+  } noSink;
+  {
+    TfrmMDevices w;
+    w.Open();
+    SIPDevice_Profile v;
+    std::memset(static_cast<void*>(&v), 0, sizeof v);
+    auto* p = new TDeviceProfile(v);
+    p->SetDeviceType(QStringLiteral("Polycom"));
+    p->SetName(QStringLiteral("Desks"));
+    p->SetProfileId(w.Model().Profiles().GetUniqFakeId());
+    p->SetInternalObjectState(iosNew);
+    w.Model().Profiles().Add(p);
+    const auto polycom = w.Model().ProfilesOfType(QStringLiteral("Polycom"));
+    ASSERT_EQ(polycom.size(), 1u);
+    w.InsertDevice(polycom[0].first, QStringLiteral("pc1"), QStringLiteral("0004F2A1B2C3"));
+    ASSERT_EQ(w.VisibleRows().size(), 1u);
+    auto* dev = static_cast<TResidentDevice*>(w.Model().Devices().StatedObjects(w.Model().Devices().Count() - 1));
+    ASSERT_EQ(dev->DeviceType(), QStringLiteral("Polycom"));
+    TCentralLists& g = CentralLists();
+    auto* user = new TVelmUser(g.VelmUsers);
+    user->UserId = DB_ID{0, 4712};
+    user->FirstName = QStringLiteral("\u0416\u0430\u043D\u043D\u0430");  // Cyrillic
+    user->LastName = QStringLiteral("Smith");
+    user->SetExtension(QStringLiteral("202"));
+    g.VelmUsers->InsertVelmUser(user);
+    g.UserDevAssocs->AddAssociation(user->UserId, dev->DeviceId(), false);
+
+    // Through the menu: first the device id, which the label keeps.
+    QMenu* names = w.aSetScreenName->menu();
+    ASSERT_NE(names, nullptr);
+    auto rule = [&](const char* caption) {
+      for (QAction* a : names->actions())
+        if (a->text() == QLatin1String(caption)) return a;
+      return static_cast<QAction*>(nullptr);
+    };
+    ASSERT_NE(rule("Device Id"), nullptr);
+    ASSERT_NE(rule("User Full Name"), nullptr);
+    w.SelectRows({0});
+    rule("Device Id")->trigger();
+    ASSERT_EQ(w.VisibleRows().size(), 1u);
+    const QString label = w.VisibleRows()[0].Greeting;
+    EXPECT_FALSE(label.isEmpty());
+    EXPECT_TRUE(output.isEmpty()) << output.join('|').toStdString();
+    const QByteArray stored = dev->PluginValues().Custom;
+
+    w.SelectRows({0});
+    rule("User Full Name")->trigger();
+    EXPECT_EQ(w.VisibleRows()[0].Greeting, label);
+    EXPECT_EQ(dev->PluginValues().Custom, stored);
+    EXPECT_FALSE(stored.contains("?????"));
+    EXPECT_EQ(output, QStringList{QStringLiteral("SetScreenName: Invalid character \"U+0416\" in Line label")});
+    w.SelectRows({0});
+    EXPECT_EQ(w.SetScreenName(snfUserFullName), 0);  // nothing counts as changed
+  }
+}
+#endif
+
 // A type without profiles: the wizard offers "Create a profile now", which opens the profiles
 // dialog on the type with its add dialog; afterwards the type can be added.
 TEST_F(MDevices, TheWizardCreatesAMissingProfile) {
@@ -2681,3 +2838,127 @@ TEST_F(MDevices, TheActionsFollowTheRowClickedAfterALocateScreenNamesAndInsert) 
   EXPECT_EQ(deleteAsks(), question("s2"));
   EXPECT_EQ(w.VisibleRows().size(), 5u);  // every question was answered No
 }
+
+#ifdef DP_ANYSIP_FILE
+// Beside DP_TarnM, the generic SIP plug-in for this suite: its devices are reached at their
+// assigned contact when their profile does not register.
+class MDevicesContact : public MDevices {
+ protected:
+  static QStringList& before() {
+    static QStringList files;
+    return files;
+  }
+  static void SetUpTestSuite() {
+    before() = LoadedDevicePluginFiles();
+    static QTemporaryDir folder;
+    QFile::copy(QStringLiteral(DP_ANYSIP_FILE), folder.filePath(QStringLiteral("DP_AnySIP.plg")));
+    LoadDevicePlugins(folder.path());
+    InitFeatureLists();
+  }
+  // The suite's plug-ins again, as before it.
+  static void TearDownTestSuite() {
+    UnloadDevicePlugins();
+    QStringList folders;
+    for (const QString& f : before())
+      if (!folders.contains(QFileInfo(f).absolutePath())) folders << QFileInfo(f).absolutePath();
+    for (const QString& f : folders) LoadDevicePlugins(f);
+    InitFeatureLists();
+  }
+  // A generic profile added to the window's copy; its devices use their assigned contact unless
+  // they send a SIP register.
+  static std::int64_t addProfile(TfrmMDevices& w, const char* name, bool registers) {
+    SIPDevice_Profile v;
+    std::memset(static_cast<void*>(&v), 0, sizeof v);
+    v.SendsSIPRegister = registers;
+    auto* p = new TDeviceProfile(v);
+    p->SetDeviceType(QStringLiteral("Generic"));
+    p->SetName(QLatin1String(name));
+    p->SetProfileId(w.Model().Profiles().GetUniqFakeId());
+    p->SetInternalObjectState(iosNew);
+    w.Model().Profiles().Add(p);
+    EXPECT_EQ(p->IsContactUsed(), !registers);
+    const DB_ID id = p->GetObjectId();
+    return std::int64_t((std::uint64_t(id.boxID) << 32) | std::uint32_t(id.dbID));
+  }
+  // Adds through the wizard: the mode, the range's count, the frame's device id and the contact
+  // typed on the "Unregistered" profile, then the profile the devices get.
+  static void addThroughTheWizard(TUTCGenericWrapper& window, const char* mode, int count, const char* id,
+                                  const char* contact, const char* profile = "Unregistered") {
+    qtvcl::DialogRunner::PushScript([=](QDialog* d) {
+      std::unique_ptr<TUTCGenericWrapper> wz(WrapperManager()->GetWrapper(d));
+      EXPECT_EQ(utcCall(*wz, utc_set, "Type", QStringLiteral("Generic")), 0);
+      EXPECT_EQ(utcCall(*wz, utc_set, "Mode", QLatin1String(mode)), 0) << mode;
+      if (count > 0) EXPECT_EQ(utcCall(*wz, utc_set, "Count", QString::number(count)), 0);
+      EXPECT_EQ(utcCall(*wz, utc_command, "Next"), 0);
+      EXPECT_EQ(utcCall(*wz, utc_set, "DeviceID", QLatin1String(id)), 0);
+      EXPECT_EQ(utcCall(*wz, utc_set, "Profile", QStringLiteral("Unregistered")), 0);
+      auto* edit = d->findChild<QLineEdit*>(QStringLiteral("edContact"));
+      EXPECT_TRUE(edit && edit->isEnabled());
+      EXPECT_EQ(utcCall(*wz, utc_set, "Contact", QLatin1String(contact)), 0);
+      EXPECT_EQ(utcCall(*wz, utc_set, "Profile", QLatin1String(profile)), 0);
+      EXPECT_EQ(utcCall(*wz, utc_command, "Finish"), 0) << utcGet(*wz, "Conflict").toStdString();
+      return d->result();
+    });
+    utcCall(window, utc_command, "Insert");
+  }
+  // The assigned contacts of the window's devices by unique id.
+  static std::map<QString, QString> contacts(TfrmMDevices& w) {
+    std::map<QString, QString> out;
+    for (const TMDeviceRow& r : w.Model().Rows()) out[r.UniqueID] = r.AssignedContact;
+    return out;
+  }
+};
+
+// Every "?" of the wizard device's contact becomes the running number of each device of a range
+// (in decimal, without the id's zero padding, also past an id already taken) when their profile
+// uses the contact; a single device, and a range on a profile that registers, keep the "?". The
+// stored devices hold the same contacts.
+TEST_F(MDevicesContact, AQuestionMarkInTheContactIsTheRangesRunningNumber) {
+  TfrmMDevices w;
+  w.Open();
+  const std::int64_t profile = addProfile(w, "Unregistered", false);
+  addProfile(w, "Registered", true);
+  ASSERT_TRUE(DP_Available(QStringLiteral("Generic")));
+  ASSERT_FALSE(DP_HasMAC(QStringLiteral("Generic")));  // added singly or by ranges
+  std::unique_ptr<TUTCGenericWrapper> window(WrapperManager()->GetWrapper(&w));
+  ASSERT_NE(window, nullptr);
+  w.InsertDevice(profile, QStringLiteral("gen03"), QString());  // taken: the range moves on
+
+  addThroughTheWizard(*window, "single", 0, "gen-desk", "sip:?@10.1.1.?");
+  std::map<QString, QString> now = contacts(w);
+  ASSERT_EQ(now.count(QStringLiteral("gen-desk")), 1u);
+  EXPECT_EQ(now[QStringLiteral("gen-desk")], QStringLiteral("sip:?@10.1.1.?"));
+
+  addThroughTheWizard(*window, "range", 11, "gen", "sip:?-?@10.1.1.1");
+  now = contacts(w);
+  EXPECT_EQ(now.count(QStringLiteral("gen")), 0u);  // the wizard's device was the template only
+  EXPECT_EQ(now[QStringLiteral("gen03")], QString());
+  QStringList made;
+  for (const auto& entry : now) {
+    const QString& id = entry.first;
+    if (id.startsWith(QLatin1String("gen")) && id != QLatin1String("gen03") && id != QLatin1String("gen-desk")) made << id;
+  }
+  ASSERT_EQ(made.size(), 11);
+  EXPECT_EQ(made.join(QLatin1Char(' ')),
+            QStringLiteral("gen01 gen02 gen04 gen05 gen06 gen07 gen08 gen09 gen10 gen11 gen12"));
+  for (const QString& id : made) {
+    const QString n = QString::number(id.mid(3).toInt());
+    EXPECT_EQ(now[id], QStringLiteral("sip:%1-%1@10.1.1.1").arg(n)) << id.toStdString();
+  }
+  // A device that registers is not reached at its contact: the text stays as typed.
+  addThroughTheWizard(*window, "range", 2, "reg", "sip:?@10.1.1.2", "Registered");
+  now = contacts(w);
+  EXPECT_EQ(now[QStringLiteral("reg1")], QStringLiteral("sip:?@10.1.1.2"));
+  EXPECT_EQ(now[QStringLiteral("reg2")], QStringLiteral("sip:?@10.1.1.2"));
+
+  ASSERT_TRUE(w.ApplyChanges(false));
+  TResidentDeviceList stored;
+  stored.Velm_GetResidentDeviceList();
+  std::map<QString, QString> kept;
+  for (int i = 0; i < stored.Count(); ++i) kept[stored.Devices(i)->UniqueId()] = stored.Devices(i)->AssignedContact();
+  EXPECT_EQ(kept[QStringLiteral("gen-desk")], QStringLiteral("sip:?@10.1.1.?"));
+  EXPECT_EQ(kept[QStringLiteral("gen01")], QStringLiteral("sip:1-1@10.1.1.1"));
+  EXPECT_EQ(kept[QStringLiteral("gen12")], QStringLiteral("sip:12-12@10.1.1.1"));
+  EXPECT_EQ(kept[QStringLiteral("reg2")], QStringLiteral("sip:?@10.1.1.2"));
+}
+#endif
