@@ -1181,6 +1181,14 @@ TEST_F(ACDConfigWindow, ChecksBeforeApplyStopWithTheirMessage) {
          InboundDID(w, QStringLiteral("600"), QStringLiteral("Desk night"));
        },
        "Extension is equal to one of the Inbound DID Extension of \"Desk\" group", -1, nullptr, true, "Sales"},
+      // The conflict list compares inbound extensions as typed, so "600 " passes it; the window's
+      // own check trims it and finds Sales' extension.
+      {"inbound extension of another service typed with a trailing blank", 1,
+       [](TfrmACDConfig& w, int r) {
+         Desk(w, r);
+         InboundDID(w, QStringLiteral("600 "), QStringLiteral("Deskline"));
+       },
+       "Duplicate extension found: System Service \"Sales\" already has extension 600", -1, InboundGrid},
       {"group DID of a member", 1,
        [](TfrmACDConfig& w, int r) {
          Desk(w, r);
