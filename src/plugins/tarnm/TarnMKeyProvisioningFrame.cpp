@@ -417,6 +417,9 @@ void TTarnMKeyProvisioningFrm::ShowGroup() {
   pvgSoftKeys->setVisible(shown);
   pvgSoftKeys->UpdateRowCount();
   pvgSoftKeys->viewport()->update();
+  // A page header is never the current row: the grid moves to the key below it (above it at the end).
+  if (const int row = CurrentRow(); HeaderPage(row) > 0)
+    pvgSoftKeys->SetDataRow(row + 1 < RowCount() ? row + 1 : row - 1);
   // The row the grid keeps is where the next arrow key starts from.
   FLastKeyRow = CurrentRow();
   EnDisableControls();

@@ -1386,6 +1386,27 @@ TEST_F(TarnMFrames, KeyFrameArrowKeysPassThePageHeadersOfAModule) {
       grid_input::Key(keys, Qt::Key_Up);
       EXPECT_EQ(keys->DataRow(), header - 1) << header;
     }
+    // Back from the phone keys on the row of a module's header: the module's grid shows the key
+    // below the header, never the header.
+    {
+      auto* tabs = find<QTabBar>("tcKeys");
+      ASSERT_NE(tabs, nullptr);
+      const auto clickTab = [tabs](const char* name) {
+        for (int i = 0; i < tabs->count(); ++i)
+          if (tabs->tabText(i).remove(QLatin1Char('&')) == QLatin1String(name)) {
+            QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(i).center());
+            return true;
+          }
+        return false;
+      };
+      const int header = c.headers.front();
+      ASSERT_TRUE(clickTab("Phone keys"));
+      const bool reaches = keys->DataRowCount() > header;  // more phone keys than a module page
+      grid_input::Click(keys, kKey, keys->GetRowData(reaches ? header : keys->DataRowCount() - 1));
+      ASSERT_TRUE(clickTab("Expansion module keys"));
+      EXPECT_NE(TUTCGenericWrapper::PvGridGetText(keys, kKey, keys->DataRow()), QStringLiteral("Page 2"));
+      if (reaches) EXPECT_EQ(keys->DataRow(), header + 1);
+    }
     ASSERT_TRUE(PluginFrameIntf(frame)->FlushChanges(false));
     PluginFrame_Free(frame);
   }
