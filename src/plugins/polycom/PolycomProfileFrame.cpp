@@ -652,11 +652,11 @@ void TPolycomProfileFrame::StartupControls() {
   pvgRegNumbers->SetMediator(FRegMediator.get());
   pvgCodecs->SetMediator(FCodecMediator.get());
   // A text the settings cannot carry is the edit's input error and leaves the stored value, so
-  // that no save, forced or not, writes it.
+  // that no save, forced or not, writes it. A password's refusal does not name the character.
   auto text = [this](QLineEdit* e, std::function<QString()> setting, std::function<void(const QString&)> store) {
     connect(e, &QLineEdit::textEdited, this, [this, e, setting, store] {
       if (SilentMode()) return;
-      const QString refused = PolycomTextRefusal(e->text(), setting());
+      const QString refused = PolycomTextRefusal(e->text(), setting(), e->echoMode() != QLineEdit::Normal);
       ProcessInputError(!refused.isEmpty(), e, refused, dclError);
       if (refused.isEmpty()) store(e->text());
       Changed();

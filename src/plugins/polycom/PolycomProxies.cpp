@@ -11,6 +11,17 @@
 #include "qtvcl/CodePage1252.h"
 
 namespace polycom_proxies {
+QString UnstorableCharacter(const QString& text);
+}  // namespace polycom_proxies
+
+QString PolycomTextRefusal(const QString& text, const QString& setting, bool secret) {
+  const QString bad = polycom_proxies::UnstorableCharacter(text);
+  if (bad.isEmpty()) return QString();
+  if (secret) return QStringLiteral("Invalid character in ") + setting;
+  return QString(sInvalidCharacter_Fmt).replace(QLatin1String("%1"), bad).replace(QLatin1String("%2"), setting);
+}
+
+namespace polycom_proxies {
 
 const char* const kVelmAddress = "Velm Address";
 const char* const kStaleMasterField = "PreviousMasterFile";
@@ -48,12 +59,19 @@ QString UnstorableCharacter(const QString& text) {
   return QString();
 }
 
+// A setting's text; the refusal of a secret's text does not name the character.
+struct TKeptText {
+  QString setting;
+  QString text;
+  bool secret = false;
+};
+
 // Records the invalid-character error for the first text that is not kept; answers whether all are.
-bool CheckTextsKept(TPluginObjectProxy* proxy, const QList<QPair<QString, QString>>& texts) {
-  for (const auto& t : texts) {
-    const QString bad = UnstorableCharacter(t.second);
-    if (bad.isEmpty()) continue;
-    proxy->SetError(sInvalidCharacter_Fmt, {bad, t.first}, dclError);
+bool CheckTextsKept(TPluginObjectProxy* proxy, const QList<TKeptText>& texts) {
+  for (const TKeptText& t : texts) {
+    const QString refused = PolycomTextRefusal(t.text, t.setting, t.secret);
+    if (refused.isEmpty()) continue;
+    proxy->SetError(refused, dclError);
     return false;
   }
   return true;
@@ -65,10 +83,6 @@ QString OfRegistration(const QString& setting, int number, bool always) {
 
 }  // namespace polycom_proxies
 
-QString PolycomTextRefusal(const QString& text, const QString& setting) {
-  const QString bad = polycom_proxies::UnstorableCharacter(text);
-  return bad.isEmpty() ? QString() : QString(sInvalidCharacter_Fmt).replace(QLatin1String("%1"), bad).replace(QLatin1String("%2"), setting);
-}
 
 // ---- checks ----
 
@@ -153,14 +167,14 @@ void TPolycomProfProxyHelper::ValidateXMLConfig() {
 void TPolycomProfProxyHelper::CheckTexts() {
   using polycom_proxies::OfRegistration;
   const TPolycomProfileSettings& s = Settings();
-  QList<QPair<QString, QString>> texts{
-      {QStringLiteral("Local User Password"), s.LocalUserPassword},
-      {QStringLiteral("Local Administrator Password"), s.LocalAdminPassword},
+  QList<polycom_proxies::TKeptText> texts{
+      {QStringLiteral("Local User Password"), s.LocalUserPassword, true},
+      {QStringLiteral("Local Administrator Password"), s.LocalAdminPassword, true},
       {QStringLiteral("Polycom SIP app file name"), s.SipAppFileName},
       {QStringLiteral("SNTP Server"), s.SNTPAddress},
       {QStringLiteral("Provisioning Server Address"), s.ProvServerAddress},
       {QStringLiteral("User name"), s.ProvFTPUser},
-      {QStringLiteral("Password"), s.ProvFTPPassword},
+      {QStringLiteral("Password"), s.ProvFTPPassword, true},
       {QStringLiteral("Failover SIP IP"), proxy_->FailoverSIPIP},
   };
   const TRegistrationNumbers& r = s.RegistrationNumbers;
@@ -441,14 +455,14 @@ void TPolycomDeviceProxy::Save() {
 void TPolycomDeviceProxy::CheckErrors() {
   TBaseDeviceProxy::CheckErrors();
   using polycom_proxies::OfRegistration;
-  QList<QPair<QString, QString>> texts;
+  QList<polycom_proxies::TKeptText> texts;
   for (int i = 0; i < settings_->Lines.Count(); ++i) {
     const TPolyDeviceLine* l = settings_->Lines.Lines(i);
     const int n = i + 1;
     texts.append({OfRegistration(UniqueIDSettingName(), n, false), l->RegAddress});
     texts.append({OfRegistration(QStringLiteral("Line label"), n, false), l->LineLabel});
     texts.append({OfRegistration(QStringLiteral("SIP Auth. User Name"), n, false), l->AuthUserId});
-    texts.append({OfRegistration(QStringLiteral("SIP Proxy Password"), n, false), l->AuthPassword});
+    texts.append({OfRegistration(QStringLiteral("SIP Proxy Password"), n, false), l->AuthPassword, true});
   }
   const QString root = settings_->Version == psv33 ? kPolyRootConfig : kPolyRootPhone1;
   texts.append({root + QStringLiteral(".cfg"), settings_->Custom});

@@ -23,8 +23,9 @@ class EPolyException : public std::runtime_error {
 };
 
 // The refusal of a text the settings or the phone's files cannot carry, as
-// "Invalid character \"U+XXXX\" in <setting>"; empty when every character is kept.
-QString PolycomTextRefusal(const QString& text, const QString& setting);
+// "Invalid character \"U+XXXX\" in <setting>", or "Invalid character in <setting>" for a
+// `secret`, whose characters stay out of messages; empty when every character is kept.
+QString PolycomTextRefusal(const QString& text, const QString& setting, bool secret = false);
 
 class TPolycomProfileProxy;
 

@@ -250,7 +250,11 @@ TTarnKProfileFrame::TTarnKProfileFrame(QWidget* owner, IPluginFrameContainer* co
       if (PluginObjectProxy()) Store(field(ProfileProxy()), e->text().left(limit));
     });
   };
-  text(edTarnKSWVersion, [](P* p) -> QString& { return p->SWVersion; }, 31);
+  connect(edTarnKSWVersion, &QLineEdit::textChanged, this, [this] {
+    if (PluginObjectProxy())
+      StoreAnsiText(edTarnKSWVersion, ProfileProxy()->SWVersion, edTarnKSWVersion->text().left(31),
+                    QStringLiteral("Software Version"));
+  });
   text(edTarnKProxyAddress, [](P* p) -> QString& { return p->Proxy.MainProxy.URI; }, 255);
   text(edTarnKBcpProxy, [](P* p) -> QString& { return p->Proxy.BackupProxy.URI; }, 255);
   text(edTarnKDomain, [](P* p) -> QString& { return p->IP_Settings.Domain; }, 255);
@@ -358,6 +362,15 @@ bool TTarnKProfileFrame::PerformMessage(std::uint32_t message, std::uintptr_t pa
     return ok;
   }
   return TTarnProfileFrame::PerformMessage(message, params, output);
+}
+
+bool TTarnKProfileFrame::StoreAnsiText(QLineEdit* edit, QString& field, const QString& value, const QString& setting) {
+  if (SilentMode() || !PluginObjectProxy()) return false;
+  const QString refused = Check1252(value, setting, edit->echoMode() != QLineEdit::Normal);
+  ProcessInputError(!refused.isEmpty(), edit, refused, dclError);
+  if (refused.isEmpty() && Store(field, value)) return true;
+  Validate();  // the refusal shown, or taken away by a text equal to the stored one
+  return false;
 }
 
 void TTarnKProfileFrame::StartupControls() {

@@ -1064,10 +1064,27 @@ void TTarnBaseProfileFrame::OnRedundancyChange() {
 
 // ---- change handlers ----
 
+bool TTarnBaseProfileFrame::StoreAnsiText(QLineEdit* edit, QString& field, const QString& value,
+                                          const QString& setting) {
+  if (SilentMode() || !PluginObjectProxy()) return false;
+  const QString refused = Check1252(value, setting, edit->echoMode() != QLineEdit::Normal);
+  ProcessInputError(!refused.isEmpty(), edit, refused, dclError);
+  if (refused.isEmpty() && Store(field, value)) return true;
+  Validate();  // the refusal shown, or taken away by a text equal to the stored one
+  return false;
+}
+
 void TTarnBaseProfileFrame::Connect() {
   auto text = [this](QLineEdit* e, auto getter, int limit = 255) {
     connect(e, &QLineEdit::textChanged, this, [this, e, getter, limit] {
       if (TTarnBaseProfileProxy* p = ProfileProxy()) Store(getter(p), e->text().left(limit));
+    });
+  };
+  // The texts the settings tree keeps as Windows-1252 bytes, named as the profile's check names them.
+  auto ansi = [this](QLineEdit* e, auto getter, const char* setting, int limit = 255) {
+    connect(e, &QLineEdit::textChanged, this, [this, e, getter, setting, limit] {
+      if (TTarnBaseProfileProxy* p = ProfileProxy())
+        StoreAnsiText(e, getter(p), e->text().left(limit), QString::fromLatin1(setting));
     });
   };
   auto spin = [this](TVelmSpinEdit* s, auto getter, std::function<void()> also = {}) {
@@ -1095,10 +1112,10 @@ void TTarnBaseProfileFrame::Connect() {
     });
   };
   using P = TTarnBaseProfileProxy*;
-  text(edImageVersion, [](P p) -> QString& { return p->SWVersion; }, 31);
+  ansi(edImageVersion, [](P p) -> QString& { return p->SWVersion; }, "Software Version", 31);
   text(edPassword, [](P p) -> QString& { return p->Password; }, 31);
   spin(velmseLCDContrast, [](P p) -> std::int32_t& { return p->LCDContrast; });
-  text(edGreeting, [](P p) -> QString& { return p->Greeting; });
+  ansi(edGreeting, [](P p) -> QString& { return p->Greeting; }, "Greeting");
   spin(velmseEventDispTime, [](P p) -> std::int32_t& { return p->EventDispTime; });
   combo(cbIncomingIMAction, [](P p) -> TIncomingIMAction& { return p->IncomingIMAction; });
   text(edDomain, [](P p) -> QString& { return p->DeviceIPSettings.Domain; });
@@ -1149,11 +1166,11 @@ void TTarnBaseProfileFrame::Connect() {
   combo(cbCallDisconnect, [](P p) -> std::int32_t& { return p->IntCallDisconnect; });
   combo(cbSecondCallTone, [](P p) -> std::int32_t& { return p->SecondCallTone; }, sounds);
   combo(cbTransfCallTone, [](P p) -> std::int32_t& { return p->TransfCallTone; }, sounds);
-  text(edCustomIntRing, [](P p) -> QString& { return p->CustomInternalRing; });
-  text(edCustomExtRing, [](P p) -> QString& { return p->CustomExternalRing; });
-  text(edCustomSecondCall, [](P p) -> QString& { return p->CustomSecondCall; });
-  text(edCustomTransfCall, [](P p) -> QString& { return p->CustomTransfCall; });
-  text(edSoundURL, [](P p) -> QString& { return p->SoundURL; });
+  ansi(edCustomIntRing, [](P p) -> QString& { return p->CustomInternalRing; }, "Custom internal ring");
+  ansi(edCustomExtRing, [](P p) -> QString& { return p->CustomExternalRing; }, "Custom external ring");
+  ansi(edCustomSecondCall, [](P p) -> QString& { return p->CustomSecondCall; }, "Custom second call tone");
+  ansi(edCustomTransfCall, [](P p) -> QString& { return p->CustomTransfCall; }, "Custom transferred call tone");
+  ansi(edSoundURL, [](P p) -> QString& { return p->SoundURL; }, "Sound URL");
   combo(cbTarnRBeechCodec, [](P p) -> std::int32_t& { return p->Codec; });
   combo(cbStartupTone, [](P p) -> MP_STARTUP_TONE& { return p->StartupTone; });
   combo(cbEncryption, [](P p) -> MP_ENCRYPTION_MODE& { return p->Encryption; });

@@ -224,6 +224,10 @@ class TTarnBaseProfileFrame : public TTarnProfileFrame {
     ValidateSetModified();
     return true;
   }
+  // Stores an edit's text as Store does. A character the settings tree cannot keep is the edit's
+  // input error instead ("Invalid character ..." for `setting`) and leaves the stored value, so
+  // that no save, forced or not, writes it.
+  bool StoreAnsiText(QLineEdit* edit, QString& field, const QString& value, const QString& setting);
   std::unique_ptr<TDateTimeFormats> FDateTimeFormats;
 
  private:

@@ -995,11 +995,18 @@ void TTarnRMapleProfileFrame::ConnectMaple() {
       if (P* p = PluginObjectProxy() ? ProfileProxy() : nullptr) Store(p->*field, e->text().left(limit));
     });
   };
-  text(edEmergency1, &P::EmergencyNo1, 31);
-  text(edEmergency2, &P::EmergencyNo2, 31);
-  text(edEmergency3, &P::EmergencyNo3, 31);
-  text(edGW_Ext, &P::GW_Ext, 31);
-  text(edCustAnalogRing, &P::Custom_FXO_Ring, 255);
+  // The texts the profile's check refuses a character of, under the names it gives them.
+  auto ansi = [this](QLineEdit* e, QString P::*field, const char* setting, int limit) {
+    connect(e, &QLineEdit::textChanged, this, [this, e, field, setting, limit] {
+      if (P* p = PluginObjectProxy() ? ProfileProxy() : nullptr)
+        StoreAnsiText(e, p->*field, e->text().left(limit), QString::fromLatin1(setting));
+    });
+  };
+  ansi(edEmergency1, &P::EmergencyNo1, "Emergency Number 1", 31);
+  ansi(edEmergency2, &P::EmergencyNo2, "Emergency Number 2", 31);
+  ansi(edEmergency3, &P::EmergencyNo3, "Emergency Number 3", 31);
+  ansi(edGW_Ext, &P::GW_Ext, "Arbitrary extension", 31);
+  ansi(edCustAnalogRing, &P::Custom_FXO_Ring, "Custom analog line ring", 255);
   text(edDHCPDefaultDomain, &P::DHCP_Domain, 255);
   text(edPrimaryNTP, &P::DHCP_NTP1, 255);
   text(edSecondaryNTP, &P::DHCP_NTP2, 255);

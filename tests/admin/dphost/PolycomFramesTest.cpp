@@ -364,9 +364,10 @@ TEST_F(PolycomFrames, TextsTheDeviceCannotKeepAreRefused) {
   } const cases[] = {
       {"edLineLabel", QStringLiteral("Reception \u0416"), false, "Invalid character \"U+0416\" in Line label"},
       {"edLineLabel", QStringLiteral("Desk \U0001F600"), false, "Invalid character \"U+1F600\" in Line label"},
+      // A password's refusal names the setting only.
       {"edPassword", QStringLiteral("\u043F\u0430\u0440\u043E\u043B\u044C"), false,
-       "Invalid character \"U+043F\" in SIP Proxy Password"},
-      {"edPassword", QStringLiteral("pw\u0002x"), true, "Invalid character \"U+0002\" in SIP Proxy Password"},
+       "Invalid character in SIP Proxy Password"},
+      {"edPassword", QStringLiteral("pw\u0002x"), true, "Invalid character in SIP Proxy Password"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message);
@@ -805,7 +806,7 @@ TEST_F(PolycomProfileFrame, TextsTheProfileCannotKeepAreRefused) {
   TypeKeys(password, QStringLiteral("\u043F\u0430\u0440\u043E\u043B\u044C"));
   const QByteArray before = profile.Custom;
   EXPECT_FALSE(PluginFrameIntf(frame)->FlushChanges(false));
-  EXPECT_EQ(container.lastConflict, QByteArray("Invalid character \"U+043F\" in Password"));
+  EXPECT_EQ(container.lastConflict, QByteArray("Invalid character in Password"));  // the character stays unnamed
   EXPECT_EQ(profile.Custom, before);
   QTest::keyClick(password, Qt::Key_A, Qt::ControlModifier);
   QTest::keyClicks(password, "parol");

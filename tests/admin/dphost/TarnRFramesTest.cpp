@@ -60,6 +60,7 @@ class TContainer : public THostObject<IPluginFrameContainer> {
   std::vector<bool> modified;
   QByteArray lastConflict;
   TConflictLevel lastLevel = clvNone;
+  TConflictKind lastKind = ckdLogical;
   std::map<std::uintptr_t, QByteArray> nodeIPs;  // message 21: the address of a network node
   bool PerformMessage(std::uint32_t m, std::uintptr_t params, std::uintptr_t* out) override {
     if (m == 21) {
@@ -74,8 +75,9 @@ class TContainer : public THostObject<IPluginFrameContainer> {
     return true;
   }
   void SetModified(bool m) override { modified.push_back(m); }
-  void SetConflict(TConflictLevel l, TConflictKind, const char* m) override {
+  void SetConflict(TConflictLevel l, TConflictKind k, const char* m) override {
     lastLevel = l;
+    lastKind = k;
     lastConflict = m;
   }
 
@@ -1137,7 +1139,8 @@ TEST_F(TarnRFrames, WrappersDriveTheFrames) {
 // ---- texts the settings tree cannot hold, languages shown read-only, failover and backup proxy ----
 
 // A character without a Windows-1252 byte is refused with a message naming the setting and the
-// character by its code (the message itself is 8-bit); nothing is stored. Latin-1 text is kept as
+// character by its code (the message itself is 8-bit); the refusal is the edit's input error, so
+// nothing is stored, not even by a forced flush (the profiles window's). Latin-1 text is kept as
 // typed.
 TEST_F(TarnRFrames, TextOutsideTheCodePageIsRefused) {
   const struct {
@@ -1148,6 +1151,7 @@ TEST_F(TarnRFrames, TextOutsideTheCodePageIsRefused) {
   } cases[] = {{"TarnR Beech", "edGreeting", "Привет", "Invalid character \"U+041F\" in Greeting"},
                {"TarnR Beech", "edImageVersion", "1.0\xF0\x9F\x98\x80", "Invalid character \"U+1F600\" in Software Version"},
                {"TarnR Beech", "edSoundURL", "http://host/звук", "Invalid character \"U+0437\" in Sound URL"},
+               {"TarnR Maple", "edEmergency2", "112й", "Invalid character \"U+0439\" in Emergency Number 2"},
                {"TarnK", "edTarnKSWVersion", "версия", "Invalid character \"U+0432\" in Software Version"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.control);
@@ -1160,13 +1164,21 @@ TEST_F(TarnRFrames, TextOutsideTheCodePageIsRefused) {
     ASSERT_TRUE(showProfile(c.type));
     place();
     auto* edit = find<QLineEdit>(c.control);
+    for (QWidget* p = edit->parentWidget(); p; p = p->parentWidget())  // the edit's tab in front
+      if (auto* tabs = qobject_cast<QTabWidget*>(p))
+        for (int i = 0; i < tabs->count(); ++i)
+          if (tabs->widget(i)->isAncestorOf(edit)) tabs->setCurrentIndex(i);
     edit->clear();
     typeText(edit, QString::fromUtf8(c.text));
     EXPECT_EQ(edit->text(), QString::fromUtf8(c.text));
     EXPECT_EQ(container.lastLevel, clvError);
     EXPECT_EQ(container.lastConflict, QByteArray(c.message));
+    EXPECT_EQ(container.lastKind, ckdUserInput);
     EXPECT_FALSE(PluginFrameIntf(frame)->FlushChanges(false));
     EXPECT_EQ(profile.Custom, stored);
+    // Forced, the flush stores the texts typed before the refused character, and no "?".
+    PluginFrameIntf(frame)->FlushChanges(true);
+    EXPECT_FALSE(profile.Custom.contains('?')) << profile.Custom.constData();
   }
   profile.Custom.clear();
   ASSERT_TRUE(showProfile("TarnR Beech", GetPFF(true, pffCreating)));

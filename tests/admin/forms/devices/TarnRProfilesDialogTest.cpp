@@ -12,9 +12,12 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QTreeWidget>
 #include <QWidget>
 
 #include <memory>
+#include <string>
 
 #include "ProfilesFixture.h"
 #include "common/VelmVersionNote.h"
@@ -198,5 +201,95 @@ TEST_F(TarnRProfilesDialog, EnterInAVlanEditorClosesItAndAppliesNothing) {
   dlg->btnProfileApply->click();
   EXPECT_EQ(f.States().join(u' ').toStdString(), "Front desk:3");
 }
+
+// A text the settings tree cannot keep, typed into a profile frame, is an input error: a click on
+// another profile leaves the selection and the frame on it and says why, OK refuses, and nothing
+// is stored with "?" for it. Typed back to a text the tree keeps, the click stores it.
+void RefusedTextStaysWhenAnotherProfileIsClicked(const char* type, const char* editName, const char* setting,
+                                                 const char* kept) {
+  SCOPED_TRACE(type);
+  TProfilesFixture f;
+  const int front = f.AddProfile("Front", type, false);
+  f.AddProfile("Back", type, false);
+  TdlgDeviceProfiles dlg(f.Model(), LoadedPedModules(), true);
+  dlg.resize(1000, 800);
+  dlg.show();
+  dlg.activateWindow();
+  dlg.InitDialog(std::int64_t(front));
+  auto* frame = qobject_cast<QWidget*>(dlg.CurrentFrame());
+  ASSERT_NE(frame, nullptr);
+  auto* edit = frame->findChild<QLineEdit*>(QLatin1String(editName));
+  ASSERT_NE(edit, nullptr);
+  for (QWidget* p = edit->parentWidget(); p; p = p->parentWidget())
+    if (auto* tabs = qobject_cast<QTabWidget*>(p))
+      for (int i = 0; i < tabs->count(); ++i)
+        if (tabs->widget(i)->isAncestorOf(edit)) tabs->setCurrentIndex(i);
+  ASSERT_TRUE(edit->isVisible() && edit->isEnabled());
+  auto click = [&dlg](const char* name) {
+    const QList<QTreeWidgetItem*> nodes = dlg.tvProfiles->findItems(QLatin1String(name), Qt::MatchRecursive);
+    ASSERT_EQ(nodes.size(), 1);
+    dlg.tvProfiles->scrollToItem(nodes[0]);
+    QTest::mouseClick(dlg.tvProfiles->viewport(), Qt::LeftButton, {}, dlg.tvProfiles->visualItemRect(nodes[0]).center());
+  };
+  auto current = [&dlg] {
+    return dlg.tvProfiles->currentItem() ? dlg.tvProfiles->currentItem()->text(0).toStdString() : std::string();
+  };
+  auto conflict = [&dlg] { return dlg.lblProfileConflict->RealConflictMessage().toStdString(); };
+  const QByteArray stored = f.Custom(QStringLiteral("Front"));
+  const std::string refusal = std::string("Input Error: Invalid character \"U+043F\" in ") + setting;
+  edit->setFocus();
+  QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+  for (QChar c : QStringLiteral("\u043F\u0430\u0440\u043E\u043B\u044C"))  // Cyrillic
+    QTest::sendKeyEvent(QTest::Click, edit, Qt::Key_unknown, QString(c), Qt::NoModifier);
+  ASSERT_EQ(edit->text().size(), 6);
+  EXPECT_EQ(conflict(), refusal);
+
+  click("Back");
+  EXPECT_EQ(current(), "Front");  // the refusal keeps the profile shown
+  EXPECT_EQ(dlg.CurrentFrame(), frame);
+  EXPECT_EQ(conflict(), refusal);
+  EXPECT_FALSE(dlg.ValidateAndSave());  // nor can OK store it
+  EXPECT_EQ(f.Custom(QStringLiteral("Front")), stored);
+  EXPECT_FALSE(f.Custom(QStringLiteral("Front")).contains("??????"));
+
+  QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+  QTest::keyClicks(edit, QLatin1String(kept));
+  EXPECT_EQ(conflict().rfind("Input Error", 0), std::string::npos) << conflict();
+  click("Back");
+  EXPECT_EQ(current(), "Back");
+  click("Front");
+  ASSERT_EQ(current(), "Front");
+  auto* shown = qobject_cast<QWidget*>(dlg.CurrentFrame())->findChild<QLineEdit*>(QLatin1String(editName));
+  ASSERT_NE(shown, nullptr);
+  EXPECT_EQ(shown->text().toStdString(), kept);
+  EXPECT_TRUE(f.Custom(QStringLiteral("Front")).contains(kept)) << f.Custom(QStringLiteral("Front")).constData();
+}
+
+TEST_F(TarnRProfilesDialog, ATextTheProfileCannotKeepStaysRefusedWhenAnotherProfileIsClicked) {
+  RefusedTextStaysWhenAnotherProfileIsClicked("TarnR Beech", "edImageVersion", "Software Version", "2.1.4");
+  RefusedTextStaysWhenAnotherProfileIsClicked("TarnR Maple", "edEmergency1", "Emergency Number 1", "0119");
+}
+
+#ifdef DP_TARNK_FILE
+// The dialog with the DP_TarnK plug-in loaded next to DP_TarnR for this suite.
+struct TarnKProfilesDialog : TarnRProfilesDialog {
+  static void SetUpTestSuite() {
+    static QTemporaryDir dir;
+    QFile::copy(QStringLiteral(DP_TARNK_FILE), dir.filePath(QStringLiteral("DP_TarnK.plg")));
+    LoadDevicePlugins(dir.path());
+    InitFeatureLists();
+  }
+  static void TearDownTestSuite() {
+    TDevicePluginManager& m = TDevicePluginManager::Instance();
+    for (int i = m.PluginsCount() - 1; i >= 0; --i)
+      if (m.PluginFilenames(i).endsWith(QLatin1String("DP_TarnK.plg"))) m.UnloadPlugin(i);
+    InitFeatureLists();
+  }
+};
+
+TEST_F(TarnKProfilesDialog, ATextTheProfileCannotKeepStaysRefusedWhenAnotherProfileIsClicked) {
+  RefusedTextStaysWhenAnotherProfileIsClicked("TarnK", "edTarnKSWVersion", "Software Version", "3.2.1");
+}
+#endif
 
 }  // namespace
