@@ -1404,7 +1404,7 @@ TEST_F(TarnMFrames, KeyFrameArrowKeysPassThePageHeadersOfAModule) {
       const bool reaches = keys->DataRowCount() > header;  // more phone keys than a module page
       grid_input::Click(keys, kKey, keys->GetRowData(reaches ? header : keys->DataRowCount() - 1));
       ASSERT_TRUE(clickTab("Expansion module keys"));
-      EXPECT_NE(TUTCGenericWrapper::PvGridGetText(keys, kKey, keys->DataRow()), QStringLiteral("Page 2"));
+      EXPECT_NE(TUTCGenericWrapper::PvGridGetText(keys, kType, keys->DataRow()), QStringLiteral("Page 2"));
       if (reaches) EXPECT_EQ(keys->DataRow(), header + 1);
     }
     ASSERT_TRUE(PluginFrameIntf(frame)->FlushChanges(false));
