@@ -1,6 +1,7 @@
 #include "DPFrame.h"
 
 #include <QApplication>
+#include <QTabWidget>
 #include <QVariant>
 
 #include <stdexcept>
@@ -29,11 +30,19 @@ TConflictLevel to_level(TDeviceConflictLevel l) {
 TPluginFrame::TPluginFrame(QWidget* owner, IPluginFrameContainer* container, IDevicePluginModule* module)
     : QFrame(owner), FModule(module), FContainer(container) {
   setFocusPolicy(Qt::ClickFocus);  // so a display's end can take the focus from an edited control
+  // Leaving the frame (another profile, OK) with a refused text on a page behind another shows it.
+  connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
+    // No new focus widget: a page changing in front, or the window going inactive.
+    if (!FDisplaying || !old || !now || (old != this && !isAncestorOf(old))) return;
+    if (now == this || isAncestorOf(now)) return;
+    ShowInputErrorControl(false);
+  });
 }
 
 TPluginFrame::~TPluginFrame() {
   // A frame deleted with its parent, not through FreePluginFrame: end the display without the
   // derived frame's hooks, which are gone.
+  disconnect(qApp, nullptr, this, nullptr);
   FPluginObjectProxy.reset();
   FDisplaying = false;
 }
@@ -134,6 +143,7 @@ bool TPluginFrame::ValidateSetModified() {
 
 bool TPluginFrame::FlushChanges(bool force) {
   const bool valid = Validate();
+  if (!valid) ShowInputErrorControl(true);
   const bool write = valid || force;
   if (write && FPluginObjectProxy) {
     if (!FPluginObjectProxy->FlushChanges()) {
@@ -145,6 +155,19 @@ bool TPluginFrame::FlushChanges(bool force) {
     if (FCurrentModified) UpdateModifiedState(false);
   }
   return write;
+}
+
+void TPluginFrame::ShowInputErrorControl(bool focus) {
+  if (FCurrentConflict.Level != dclError || !IsConflictExternal(FCurrentConflict)) return;
+  QObject* object = FCurrentConflict.AObject;
+  if (!object || !object->isWidgetType() || !isAncestorOf(static_cast<QWidget*>(object))) return;
+  auto* control = static_cast<QWidget*>(object);
+  for (QWidget* page = control; page && page != this; page = page->parentWidget()) {
+    QWidget* stack = page->parentWidget();
+    auto* tabs = stack ? qobject_cast<QTabWidget*>(stack->parentWidget()) : nullptr;
+    if (tabs && tabs->indexOf(page) >= 0 && tabs->currentWidget() != page) tabs->setCurrentWidget(page);
+  }
+  if (focus && control->isVisible() && control->isEnabled()) control->setFocus();
 }
 
 void TPluginFrame::UpdateConflictState() {

@@ -94,6 +94,9 @@ class TPluginFrame : public QFrame {
   virtual void ShowCustomFieldsWarning();
 
  private:
+  // Brings the tab pages of the control holding the frame's input error to the front.
+  void ShowInputErrorControl(bool focus);
+
   IDevicePluginModule* FModule;
   IPluginFrameContainer* FContainer;
   TPluginFrameFlags FFlags = 0;

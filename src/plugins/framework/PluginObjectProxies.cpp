@@ -1,5 +1,6 @@
 #include "PluginObjectProxies.h"
 
+#include <QTabWidget>
 #include <QWidget>
 
 #include "DPUtils.h"
@@ -145,12 +146,21 @@ TBasicProxyHelper* TExtPluginObjectProxy::Helper() const {
 }
 
 namespace {
+// A tab page hidden only because another page of its tab widget is in front.
+bool behindAnotherPage(QWidget* page) {
+  QWidget* stack = page->parentWidget();
+  auto* tabs = stack ? qobject_cast<QTabWidget*>(stack->parentWidget()) : nullptr;
+  const int i = tabs ? tabs->indexOf(page) : -1;
+  return i >= 0 && i != tabs->currentIndex() && tabs->isTabVisible(i);
+}
+
+// A control hidden or disabled no longer holds the user's input; one on a page behind another does.
 bool usable(QObject* object) {
   if (!object || !object->isWidgetType()) return true;
   auto* w = static_cast<QWidget*>(object);
-  if (!w->window() || w->window() == w) return false;
+  if (!w->window() || w->window() == w || !w->window()->isVisible()) return false;
   for (QWidget* p = w; p && p != w->window(); p = p->parentWidget())
-    if (!p->isVisible() || !p->isEnabled()) return false;
+    if (!p->isEnabled() || (p->isHidden() && !behindAnotherPage(p))) return false;
   return true;
 }
 }  // namespace

@@ -891,7 +891,8 @@ void TPolycomProfileFrame::StartupControls() {
   });
   frRedundancy->SetOnChange([this](TBasePluginSettingsFrame*) {
     TPolycomProfileProxy* p = PolyProfileProxy();
-    const QString refused = PolycomTextRefusal(p->FailoverSIPIP, QStringLiteral("Failover SIP IP"));
+    // The edit's own text: a change of another failover control leaves a refused text standing.
+    const QString refused = PolycomTextRefusal(frRedundancy->edFailoverSIPIP->text(), QStringLiteral("Failover SIP IP"));
     ProcessInputError(!refused.isEmpty(), frRedundancy->edFailoverSIPIP, refused, dclError);
     if (refused.isEmpty())
       FKeptFailoverSIPIP = p->FailoverSIPIP;

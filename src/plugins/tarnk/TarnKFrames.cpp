@@ -245,19 +245,16 @@ TTarnKProfileFrame::TTarnKProfileFrame(QWidget* owner, IPluginFrameContainer* co
 
   // Change handlers.
   using P = TTarnKProfileProxy;
-  auto text = [this](QLineEdit* e, QString& (*field)(P*), int limit) {
-    connect(e, &QLineEdit::textChanged, this, [this, e, field, limit] {
-      if (PluginObjectProxy()) Store(field(ProfileProxy()), e->text().left(limit));
+  // The texts the settings tree keeps as Windows-1252 bytes, named as the profile's check names them.
+  auto ansi = [this](QLineEdit* e, QString& (*field)(P*), const char* setting, int limit) {
+    connect(e, &QLineEdit::textChanged, this, [this, e, field, setting, limit] {
+      if (PluginObjectProxy()) StoreAnsiText(e, field(ProfileProxy()), e->text().left(limit), QString::fromLatin1(setting));
     });
   };
-  connect(edTarnKSWVersion, &QLineEdit::textChanged, this, [this] {
-    if (PluginObjectProxy())
-      StoreAnsiText(edTarnKSWVersion, ProfileProxy()->SWVersion, edTarnKSWVersion->text().left(31),
-                    QStringLiteral("Software Version"));
-  });
-  text(edTarnKProxyAddress, [](P* p) -> QString& { return p->Proxy.MainProxy.URI; }, 255);
-  text(edTarnKBcpProxy, [](P* p) -> QString& { return p->Proxy.BackupProxy.URI; }, 255);
-  text(edTarnKDomain, [](P* p) -> QString& { return p->IP_Settings.Domain; }, 255);
+  ansi(edTarnKSWVersion, [](P* p) -> QString& { return p->SWVersion; }, "Software Version", 31);
+  ansi(edTarnKProxyAddress, [](P* p) -> QString& { return p->Proxy.MainProxy.URI; }, "Proxy", 255);
+  ansi(edTarnKBcpProxy, [](P* p) -> QString& { return p->Proxy.BackupProxy.URI; }, "Backup proxy", 255);
+  ansi(edTarnKDomain, [](P* p) -> QString& { return p->IP_Settings.Domain; }, "Domain", 255);
   auto check = [this](QCheckBox* b, bool& (*field)(P*)) {
     connect(b, &QCheckBox::toggled, this, [this, b, field] {
       if (PluginObjectProxy()) Store(field(ProfileProxy()), b->isChecked());

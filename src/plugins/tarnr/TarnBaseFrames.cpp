@@ -1118,7 +1118,7 @@ void TTarnBaseProfileFrame::Connect() {
   ansi(edGreeting, [](P p) -> QString& { return p->Greeting; }, "Greeting");
   spin(velmseEventDispTime, [](P p) -> std::int32_t& { return p->EventDispTime; });
   combo(cbIncomingIMAction, [](P p) -> TIncomingIMAction& { return p->IncomingIMAction; });
-  text(edDomain, [](P p) -> QString& { return p->DeviceIPSettings.Domain; });
+  ansi(edDomain, [](P p) -> QString& { return p->DeviceIPSettings.Domain; }, "Domain");
   check(chbDisableDND, [](P p) -> bool& { return p->DisableDND; });
   connect(chbIntercom, &QCheckBox::toggled, this, [this](bool on) {
     if (SilentMode() || !ProfileProxy()) return;
@@ -1202,7 +1202,7 @@ void TTarnBaseProfileFrame::Connect() {
     Helper()->velmipAddrChange(velmipSecondaryDNS, ProfileProxy()->DeviceIPSettings.SecondaryDNS,
                                QStringLiteral("Secondary DNS IP address"), true);
   });
-  text(edNTP, [](P p) -> QString& { return p->DeviceIPSettings.NTP; });
+  ansi(edNTP, [](P p) -> QString& { return p->DeviceIPSettings.NTP; }, "NTP Server address");
   const auto tftp = [this] {
     const bool fixed = rbTarnRBeechFixedTFTPServer->isChecked();
     edTFTPServer->setEnabled(fixed);
@@ -1210,7 +1210,7 @@ void TTarnBaseProfileFrame::Connect() {
     if (fixed && rbTarnRBeechFixedTFTPServer->hasFocus()) edTFTPServer->setFocus();
   };
   connect(rbTarnRBeechFixedTFTPServer, &QRadioButton::toggled, this, tftp);
-  text(edTFTPServer, [](P p) -> QString& { return p->DeviceIPSettings.TFTPAddress; });
+  ansi(edTFTPServer, [](P p) -> QString& { return p->DeviceIPSettings.TFTPAddress; }, "Fixed TFTP Server address");
   connect(velmipSTUN, &TCustomVelmIPAddress::Change, this, [this] {
     if (SilentMode() || !ProfileProxy()) return;
     Helper()->velmipAddrChange(velmipSTUN, ProfileProxy()->STUN.URI, QStringLiteral("STUN Server IP address"), true);
@@ -1230,17 +1230,17 @@ void TTarnBaseProfileFrame::Connect() {
     edFakeRegExpires->setVisible(system);
     edFakeSubExpires->setVisible(system);
   });
-  text(edProxy, [](P p) -> QString& { return p->Proxy.MainProxy.URI; });
+  ansi(edProxy, [](P p) -> QString& { return p->Proxy.MainProxy.URI; }, "Proxy");
   spin(velmseProxyPort, [](P p) -> std::uint16_t& { return p->Proxy.MainProxy.Port; });
   check(chbRegWithBcpProxy, [](P p) -> bool& { return p->Proxy.UseBackupProxy; }, [this] { EnableBackupProxy(); });
-  text(edBackupProxy, [](P p) -> QString& { return p->Proxy.BackupProxy.URI; });
+  ansi(edBackupProxy, [](P p) -> QString& { return p->Proxy.BackupProxy.URI; }, "Backup proxy");
   spin(velmseBackupProxyPort, [](P p) -> std::uint16_t& { return p->Proxy.BackupProxy.Port; });
   combo(cbRegistarSource, [](P p) -> ProxySourceEnum& { return p->RegistrarSource; }, [this] {
     TTarnBaseProfileProxy* p = ProfileProxy();
     ShowEndPointSource(p->RegistrarSource, p->Registrar, QStringLiteral("Registrar Address"), stRegistarPort,
                        stRegistar, velmseRegistarPort, edRegistar);
   });
-  text(edRegistar, [](P p) -> QString& { return p->Registrar.URI; });
+  ansi(edRegistar, [](P p) -> QString& { return p->Registrar.URI; }, "Registrar");
   spin(velmseRegistarPort, [](P p) -> std::uint16_t& { return p->Registrar.Port; });
   spin(velmseRTPStartPort, [](P p) -> std::uint16_t& { return p->RTPStartPort; });
   spin(velmseInviteRetrans, [](P p) -> std::int32_t& { return p->InviteRetrans; });

@@ -1007,11 +1007,11 @@ void TTarnRMapleProfileFrame::ConnectMaple() {
   ansi(edEmergency3, &P::EmergencyNo3, "Emergency Number 3", 31);
   ansi(edGW_Ext, &P::GW_Ext, "Arbitrary extension", 31);
   ansi(edCustAnalogRing, &P::Custom_FXO_Ring, "Custom analog line ring", 255);
-  text(edDHCPDefaultDomain, &P::DHCP_Domain, 255);
-  text(edPrimaryNTP, &P::DHCP_NTP1, 255);
-  text(edSecondaryNTP, &P::DHCP_NTP2, 255);
-  text(edTetraryNTP, &P::DHCP_NTP3, 255);
-  text(edTFTPServerIP, &P::DHCP_TFTP, 255);
+  ansi(edDHCPDefaultDomain, &P::DHCP_Domain, "Default Domain", 255);
+  ansi(edPrimaryNTP, &P::DHCP_NTP1, "Primary NTP Server", 255);
+  ansi(edSecondaryNTP, &P::DHCP_NTP2, "Secondary NTP Server", 255);
+  ansi(edTetraryNTP, &P::DHCP_NTP3, "Tertiary NTP Server", 255);
+  ansi(edTFTPServerIP, &P::DHCP_TFTP, "TFTP Server", 255);
   text(edEncryptionKey, &P::VPN_Encryption_Key, 255);
   text(edAuthenticationKey, &P::VPN_Authentication_Key, 255);
   for (QLineEdit* key : {edEncryptionKey, edAuthenticationKey})

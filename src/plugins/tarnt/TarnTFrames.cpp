@@ -2420,21 +2420,30 @@ void TTarnTBaseDeviceFrame::RegNumDataChanged() {
     PopSilentMode();
   }
   TTarnTDeviceRegNum& line = d->Settings.Lines[static_cast<std::size_t>(i)];
+  // Line 0's device id and password are the device's own too, kept in the system's code page: a
+  // text that page cannot carry is refused on its edit and the line keeps what it had.
+  const QString idRefused = i == 0 ? Check1252(edDeviceId->text().left(31), QStringLiteral("Device ID")) : QString();
+  const QString passwordRefused =
+      i == 0 ? Check1252(edSIPProxyPassword->text().left(31), QStringLiteral("SIP Proxy Password"), true) : QString();
+  ProcessInputError(!idRefused.isEmpty(), edDeviceId, idRefused, dclError);
+  ProcessInputError(!passwordRefused.isEmpty(), edSIPProxyPassword, passwordRefused, dclError);
+  const QString id = idRefused.isEmpty() ? edDeviceId->text() : line.DeviceID;
+  const QString password = passwordRefused.isEmpty() ? edSIPProxyPassword->text() : line.Password;
   const int home = d->GetHomeVelmIndex(), redundancy = d->GetRedundancyIndex();
   if (i == home && redundancy >= 0 && redundancy < 9) {
     TTarnTDeviceRegNum& r = d->Settings.Lines[static_cast<std::size_t>(redundancy)];
-    if (r.Password == line.Password) r.Password = edSIPProxyPassword->text();
+    if (r.Password == line.Password) r.Password = password;
     if (r.ScreenName == line.ScreenName) r.ScreenName = edScreenName->text();
-    if (r.DeviceID == line.DeviceID) r.DeviceID = edDeviceId->text();
+    if (r.DeviceID == line.DeviceID) r.DeviceID = id;
     if (r.UserName == line.UserName) r.UserName = edSIPUsername->text();
   }
-  line.DeviceID = edDeviceId->text();
+  line.DeviceID = id;
   line.UserName = edSIPUsername->text();
-  line.Password = edSIPProxyPassword->text();
+  line.Password = password;
   line.ScreenName = edScreenName->text();
   if (i == 0) {
-    d->UniqueID = DPNameString(qtvcl::CodePage1252::FromUnicode(edDeviceId->text().left(31)));
-    d->ProxyPassword = DPNameString(qtvcl::CodePage1252::FromUnicode(edSIPProxyPassword->text().left(31)));
+    if (idRefused.isEmpty()) d->UniqueID = DPNameString(qtvcl::CodePage1252::FromUnicode(id.left(31)));
+    if (passwordRefused.isEmpty()) d->ProxyPassword = DPNameString(qtvcl::CodePage1252::FromUnicode(password.left(31)));
   }
   ValidateSetModified();
 }

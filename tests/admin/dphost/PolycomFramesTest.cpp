@@ -892,6 +892,67 @@ TEST_F(PolycomProfileFrame, FailoverSettingsInANetworkOfSystems) {
   EXPECT_TRUE(all.contains(QStringLiteral("reg.1.server.2.address=\"10.7.7.7\""))) << all.toStdString();
 }
 
+// A failover address the profile cannot keep stays refused while the edit shows it: after a change of
+// the failover port, and after a change on another tab, where a save brings its tab back to the
+// front. Typed back to an address, it is stored.
+TEST_F(PolycomProfileFrame, RefusedFailoverAddressStaysRefusedAfterOtherChanges) {
+  NetworkOfSystems();
+  StoreProfile(1);
+  profile.FailoverNodeId = 5;
+  profile.FailoverSIPIP = QStringLiteral("10.9.9.9");
+  profile.FailoverSIPPort = 5070;
+  ASSERT_TRUE(ShowProfile());
+  place();
+  dialog.activateWindow();
+  auto* ip = find<QLineEdit>("edFailoverSIPIP");
+  auto* port = find<VelmGrid::TVelmSpinEdit>("velmseFailoverSIPPort");
+  auto* tabs = find<QTabWidget>("pcTabs");
+  auto* sipApp = find<QLineEdit>("edSipApp");
+  ASSERT_TRUE(ip && port && tabs && sipApp);
+  ASSERT_TRUE(ip->isVisible() && ip->isEnabled());
+  const QByteArray refusal("Invalid character \"U+043F\" in Failover SIP IP");
+  ip->setFocus();
+  QTest::keyClick(ip, Qt::Key_A, Qt::ControlModifier);
+  for (QChar c : QStringLiteral("\u043F\u0430\u0440"))  // Cyrillic
+    QTest::sendKeyEvent(QTest::Click, ip, Qt::Key_unknown, QString(c), Qt::NoModifier);
+  ASSERT_EQ(ip->text().size(), 3);
+  EXPECT_EQ(container.lastConflict, refusal);
+
+  port->Edit()->setFocus();
+  QTest::keyClick(port->Edit(), Qt::Key_Up);
+  ASSERT_EQ(port->GetValue(), 5071);
+  EXPECT_EQ(container.lastConflict, refusal);
+  EXPECT_FALSE(PluginFrameIntf(frame)->FlushChanges(false));
+  EXPECT_EQ(container.lastConflict, refusal);
+  EXPECT_EQ(profile.FailoverSIPIP, QStringLiteral("10.9.9.9"));
+
+  // Another tab, chosen with the mouse, and a text typed there.
+  int sip = -1;
+  for (int i = 0; i < tabs->count(); ++i)
+    if (tabs->widget(i)->isAncestorOf(sipApp)) sip = i;
+  ASSERT_GT(sip, 0);
+  QTest::mouseClick(tabs->tabBar(), Qt::LeftButton, {}, tabs->tabBar()->tabRect(sip).center());
+  ASSERT_EQ(tabs->currentIndex(), sip);
+  ASSERT_TRUE(sipApp->isVisible());
+  ASSERT_FALSE(ip->isVisible());
+  sipApp->setFocus();
+  QTest::keyClick(sipApp, Qt::Key_End);
+  QTest::keyClicks(sipApp, "x");
+  EXPECT_EQ(container.lastConflict, refusal);
+  EXPECT_FALSE(PluginFrameIntf(frame)->FlushChanges(false));
+  EXPECT_EQ(container.lastConflict, refusal);
+  EXPECT_EQ(tabs->currentIndex(), 0);  // the refused address in front again
+  EXPECT_TRUE(ip->isVisible());
+  EXPECT_EQ(dialog.focusWidget(), ip);
+  EXPECT_EQ(profile.FailoverSIPIP, QStringLiteral("10.9.9.9"));
+
+  QTest::keyClick(ip, Qt::Key_A, Qt::ControlModifier);
+  QTest::keyClicks(ip, "10.6.6.6");
+  ASSERT_TRUE(PluginFrameIntf(frame)->FlushChanges(false)) << container.lastConflict.constData();
+  EXPECT_EQ(profile.FailoverSIPIP, QStringLiteral("10.6.6.6"));
+  EXPECT_EQ(profile.FailoverSIPPort, 5071);
+}
+
 // A profile without a failover system is refused until one is chosen in the list.
 TEST_F(PolycomProfileFrame, MissingFailoverSystemIsChosenInTheList) {
   NetworkOfSystems();

@@ -1148,11 +1148,19 @@ TEST_F(TarnRFrames, TextOutsideTheCodePageIsRefused) {
     const char* control;
     const char* text;
     const char* message;
+    const char* enable = nullptr;  // the box the user ticks to reach the edit
   } cases[] = {{"TarnR Beech", "edGreeting", "Привет", "Invalid character \"U+041F\" in Greeting"},
                {"TarnR Beech", "edImageVersion", "1.0\xF0\x9F\x98\x80", "Invalid character \"U+1F600\" in Software Version"},
                {"TarnR Beech", "edSoundURL", "http://host/звук", "Invalid character \"U+0437\" in Sound URL"},
+               {"TarnR Beech", "edNTP", "время.example", "Invalid character \"U+0432\" in NTP Server address"},
+               {"TarnR Beech", "edBackupProxy", "прокси.example", "Invalid character \"U+043F\" in Backup proxy",
+                "chbRegWithBcpProxy"},
                {"TarnR Maple", "edEmergency2", "112й", "Invalid character \"U+0439\" in Emergency Number 2"},
-               {"TarnK", "edTarnKSWVersion", "версия", "Invalid character \"U+0432\" in Software Version"}};
+               {"TarnR Maple", "edPrimaryNTP", "время.example", "Invalid character \"U+0432\" in Primary NTP Server",
+                "chbDHCP_Enable"},
+               {"TarnK", "edTarnKSWVersion", "версия", "Invalid character \"U+0432\" in Software Version"},
+               {"TarnK", "edTarnKBcpProxy", "прокси.example", "Invalid character \"U+043F\" in Backup proxy",
+                "chbTarnKRegWithBcpProxy"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.control);
     profile.Custom.clear();
@@ -1168,6 +1176,13 @@ TEST_F(TarnRFrames, TextOutsideTheCodePageIsRefused) {
       if (auto* tabs = qobject_cast<QTabWidget*>(p))
         for (int i = 0; i < tabs->count(); ++i)
           if (tabs->widget(i)->isAncestorOf(edit)) tabs->setCurrentIndex(i);
+    if (c.enable) {
+      auto* box = find<QCheckBox>(c.enable);
+      ASSERT_NE(box, nullptr);
+      if (!box->isChecked()) QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(6, box->height() / 2));
+      ASSERT_TRUE(box->isChecked());
+    }
+    ASSERT_TRUE(edit->isVisible() && edit->isEnabled());
     edit->clear();
     typeText(edit, QString::fromUtf8(c.text));
     EXPECT_EQ(edit->text(), QString::fromUtf8(c.text));

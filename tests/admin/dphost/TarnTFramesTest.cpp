@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string_view>
 
 #include <QApplication>
 #include <QComboBox>
@@ -13,6 +14,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QKeyEvent>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
 
@@ -134,6 +136,52 @@ TEST_F(TarnTFrames, DeviceTextEditedAsTextAndReadBack) {
   EXPECT_TRUE(device.Custom.contains("sip line1 screen name : Reception\r\n"));
   EXPECT_TRUE(device.Custom.contains("sip line1 password : \"p#1\"\r\n"));
   EXPECT_EQ(device.Greeting, QStringLiteral("Reception"));
+}
+
+// Line 1's device id and password are the device's own, kept in the system's code page: a typed
+// character that page cannot carry is refused on its edit (a password's message names no character)
+// and nothing is stored with "?" for it; typed back to a text the page keeps, it is stored.
+// Key events as the keyboard sends them: Ctrl+A, then one key for each character.
+void retype(QWidget* w, const QString& text) {
+  auto send = [w](int key, Qt::KeyboardModifiers mods, const QString& t) {
+    QKeyEvent press(QEvent::KeyPress, key, mods, t);
+    QApplication::sendEvent(w, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, mods, t);
+    QApplication::sendEvent(w, &release);
+  };
+  send(Qt::Key_A, Qt::ControlModifier, QString());
+  for (QChar c : text) send(Qt::Key_unknown, Qt::NoModifier, QString(c));
+}
+
+TEST_F(TarnTFrames, LineOneDeviceIdAndPasswordOutsideTheCodePageAreRefused) {
+  ASSERT_TRUE(showEbonyDevice());
+  dialog.layout()->addWidget(qobject_cast<QWidget*>(frame));
+  dialog.show();
+  struct Case {
+    const char* edit;
+    const char* refusal;
+    const char* kept;
+  };
+  for (const Case& c : {Case{"edDeviceId", "Invalid character \"U+043F\" in Device ID", "desk7"},
+                        Case{"edSIPProxyPassword", "Invalid character in SIP Proxy Password", "pw7"}}) {
+    SCOPED_TRACE(c.edit);
+    auto* edit = find<QLineEdit>(c.edit);
+    ASSERT_NE(edit, nullptr);
+    ASSERT_TRUE(edit->isVisible() && edit->isEnabled() && !edit->isReadOnly());
+    const QByteArray id = DPNameText(device.UniqueID), password = DPNameText(device.ProxyPassword);
+    edit->setFocus();
+    retype(edit, QStringLiteral("\u043F\u0430\u0440"));  // Cyrillic
+    ASSERT_EQ(edit->text().size(), 3);
+    EXPECT_FALSE(PluginFrameIntf(frame)->FlushChanges(false));
+    EXPECT_EQ(container.lastConflict, QByteArray(c.refusal));
+    EXPECT_EQ(DPNameText(device.UniqueID), id);
+    EXPECT_EQ(DPNameText(device.ProxyPassword), password);
+    EXPECT_FALSE(device.Custom.contains("???")) << device.Custom.constData();
+    retype(edit, QLatin1String(c.kept));
+    ASSERT_TRUE(PluginFrameIntf(frame)->FlushChanges(false)) << container.lastConflict.constData();
+    const bool isId = std::string_view(c.edit) == "edDeviceId";
+    EXPECT_EQ(DPNameText(isId ? device.UniqueID : device.ProxyPassword), QByteArray(c.kept));
+  }
 }
 
 // Without the right to modify devices the frame edits nothing, but its text dialog still opens,

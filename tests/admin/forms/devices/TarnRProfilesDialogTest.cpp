@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QLabel>
 #include <QPushButton>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -268,6 +269,73 @@ void RefusedTextStaysWhenAnotherProfileIsClicked(const char* type, const char* e
 TEST_F(TarnRProfilesDialog, ATextTheProfileCannotKeepStaysRefusedWhenAnotherProfileIsClicked) {
   RefusedTextStaysWhenAnotherProfileIsClicked("TarnR Beech", "edImageVersion", "Software Version", "2.1.4");
   RefusedTextStaysWhenAnotherProfileIsClicked("TarnR Maple", "edEmergency1", "Emergency Number 1", "0119");
+}
+
+// A host name is a text of the same kind: refused on its edit, never stored as "?".
+TEST_F(TarnRProfilesDialog, AHostNameTheProfileCannotKeepStaysRefusedWhenAnotherProfileIsClicked) {
+  RefusedTextStaysWhenAnotherProfileIsClicked("TarnR Beech", "edNTP", "NTP Server address", "ntp.example.org");
+}
+
+// A refused text stays refused when the user turns to another tab of the frame and edits there: a
+// click on another profile keeps the profile shown, says why and brings the refused edit's tab back
+// to the front; nothing is stored.
+TEST_F(TarnRProfilesDialog, ARefusedTextOnATabBehindAnotherStaysRefusedWhenAnotherProfileIsClicked) {
+  TProfilesFixture f;
+  const int front = f.AddProfile("Front", "TarnR Beech", false);
+  f.AddProfile("Back", "TarnR Beech", false);
+  TdlgDeviceProfiles dlg(f.Model(), LoadedPedModules(), true);
+  dlg.resize(1000, 800);
+  dlg.show();
+  dlg.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&dlg));  // focus moves, as the user's clicks move it
+  dlg.InitDialog(std::int64_t(front));
+  auto* frame = qobject_cast<QWidget*>(dlg.CurrentFrame());
+  ASSERT_NE(frame, nullptr);
+  auto* edit = frame->findChild<QLineEdit*>(QStringLiteral("edImageVersion"));
+  auto* other = frame->findChild<QLineEdit*>(QStringLiteral("edNTP"));
+  ASSERT_TRUE(edit && other);
+  // The frame's tab widget and the pages of the two edits.
+  QTabWidget* tabs = nullptr;
+  int editPage = -1, otherPage = -1;
+  for (QWidget* p = edit->parentWidget(); p && !tabs; p = p->parentWidget())
+    if (auto* t = qobject_cast<QTabWidget*>(p))
+      for (int i = 0; i < t->count(); ++i)
+        if (t->widget(i)->isAncestorOf(other) && !t->widget(i)->isAncestorOf(edit)) tabs = t, otherPage = i;
+  ASSERT_NE(tabs, nullptr);
+  for (int i = 0; i < tabs->count(); ++i)
+    if (tabs->widget(i)->isAncestorOf(edit)) editPage = i;
+  auto clickTab = [tabs](int i) {
+    QTest::mouseClick(tabs->tabBar(), Qt::LeftButton, {}, tabs->tabBar()->tabRect(i).center());
+  };
+  clickTab(editPage);
+  ASSERT_TRUE(edit->isVisible() && edit->isEnabled());
+  auto conflict = [&dlg] { return dlg.lblProfileConflict->RealConflictMessage().toStdString(); };
+  const QByteArray stored = f.Custom(QStringLiteral("Front"));
+  const std::string refusal = "Input Error: Invalid character \"U+043F\" in Software Version";
+  edit->setFocus();
+  QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+  for (QChar c : QStringLiteral("\u043F\u0430\u0440"))  // Cyrillic
+    QTest::sendKeyEvent(QTest::Click, edit, Qt::Key_unknown, QString(c), Qt::NoModifier);
+  ASSERT_EQ(conflict(), refusal);
+
+  clickTab(otherPage);
+  ASSERT_EQ(tabs->currentIndex(), otherPage);
+  ASSERT_TRUE(other->isVisible() && other->isEnabled());
+  other->setFocus();
+  QTest::keyClick(other, Qt::Key_A, Qt::ControlModifier);
+  QTest::keyClicks(other, "ntp.example.org");
+  EXPECT_EQ(conflict(), refusal);
+
+  const QList<QTreeWidgetItem*> back = dlg.tvProfiles->findItems(QStringLiteral("Back"), Qt::MatchRecursive);
+  ASSERT_EQ(back.size(), 1);
+  QTest::mouseClick(dlg.tvProfiles->viewport(), Qt::LeftButton, {}, dlg.tvProfiles->visualItemRect(back[0]).center());
+  ASSERT_NE(dlg.tvProfiles->currentItem(), nullptr);
+  EXPECT_EQ(dlg.tvProfiles->currentItem()->text(0), QStringLiteral("Front"));
+  EXPECT_EQ(qobject_cast<QWidget*>(dlg.CurrentFrame()), frame);
+  EXPECT_EQ(conflict(), refusal);
+  EXPECT_EQ(tabs->currentIndex(), editPage);  // the refused text in front again
+  EXPECT_FALSE(dlg.ValidateAndSave());
+  EXPECT_EQ(f.Custom(QStringLiteral("Front")), stored);
 }
 
 #ifdef DP_TARNK_FILE
