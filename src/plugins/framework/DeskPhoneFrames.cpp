@@ -451,6 +451,15 @@ TTarnProfileProxy* TTarnProfileFrame::ProfileProxy() const {
 }
 
 TFrameHelper* TTarnProfileFrame::Helper() const { return static_cast<TFrameHelper*>(TPluginFrame::Helper()); }
+bool TTarnProfileFrame::StoreAnsiText(QLineEdit* edit, QString& field, const QString& value, const QString& setting) {
+  if (SilentMode() || !PluginObjectProxy()) return false;
+  const QString refused = Check1252(value, setting, edit->echoMode() != QLineEdit::Normal);
+  ProcessInputError(!refused.isEmpty(), edit, refused, dclError);
+  if (refused.isEmpty() && Store(field, value)) return true;
+  Validate();  // the refusal shown, or taken away by a text equal to the stored one
+  return false;
+}
+
 TFrameHelperClass TTarnProfileFrame::GetFrameHelperClass() const { return &deskphone_frames::MakeHelper; }
 
 bool TTarnProfileFrame::IsReadOnly() const {

@@ -144,6 +144,18 @@ class TTarnProfileFrame : public TPluginProfileFrame {
  protected:
   void InitControls() override;
   TFrameHelperClass GetFrameHelperClass() const override;
+  // Stores a changed value and reports it; nothing in silent mode or for an equal value.
+  template <class T, class V>
+  bool Store(T& field, const V& value) {
+    if (SilentMode() || !PluginObjectProxy() || field == T(value)) return false;
+    field = T(value);
+    ValidateSetModified();
+    return true;
+  }
+  // Stores an edit's text as Store does. A character the settings tree cannot keep is the edit's
+  // input error instead ("Invalid character ..." for `setting`) and leaves the stored value, so
+  // that no save, forced or not, writes it.
+  bool StoreAnsiText(QLineEdit* edit, QString& field, const QString& value, const QString& setting);
 };
 
 // The six hex pairs of a typed MAC text without dashes, upper-cased.

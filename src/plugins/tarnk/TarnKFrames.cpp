@@ -361,15 +361,6 @@ bool TTarnKProfileFrame::PerformMessage(std::uint32_t message, std::uintptr_t pa
   return TTarnProfileFrame::PerformMessage(message, params, output);
 }
 
-bool TTarnKProfileFrame::StoreAnsiText(QLineEdit* edit, QString& field, const QString& value, const QString& setting) {
-  if (SilentMode() || !PluginObjectProxy()) return false;
-  const QString refused = Check1252(value, setting, edit->echoMode() != QLineEdit::Normal);
-  ProcessInputError(!refused.isEmpty(), edit, refused, dclError);
-  if (refused.isEmpty() && Store(field, value)) return true;
-  Validate();  // the refusal shown, or taken away by a text equal to the stored one
-  return false;
-}
-
 void TTarnKProfileFrame::StartupControls() {
   TTarnProfileFrame::StartupControls();
   for (const auto& c : tarnk_frames::kCountries) cbTarnKCountry->addItem(QLatin1String(c[1]), QLatin1String(c[0]));

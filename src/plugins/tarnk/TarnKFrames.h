@@ -82,16 +82,6 @@ class TTarnKProfileFrame : public TTarnProfileFrame {
  private:
   void EnableNet();
   void TftpClick();
-  template <class T, class V>
-  bool Store(T& field, const V& value) {
-    if (SilentMode() || !PluginObjectProxy() || field == T(value)) return false;
-    field = T(value);
-    ValidateSetModified();
-    return true;
-  }
-  // Stores an edit's text as Store does. A character the settings tree cannot keep is the edit's
-  // input error instead and leaves the stored value, so that no save, forced or not, writes it.
-  bool StoreAnsiText(QLineEdit* edit, QString& field, const QString& value, const QString& setting);
 };
 
 class TTarnKDeviceFrame : public TTarnDeviceFrame {

@@ -1064,16 +1064,6 @@ void TTarnBaseProfileFrame::OnRedundancyChange() {
 
 // ---- change handlers ----
 
-bool TTarnBaseProfileFrame::StoreAnsiText(QLineEdit* edit, QString& field, const QString& value,
-                                          const QString& setting) {
-  if (SilentMode() || !PluginObjectProxy()) return false;
-  const QString refused = Check1252(value, setting, edit->echoMode() != QLineEdit::Normal);
-  ProcessInputError(!refused.isEmpty(), edit, refused, dclError);
-  if (refused.isEmpty() && Store(field, value)) return true;
-  Validate();  // the refusal shown, or taken away by a text equal to the stored one
-  return false;
-}
-
 void TTarnBaseProfileFrame::Connect() {
   auto text = [this](QLineEdit* e, auto getter, int limit = 255) {
     connect(e, &QLineEdit::textChanged, this, [this, e, getter, limit] {

@@ -216,18 +216,6 @@ class TTarnBaseProfileFrame : public TTarnProfileFrame {
   void RefreshDateFormats();
   void EnableBackupProxy();
   void OnRedundancyChange();
-  // Stores a changed value and reports it; nothing in silent mode or for an equal value.
-  template <class T, class V>
-  bool Store(T& field, const V& value) {
-    if (SilentMode() || !PluginObjectProxy() || field == T(value)) return false;
-    field = T(value);
-    ValidateSetModified();
-    return true;
-  }
-  // Stores an edit's text as Store does. A character the settings tree cannot keep is the edit's
-  // input error instead ("Invalid character ..." for `setting`) and leaves the stored value, so
-  // that no save, forced or not, writes it.
-  bool StoreAnsiText(QLineEdit* edit, QString& field, const QString& value, const QString& setting);
   std::unique_ptr<TDateTimeFormats> FDateTimeFormats;
 
  private:
