@@ -35,6 +35,8 @@ TPluginFrame::TPluginFrame(QWidget* owner, IPluginFrameContainer* container, IDe
     // No new focus widget: a page changing in front, or the window going inactive.
     if (!FDisplaying || !old || !now || (old != this && !isAncestorOf(old))) return;
     if (now == this || isAncestorOf(now)) return;
+    // A list, menu or dialog opened from the frame is not leaving it.
+    if (now->window() != window()) return;
     ShowInputErrorControl(false);
   });
 }

@@ -13,6 +13,7 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QAbstractItemView>
 #include <QTest>
 #include <QTreeWidget>
 #include <QWidget>
@@ -324,6 +325,23 @@ TEST_F(TarnRProfilesDialog, ARefusedTextOnATabBehindAnotherStaysRefusedWhenAnoth
   other->setFocus();
   QTest::keyClick(other, Qt::Key_A, Qt::ControlModifier);
   QTest::keyClicks(other, "ntp.example.org");
+  EXPECT_EQ(conflict(), refusal);
+  // A list opened on another page is not leaving the frame: that page stays in front.
+  QComboBox* combo = nullptr;
+  int comboPage = -1;
+  for (int i = 0; i < tabs->count() && !combo; ++i) {
+    if (i == editPage) continue;
+    clickTab(i);
+    for (QComboBox* c : tabs->widget(i)->findChildren<QComboBox*>())
+      if (!combo && c->isVisible() && c->isEnabled()) combo = c, comboPage = i;
+  }
+  ASSERT_NE(combo, nullptr);
+  QTest::mouseClick(combo, Qt::LeftButton);
+  QTRY_VERIFY(combo->view()->isVisible());
+  EXPECT_EQ(tabs->currentIndex(), comboPage);
+  QTest::keyClick(combo->view(), Qt::Key_Escape);
+  QTRY_VERIFY(!combo->view()->isVisible());
+  EXPECT_EQ(tabs->currentIndex(), comboPage);
   EXPECT_EQ(conflict(), refusal);
 
   const QList<QTreeWidgetItem*> back = dlg.tvProfiles->findItems(QStringLiteral("Back"), Qt::MatchRecursive);
