@@ -2357,6 +2357,7 @@ void TTarnTBaseDeviceFrame::InitControls() {
 }
 
 void TTarnTBaseDeviceFrame::ShowLine() {
+  shownLine_ = RegNumIndex();
   const TTarnTDeviceRegNum& l = GetDeviceProxy()->Settings.Lines[static_cast<std::size_t>(std::min(RegNumIndex(), 8))];
   edSIPUsername->setText(l.UserName);
   edSIPProxyPassword->setText(l.Password);
@@ -2386,6 +2387,18 @@ void TTarnTBaseDeviceFrame::ShowDeviceIdLinked() {
 }
 
 void TTarnTBaseDeviceFrame::RegNumberChanged() {
+  // A refused device id or password of the shown line stays shown with its error until mended:
+  // the line does not change under it.
+  if (!SilentMode() && cbRegNumber->currentIndex() != shownLine_) {
+    const TDeviceConflictList& refused = GetDeviceProxy()->ExternalConflicts();
+    for (QLineEdit* e : {edDeviceId, edSIPProxyPassword})
+      if (refused.FindByObject(e) >= 0) {
+        const QSignalBlocker block(cbRegNumber);
+        cbRegNumber->setCurrentIndex(shownLine_);
+        e->setFocus();
+        return;
+      }
+  }
   if (!SilentMode()) {
     PushSilentMode(true);
     ShowLine();

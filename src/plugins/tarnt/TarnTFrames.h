@@ -324,6 +324,7 @@ class TTarnTBaseDeviceFrame : public TPluginDeviceFrame {
   QString MacShort() const;
   int forceLinkage_ = -1;  // -1 not yet decided
   QString oldMac_;
+  int shownLine_ = 0;  // the line the four edits show
   TDPLocationList locations_;
 };
 

@@ -15,10 +15,16 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
 
 #include "DPTestHost.h"
+#include "core/DevicePluginCalls.h"
+#include "core/DPSystemFacts.h"
+#include "DeviceConflictLine.h"
+#include "EditDevice.h"
+#include "MDevicesModel.h"
 #include "common/VelmVersionNote.h"
 #include "dphost/DevicePluginUtils.h"
 #include "dphost/PluginManager.h"
@@ -181,6 +187,94 @@ TEST_F(TarnTFrames, LineOneDeviceIdAndPasswordOutsideTheCodePageAreRefused) {
     ASSERT_TRUE(PluginFrameIntf(frame)->FlushChanges(false)) << container.lastConflict.constData();
     const bool isId = std::string_view(c.edit) == "edDeviceId";
     EXPECT_EQ(DPNameText(isId ? device.UniqueID : device.ProxyPassword), QByteArray(c.kept));
+  }
+}
+
+// The same in the device editor: while line 1's device id or password is refused, OK is disabled
+// and does not save, and the line number cannot be switched away (the refused text and its error
+// stay shown); typed back to a text the page keeps, OK saves it.
+void click(QWidget* w) {
+  const QPointF at = QRectF(w->rect()).center();
+  for (QEvent::Type t : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+    QMouseEvent e(t, at, w->mapToGlobal(at), Qt::LeftButton, t == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
+                  Qt::NoModifier);
+    QApplication::sendEvent(w, &e);
+  }
+}
+
+TEST_F(TarnTFrames, ARefusedLineOneTextStaysInTheDeviceEditorUntilMended) {
+  // An administrator who may modify devices.
+  struct TMayModify : TDPSystemFacts {
+    bool CanModifyDevices() override { return true; }
+  };
+  SetDPSystemFacts(std::make_shared<TMayModify>());
+  struct TRestore {
+    ~TRestore() { SetDPSystemFacts(nullptr); }
+  } restore;
+  struct Case {
+    const char* edit;
+    const char* refusal;
+    const char* kept;
+  };
+  for (const Case& c : {Case{"edDeviceId", "Invalid character \"U+043F\" in Device ID", "desk7"},
+                        Case{"edSIPProxyPassword", "Invalid character in SIP Proxy Password", "pw7"}}) {
+    SCOPED_TRACE(c.edit);
+    TDeviceEditSession session;
+    session.DeviceType = QStringLiteral("TarnT Ebony");
+    TDPProfileValues pv;
+    pv.ProfileID.dbID = 7;
+    pv.DeviceType = "TarnT Ebony";
+    pv.Name = "Front desk";
+    pv.Custom = "sip line1 registrar vedavo source : 0\r\nsip line2 registrar vedavo source : 1\r\n";
+    session.Profiles.push_back(std::make_unique<TDPProfileObject>(pv));
+    session.ProfileList = std::make_unique<TDPProfileListObject>();
+    session.ProfileList->Add(session.Profiles.front()->Intf());
+    TDPDeviceValues dv;
+    dv.ProfileID = pv.ProfileID;
+    dv.UniqueID = "dev1";
+    dv.ProxyPassword = "pw1";
+    dv.Custom = "sip line1 password : pw1\r\n";
+    dv.Mac[5] = 1;
+    session.Device = std::make_unique<TDPDeviceObject>(dv, session.Profiles.front()->Intf());
+    TdlgEditDevice editor;
+    ASSERT_TRUE(editor.InitEditDialog(session));
+    editor.show();
+    QWidget* shown = qobject_cast<QWidget*>(editor.CurrentFrame());
+    ASSERT_NE(shown, nullptr);
+    auto* edit = shown->findChild<QLineEdit*>(QLatin1String(c.edit));
+    auto* lines = shown->findChild<QComboBox*>(QStringLiteral("cbRegNumber"));
+    ASSERT_TRUE(edit && lines);
+    ASSERT_EQ(lines->count(), 2);
+    ASSERT_EQ(lines->currentIndex(), 0);
+    edit->setFocus();
+    retype(edit, QStringLiteral("\u043F\u0430\u0440"));  // Cyrillic
+    ASSERT_EQ(edit->text().size(), 3);
+    EXPECT_EQ(editor.frameConflictLine->RealConflictMessage(), QStringLiteral("Input Error: ") + QLatin1String(c.refusal));
+    EXPECT_FALSE(editor.btnOK->isEnabled());
+    click(editor.btnOK);
+    EXPECT_TRUE(editor.isVisible());
+    EXPECT_NE(editor.result(), int(QDialog::Accepted));
+    // Line 2 asked for with the keyboard: line 1 stays, with its text and its error.
+    lines->setFocus();
+    for (QEvent::Type t : {QEvent::KeyPress, QEvent::KeyRelease}) {
+      QKeyEvent down(t, Qt::Key_Down, Qt::NoModifier);
+      QApplication::sendEvent(lines, &down);
+    }
+    EXPECT_EQ(lines->currentIndex(), 0);
+    EXPECT_EQ(edit->text(), QStringLiteral("\u043F\u0430\u0440"));
+    EXPECT_EQ(editor.frameConflictLine->RealConflictMessage(), QStringLiteral("Input Error: ") + QLatin1String(c.refusal));
+    EXPECT_EQ(editor.focusWidget(), edit);
+    EXPECT_FALSE(editor.btnOK->isEnabled());
+    // Mended: OK saves the typed text.
+    retype(edit, QLatin1String(c.kept));
+    ASSERT_TRUE(editor.btnOK->isEnabled()) << editor.frameConflictLine->RealConflictMessage().toStdString();
+    click(editor.btnOK);
+    EXPECT_EQ(editor.result(), int(QDialog::Accepted));
+    const TDPDeviceValues saved = session.Device->Values();
+    const bool isId = std::string_view(c.edit) == "edDeviceId";
+    EXPECT_EQ(saved.UniqueID, isId ? QByteArray(c.kept) : QByteArray("dev1"));
+    EXPECT_EQ(saved.ProxyPassword, isId ? QByteArray("pw1") : QByteArray(c.kept));
+    EXPECT_FALSE(saved.Custom.contains("?")) << saved.Custom.constData();
   }
 }
 
