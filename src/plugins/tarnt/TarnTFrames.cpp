@@ -2354,6 +2354,10 @@ void TTarnTBaseDeviceFrame::InitControls() {
     for (QWidget* w : findChildren<QWidget*>())
       if (w != btnAdvanced && w != btnKeyProvisioning) w->setEnabled(false);
   PopSilentMode();
+  // The edits show what is stored again (another profile, the text dialog's OK): a refusal of the
+  // text they held no longer stands.
+  ProcessInputError(false, edDeviceId, QString(), dclError);
+  ProcessInputError(false, edSIPProxyPassword, QString(), dclError);
 }
 
 void TTarnTBaseDeviceFrame::ShowLine() {

@@ -227,8 +227,12 @@ TEST_F(TarnTFrames, ARefusedLineOneTextStaysInTheDeviceEditorUntilMended) {
     pv.Name = "Front desk";
     pv.Custom = "sip line1 registrar vedavo source : 0\r\nsip line2 registrar vedavo source : 1\r\n";
     session.Profiles.push_back(std::make_unique<TDPProfileObject>(pv));
+    TDPProfileValues other = pv;
+    other.ProfileID.dbID = 8;
+    other.Name = "Lobby";
+    session.Profiles.push_back(std::make_unique<TDPProfileObject>(other));
     session.ProfileList = std::make_unique<TDPProfileListObject>();
-    session.ProfileList->Add(session.Profiles.front()->Intf());
+    for (const auto& p : session.Profiles) session.ProfileList->Add(p->Intf());
     TDPDeviceValues dv;
     dv.ProfileID = pv.ProfileID;
     dv.UniqueID = "dev1";
@@ -265,6 +269,29 @@ TEST_F(TarnTFrames, ARefusedLineOneTextStaysInTheDeviceEditorUntilMended) {
     EXPECT_EQ(editor.frameConflictLine->RealConflictMessage(), QStringLiteral("Input Error: ") + QLatin1String(c.refusal));
     EXPECT_EQ(editor.focusWidget(), edit);
     EXPECT_FALSE(editor.btnOK->isEnabled());
+    // Another profile picked with the keyboard shows the stored values again: no refusal stands
+    // over them and the line can change; then the first profile again, and the text refused anew.
+    auto* profiles = shown->findChild<QComboBox*>(QStringLiteral("cbProfile"));
+    ASSERT_NE(profiles, nullptr);
+    ASSERT_EQ(profiles->count(), 2);
+    const int before = profiles->currentIndex();
+    const auto key = [](QWidget* w, Qt::Key k) {
+      for (QEvent::Type t : {QEvent::KeyPress, QEvent::KeyRelease}) {
+        QKeyEvent e(t, k, Qt::NoModifier);
+        QApplication::sendEvent(w, &e);
+      }
+    };
+    profiles->setFocus();
+    key(profiles, before == 0 ? Qt::Key_Down : Qt::Key_Up);
+    ASSERT_NE(profiles->currentIndex(), before);
+    EXPECT_NE(edit->text(), QStringLiteral("\u043F\u0430\u0440"));
+    EXPECT_FALSE(editor.frameConflictLine->RealConflictMessage().startsWith(QLatin1String("Input Error")))
+        << editor.frameConflictLine->RealConflictMessage().toStdString();
+    key(profiles, before == 0 ? Qt::Key_Up : Qt::Key_Down);
+    ASSERT_EQ(profiles->currentIndex(), before);
+    edit->setFocus();
+    retype(edit, QStringLiteral("\u043F\u0430\u0440"));
+    EXPECT_EQ(editor.frameConflictLine->RealConflictMessage(), QStringLiteral("Input Error: ") + QLatin1String(c.refusal));
     // Mended: OK saves the typed text.
     retype(edit, QLatin1String(c.kept));
     ASSERT_TRUE(editor.btnOK->isEnabled()) << editor.frameConflictLine->RealConflictMessage().toStdString();
