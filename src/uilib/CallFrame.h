@@ -27,6 +27,24 @@ bool run_in_call_frame(const char* file, int line, F&& call) {
   return false;
 }
 
+// The standard frame for a call that may also fail in ways that are not the library's own (an
+// allocation failure, an exception from a host callback it runs): those are reported once, as
+// "Unknown exception". What the host raises from its report passes on.
+template <class F>
+bool run_in_call_frame_any(const char* file, int line, F&& call) {
+  return run_in_call_frame(file, line, [&](ConnectionStubHolder& holder) {
+    try {
+      call(holder);
+    } catch (const XRPC_Error&) {
+      throw;
+    } catch (const ESL_Exception&) {
+      throw;
+    } catch (...) {
+      throw ESL_Exception("Unknown exception");
+    }
+  });
+}
+
 // Counting frame: -1 when the frame fails. For the PSTN families a manager's answer of -1 is
 // also handed to the host as a failed request.
 template <class F>

@@ -48,17 +48,7 @@ const char* text(const char* s) { return s ? s : ""; }
 // own is reported as unknown. What the host raises from its report passes on with the reason.
 template <class F>
 void file_frame(int line, F&& call) {
-  run_in_call_frame(__FILE__, line, [&](ConnectionStubHolder& h) {
-    try {
-      call(h);
-    } catch (const XRPC_Error&) {
-      throw;
-    } catch (const ESL_Exception&) {
-      throw;
-    } catch (...) {
-      throw ESL_Exception("Unknown exception");
-    }
-  });
+  run_in_call_frame_any(__FILE__, line, call);
 }
 
 // True when not connected (nothing sent); false after any failure, which drops the connection.

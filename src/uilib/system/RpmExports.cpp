@@ -39,17 +39,7 @@ struct File_Closer {
 // reported as unknown. What the host raises from its report passes on with the reason.
 template <class F>
 void framed(int line, F&& call) {
-  run_in_call_frame(kFile, line, [&](ConnectionStubHolder& h) {
-    try {
-      call(*h.GetFileMgr(kFile, line));
-    } catch (const XRPC_Error&) {
-      throw;
-    } catch (const ESL_Exception&) {
-      throw;
-    } catch (...) {
-      throw ESL_Exception("Unknown exception");
-    }
-  });
+  run_in_call_frame_any(kFile, line, [&](ConnectionStubHolder& h) { call(*h.GetFileMgr(kFile, line)); });
 }
 
 // The size of an open local file, by seeking to its end and back.
