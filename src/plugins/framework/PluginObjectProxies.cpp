@@ -193,6 +193,11 @@ void TProxyHelper::CheckString(const QString& text, const QString& allowed, cons
     }
 }
 
+void TProxyHelper::CheckCodePage(const QString& text, const QString& setting, bool secret) {
+  const QString refused = Check1252(text, setting, secret);
+  if (!refused.isEmpty()) SetError(refused, dclError);
+}
+
 void TProxyHelper::CheckStringLength(const QString& text, int minimum, int maximum, const QString& setting,
                                      bool emptyAllowed, TDeviceConflictLevel level) {
   const int len = static_cast<int>(text.size());

@@ -134,6 +134,9 @@ class TProxyHelper : public TBasicProxyHelper {
   using TBasicProxyHelper::TBasicProxyHelper;
   // Records an error when a character of the text is not in `allowed`.
   void CheckString(const QString& text, const QString& allowed, const QString& setting);
+  // Records an error when a character of the text has no Windows-1252 byte (Check1252's text; a
+  // secret's character is not named).
+  void CheckCodePage(const QString& text, const QString& setting, bool secret = false);
   void CheckStringLength(const QString& text, int minimum, int maximum, const QString& setting,
                          bool emptyAllowed, TDeviceConflictLevel level);
 };

@@ -5,13 +5,6 @@
 
 namespace {
 QString S(const char* s) { return QString::fromLatin1(s); }
-
-// The settings tree keeps its texts as Windows-1252 bytes: a character that has no byte there is
-// refused rather than stored as '?'.
-void CheckAnsiText(TProxyHelper* helper, const QString& text, const QString& setting) {
-  const QString refused = Check1252(text, setting);
-  if (!refused.isEmpty()) helper->SetError(refused, dclError);
-}
 }  // namespace
 
 void TTarnKProfileProxy::Load() {
@@ -144,8 +137,8 @@ void TTarnKProfileProxy::FillDefaults() {
 void TTarnKProfileProxy::CheckErrors() {
   TTarnProfileProxy::CheckErrors();
   TTarnProxyHelper* h = Helper();
-  CheckAnsiText(h, SWVersion, S("Software Version"));
-  CheckAnsiText(h, Country, S("Country"));
+  h->CheckCodePage(SWVersion, S("Software Version"));
+  h->CheckCodePage(Country, S("Country"));
   if (!DHCP) {
     if (!IsValidNetMask(IP_Settings.SubnetMask)) SetError(InvalidSetting(S("LAN Subnet mask"), QString()), dclError);
     h->CheckHostIP(IP_Settings.Gateway, IP_Settings.SubnetMask, S("Default Gateway IP address"), ipMandatory);

@@ -272,16 +272,6 @@ void TTarnBaseProfileProxy::FillDefaults() {
   Greeting = QString::fromLatin1(DPNameText(GetDeviceType()));
 }
 
-void CheckAnsiText(TProxyHelper* helper, const QString& text, const QString& setting, bool secret) {
-  if (secret) {
-    if (!FirstCharOutside1252(text).isEmpty())
-      helper->SetError(QStringLiteral("Invalid character in ") + setting, dclError);
-    return;
-  }
-  const QString refused = Check1252(text, setting);
-  if (!refused.isEmpty()) helper->SetError(refused, dclError);
-}
-
 void TTarnBaseProfileProxy::CheckErrors() {
   TTarnProfileProxy::CheckErrors();
   TTarnProxyHelper* h = Helper();
@@ -290,7 +280,7 @@ void TTarnBaseProfileProxy::CheckErrors() {
       {&CustomInternalRing, "Custom internal ring"}, {&CustomExternalRing, "Custom external ring"},
       {&SoundURL, "Sound URL"},                   {&CustomSecondCall, "Custom second call tone"},
       {&CustomTransfCall, "Custom transferred call tone"}};
-  for (const auto& [text, setting] : texts) CheckAnsiText(h, *text, S(setting));
+  for (const auto& [text, setting] : texts) h->CheckCodePage(*text, S(setting));
   h->CheckStringLength(Password, 4, 15, S("Password"), false, dclError);
   h->CheckString(Password, kPasswordCharacters, S("Password"));
   h->CheckStringLength(Greeting, 0, FGreetingMessageMaxLength, S("Greeting"), true, dclWarning);

@@ -10,11 +10,6 @@
 #include "KDBCustomUtils.h"
 #include "TarnProxies.h"
 
-// The settings tree keeps its texts as Windows-1252 bytes: a character that has no byte there is
-// refused ("Invalid character ...") rather than stored as '?'. The message of a `secret` names
-// the setting only, never the character.
-void CheckAnsiText(TProxyHelper* helper, const QString& text, const QString& setting, bool secret = false);
-
 // Model flags; a set is one byte, bit n for flag n.
 enum TTarnFeatureFlag : std::uint8_t {
   isWispWillow = 0,

@@ -306,7 +306,7 @@ void TTarnRMapleProfileProxy::CheckErrors() {
       {&EmergencyNo1, "Emergency Number 1"}, {&EmergencyNo2, "Emergency Number 2"},
       {&EmergencyNo3, "Emergency Number 3"}, {&GW_Ext, "Arbitrary extension"},
       {&Custom_FXO_Ring, "Custom analog line ring"}};
-  for (const auto& [text, setting] : texts) CheckAnsiText(h, *text, S(setting));
+  for (const auto& [text, setting] : texts) h->CheckCodePage(*text, S(setting));
   if (ConnType != ct_DHCP && Enable_FW_NAT_VPN && !IsValidNetMask(NML2SubnetMask(WAN_NML)))
     SetError(InvalidSetting(S("WAN Subnet mask"), QString()), dclError);
   h->CheckHostIP(Syslog.URI, S("Syslog Server IP address"), 0);
@@ -429,7 +429,7 @@ void TTarnRMapleDeviceProxy::CheckErrors() {
     bool secret;
   } texts[] = {{&PPPoE_Login, "PPPoE Login", false}, {&PPPoE_Password, "PPPoE Password", true},
                {&VPN_My_ID, "VPN Identifier", false}, {&VPN_Preshared_Key, "Pre-shared Key", true}};
-  for (const auto& t : texts) CheckAnsiText(h, *t.text, S(t.setting), t.secret);
+  for (const auto& t : texts) h->CheckCodePage(*t.text, S(t.setting), t.secret);
   const bool staticWAN = p->Enable_FW_NAT_VPN && p->ConnType != ct_DHCP;
   if (!RangeMode() && staticWAN) {
     h->CheckHostIP(IPv4Of(WAN_IP), S("WAN IP address"), ipMandatory);
