@@ -57,19 +57,8 @@ mem_chunk_policy* mem_chunk_policy::acquire() {
 
 // ---- limits -------------------------------------------------------------------------------------
 
-bool mem_chunk_limits::admit(const mem_chunk_list* list, std::uint32_t bytes) {
-  if (list->total() + bytes > per_list_limit_ || common_ + bytes > common_limit_) {
-    VELMN_LOG(velmn_dbg_memchunk(), 1, "refused 0x%lx +%u: list %llu, common %llu\n",
-              (unsigned long)(std::uintptr_t)list, bytes, (unsigned long long)list->total(),
-              (unsigned long long)common_);
-    return false;
-  }
-  return true;
-}
-
 bool mem_chunk_limits::reg_alloc(const mem_chunk_list* list, std::uint32_t bytes) {
   std::lock_guard<std::mutex> guard(lock_);
-  if (!admit(list, bytes)) return false;
   VELMN_LOG(velmn_dbg_memchunk(), 2, "reg_alloc(0x%lx, +%u) -> %llu (common:%llu)\n",
             (unsigned long)(std::uintptr_t)list, bytes,
             (unsigned long long)(list->total() + bytes), (unsigned long long)(common_ + bytes));
@@ -79,7 +68,6 @@ bool mem_chunk_limits::reg_alloc(const mem_chunk_list* list, std::uint32_t bytes
 
 bool mem_chunk_limits::record_alloc(const mem_chunk_list* list, std::uint32_t bytes) {
   std::lock_guard<std::mutex> guard(lock_);
-  if (!admit(list, bytes)) return false;
   common_ += bytes;
   VELMN_LOG(velmn_dbg_memchunk(), 2, "record_alloc(0x%lx, +%u) -> %llu (common:%llu)\n",
             (unsigned long)(std::uintptr_t)list, bytes,
@@ -104,19 +92,8 @@ void mem_chunk_limits::reg_free(const mem_chunk_list* list, std::uint32_t bytes)
             (unsigned long long)common_);
 }
 
-void mem_chunk_limits::set_limits(std::uint64_t per_list, std::uint64_t common) {
-  std::lock_guard<std::mutex> guard(lock_);
-  per_list_limit_ = per_list;
-  common_limit_ = common;
-}
-std::uint64_t mem_chunk_limits::per_list_limit() {
-  std::lock_guard<std::mutex> guard(lock_);
-  return per_list_limit_;
-}
-std::uint64_t mem_chunk_limits::common_limit() {
-  std::lock_guard<std::mutex> guard(lock_);
-  return common_limit_;
-}
+std::uint64_t mem_chunk_limits::per_list_limit() { return per_list_limit_; }
+std::uint64_t mem_chunk_limits::common_limit() { return common_limit_; }
 std::uint64_t mem_chunk_limits::common_usage() {
   std::lock_guard<std::mutex> guard(lock_);
   return common_;

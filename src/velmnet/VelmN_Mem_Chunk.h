@@ -59,8 +59,8 @@ class mem_chunk_policy {
   std::atomic<std::int32_t> ref_count_{1};
 };
 
-// The policy in use: counts every block in common and refuses a block that would take one
-// list, or all lists together, beyond its limit.
+// The policy in use: counts every block in common and admits every request. Its two limits are
+// kept for the log's reader and never compared.
 class mem_chunk_limits : public mem_chunk_policy {
  public:
   static constexpr std::uint64_t default_limit = 10000000;
@@ -71,17 +71,14 @@ class mem_chunk_limits : public mem_chunk_policy {
   void register_list(const mem_chunk_list*) override {}
   void unregister_list(const mem_chunk_list*) override {}
 
-  void set_limits(std::uint64_t per_list, std::uint64_t common);
   std::uint64_t per_list_limit();
   std::uint64_t common_limit();
   std::uint64_t common_usage();
 
  private:
-  bool admit(const mem_chunk_list* list, std::uint32_t bytes);
-
   std::mutex lock_;
-  std::uint64_t per_list_limit_ = default_limit;
-  std::uint64_t common_limit_ = default_limit;
+  const std::uint64_t per_list_limit_ = default_limit;
+  const std::uint64_t common_limit_ = default_limit;
   std::uint64_t common_ = 0;
 };
 

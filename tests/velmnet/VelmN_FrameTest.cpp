@@ -3,6 +3,7 @@
 #include "esl/ESL_Object_Manager.h"
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "velmnet/VelmN_Frame.h"
@@ -115,19 +116,70 @@ TEST_F(Chunks, ReadAcrossBoundaryFreesAndSingleBlockIsReused) {
   EXPECT_EQ(policy_->common_usage(), base);
 }
 
-TEST_F(Chunks, LimitsRefuseWithoutPartialAppend) {
-  policy_->set_limits(64, 1000000);
+// The policy in use keeps its two limits but never compares them: a list and the lists together
+// grow past 10000000 bytes.
+TEST_F(Chunks, ThePolicyInUseAdmitsBeyondItsStoredLimits) {
+  EXPECT_EQ(policy_->per_list_limit(), 10000000u);
+  EXPECT_EQ(policy_->common_limit(), 10000000u);
+  const std::uint64_t base = policy_->common_usage();
+  {
+    mem_chunk_list a(4256), b(4256);
+    std::vector<unsigned char> data(1 << 20, 'z');
+    for (int i = 0; i < 11; ++i) ASSERT_EQ(a.append(data.data(), std::uint32_t(data.size())), int(data.size())) << i;
+    ASSERT_EQ(b.append(data.data(), std::uint32_t(data.size())), int(data.size()));
+    EXPECT_EQ(a.size(), 11u << 20);
+    EXPECT_GT(a.total(), 10000000u);
+    EXPECT_EQ(policy_->common_usage(), base + a.total() + b.total());
+    std::vector<unsigned char> out(data.size());
+    EXPECT_EQ(a.read(out.data(), std::uint32_t(out.size())), out.size());
+    EXPECT_EQ(out, data);
+  }
+  EXPECT_EQ(policy_->common_usage(), base);
+}
+
+namespace {
+// A policy that admits a fixed number of blocks in all.
+class Counting_Policy : public mem_chunk_policy {
+ public:
+  explicit Counting_Policy(int blocks) : left_(blocks) {}
+  bool reg_alloc(const mem_chunk_list*, std::uint32_t) override { return take(); }
+  bool record_alloc(const mem_chunk_list*, std::uint32_t) override { return take(); }
+  void reg_free(const mem_chunk_list*, std::uint32_t) override { ++left_; }
+  void register_list(const mem_chunk_list*) override {}
+  void unregister_list(const mem_chunk_list*) override {}
+
+ private:
+  bool take() { return left_ > 0 ? (--left_, true) : false; }
+  int left_;
+};
+}  // namespace
+
+// A policy that refuses: the first block fails the list's construction with the declining text;
+// a further block fails the append with -1 and nothing of it stays queued.
+TEST(ChunkRefusal, ARefusedBlockFailsConstructionOrTheWholeAppend) {
+  auto* policy = new Counting_Policy(3);
+  ASSERT_EQ(mem_chunk_policy::current(), policy);
   {
     mem_chunk_list l(16);
     std::vector<unsigned char> data(100, 'y');
-    EXPECT_EQ(l.append(data.data(), 40), 40);
-    EXPECT_EQ(l.append(data.data(), 40), -1);  // would need 96 bytes of blocks
-    EXPECT_EQ(l.size(), 40u);
-    EXPECT_EQ(l.total(), 48u);
+    EXPECT_EQ(l.append(data.data(), 20), 20);  // a second block
+    EXPECT_EQ(l.append(data.data(), 40), -1);   // would need two more
+    EXPECT_EQ(l.size(), 20u);
+    EXPECT_EQ(l.total(), 32u);
+    mem_chunk_list other(16);  // the last block
+    std::string what;
+    try {
+      mem_chunk_list refused(16);
+    } catch (const ESL_Exception& e) {
+      what = e.what();
+    }
+    EXPECT_NE(what.find("Declined to allocate mem_chunk(16)"), std::string::npos) << what;
+    std::string got;
+    l.read_all(got);
+    EXPECT_EQ(got, std::string(20, 'y'));
   }
-  policy_->set_limits(8, 1000000);
-  EXPECT_THROW(mem_chunk_list(16), ESL_Exception);
-  policy_->set_limits(mem_chunk_limits::default_limit, mem_chunk_limits::default_limit);
+  policy->release();
+  EXPECT_EQ(mem_chunk_policy::current(), nullptr);
 }
 
 namespace {
