@@ -94,8 +94,6 @@ class VelmN_ctx {
   std::uint32_t remote_id = 0xFFFFFFFFu;
   std::uint32_t remote_window = 0;
   std::uint32_t remote_max_packet = 0;
-  // Bytes the peer may still send: what was granted minus what arrived.
-  std::int64_t peer_credit = VELMN_WINDOW;
   std::string addressee;
   mem_chunk_list down;
   std::unique_ptr<mem_chunk_list> up;

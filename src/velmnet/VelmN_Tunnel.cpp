@@ -1025,10 +1025,7 @@ void VelmN_tunnel::apply_window(std::uint32_t channel, std::uint32_t bytes) {
   TLOG(3, "T.%d, window 0x%x -%u (LW:%d)\n", id(), channel, bytes, ctx->local_window);
   if (ctx->local_window < ctx->local_window_size * 2 / 3) {
     std::uint32_t grant = static_cast<std::uint32_t>(ctx->local_window_size - ctx->local_window);
-    if (ctx->status == VelmN_ctx::open) {
-      if (send_window_adjust(ctx, grant) < 0) return;
-      ctx->peer_credit += grant;
-    }
+    if (ctx->status == VelmN_ctx::open && send_window_adjust(ctx, grant) < 0) return;
     ctx->local_window = ctx->local_window_size;
   }
 }
@@ -1240,13 +1237,7 @@ int VelmN_tunnel::process_msg_data(const unsigned char* body, std::uint32_t len)
   TLOG(3, "T.%d, process_msg_data ctx:0x%lx, %d bytes, LocatW:%u\n", id(),
        (unsigned long)(std::uintptr_t)ctx, int(size), unsigned(ctx->local_window));
   note_pass_channel(ctx->id);
-  // A peer that sends beyond the window it was granted would make the buffer grow without bound.
-  ctx->peer_credit -= size;
-  if (ctx->peer_credit < 0) {
-    TLOG(0, "T.%d, channel %d, peer sent beyond its window - terminating tunnel\n", id(),
-         int(ctx->id));
-    return -10057;
-  }
+  // The window is not checked against the payload: bytes beyond it still reach the local end.
   int r;
   if (input_pass_owner_) {
     // The end's user is woken once per burst of records, not once per frame.

@@ -565,6 +565,36 @@ TEST_F(TunnelTest, OwnerCloseEndsAtTheLimitWhenThePeerStaysSilent) {
   c.end = nullptr;
 }
 
+// A peer that sends more than the window it was granted: every byte still reaches the end's
+// user, in order, and the tunnel stays.
+TEST_F(TunnelTest, BytesBeyondTheGrantedWindowStillReachTheUser) {
+  Closing_Tunnel c;
+  ASSERT_NO_FATAL_FAILURE(c.open());
+  std::string sent;
+  for (int i = 0; i < 12; ++i) {  // 48000 bytes, no window adjust waited for
+    std::vector<unsigned char> d(8 + 4000);
+    velmn_encode_data_header(d.data(), 1, 4000);
+    for (std::size_t k = 8; k < d.size(); ++k) d[k] = static_cast<unsigned char>('a' + (i + k) % 26);
+    sent.append(reinterpret_cast<const char*>(d.data()) + 8, 4000);
+    c.pt.peer.write(d.data(), d.size());
+  }
+  ASSERT_GT(sent.size(), std::size_t(VELMN_WINDOW));
+  std::string got(sent.size(), '\0');
+  c.end->recv_exact(got.data(), static_cast<std::uint32_t>(got.size()));
+  EXPECT_TRUE(got == sent);
+  EXPECT_TRUE(c.pt.lib->handle_exists_safe(c.pt.id));
+  c.end->send("ok", 2);
+  std::string answer;
+  while (answer.empty()) {
+    const std::vector<unsigned char> f = c.pt.peer.frame();  // window adjusts come first
+    if (f.empty()) break;
+    if (type_of(f) == TL_MSG_CHANNEL_DATA) answer.assign(f.begin() + 8, f.end());
+  }
+  EXPECT_EQ(answer, "ok");
+  c.end->destroy();
+  c.end = nullptr;
+}
+
 TEST_F(TunnelTest, FlowControlCounts) {
   Peer_Tunnel pt;
   pt.start();
