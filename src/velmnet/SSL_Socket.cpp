@@ -238,14 +238,14 @@ int no_passphrase_callback(char*, int, int, void*) {
   return -1;
 }
 
-// Why a context cannot be made, in one line: what the library lacks, the step it refused and the
-// first error that step queued (the rest of the queue is dropped).
+// Why a context cannot be made, in one line: what the library lacks, the step that failed, the
+// library's version and the first error that step queued (the rest of the queue is dropped).
 std::string refused(const std::string& lacking, const char* step) {
   const unsigned long e = ERR_get_error();
   ERR_clear_error();
   char reason[256] = "no error queued";
   if (e) ERR_error_string_n(e, reason, sizeof reason);
-  return lacking + ": " + OpenSSL_version(OPENSSL_VERSION) + " refused " + step + " (" + reason + ")";
+  return lacking + ": " + step + " (" + OpenSSL_version(OPENSSL_VERSION) + ": " + reason + ")";
 }
 
 std::string suite_refused(const char* suite, const char* step) {
@@ -265,12 +265,12 @@ const bool g_no_config = OPENSSL_init_crypto(OPENSSL_INIT_NO_LOAD_CONFIG, nullpt
 SSL_CTX* ssl_socket_make_ctx(const char* suite) {
   ERR_clear_error();  // a step's error is its own, never one left by an earlier call
   SSL_CTX* ctx = SSL_CTX_new(TLS_method());
-  if (!ctx) throw ESL_Exception("%s", context_refused("a new context").c_str());
+  if (!ctx) throw ESL_Exception("%s", context_refused("SSL_CTX_new failed").c_str());
   try {
     // The peer speaks TLS 1.0 with anonymous DH only; this context serves the tunnel alone.
     if (!SSL_CTX_set_min_proto_version(ctx, TLS1_VERSION) ||
         !SSL_CTX_set_max_proto_version(ctx, TLS1_VERSION)) {
-      throw ESL_Exception("%s", suite_refused(suite, "TLS 1.0").c_str());
+      throw ESL_Exception("%s", suite_refused(suite, "SSL_CTX_set_min_proto_version failed").c_str());
     }
     SSL_CTX_set_security_level(ctx, 0);
     SSL_CTX_set_mode(ctx, SSL_MODE_ENABLE_PARTIAL_WRITE);
@@ -281,10 +281,10 @@ SSL_CTX* ssl_socket_make_ctx(const char* suite) {
     SSL_CTX_set_info_callback(ctx, ssl_info_callback);
     static const unsigned char sid_ctx[7] = {'V', 'E', 'D', 'A', 'V', 'O', 0};
     if (!SSL_CTX_set_session_id_context(ctx, sid_ctx, sizeof sid_ctx)) {
-      throw ESL_Exception("%s", context_refused("the session id context").c_str());
+      throw ESL_Exception("%s", context_refused("SSL_CTX_set_session_id_context failed").c_str());
     }
     if (!SSL_CTX_set_cipher_list(ctx, suite)) {
-      throw ESL_Exception("%s", suite_refused(suite, "the suite").c_str());
+      throw ESL_Exception("%s", suite_refused(suite, "SSL_CTX_set_cipher_list failed").c_str());
     }
     SSL_CTX_set_verify(ctx, SSL_VERIFY_NONE, nullptr);
     // The standard 2048-bit group (RFC 7919 ffdhe2048) for the server role.
@@ -296,9 +296,10 @@ SSL_CTX* ssl_socket_make_ctx(const char* suite) {
     EVP_PKEY_CTX_free(pctx);
     if (!ok || !SSL_CTX_set0_tmp_dh_pkey(ctx, params)) {
       EVP_PKEY_free(params);
-      throw ESL_Exception("%s", suite_refused(suite, "the ffdhe2048 group").c_str());
+      throw ESL_Exception("%s", suite_refused(suite, "Couldn't set DH parameters").c_str());
     }
-  } catch (const ESL_Exception&) {
+  } catch (const ESL_Exception& e) {
+    VELMN_LOG(velmn_dbg_ssl(), 0, "create_CTX_inst: %s\n", e.what());
     SSL_CTX_free(ctx);
     throw;
   }

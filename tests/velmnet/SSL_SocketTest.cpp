@@ -138,7 +138,8 @@ TEST_F(TlsSuiteRefused, ALibraryWithoutTheSuiteSaysSoInOneLine) {
   }
   EXPECT_EQ(made.rfind(head, 0), 0u) << made;
   EXPECT_NE(made.find(OpenSSL_version(OPENSSL_VERSION)), std::string::npos) << made;
-  EXPECT_NE(made.find("refused the suite (error:"), std::string::npos) << made;
+  EXPECT_EQ(made.rfind(head + "SSL_CTX_set_cipher_list failed (", 0), 0u) << made;
+  EXPECT_NE(made.find(": error:"), std::string::npos) << made;
   EXPECT_NE(made.find("no cipher match"), std::string::npos) << made;
   EXPECT_EQ(made.find('\n'), std::string::npos) << made;
   // An error some earlier call left in the queue is not taken for the refusal's.
