@@ -2356,6 +2356,7 @@ void TTarnTBaseDeviceFrame::InitControls() {
   PopSilentMode();
   // The edits show what is stored again (another profile, the text dialog's OK): a refusal of the
   // text they held no longer stands.
+  ProcessInputError(false, edMAC, QString(), dclError);
   ProcessInputError(false, edDeviceId, QString(), dclError);
   ProcessInputError(false, edSIPProxyPassword, QString(), dclError);
 }
@@ -2469,6 +2470,7 @@ void TTarnTBaseDeviceFrame::MacChanged() {
   if (SilentMode()) return;
   if (!edMAC->hasAcceptableInput()) {
     ProcessInputError(true, edMAC, InvalidSetting(QStringLiteral("MAC address"), QString()), dclError);
+    ValidateSetModified();
     return;
   }
   ProcessInputError(false, edMAC, QString(), dclError);

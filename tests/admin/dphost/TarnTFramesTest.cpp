@@ -305,6 +305,63 @@ TEST_F(TarnTFrames, ARefusedLineOneTextStaysInTheDeviceEditorUntilMended) {
   }
 }
 
+// A MAC address typed short is refused at once on the conflict line; another profile picked then
+// shows the stored address again, and the refusal no longer stands over it.
+TEST_F(TarnTFrames, AnotherProfileShowsTheStoredMacWithoutTheEarlierRefusal) {
+  struct TMayModify : TDPSystemFacts {
+    bool CanModifyDevices() override { return true; }
+  };
+  SetDPSystemFacts(std::make_shared<TMayModify>());
+  struct TRestore {
+    ~TRestore() { SetDPSystemFacts(nullptr); }
+  } restore;
+  TDeviceEditSession session;
+  session.DeviceType = QStringLiteral("TarnT Ebony");
+  TDPProfileValues pv;
+  pv.ProfileID.dbID = 7;
+  pv.DeviceType = "TarnT Ebony";
+  pv.Name = "Front desk";
+  pv.Custom = "sip line1 registrar vedavo source : 0\r\n";
+  session.Profiles.push_back(std::make_unique<TDPProfileObject>(pv));
+  TDPProfileValues other = pv;
+  other.ProfileID.dbID = 8;
+  other.Name = "Lobby";
+  session.Profiles.push_back(std::make_unique<TDPProfileObject>(other));
+  session.ProfileList = std::make_unique<TDPProfileListObject>();
+  for (const auto& p : session.Profiles) session.ProfileList->Add(p->Intf());
+  TDPDeviceValues dv;
+  dv.ProfileID = pv.ProfileID;
+  dv.UniqueID = "dev1";
+  dv.Mac[5] = 1;
+  session.Device = std::make_unique<TDPDeviceObject>(dv, session.Profiles.front()->Intf());
+  TdlgEditDevice editor;
+  ASSERT_TRUE(editor.InitEditDialog(session));
+  editor.show();
+  QWidget* shown = qobject_cast<QWidget*>(editor.CurrentFrame());
+  ASSERT_NE(shown, nullptr);
+  auto* mac = shown->findChild<QLineEdit*>(QStringLiteral("edMAC"));
+  auto* profiles = shown->findChild<QComboBox*>(QStringLiteral("cbProfile"));
+  ASSERT_TRUE(mac && profiles);
+  const QString stored = mac->text();
+  EXPECT_EQ(stored, QStringLiteral("00-00-00-00-00-01"));
+  mac->setFocus();
+  retype(mac, QStringLiteral("12"));
+  ASSERT_FALSE(mac->hasAcceptableInput());
+  EXPECT_EQ(editor.frameConflictLine->RealConflictMessage(), QStringLiteral("Input Error: Invalid MAC address"));
+  EXPECT_FALSE(editor.btnOK->isEnabled());
+  const int before = profiles->currentIndex();
+  profiles->setFocus();
+  for (QEvent::Type t : {QEvent::KeyPress, QEvent::KeyRelease}) {
+    QKeyEvent e(t, before == 0 ? Qt::Key_Down : Qt::Key_Up, Qt::NoModifier);
+    QApplication::sendEvent(profiles, &e);
+  }
+  ASSERT_NE(profiles->currentIndex(), before);
+  EXPECT_EQ(mac->text(), stored);
+  EXPECT_FALSE(editor.frameConflictLine->RealConflictMessage().startsWith(QLatin1String("Input Error")))
+      << editor.frameConflictLine->RealConflictMessage().toStdString();
+  EXPECT_TRUE(editor.btnOK->isEnabled());
+}
+
 // Without the right to modify devices the frame edits nothing, but its text dialog still opens,
 // read-only and without OK.
 TEST_F(TarnTFrames, WithoutModifyRightsTheTextDialogOpensReadOnly) {
