@@ -1015,6 +1015,7 @@ void TMainForm::EnableActions() {
       set(n, true);
     set("aDHCPstatus", false);
     RefreshRestoreAll();
+    SplashStep();
   } catch (const EVelmDllException& e) {
     ShowDLLException(e);
   }
@@ -1557,7 +1558,8 @@ void TMainForm::RestoreLayout(const QStringList& layout) {
   TActionFormPairList pairs;
   FillActionPairList(pairs);
   for (int i = int(layout.size()) - 1; i >= 0; --i) {
-    QAction* a = ActionByFormName(pairs, layout[i]);
+    // A layout of an earlier build may name a window with its namespace.
+    QAction* a = ActionByFormName(pairs, UnqualifiedClassName(layout[i]));
     if (!a || !a->isEnabled()) continue;
     SetRestoreLayoutFlag(true);
     a->trigger();

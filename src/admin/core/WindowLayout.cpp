@@ -21,13 +21,24 @@ QAction* ActionByFormName(const TActionFormPairList& pairs, const QString& formN
   return nullptr;
 }
 
+QString LayoutClassName(const QWidget* form) {
+  // The window's own class (not the name it was opened by: the network-security window opens
+  // through the service-protection name and is no window of that class).
+  return UnqualifiedClassName(QString::fromLatin1(form->metaObject()->className()));
+}
+
+QString UnqualifiedClassName(const QString& name) {
+  const qsizetype scope = name.lastIndexOf(QLatin1String("::"));
+  return scope < 0 ? name : name.mid(scope + 2);
+}
+
 void SaveLayout(QMdiArea* frame) {
   QStringList classes;
   if (frame) {
     for (QMdiSubWindow* sub : frame->subWindowList(QMdiArea::CreationOrder)) {
       QWidget* form = sub->widget();
       if (!form) continue;
-      const QString cls = QString::fromLatin1(form->metaObject()->className());
+      const QString cls = LayoutClassName(form);
       if (!classes.contains(cls)) classes << cls;
       SetRestoreLayoutFlag(true);  // cleared by the save
       SaveFormPlacement(form);

@@ -22,6 +22,11 @@ inline constexpr const char* kLayoutSection = "Layout";
 
 // The action of the first pair whose class name equals the name exactly; null when none.
 QAction* ActionByFormName(const TActionFormPairList& pairs, const QString& formName);
+// The class name a layout stores for a window: its class name without the namespace that holds
+// it, so that it matches the action pairs.
+QString LayoutClassName(const QWidget* form);
+// A class name without the namespaces before its last "::".
+QString UnqualifiedClassName(const QString& name);
 // Notes the class of every child window of the frame, in child order, saving each placement in
 // the class's layout section; then rewrites the "Layout" section with the noted classes.
 // Raises qtvcl::EIniFileException when the settings file refuses the write.

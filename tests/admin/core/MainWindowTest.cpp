@@ -73,6 +73,13 @@ class TfrmSysmonView : public QWidget {
   Q_OBJECT
 };
 
+// A window class declared inside a namespace, as the policy manager's is.
+namespace PolicyForms {
+class TfrmSecurityPolicyManager : public QWidget {
+  Q_OBJECT
+};
+}  // namespace PolicyForms
+
 namespace {
 
 constexpr const char* kPassword = "Main-Test-Pw1";
@@ -260,6 +267,41 @@ TEST_F(Window, EveryLayoutPairNamesTheWindowItsActionOpens) {
     EXPECT_EQ(opens.toStdString(), p.FormName.toStdString()) << p.Action->objectName().toStdString();
   }
   EXPECT_EQ(form.WindowClassOf(QStringLiteral("aShowScriptEditor")), QStringLiteral("TfrmAAEdit"));
+}
+
+// A window whose class lies in a namespace is stored under its plain class name, which its pair
+// names, and so opens again; a layout that names it with its namespace opens it too.
+TEST_F(Window, ALayoutReopensAWindowWhoseClassLiesInANamespace) {
+  registerWindow<TfrmUsers>("TfrmUsers");
+  registerWindow<PolicyForms::TfrmSecurityPolicyManager>("TfrmSecurityPolicyManager");
+  // The policy manager is listed in debug mode only.
+  struct DebugMode {
+    DebugMode() { Globals().optDebugMode = true; }
+    ~DebugMode() { Globals().optDebugMode = false; }
+  } debugMode;
+  TMainForm form;
+  form.EnableActions();
+  ASSERT_TRUE(form.Action(QStringLiteral("aSecurityPolicyManager"))->isEnabled());
+  form.Action(QStringLiteral("aSecurityPolicyManager"))->trigger();
+  form.Action(QStringLiteral("aUsers"))->trigger();
+  const QStringList both{"PolicyForms::TfrmSecurityPolicyManager", "TfrmUsers"};
+  ASSERT_EQ(openWindows(form), both);
+
+  form.Action(QStringLiteral("aWindowSaveLayout"))->trigger();
+  EXPECT_EQ(ReadLayout(), (QStringList{"TfrmSecurityPolicyManager", "TfrmUsers"}));
+  form.Action(QStringLiteral("aWindowRestoreLayout"))->trigger();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(openWindows(form), (QStringList{"TfrmUsers", "PolicyForms::TfrmSecurityPolicyManager"}));
+
+  ASSERT_TRUE(form.CloseAllChildren());
+  {
+    qtvcl::IniFile ini(FullIniFileName());
+    ini.EraseSection(QLatin1String(kLayoutSection));
+    ini.WriteInteger(QLatin1String(kLayoutSection), QStringLiteral("PolicyForms::TfrmSecurityPolicyManager"), 1);
+  }
+  form.Action(QStringLiteral("aWindowRestoreLayout"))->trigger();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(openWindows(form), QStringList{"PolicyForms::TfrmSecurityPolicyManager"});
 }
 
 TEST_F(Window, AWindowThatRefusesToCloseStopsTheRestore) {
