@@ -1400,7 +1400,14 @@ void TVedavoGrid::ShowEditor() {
     ~R() { f = true; }
   } r{FIgnoreShowHideEditor};
   FEditorMode = true;
-  UpdateEdit();
+  try {
+    UpdateEdit();
+  } catch (...) {
+    // A value the editor cannot load leaves no editor open, so no later close stores anything.
+    FEditorMode = false;
+    FSaveEditChanges = false;
+    throw;
+  }
   if (FCurCellEditType != TEditType::etDefaultEdit && !(FCurCellEditor && FCurCellEditor->IsControlEditor()))
     FEditorMode = false;
   WatchEditorFocus(EditorMode());
@@ -1601,7 +1608,8 @@ void TVedavoGrid::MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift,
   FDragPending = false;
   const bool dbl = FDoubleClickPending;
   FDoubleClickPending = false;
-  TGridCoord cell = ClampedCoord(x, y);
+  // Only a Shift press beyond the last row or column counts as a press on the last one.
+  TGridCoord cell = (shift & Qt::ShiftModifier) ? ClampedCoord(x, y) : MouseCoord(x, y);
   bool sizing = Sizing(x, y);
   if (!sizing) {
     FPaintInfo.MouseInCol = -1;

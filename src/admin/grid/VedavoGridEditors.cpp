@@ -104,7 +104,12 @@ void TVedavoGridInCellControlEditor::Show() {
   if (!control) return;
   UpdateCellRect(FGrid->Col(), FGrid->DataRow());
   FControlToSetFocus = control;
-  GetEditValue();
+  try {
+    GetEditValue();
+  } catch (...) {
+    FCurrentControl = nullptr;
+    throw;
+  }
   if (!control->isVisible()) control->show();
   control->raise();
   if (FControlToSetFocus) FControlToSetFocus->setFocus(Qt::OtherFocusReason);

@@ -22,6 +22,11 @@ namespace {
 class EditMediator : public TestMediator {
  public:
   std::function<void(int, Node*, TEditType&)> editType;
+  QString unreadableRow;  // a row whose values read for editing are no number and no Boolean
+  QVariant GetCellValue(TVedavoGrid* g, int tag, TRowData row, TGetCellValuePurpose p) override {
+    if (p == TGetCellValuePurpose::gvForEdit && static_cast<Node*>(row)->name == unreadableRow) return QString("n/a");
+    return TestMediator::GetCellValue(g, tag, row, p);
+  }
   void SetCellEditType(TVedavoGrid*, int tag, TRowData row, TEditType& t) override {
     if (editType) editType(tag, static_cast<Node*>(row), t);
   }
@@ -293,6 +298,39 @@ TEST_F(Editing, SpinEditsWriteChangedIntegers) {
   QTest::keyClick(vspin->Edit(), Qt::Key_Return);  // unchanged: nothing written
   EXPECT_EQ(trace, (Trace{"StartEdit two", "EndEdit two save", "ValueChanged"}));
   EXPECT_THROW(col->SetEditorControl(spin), EVedavoGridError);  // wrong control class
+}
+
+// A value the spin edits or the check box cannot convert opens no editor: the error reaches the
+// window that asked for the editor, nothing is written, and leaving the cell afterwards ends no
+// edit and stores nothing.
+TEST_F(Editing, UnconvertibleValueOpensNoEditorAndLeavingStoresNothing) {
+  auto* spin = new QSpinBox(form.get());
+  auto* vspin = new TVelmSpinEdit(form.get());
+  struct Case {
+    TEditType type;
+    QWidget* control;
+  } cases[] = {
+      {TEditType::etSpinEdit, spin},
+      {TEditType::etVelmSpinEdit, vspin},
+      {TEditType::etCheckBox, nullptr},
+  };
+  emed.unreadableRow = "two";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.type));
+    auto* col = grid->Columns()->FindByTag(kNum);
+    col->SetEditType(c.type);
+    if (c.control) col->SetEditorControl(c.control);
+    grid->GoToDataCellAt(1, 0, false);
+    trace.clear();
+    EXPECT_THROW(grid->GoToDataCell(kNum, emed.roots[1], true), EVariantError);
+    EXPECT_EQ(CurrentName(), "two");
+    EXPECT_FALSE(grid->EditorMode());
+    if (c.control) EXPECT_FALSE(c.control->isVisible());
+    QTest::keyClick(grid, Qt::Key_Down);
+    EXPECT_EQ(CurrentName(), "three");
+    EXPECT_EQ(trace, (Trace{"CanChange two", "CurrentChanged two", "StartEdit two", "CanChange three",
+                            "CurrentChanged three"}));
+  }
 }
 
 // The typed accessors: a control given through one shows for the cell and reads back as that

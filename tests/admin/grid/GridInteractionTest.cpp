@@ -412,6 +412,41 @@ TEST_F(Interaction, ScreenshotOfPopulatedGrid) {
 
 // A grid's own Delete and Insert answer only while that grid has the keyboard: Delete in one grid
 // never reaches the actions of another grid of the same window.
+// A press in the empty space below the last row selects nothing unless Shift makes it a press on
+// the last row.
+class ShortGrid : public GridFixture {
+ protected:
+  void SetUp() override {
+    GridFixture::SetUp();
+    for (int i = 0; i < 4; ++i) med.Add(nullptr, QString("r%1").arg(i), i);
+    grid->SetMediator(&med);
+    Show();
+  }
+};
+
+TEST_F(ShortGrid, PressBelowTheLastRowSelectsOnlyWithShift) {
+  struct Case {
+    TSelectionType type;
+    Qt::KeyboardModifiers mods;
+    const char* selection;
+  } cases[] = {
+      {TSelectionType::stMultRows, Qt::NoModifier, "1..1"},
+      {TSelectionType::stMultRows, Qt::ControlModifier, "1..1"},
+      {TSelectionType::stMultRows, Qt::ShiftModifier, "1..3"},
+      {TSelectionType::stOneRow, Qt::NoModifier, "1..1"},
+  };
+  const QPoint below(grid->CellRect(0, 1).center().x(), grid->CellRect(0, 4).bottom() + 40);
+  ASSERT_LT(below.y(), grid->viewport()->height());
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << static_cast<int>(c.type) << " " << c.mods.toInt());
+    grid->SetSelectionType(c.type);
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->CellRect(0, 2).center());
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, c.mods, below);
+    EXPECT_EQ(grid->SelectionList()->AsString(), c.selection);
+    if (!(c.mods & Qt::ShiftModifier)) EXPECT_EQ(grid->DataRow(), 1);
+  }
+}
+
 TEST_F(Interaction, GridActionsAnswerOnlyInTheirGrid) {
   auto* other = new TVedavoGrid(form.get());
   other->setGeometry(0, 300, 400, 20);
