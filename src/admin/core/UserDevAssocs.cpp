@@ -7,6 +7,10 @@
 #include <cstring>
 
 namespace {
+// Announcements kept for windows that have not yet served theirs.
+constexpr size_t kAnnouncementsKept = 256;
+qintptr g_lastAnnouncement = 0;
+
 bool same(const DB_ID& a, const DB_ID& b) { return a.boxID == b.boxID && a.dbID == b.dbID; }
 }  // namespace
 
@@ -176,9 +180,21 @@ TVelmUserDevAssList& TVelmUserDevAssList::Clone(TVelmUserDevAssList& target) con
   if (&target == this) return target;
   target.FItems = FItems;
   target.FActions = FActions;
-  if (&target == CentralLists().UserDevAssocs && !FSubmitted.empty())
-    NotifyAllForms(VELM_USER_DEV_ASSOC_CHANGE, reinterpret_cast<qintptr>(this), 0);
+  if (&target == CentralLists().UserDevAssocs && !FSubmitted.empty()) {
+    // The message is posted: the sent actions travel as a copy kept by the target, since this
+    // copy may be gone (a window reloading after its Apply) before the others read them.
+    const qintptr serial = ++g_lastAnnouncement;
+    target.FAnnounced.push_back({serial, FSubmitted});
+    while (target.FAnnounced.size() > kAnnouncementsKept) target.FAnnounced.pop_front();
+    NotifyAllForms(VELM_USER_DEV_ASSOC_CHANGE, reinterpret_cast<qintptr>(this), serial);
+  }
   return target;
+}
+
+const std::vector<TVelmUserDevAssAction>* TVelmUserDevAssList::AnnouncedActions(qintptr serial) const {
+  for (const TAnnouncement& a : FAnnounced)
+    if (a.Serial == serial) return &a.Actions;
+  return nullptr;
 }
 
 bool TVelmUserDevAssList::MergeWithActionList(const std::vector<TVelmUserDevAssAction>& actions) {

@@ -74,6 +74,10 @@ public:
   const TVelmUserDevAssActionQueue& Actions() const { return FActions; }
   const std::vector<TVelmUserDevAssAction>& SubmittedActions() const { return FSubmitted; }
   void Clear() { FItems.clear(); }
+  // The actions announced with that number by a copy cloned into this list (the second
+  // parameter of VELM_USER_DEV_ASSOC_CHANGE); none when unknown or long gone. The first
+  // parameter names the sending copy only: it may be freed before the message is served.
+  const std::vector<TVelmUserDevAssAction>* AnnouncedActions(qintptr serial) const;
 
   void Velm_GetUserDevAssList();
   void Velm_SubmittChanges();
@@ -88,4 +92,10 @@ private:
   std::vector<TVelmUserDevAssociation> FItems;
   TVelmUserDevAssActionQueue FActions;
   std::vector<TVelmUserDevAssAction> FSubmitted;
+  // What copies cloned into this list sent, by announcement number, the latest last.
+  struct TAnnouncement {
+    qintptr Serial;
+    std::vector<TVelmUserDevAssAction> Actions;
+  };
+  std::deque<TAnnouncement> FAnnounced;
 };

@@ -120,14 +120,15 @@ int TUserDevAssignModel::DeviceState(const DB_ID& device, const DB_ID& currentUs
   return FEdited->IsDeviceAssociated(device) ? 1 : 2;
 }
 
-bool TUserDevAssignModel::MergeApplied(const TVelmUserDevAssList& applied, const TVelmUserDevAssList& central) {
-  if (&applied == FEdited.get()) return false;
+bool TUserDevAssignModel::MergeApplied(const void* sender, const std::vector<TVelmUserDevAssAction>* applied,
+                                       const TVelmUserDevAssList& central) {
+  if (sender == FEdited.get()) return false;
   if (FEdited->ChangesCount() == 0) {
     central.Clone(*FEdited);
     FAssocsChanged = false;
     return false;
   }
-  if (FEdited->MergeWithActionList(applied.SubmittedActions())) return false;
+  if (applied && FEdited->MergeWithActionList(*applied)) return false;
   ShowWarningDlg(QStringLiteral("External changes detected. All unsaved changes in Device Assignment will be lost."));
   central.Clone(*FEdited);
   FAssocsChanged = false;
@@ -144,9 +145,7 @@ bool TUserDevAssignModel::Apply(TVelmUserDevAssList& central, QWidget* owner) {
     Load(central);
     return false;
   }
-  // The broadcast carries the working copy: the other windows take it before anything changes.
   FEdited->Clone(central);
-  QApplication::processEvents();
   FAssocsChanged = false;
   return true;
 }

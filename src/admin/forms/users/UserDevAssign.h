@@ -14,6 +14,7 @@
 class QRadioButton;
 class QPushButton;
 class TVelmUserDevAssList;
+struct TVelmUserDevAssAction;
 
 // "This device is already assigned to one or more different users."
 class TdlgUserDevAssignConfirm : public TVelmDialog {
@@ -66,7 +67,10 @@ public:
 
   // Another list's applied assignments: replayed onto unapplied changes; on a clash, or without
   // changes, the working copy becomes the central list. True when a clash discarded changes.
-  bool MergeApplied(const TVelmUserDevAssList& applied, const TVelmUserDevAssList& central);
+  // `sender` names the list that sent them (this window's own are ignored); `applied` is none
+  // when they are no longer known, which counts as a clash.
+  bool MergeApplied(const void* sender, const std::vector<TVelmUserDevAssAction>* applied,
+                    const TVelmUserDevAssList& central);
 
   // Sends the queued actions in one transaction (progress: one step per queued action) and copies
   // the working copy into the central list. A communication error ends it silently (false); a

@@ -1060,8 +1060,8 @@ bool TfrmUserDevAssign::event(QEvent* e) {
         if (m.WParam) LocateDevice(*reinterpret_cast<const DB_ID*>(m.WParam));
         return true;
       case VELM_USER_DEV_ASSOC_CHANGE:
-        if (m.WParam && CentralLists().UserDevAssocs)
-          FModel.MergeApplied(*reinterpret_cast<const TVelmUserDevAssList*>(m.WParam), *CentralLists().UserDevAssocs);
+        if (const TVelmUserDevAssList* central = CentralLists().UserDevAssocs)
+          FModel.MergeApplied(reinterpret_cast<const void*>(m.WParam), central->AnnouncedActions(m.LParam), *central);
         ShowUsers(user, device);
         ShowDevices(user, device);
         return true;

@@ -1351,11 +1351,14 @@ bool TfrmUsers::event(QEvent* e) {
     const qtvcl::BusMessage& m = static_cast<qtvcl::BusMessageEvent*>(e)->Message();
     if (TVelmUserListEx* users = EditedVelmUsers()) users->InvalidateMatchTexts();
     if (FHoldMessages && (m.Msg == VELM_USER_DEV_ASSOC_CHANGE || m.Msg == VELM_DEVICE_PROFILE_CHANGE)) {
-      // Their lists live only during the send: held, they come back without them (the copy is
-      // then checked or taken again whole), and this window's own list is not news.
-      if (m.Msg == VELM_USER_DEV_ASSOC_CHANGE &&
-          reinterpret_cast<const TVelmUserDevAssList*>(m.WParam) == Lists().EditedUserDevAssoc)
+      // A changed profile's list lives only during the send: held, it comes back without it. The
+      // sent links are kept by the central list under their number, and this window's own are
+      // not news.
+      if (m.Msg == VELM_USER_DEV_ASSOC_CHANGE) {
+        if (reinterpret_cast<const TVelmUserDevAssList*>(m.WParam) != Lists().EditedUserDevAssoc)
+          FHeldMessages.push_back({qintptr(m.Msg), m.WParam, m.LParam});
         return true;
+      }
       FHeldMessages.push_back({qintptr(m.Msg), 0, 0});
       return true;
     }
@@ -1477,11 +1480,13 @@ bool TfrmUsers::event(QEvent* e) {
       }
       case VELM_USER_DEV_ASSOC_CHANGE: {
         TVelmUserDevAssList* links = Lists().EditedUserDevAssoc;
-        const auto* applied = reinterpret_cast<const TVelmUserDevAssList*>(m.WParam);
-        if (!links || applied == links || !CentralLists().UserDevAssocs) return true;
+        // The sender is compared, never read: it may be gone by now.
+        const auto* sender = reinterpret_cast<const TVelmUserDevAssList*>(m.WParam);
+        if (!links || sender == links || !CentralLists().UserDevAssocs) return true;
+        const auto* applied = CentralLists().UserDevAssocs->AnnouncedActions(m.LParam);
         if (links->ChangesCount() == 0) {
           CentralLists().UserDevAssocs->Clone(*links);
-        } else if (!applied || !links->MergeWithActionList(applied->SubmittedActions())) {
+        } else if (!applied || !links->MergeWithActionList(*applied)) {
           ShowWarningDlg(QStringLiteral("External changes detected. All unsaved changes in Device Assignment will be lost."));
           CentralLists().UserDevAssocs->Clone(*links);
         }
