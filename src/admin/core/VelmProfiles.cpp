@@ -335,7 +335,8 @@ void TVelmUserProfile::GetFromSCCStruct(const TUserProfileRecord& record) {
   Restrictions.GetFromStruct(r.info);
   VmID = Id(r.info.VmID);
   const UserProfileInfo& i = r.info;
-  auto text = [](const char* t) { return QString::fromUtf8(t ? t : ""); };
+  // The profile's texts other than its name are 8-bit.
+  auto text = [](const char* t) { return fromAnsi(t); };
   DefaultPassword = text(i.Default_Password);
   MusicOnHold = text(i.MOH_Playlist);
   Language = i.Language;
@@ -410,15 +411,9 @@ UserProfile TVelmUserProfile::ToRecord(std::vector<QByteArray>& keep) const {
   r.info.UM_via_MS_Exchange = UMviaMSExchange;
   r.info.DTMF_Allow_Call_Forwarding = AllowCallForwardingControll;
   UserProfileInfo& i = r.info;
-  // A text within the record's bound (terminator included), cut at a whole character.
+  // An 8-bit text within the record's bound.
   auto text = [&keep](const QString& v, qsizetype bound) {
-    QByteArray b = v.toUtf8();
-    if (b.size() > bound) {
-      b.truncate(bound);
-      while (!b.isEmpty() && (uchar(b.back()) & 0xC0) == 0x80) b.chop(1);
-      if (!b.isEmpty() && uchar(b.back()) >= 0xC0) b.chop(1);
-    }
-    keep.push_back(std::move(b));
+    keep.push_back(ansi(v).left(bound));
     return keep.back().data();
   };
   i.Default_Password = text(DefaultPassword, 47);

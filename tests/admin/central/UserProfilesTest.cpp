@@ -11,6 +11,7 @@
 #include <cstring>
 #include <functional>
 #include <stdexcept>
+#include <string>
 
 #include "core/CallRuleList.h"
 #include "core/CentralLists.h"
@@ -215,13 +216,13 @@ TEST_F(UserProfiles, SentBackWithServicesRightAndRestrictions) {
 }
 
 // Every setting of the profile pages travels in its own record field and comes back unchanged;
-// texts longer than their field are cut at a whole character.
+// its texts travel as 8-bit text and are cut to their field.
 TEST_F(UserProfiles, PageSettingsStoredAndReadBack) {
   TVelmUserProfileList work;
   g().VelmUserProfiles->CloneTo(work);
   auto* p = work.UserProfiles(work.IndexOfName(QStringLiteral("Sales")));
-  p->DefaultPassword = QStringLiteral("4711");
-  p->MusicOnHold = QStringLiteral("Jazz");
+  p->DefaultPassword = QStringLiteral("4711\u00E4");
+  p->MusicOnHold = QStringLiteral("Caf\u00E9 Jazz");
   p->Language = 2;
   p->VMEnable = false;
   p->EnableVelmIEUsage = true;
@@ -239,13 +240,13 @@ TEST_F(UserProfiles, PageSettingsStoredAndReadBack) {
   p->CRMUserAccess = true;
   p->DesktopIntegration = true;
   p->UseClientSettings = true;
-  p->VelmIELayoutFile = QStringLiteral("desk.layout");
+  p->VelmIELayoutFile = QStringLiteral("d\u00FCsk.layout");
   p->VelmIELayoutFileVersion = 3;
   p->VelmIELayoutLocked = true;
-  p->VelmIESettingsFile = QString(20, QChar(0x00E9));  // 40 bytes: cut to 15 letters
+  p->VelmIESettingsFile = QString(40, QChar(0x00E9));  // one byte each: cut to 31 letters
   p->VelmIESettingsFileVersion = 5;
   p->VelmIESettingsLocked = true;
-  p->ZidaZerizozServer = QStringLiteral("meet.example");
+  p->ZidaZerizozServer = QStringLiteral("m\u00EA\u00E9t.example");
   p->ACDNAOnUserActive = true;
   p->ACDNAOnPresenceSet = 0x24;
   p->RingMyPhonesForHuntGroupCallsSet = 2;
@@ -259,7 +260,7 @@ TEST_F(UserProfiles, PageSettingsStoredAndReadBack) {
   p->ExternalMessaging = true;
   p->FailoverNodeId = 17;
   p->FailoverTimeout = 180;
-  p->FailoverNodeUrl = QStringLiteral("https://b.example");
+  p->FailoverNodeUrl = QStringLiteral("https://\u00DF.example/\u20AC");
   p->PersonalCHRAllow = true;
   p->PersonalCHRFirst = true;
   p->SoftphoneEnabled = false;
@@ -282,16 +283,24 @@ TEST_F(UserProfiles, PageSettingsStoredAndReadBack) {
 
   UserProfile s = stored(sales);
   // The record is packed: its fields are read by value.
-  const char* const password = s.info.Default_Password;
-  const char* const playlist = s.info.MOH_Playlist;
-  const char* const settingsFile = s.info.VelmIESettingsFile;
-  EXPECT_STREQ(password, "4711");
-  EXPECT_STREQ(playlist, "Jazz");
+  // Every text but the name is 8-bit (the system's code page).
+  const struct {
+    const char* field;
+    const char* stored;
+    std::string want;
+  } texts[] = {
+      {"Default_Password", s.info.Default_Password, "4711\xE4"},
+      {"MOH_Playlist", s.info.MOH_Playlist, "Caf\xE9 Jazz"},
+      {"VelmIELayoutFile", s.info.VelmIELayoutFile, "d\xFCsk.layout"},
+      {"VelmIESettingsFile", s.info.VelmIESettingsFile, std::string(31, '\xE9')},
+      {"ZidaZerizozServer", s.info.ZidaZerizozServer, "m\xEA\xE9t.example"},
+      {"FailoverVelmNodeURL", s.info.FailoverVelmNodeURL, "https://\xDF.example/\x80"},
+  };
+  for (const auto& t : texts) EXPECT_EQ(std::string(t.stored ? t.stored : "<none>"), t.want) << t.field;
   const qint32 pickup = s.info.Direct_Pickup_Group, period = s.info.maxMsgPeriod;
   const quint32 presence = s.info.ACDNotAvailOnPresence.__bits;
   const int force = s.info.SessionControlInfo.Force, control = s.info.SessionControlInfo.ControlType;
   EXPECT_EQ(pickup, -7);
-  EXPECT_EQ(QString::fromUtf8(settingsFile), QString(15, QChar(0x00E9)));
   EXPECT_EQ(presence, 0x24u);
   EXPECT_EQ(force, int(TCC_FSCT_FORCE));
   EXPECT_EQ(control, int(sct_ByVelmIE));
@@ -302,7 +311,7 @@ TEST_F(UserProfiles, PageSettingsStoredAndReadBack) {
   TVelmUserProfile* r = loaded("Sales");
   ASSERT_NE(r, nullptr);
   TUserProfileSettings want = *p;
-  want.VelmIESettingsFile = QString(15, QChar(0x00E9));
+  want.VelmIESettingsFile = QString(31, QChar(0x00E9));
   const TUserProfileSettings& got = *r;
   EXPECT_EQ(got.DefaultPassword, want.DefaultPassword);
   EXPECT_EQ(got.MusicOnHold, want.MusicOnHold);
