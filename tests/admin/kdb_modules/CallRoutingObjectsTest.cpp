@@ -573,3 +573,40 @@ TEST_F(CallRoutingObjectsTest, SlaveNodesFollowTheSlaveSystems) {
   EXPECT_EQ(again->nodes()->Count(), 3);
   EXPECT_TRUE(m.slave_cr()->Equals(*again));
 }
+
+// A route to a voice group of a slave system names the slave as the slaves' adapters do: its
+// name and its location's name; an id that is no slave leaves the name empty.
+TEST_F(CallRoutingObjectsTest, SlaveGroupRouteNamesTheSlaveWithItsLocation) {
+  auto& slaves = KDB_VelmSlaves::VelmSlavesModule();
+  std::unique_ptr<KDB_VelmSlaves::TVelmMaster> master(slaves.Clone_master());
+  master->slaves()->Clear();
+  auto* s = KDB_VelmSlaves::TVelmSlave_Base::CreateInstance(master.get());
+  s->slave_id = 7;
+  s->name = QStringLiteral("Branch 7");
+  s->location_id = 1;  // the seeded "Head office"
+  master->slaves()->Add(s);
+  {
+    TransactionDescription tx{};
+    ASSERT_TRUE(config_test::start_transaction(&tx));
+    slaves.QueueForUpdate(tx, {master.get()});
+    ASSERT_EQ(config_test::commit_transaction(), 0);
+    TKDBModulesList::Get().RefreshChanged();
+  }
+  auto slaveGroup = [](std::int32_t slave) {
+    std::unique_ptr<TRoute> r(KDBCast<TRoute>(TRoute_Base::CreateInstance(nullptr)));
+    auto* g = TSlaveGroup::CreateInstance(r.get());
+    g->_type = TRouteType::rtVoiceGroupBRI;
+    g->grp_id = 4;
+    g->slave_id = slave;
+    r->Setgrp(g);
+    return r;
+  };
+  EXPECT_EQ(slaveGroup(7)->AsString(false).toStdString(), "BRI Voice Group : Branch 7 - Head office : <invalid group>");
+  EXPECT_EQ(slaveGroup(8)->AsString(false).toStdString(), "BRI Voice Group :  : <invalid group>");
+  try {
+    slaveGroup(7)->AsString(false, false, true);
+    ADD_FAILURE() << "not raised";
+  } catch (const EInvalidRoute& e) {
+    EXPECT_STREQ(e.what(), "<invalid group>");
+  }
+}

@@ -92,15 +92,11 @@ QString GroupNameForRoute(TRouteType type, std::int32_t group, bool forSource, b
   return kInvalidGroup;
 }
 
-TLocation_Base* FindLocation(const ::DB_ID& id);
-
-// The slave system's name, with the name of its location when it has one.
-std::optional<QString> SlaveNameWithLocation(std::int32_t slaveId) {
+// The slave system's name with its location's, as the slaves' PSTN adapters name it; empty for
+// an id that is not a slave.
+QString SlaveNameWithLocation(std::int32_t slaveId) {
   auto* master = KDB_VelmSlaves::VelmSlavesModule().master();
-  auto* slave = master ? master->FindSlave(slaveId) : nullptr;
-  if (!slave) return std::nullopt;
-  if (auto* l = FindLocation(::DB_ID{0, slave->location_id})) return slave->name + QStringLiteral(" (") + l->name + QLatin1Char(')');
-  return slave->name;
+  return master ? master->SlaveNameWithLocation(slaveId) : QString();
 }
 
 TITSP_Base* FindITSP(std::int32_t id) {
@@ -190,16 +186,14 @@ QString TRoute::AsString(bool forSource, bool forExternal, bool raiseIfInvalid) 
         break;
       }
       text = RouteTypeName(g->_type);
-      auto slave = SlaveNameWithLocation(g->slave_id);
       auto group = SlaveVoiceGroup(g->slave_id, g->_type, g->grp_id);
-      text += kJoin + (slave ? *slave : kInvalidId) + kJoin;
+      text += kJoin + SlaveNameWithLocation(g->slave_id) + kJoin;
       if (group && GroupServesSide(*group, forSource)) {
         text += group->Name;
       } else {
         if (raiseIfInvalid) throw EInvalidRoute(kInvalidGroup);
         text += kInvalidGroup;
       }
-      if (!slave) valid = false;
       break;
     }
     case TRouteType::rtLocation:
