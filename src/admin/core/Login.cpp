@@ -69,6 +69,8 @@ bool FirstLogin() {
   const bool forceNew = ParamFlag(args, QStringLiteral("new"));
   Globals().IgnoreVersion = ParamFlag(args, QStringLiteral("anyversion"));
   if (!forceNew && TryToActivatePreviousInstance()) return false;
+  // From here on a later copy finds this one, also while it shows its login dialog.
+  StartInstanceServer(nullptr);
   const QString key = GetKryptoRegistryKeyName();
   if (token == QLatin1String(kHandOverToken)) {
     QString a, n, p;
@@ -218,11 +220,6 @@ bool login_user(const QString& user, const QString& password, QString& errorMess
   } else {
     errorMessage = kNoCommunication;
     problemCause = pc_URL;
-  }
-  // A declined login leaves {0, -2}; the text above then reads as a wrong name or password.
-  if (!result && g.CurrLogUsrAdminProfileIdDb == -2) {
-    errorMessage = QStringLiteral("The user name or password you have entered is incorrect");
-    problemCause = pc_LogonId;
   }
   // A link lost during the call marks the connection broken even where the library kept the
   // report to itself: the system was not reached, whatever the profile id holds.

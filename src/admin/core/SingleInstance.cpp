@@ -4,6 +4,7 @@
 #include "common/DebugOutput.h"
 #include "qtvcl/MessageBus.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QLocalServer>
@@ -44,12 +45,33 @@ bool TryToActivatePreviousInstance() {
   if (!SameUser(s.socketDescriptor())) return false;
   s.write("restore\n");
   s.waitForBytesWritten(1000);
+  // A copy busy with its own connection attempt answers late; it runs all the same.
   const bool answered = s.waitForReadyRead(3000) && s.readLine().startsWith("ok");
   s.disconnectFromServer();
   __DP(QStringLiteral("Login"), 1, answered ? QStringLiteral("A running copy was brought to the front")
-                                             : QStringLiteral("A running copy did not answer"));
-  return answered;
+                                             : QStringLiteral("A running copy was found; it has not answered yet"));
+  return true;
 }
+
+namespace {
+
+// Before the main window exists: the window the copy shows (its login dialog) comes to the front.
+void RestoreShownWindow() {
+  QWidget* w = QApplication::activeModalWidget();
+  if (!w)
+    for (QWidget* t : QApplication::topLevelWidgets())
+      if (t->isVisible()) {
+        w = t;
+        break;
+      }
+  __DP(QStringLiteral("Login"), 1, QStringLiteral("Bringing the window shown to the front at another copy's request"));
+  if (!w) return;
+  if (w->isMinimized()) w->showNormal();
+  w->raise();
+  w->activateWindow();
+}
+
+}  // namespace
 
 void StartInstanceServer(QObject* mainForm) {
   g_target = mainForm;
@@ -75,8 +97,12 @@ void StartInstanceServer(QObject* mainForm) {
       QObject::connect(c, &QLocalSocket::readyRead, c, [c] {
         if (!c->canReadLine()) return;
         if (c->readLine().startsWith("restore")) {
-          __DP(QStringLiteral("Login"), 1, QStringLiteral("Restoring the main window at another copy's request"));
-          if (g_target) qtvcl::MessageBus::Post(g_target, VELM_RESTORE_INSTANCE, 0, 0);
+          if (g_target) {
+            __DP(QStringLiteral("Login"), 1, QStringLiteral("Restoring the main window at another copy's request"));
+            qtvcl::MessageBus::Post(g_target, VELM_RESTORE_INSTANCE, 0, 0);
+          } else {
+            RestoreShownWindow();
+          }
           c->write("ok\n");
           c->flush();
         }

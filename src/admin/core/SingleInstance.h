@@ -6,8 +6,10 @@
 
 class QLocalServer;
 
-// True when a running copy was found and asked to restore itself.
+// True when a running copy was found (and asked to restore itself).
 bool TryToActivatePreviousInstance();
-// Starts listening for later copies (the first copy, after its login).
+// Starts listening for later copies (the first copy, before its login); `mainForm`, once given,
+// is the window a request restores; before it the window shown (the login dialog) comes to the
+// front.
 void StartInstanceServer(QObject* mainForm);
 void StopInstanceServer();

@@ -279,12 +279,15 @@ TEST_F(Core, LoginDialogStaysOpenOnAWrongPasswordAndClosesAfterTheThirdInARow) {
   EXPECT_TRUE(dlg.isVisible());
   EXPECT_EQ(dlg.Stage(), stageUserInput);
   ASSERT_EQ(SuppressedMessages().size(), before + 1);
-  EXPECT_EQ(SuppressedMessages().last(), QStringLiteral("The user name or password you have entered is incorrect"));
+  // The system answered and declined: try the password again.
+  EXPECT_EQ(SuppressedMessages().last(), QStringLiteral("Login attempt failed. Please try again."));
+  EXPECT_EQ(dlg.focusWidget(), dlg.ePassword);
   EXPECT_EQ(VelmConnection(), nullptr);  // closed after the refusal
   EXPECT_EQ(dlg.windowTitle(), QStringLiteral("Velm Administrator Login"));
 
-  // Another name restarts the count; the same name three times in a row closes the dialog.
-  dlg.cbLogin->setEditText(QStringLiteral("other"));
+  // Another name, also the same in other letters, restarts the count; the same name three times
+  // in a row closes the dialog.
+  dlg.cbLogin->setEditText(QStringLiteral("Admin"));
   dlg.bOK->click();
   dlg.cbLogin->setEditText(QStringLiteral("admin"));
   dlg.bOK->click();
@@ -488,7 +491,7 @@ TEST_F(Core, LoginDialogErrorBoxesShowTheOrdinaryPointer) {
   dlg.bOK->click();
   SetDebugPrintSink(nullptr);
   EXPECT_EQ(hourglass, (QStringList{QStringLiteral("pointer"), QStringLiteral("pointer")}));
-  EXPECT_TRUE(SuppressedMessages().last().startsWith(QStringLiteral("The user name or password")));
+  EXPECT_EQ(SuppressedMessages().last(), QStringLiteral("Login attempt failed. Please try again."));
   EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 
@@ -498,10 +501,15 @@ TEST_F(Core, RefusedLoginTellsTheCauses) {
   QString err;
   bool again = true;
   TProblemCause cause = pc_URL;
-  EXPECT_FALSE(login_user(QStringLiteral("admin"), QStringLiteral("bad"), err, again, cause));
-  EXPECT_FALSE(again);
-  EXPECT_EQ(cause, pc_LogonId);
-  EXPECT_EQ(Globals().CurrLogUsrAdminProfileIdDb, -2);  // the server answered
+  // The server answered and declined, for a wrong password as for an unknown name.
+  for (const char* user : {"admin", "nobody"}) {
+    EXPECT_FALSE(login_user(QLatin1String(user), QStringLiteral("bad"), err, again, cause)) << user;
+    EXPECT_FALSE(again);
+    EXPECT_EQ(cause, pc_Password) << user;
+    EXPECT_EQ(err, QStringLiteral("Login attempt failed. Please try again.")) << user;
+    EXPECT_EQ(Globals().CurrLogUsrAdminProfileIdBox, 0);
+    EXPECT_EQ(Globals().CurrLogUsrAdminProfileIdDb, -2);
+  }
   EXPECT_TRUE(login_user(QStringLiteral("admin"), QLatin1String(kPassword), err, again, cause));
   EXPECT_EQ(Globals().CurrLogUsrAdminProfileIdDb, 1);
 }
