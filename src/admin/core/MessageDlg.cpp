@@ -1,7 +1,6 @@
 #include "core/MessageDlg.h"
 
 #include "core/DllErrors.h"
-#include "core/Help.h"
 #include "core/InternMessages.h"
 #include "core/VelmExceptions.h"
 #include "core/VelmConnection.h"
@@ -58,6 +57,27 @@ const ButtonMap kButtons[] = {
     {mbHelp, QMessageBox::Help, mrHelp},       {mbClose, QMessageBox::Close, mrClose},
 };
 
+// While a box with a help context is shown, the box carries that context: the help module's
+// binding of its Help button then asks for that topic (and for no other).
+class TBoxHelpContext : public QObject {
+public:
+  explicit TBoxHelpContext(int context) : m_context(context) {
+    if (m_context > 0 && qApp) qApp->installEventFilter(this);
+  }
+  ~TBoxHelpContext() override {
+    if (m_context > 0 && qApp) qApp->removeEventFilter(this);
+  }
+  bool eventFilter(QObject* watched, QEvent* e) override {
+    if (e->type() == QEvent::Polish || e->type() == QEvent::Show)
+      if (auto* box = qobject_cast<QMessageBox*>(watched); box && !box->property("HelpContext").isValid())
+        box->setProperty("HelpContext", m_context);
+    return false;
+  }
+
+private:
+  int m_context;
+};
+
 }  // namespace
 
 QStringList SuppressedMessages() { return Suppressed(); }
@@ -88,14 +108,15 @@ int VelmMessageDlg(QWidget* owner, const QString& caption, const QString& messag
                            : type == mtError     ? QMessageBox::Critical
                            : type == mtInformation ? QMessageBox::Information
                                                  : QMessageBox::Question;
-  // A box with a help context has Help, which asks for that topic and keeps the box.
+  // A box with a help context has Help, which asks for that topic (through the help module's
+  // binding of the button) and keeps the box.
   if (helpCtx > 0) std |= QMessageBox::Help;
+  const TBoxHelpContext boxHelp(helpCtx);
   for (;;) {
     const QMessageBox::StandardButton r =
         qtvcl::DialogRunner::MessageBox(owner && owner->isVisible() ? owner : QApplication::activeWindow(), icon, title, message, std,
                                         byEnter);
     if (r == QMessageBox::Help && helpCtx > 0) {
-      TdmHelp::RequestHelp(helpCtx);
       // Unattended runs answer once more only when a script asks for it.
       if (qtvcl::DialogRunner::IsHeadless() && qtvcl::DialogRunner::PendingAnswers() == 0) return mrHelp;
       continue;

@@ -6,6 +6,7 @@
 #include "core/VelmExceptions.h"
 
 #include "common/DebugOutput.h"
+#include "qtvcl/TextRules.h"
 
 #include "IPC_Global.h"
 
@@ -88,7 +89,7 @@ std::uint32_t GetInternalIP() {
 
 QString GetNTPServerComaList(int nodeId) {
   try {
-    return Call(SystemControllerCalls().GetNtpServers)(nodeId).join(QLatin1Char(','));
+    return qtvcl::TextRules::CommaText(Call(SystemControllerCalls().GetNtpServers)(nodeId));
   } catch (...) {
     return QString();
   }

@@ -114,7 +114,8 @@ bool SC_IsConsolePort();
 // 172.16.0.1 unless the switch application has an address and is no simulator; then the
 // system's inner base address. Failures answer 172.16.0.1.
 std::uint32_t GetInternalIP();
-// The node's NTP servers as comma text; empty on an empty list or a failure.
+// The node's NTP servers as comma text (a name holding a blank, a comma or a quote is quoted);
+// empty on an empty list or a failure.
 QString GetNTPServerComaList(int nodeId);
 // The system's simple IP configuration (errors pass to the caller).
 void GetSystemExternalIP(IpDefaults& out);

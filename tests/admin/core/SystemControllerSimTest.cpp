@@ -18,6 +18,7 @@
 #include "core/MessageDlg.h"
 #include "core/SysNotReady.h"
 #include "core/SystemController.h"
+#include "qtvcl/TextRules.h"
 #include "core/VelmConnection.h"
 #include "core/VelmExceptions.h"
 #include "qtvcl/DialogRunner.h"
@@ -158,13 +159,23 @@ TEST_F(SystemControl, NtpServersAsCommaText) {
   EXPECT_EQ(GetNTPServerComaList(-1), QString());
   IPC_SC::t_ntp_server_list list;
   IPC_SC::t_ntp_server_list_Construct(&list);
-  IPC_SC::t_ntp_server items[2] = {};
+  IPC_SC::t_ntp_server items[4] = {};
   std::strcpy(items[0].name, "ntp1.example");
   std::strcpy(items[1].name, "10.0.0.7");
+  // Names holding a blank, a comma or a quote are quoted, so that the text reads back whole.
+  std::strcpy(items[2].name, "time server,b");
+  std::strcpy(items[3].name, "say \"ntp\"");
   list.items.len = 2;
   list.items.val = items;
   ASSERT_EQ(SYS_Set_ntp_server_list(&list, -1), IPC_SC::TS_OK);
   EXPECT_EQ(GetNTPServerComaList(-1), QStringLiteral("ntp1.example,10.0.0.7"));
+  list.items.len = 4;
+  ASSERT_EQ(SYS_Set_ntp_server_list(&list, -1), IPC_SC::TS_OK);
+  const QString text = GetNTPServerComaList(-1);
+  EXPECT_EQ(text, QStringLiteral("ntp1.example,10.0.0.7,\"time server,b\",\"say \"\"ntp\"\"\""));
+  EXPECT_EQ(qtvcl::TextRules::FromCommaText(text),
+            (QStringList{QStringLiteral("ntp1.example"), QStringLiteral("10.0.0.7"), QStringLiteral("time server,b"),
+                         QStringLiteral("say \"ntp\"")}));
   disconnect_from_velm();
   EXPECT_EQ(GetNTPServerComaList(-1), QString());  // no connection: silently empty
 }

@@ -14,6 +14,7 @@
 #include "grid/SmallDialogs.h"
 #include "qtvcl/DialogRunner.h"
 #include "qtvcl/MessageBus.h"
+#include "qtvcl/TextRules.h"
 #include "utc/UTCWrapper.h"
 
 #include "IPC_SC_Time.h"
@@ -169,7 +170,7 @@ void TFrameSystemTime::InitSystemTimeFrame() {
   // A failed reading keeps the list shown.
   if (FReadOK) {
     const QString list = GetNTPServerComaList(FNode);
-    FServers.Items = list.isEmpty() ? QStringList() : list.split(QLatin1Char(','));
+    FServers.Items = qtvcl::TextRules::FromCommaText(list);
   }
   FillNTPList();
   if (FNTPChanged) SetNTPServerModified(false);
