@@ -3697,20 +3697,23 @@ TEST_F(UsersForm, AssignmentAppliedAndMergedWithOtherWindows) {
   ASSERT_EQ(other.Assign(id(ids[1]), id(devices[1]), 3, none), QString());
   ASSERT_EQ(m.Assign(id(ids[2]), id(devices[2]), 3, none), QString());
   ASSERT_TRUE(m.Apply(central, nullptr));
-  EXPECT_FALSE(other.MergeApplied(m.Edited(), central));
+  EXPECT_FALSE(other.MergeApplied(&m.Edited(), &m.Edited().SubmittedActions(), central));
   EXPECT_TRUE(other.Edited().IsAssociationExists(id(ids[2]), id(devices[2])));
   EXPECT_TRUE(other.Edited().IsAssociationExists(id(ids[1]), id(devices[1])));
   EXPECT_EQ(other.Edited().ChangesCount(), 1);
   ASSERT_EQ(m.Assign(id(ids[1]), id(devices[1]), 3, none), QString());
   ASSERT_TRUE(m.Apply(central, nullptr));
-  EXPECT_TRUE(other.MergeApplied(m.Edited(), central));
+  EXPECT_TRUE(other.MergeApplied(&m.Edited(), &m.Edited().SubmittedActions(), central));
   EXPECT_TRUE(SuppressedMessages().join(QLatin1Char('\n')).endsWith(
       QStringLiteral("External changes detected. All unsaved changes in Device Assignment will be lost.")));
   EXPECT_EQ(other.Edited().ChangesCount(), 0);
   EXPECT_FALSE(other.AssocsChanged());
   EXPECT_EQ(other.Edited().Count(), central.Count());
-  // A list's own broadcast is ignored.
-  EXPECT_FALSE(m.MergeApplied(m.Edited(), central));
+  // A list's own broadcast is ignored; actions no longer known count as a clash.
+  EXPECT_FALSE(m.MergeApplied(&m.Edited(), &m.Edited().SubmittedActions(), central));
+  ASSERT_TRUE(other.Free(id(ids[1]), id(devices[1])));
+  EXPECT_TRUE(other.MergeApplied(&m.Edited(), nullptr, central));
+  EXPECT_EQ(other.Edited().ChangesCount(), 0);
 }
 
 TEST_F(UsersForm, AssignmentConfirmationDialog) {
@@ -3849,6 +3852,78 @@ TEST_F(UsersForm, AssignmentWindowAssignsFreesAndApplies) {
   EXPECT_TRUE(w.Model().Edited().IsAssociationExists(id(ids[0]), id(devices[1])));
 }
 
+// A device assigned in the users window's editor and applied reaches an open assignment window
+// after the users window has read its lists again: its own unapplied assignment stays beside the
+// applied one, or, when both assigned the same pair, it is told and takes the stored links.
+TEST_F(UsersForm, AssignmentAppliedInTheUsersWindowReachesAnOpenAssignmentWindow) {
+  const int desk = other_admin(dm(), Sim_DataManager::kAdd, Sim_DataManager::kDeviceProfile, device_profile_row("Desk"));
+  std::vector<int> devices;
+  for (const char* d : {"m-1", "m-2"})
+    devices.push_back(other_admin(dm(), Sim_DataManager::kAdd, Sim_DataManager::kDevice, device_row(d, desk)));
+  struct Case {
+    const char* name;
+    int assignUser, assignDevice;  // the assignment window's own, unapplied
+    bool clash;
+  } cases[] = {
+      {"another pair is kept queued", 1, 1, false},
+      {"the same pair clashes", 0, 0, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CentralLists().UserDevAssocs->Velm_GetUserDevAssList();
+    for (int d : devices)
+      for (int u : {ids[0], ids[1]}) ASSERT_FALSE(CentralLists().UserDevAssocs->IsAssociationExists(id(u), id(d)));
+    TfrmUserDevAssign assign;
+    OpenUntracked(assign);
+    assign.Confirm = [](int&) { return true; };
+    assign.SetCurrentUser(id(ids[c.assignUser]));
+    assign.SetCurrentDevice(id(devices[size_t(c.assignDevice)]));
+    ASSERT_TRUE(assign.btnAssign->isEnabled());
+    assign.btnAssign->click();
+    ASSERT_EQ(assign.Model().Edited().ChangesCount(), 1);
+
+    TfrmUsers w;
+    w.Open();
+    sortBy(w, QStringLiteral("User Name"), false);
+    selectRows(w, {0});
+    OnEditor([&](TdlgEditUser& d) {
+      d.PickDevice = [&](DB_ID& dev, QString& uid, QString& prof, QString& type) {
+        dev = id(devices[0]);
+        uid = QStringLiteral("m-1");
+        prof = QStringLiteral("Desk");
+        type = QStringLiteral("Generic SIP");
+        return true;
+      };
+      d.btnAssign->click();
+      d.btnOk->click();
+    });
+    w.aEditUser->trigger();
+    const qsizetype told = SuppressedMessages().size();
+    ASSERT_TRUE(w.Apply());
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    const TVelmUserDevAssList& edited = assign.Model().Edited();
+    EXPECT_TRUE(edited.IsAssociationExists(id(ids[0]), id(devices[0])));
+    const QString warning =
+        QStringLiteral("External changes detected. All unsaved changes in Device Assignment will be lost.");
+    const QStringList since = SuppressedMessages().mid(told);
+    EXPECT_EQ(since.contains(warning), c.clash);
+    if (c.clash) {
+      EXPECT_EQ(edited.ChangesCount(), 0);
+    } else {
+      EXPECT_EQ(edited.ChangesCount(), 1);
+      EXPECT_TRUE(edited.IsAssociationExists(id(ids[1]), id(devices[1])));
+    }
+    // Back to no links for the next case.
+    TVelmUserDevAssList undo;
+    CentralLists().UserDevAssocs->Clone(undo);
+    undo.DeleteAssociation(id(devices[0]));
+    StartTransaction();
+    undo.Velm_SubmittChanges();
+    CommitTransaction();
+  }
+}
+
 // The assignment window's wrappers: tracking boxes, counts of the edited copy, the buttons, the
 // grids found by a column's name and the confirmation's radio buttons.
 TEST_F(UsersForm, AssignmentWrappers) {
@@ -3886,6 +3961,11 @@ TEST_F(UsersForm, AssignmentWrappers) {
   EXPECT_EQ(get("TrackUsers"), QStringLiteral("Error!!!"));
   { auto r = request(*wrapper, "TrackUsers"); EXPECT_TRUE(wrapper->UTCSet()); }
   EXPECT_EQ(get("GetTrackUsers"), QStringLiteral("no"));
+  // A disabled tracking box is not toggled and the set answers false.
+  w.chbTrackDevices->setEnabled(false);
+  { auto r = request(*wrapper, "TrackDevices"); EXPECT_FALSE(wrapper->UTCSet()); }
+  EXPECT_EQ(get("GetTrackDevices"), QStringLiteral("no"));
+  w.chbTrackDevices->setEnabled(true);
   { auto r = request(*wrapper, "Users", "First Name", "Ann"); EXPECT_TRUE(wrapper->UTCTableFind()); }
   EXPECT_EQ(w.CurrentUserId().dbID, ids[0]);
   { auto r = request(*wrapper, "Devices", "ID", "none"); EXPECT_FALSE(wrapper->UTCTableFind()); }
