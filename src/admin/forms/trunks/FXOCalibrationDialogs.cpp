@@ -330,8 +330,8 @@ public:
       F->btnSend->click();
       return 0;
     }
-    if (c == QLatin1String("GainAdjustment")) return CheckBox(F->chbGA) ? 0 : -1;
-    if (c == QLatin1String("EchoReturn")) return CheckBox(F->chbERA) ? 0 : -1;
+    if (c == QLatin1String("GainAdjustment")) return DoCheckBox(F->chbGA, P2());
+    if (c == QLatin1String("EchoReturn")) return DoCheckBox(F->chbERA, P2());
     return -1;  // "Close" among them: the dialog stays
   }
 

@@ -564,7 +564,7 @@ public:
                                                          {"Outgoing", F->cbOnOrigDisc},        {"Incoming", F->cbOnOTermDisc},
                                                          {"ReceiveOvelap", F->chbOverlap},     {"DoNotSendReInvite", F->cbHideAlgReinvite}};
     for (const auto& [name, box] : checks)
-      if (c == QLatin1String(name)) return CheckBox(box) ? 0 : -1;
+      if (c == QLatin1String(name)) return DoCheckBox(box, P2());
     if (c == QLatin1String("RequestURI")) {
       F->rbRequestURI->setChecked(true);
       return 0;

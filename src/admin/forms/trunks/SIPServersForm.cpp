@@ -1474,7 +1474,7 @@ public:
     }
     if (c == QLatin1String("RequestDNS")) return SelectRadioButton(F->rbService);
     if (c == QLatin1String("UseServers")) return SelectRadioButton(F->rbServers);
-    if (c == QLatin1String("Register")) return CheckBox(F->cbRegister) ? 0 : -1;
+    if (c == QLatin1String("Register")) return DoCheckBox(F->cbRegister, P2());
     if (c == QLatin1String("UseVelmAddress")) return SelectRadioButton(F->rbFromVelm);
     if (c == QLatin1String("ChangeToVelm")) return SelectRadioButton(F->rbFromVelmDomain);
     if (c == QLatin1String("UseServerAddress")) return SelectRadioButton(F->rbFromServer);

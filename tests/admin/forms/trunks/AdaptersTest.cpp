@@ -624,6 +624,41 @@ TEST_F(PSTNAdapters, ProfilesDialogNewAndDuplicate) {
   EXPECT_EQ(p->ChangedProfListHolder().PRI_Prof->List->Count(), 1);
 }
 
+// The profile dialog's check commands set their box from p2, on the base dialog and its
+// descendants alike: a repeated "True" keeps the box checked; a disabled box answers -1.
+TEST_F(PSTNAdapters, ProfilesDialogCheckCommandsSetTheBoxFromTheText) {
+  RegisterProfileWrappers();
+  std::unique_ptr<KDB_Isdn::TPriUsrPrfList> pri(IsdnModule().Clone_PriUsrPrfList());
+  std::unique_ptr<KDB_SipProfiles::TUserSIPProfiles> sip(KDB_SipProfiles::SipProfilesModule().Clone_user_profiles());
+  TProfListHolder h;
+  h.PRI_Prof = pri.get();
+  h.SIP_Prof = sip.get();
+  h.can_del = [](const TKDBObject&) { return true; };
+  for (TISDNProfMode mode : {pm_PCM, pm_SIP}) {
+    std::unique_ptr<TdlgIDSNProfiles> d(CreateProfilesDialog(nullptr, mode, h, true));
+    d->pvgProtocols->SetDataRow(0);
+    d->ShowProfile();
+    d->Duplicate();  // an editable profile
+    callrules_test::Remote r(d.get());
+    ASSERT_TRUE(r.ok());
+    const std::pair<const char*, QCheckBox*> boxes[] = {
+        {"SendANI", d->cbSendClgNum},  {"RequestANI", d->cbGetClgNum},     {"Outgoing", d->cbOnOrigDisc},
+        {"Incoming", d->cbOnOTermDisc}, {"ReceiveOvelap", d->chbOverlap}, {"DoNotSendReInvite", d->cbHideAlgReinvite}};
+    for (const auto& [command, box] : boxes) {
+      SCOPED_TRACE(std::string(command) + " in mode " + std::to_string(int(mode)));
+      box->setEnabled(true);
+      for (const auto& [text, on] : {std::pair{"True", true}, std::pair{"True", true}, std::pair{"false", false},
+                                     std::pair{"", false}, std::pair{"tRuE", true}}) {
+        EXPECT_EQ(r.command(command, text), 0) << text;
+        EXPECT_EQ(box->isChecked(), on) << text;
+      }
+      box->setEnabled(false);
+      EXPECT_EQ(r.command(command, "False"), -1);
+      EXPECT_TRUE(box->isChecked());
+    }
+  }
+}
+
 TEST_F(PSTNAdapters, ProfilesDialogParametersAndRights) {
   // MFC-R2: a stored DID length of 0 shows "Automatic" and is stored as 32 after an edit.
   std::unique_ptr<KDB_MfR2::TR2UsrPrfList> r2(MfR2Module().Clone_R2UsrPrfList());

@@ -571,6 +571,28 @@ QString tableGet(Remote& r, const char* column) {
 
 }  // namespace
 
+// The step commands set their box from p2 ("True" in any case checks, anything else clears),
+// so a repeated command keeps the state; a disabled box is not changed and answers -1.
+TEST(FXOCalibrationParams, StepCommandsSetTheirBoxFromTheText) {
+  RegisterTrunksForms();
+  TdlgFXOCalibrationParams d(nullptr, 8);
+  Remote r(&d);
+  ASSERT_TRUE(r.ok());
+  for (const auto& [command, box] : {std::pair{"GainAdjustment", d.chbGA}, std::pair{"EchoReturn", d.chbERA}}) {
+    SCOPED_TRACE(command);
+    for (const auto& [text, on] : {std::pair{"True", true}, std::pair{"True", true}, std::pair{"true", true},
+                                   std::pair{"False", false}, std::pair{"False", false}, std::pair{"", false},
+                                   std::pair{"TRUE", true}, std::pair{"yes", false}}) {
+      EXPECT_EQ(r.command(command, text), 0) << text;
+      EXPECT_EQ(box->isChecked(), on) << text;
+    }
+    box->setEnabled(false);
+    EXPECT_EQ(r.command(command, "True"), -1);
+    EXPECT_FALSE(box->isChecked());
+    box->setEnabled(true);
+  }
+}
+
 // The start dialog: which steps need which numbers, the range of lines, the wrapper's fields.
 TEST(FXOCalibrationParams, StartNeedsAStepAndItsNumbers) {
   RegisterTrunksForms();
@@ -619,8 +641,8 @@ TEST(FXOCalibrationParams, StartNeedsAStepAndItsNumbers) {
   EXPECT_EQ(d.LinesTo(), 8);
   EXPECT_FALSE(r.set("Unknown", QStringLiteral("1")));
 
-  EXPECT_EQ(r.command("GainAdjustment"), 0);
-  EXPECT_EQ(r.command("EchoReturn"), 0);
+  EXPECT_EQ(r.command("GainAdjustment", "True"), 0);
+  EXPECT_EQ(r.command("EchoReturn", "true"), 0);
   EXPECT_TRUE(r.set("NumberToBreak", QStringLiteral("9")));
   d.rbStop->setChecked(true);
   const KDB_Circuits::TCalibrParams p = d.Params();

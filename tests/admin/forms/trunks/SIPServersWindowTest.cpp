@@ -147,7 +147,12 @@ TEST_F(SIPServersWindow, EntriesServersAndARealmAddedThroughTheWrappersAreReadBa
     EXPECT_EQ(r.command("RequestDNS"), 0);
     EXPECT_TRUE(r.set("Service", QStringLiteral("carrier.example")));
     EXPECT_EQ(r.get("Service"), QString());  // the wrapper never reads the edit back
-    EXPECT_EQ(r.command("Register"), 0);
+    // The box is set from the text, never flipped: "True" twice leaves it checked.
+    for (const auto& [text, on] : {std::pair{"True", true}, std::pair{"True", true}, std::pair{"false", false},
+                                   std::pair{"", false}, std::pair{"TRUE", true}}) {
+      EXPECT_EQ(r.command("Register", text), 0) << text;
+      EXPECT_EQ(f->cbRegister->isChecked(), on) << text;
+    }
     EXPECT_TRUE(r.set("UserName", QStringLiteral("acct1")));
     EXPECT_TRUE(r.set("Timeout", QStringLiteral("600")));
     EXPECT_EQ(r.command("UseFollowingAddress"), 0);
