@@ -153,6 +153,9 @@ TEST(CallRuleDialogs, ActionDialogThroughItsWrapper) {
   EXPECT_FALSE(d.findChild<QLineEdit*>(QStringLiteral("edDestination"))->isEnabled());
   EXPECT_TRUE(remote.set("ForwardToVMGreeting", QStringLiteral("Greeting 2")));
   EXPECT_EQ(d.ForwardGreeting(), 2);
+  // A greeting the list does not hold is not taken: false, and the choice stays.
+  EXPECT_FALSE(remote.set("ForwardToVMGreeting", QStringLiteral("No such greeting")));
+  EXPECT_EQ(d.ForwardGreeting(), 2);
   d.SetForwardGreeting(9);  // an unknown id selects the active greeting
   EXPECT_EQ(d.ForwardGreeting(), 0);
   d.SetEnableNoRecording(false);

@@ -61,15 +61,9 @@ public:
     const QString n = CmdName();
     if (n == QLatin1String("Greeting")) return false;
     if (n == QLatin1String("Forward")) return SetText(child<QLineEdit>(FForm, "edDestination"), P2());
-    if (n == QLatin1String("ForwardToVMGreeting")) {
-      auto* combo = child<QComboBox>(FForm, "cbVMForward");
-      if (!combo) return false;
-      const int at = combo->findText(P2());
-      if (at >= 0) combo->setCurrentIndex(at);
-      else if (combo->isEditable()) combo->setEditText(P2());
-      Q_EMIT combo->activated(combo->currentIndex());
-      return true;
-    }
+    // The greeting item of that text is chosen as a user chooses it; true when the combo reads
+    // it back.
+    if (n == QLatin1String("ForwardToVMGreeting")) return SetText(child<QComboBox>(FForm, "cbVMForward"), P2());
     return TUTCFormWrapper::UTCSet();
   }
 };
