@@ -565,6 +565,8 @@ void Sim_Config_Store::begin(const std::string& session, TransactionDescription*
 std::int32_t Sim_Config_Store::stage(std::int32_t module, const TransactionID& id,
                                      const std::string& session, const std::string& encoded_list,
                                      Replay replay, std::vector<std::int32_t> tables) {
+  if (model_)
+    if (const std::int32_t injected = model_->config_stage_fail.exchange(0)) return injected;
   std::lock_guard<std::mutex> g(lock_);
   auto it = open_.find(session);
   if (it == open_.end() || it->second.id.TID == 0 || it->second.id.TID != id.TID ||

@@ -53,6 +53,9 @@ class Sim_Model {
   std::atomic<bool> tunnel_silent{false};    // a tunnel-silence fault is set (kept by the fault list)
   // Configuration updates fail after writing this many tables (-1: never), nothing committed.
   std::atomic<std::int32_t> config_fail_after{-1};
+  // The next configuration list staged in a transaction is refused with this code (0: never);
+  // the refusal clears it.
+  std::atomic<std::int32_t> config_stage_fail{0};
   // The data manager refuses one change or commit with this code (0: never) after letting this
   // many pass; the refusal clears it.
   std::atomic<std::int32_t> dm_fail_code{0};

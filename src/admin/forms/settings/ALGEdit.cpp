@@ -563,7 +563,6 @@ bool TfrmALGEdit::Apply() {
     return false;
   }
   EnsureDefaultNetworkLast(*FALGConfig);
-  bool applied = true;
   try {
     TransactionDescription t = StartTransaction();
     try {
@@ -574,8 +573,12 @@ bool TfrmALGEdit::Apply() {
           rbBlock->isChecked() ? KDB_Settings::TUntrustedAuthPolicy::uapBlock : KDB_Settings::TUntrustedAuthPolicy::uapAuthenticate;
       KDB_Settings::SettingsModule().QueueForUpdate(t, {sip.get()});
     } catch (const EVelmDllException& e) {
+      // Nothing of a half-queued change is stored: the transaction is dropped and the edits stay
+      // for another Apply.
+      AbandonTransaction();
       ShowDLLException(e);
-      applied = false;
+      UpdateState();
+      return false;
     }
     std::unique_ptr<RTP_SBC_Config> old;
     if (const RTP_SBC_Config* stored = NetworkConfiguration().sbc()) old.reset(RTP_SBC_Config::CreateCopy(*stored, nullptr));
@@ -591,7 +594,7 @@ bool TfrmALGEdit::Apply() {
     return false;
   }
   Load();
-  return applied;
+  return true;
 }
 
 void TfrmALGEdit::CancelClick() {

@@ -30,6 +30,7 @@
 #include "core/MainForm.h"
 #include "core/VelmExceptions.h"
 #include "IPC_SC_Time.h"
+#include <cstring>
 #define SC_IsConsolePort SC_IsConsolePort_OfTheLibrary
 #include "uilib/sysmgmt/SYS_Exports.h"
 #undef SC_IsConsolePort
@@ -457,6 +458,37 @@ TEST_F(SBCWindow, EditedThroughTheWrapperAppliedAndReadBack) {
   EXPECT_EQ(NumIpAddrToString(s.networks->GetItem(1)->networkIPAddress), QStringLiteral("192.168.1.0"));
   EXPECT_EQ(s.networks->GetItem(2)->networkIPAddress, 0u);
   EXPECT_TRUE(HasRtpLink(s, s.networks->GetItem(0)->id, s.networks->GetItem(1)->id));
+  EXPECT_EQ(KDB_Settings::SettingsModule().sip()->UntrustedNetworkPolicy, KDB_Settings::TUntrustedAuthPolicy::uapBlock);
+}
+
+// The system refusing the queued change: the error is shown, nothing is committed, the window
+// keeps its edits and stays modified, and a second Apply stores them.
+TEST_F(SBCWindow, AChangeTheSystemRefusesToQueueKeepsTheEditsAndStoresNothing) {
+  auto f = open();
+  Remote r(f.get());
+  ASSERT_TRUE(r.ok());
+  EXPECT_TRUE(r.set("RTPStarting", QStringLiteral("30000")));
+  f->rbBlock->click();
+  ASSERT_TRUE(f->btApply->isEnabled());
+  const quint64 commits = CommittedTransactionCount();
+  const int shown = int(SuppressedMessages().size());
+  system.sim->model().config_stage_fail.store(TrOwerflow);
+  QTest::mouseClick(f->btApply, Qt::LeftButton);
+  EXPECT_EQ(int(SuppressedMessages().size()), shown + 1);
+  EXPECT_EQ(CommittedTransactionCount(), commits);
+  EXPECT_TRUE(f->IsModified());
+  EXPECT_TRUE(f->btApply->isEnabled());
+  EXPECT_EQ(f->seRTPStartPort->value(), 30000);
+  EXPECT_TRUE(f->rbBlock->isChecked());
+  KDB_Settings::SettingsModule().RefreshAll();
+  EXPECT_EQ(stored().rtp_start_port, 20000);
+  EXPECT_EQ(KDB_Settings::SettingsModule().sip()->UntrustedNetworkPolicy, KDB_Settings::TUntrustedAuthPolicy::uapAuthenticate);
+
+  QTest::mouseClick(f->btApply, Qt::LeftButton);
+  EXPECT_FALSE(f->IsModified());
+  f.reset();
+  relogin();
+  EXPECT_EQ(stored().rtp_start_port, 30000);
   EXPECT_EQ(KDB_Settings::SettingsModule().sip()->UntrustedNetworkPolicy, KDB_Settings::TUntrustedAuthPolicy::uapBlock);
 }
 
@@ -2324,6 +2356,26 @@ TEST_F(SystemClockWindow, TheLocalTimeIsSetByHand) {
   ASSERT_TRUE(Velm_GetTime(when2, roundTrip, local2, -1, utc2));
   const qint64 moved = local.secsTo(local2) - when.secsTo(when2);
   EXPECT_NEAR(double(moved), 3600.0, 120.0);
+}
+
+// Server names the system holds with a blank or a comma in them show as one entry each.
+TEST_F(SystemClockWindow, ServerNamesWithBlanksOrCommasShowWhole) {
+  login(false);
+  const QStringList names{QStringLiteral("time server.example"), QStringLiteral("b,ntp"), QStringLiteral("c.ntp.example")};
+  std::vector<IPC_SC::t_ntp_server> items(std::size_t(names.size()));
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    const QByteArray n = names[qsizetype(i)].toLatin1();
+    std::memcpy(items[i].name, n.constData(), std::size_t(n.size()) + 1);
+  }
+  IPC_SC::t_ntp_server_list list{};
+  list.items.len = std::uint32_t(items.size());
+  list.items.val = items.data();
+  ASSERT_EQ(SYS_Set_ntp_server_list(&list, -1), IPC_SC::TS_OK);
+  auto f = open();
+  QListWidget* l = f->FrameSystemTime->lbNTPServers;
+  QStringList shown;
+  for (int i = 0; i < l->count(); ++i) shown << l->item(i)->text();
+  EXPECT_EQ(shown, names);
 }
 
 // The NTP buttons on their own window: servers the system already has lock the time buttons
