@@ -3,10 +3,12 @@
 
 #include <cstring>
 #include <functional>
+#include <new>
 #include <string>
 #include <type_traits>
 #include <vector>
 
+#include "IPC_CC_Types.h"
 #include "IPC_ChangeFlags.h"
 #include "IPC_DBDataKind.h"
 #include "IPC_DBIdentity.h"
@@ -21,6 +23,7 @@
 #include "IPC_TGCallID.h"
 #include "IPC_Transaction.h"
 #include "AssertReports.h"
+#include "VelmConfigUnits.h"
 #include "xrpc/XRPC_Memory_Stream.h"
 
 namespace {
@@ -251,6 +254,48 @@ TEST(Unions, UnlistedDiscriminantRaisesNamedErrorInEveryMode) {
   EXPECT_EQ(union_error([&] { encode(&td, xdr_TransactionDescription); }), "TransactionDescription");
 }
 
+// The address's own operations: a valid version is copied with its address, any other gives
+// version 0 and leaves the target's address bytes; an IPv4 endpoint is version 4 even for 0.
+TEST(Addresses, AssignCopiesOnlyValidVersions) {
+  const unsigned char v6[16] = {0x20, 0x01, 0x0d, 0xb8, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1};
+  t_ip_address four(0xC0A80001u), six{}, bad{}, none{};
+  six.set_v6(v6);
+  bad.version = 5;
+  bad.ip4 = 0x01020304u;
+  none.version = 0;
+  const struct {
+    const char* what;
+    const t_ip_address* from;
+    std::int32_t version;
+  } cases[] = {{"v4", &four, 4}, {"v6", &six, 6}, {"version 5", &bad, 0}, {"version 0", &none, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Filled<t_ip_address> to;
+    to.v.assign(*c.from);
+    EXPECT_EQ(V(to.v.version), c.version);
+    if (c.version == 4) EXPECT_EQ(V(to.v.ip4), 0xC0A80001u);
+    if (c.version == 6) EXPECT_EQ(std::memcmp(to.v.ip6, v6, 16), 0);
+    if (c.version == 0) EXPECT_TRUE(to.untouched(to.v.ip6, 16));
+
+    Filled<t_ip_endpoint> e;
+    new (&e.v) t_ip_endpoint(*c.from, 5060);
+    EXPECT_EQ(V(e.v.addr.version), c.version);
+    EXPECT_EQ(V(e.v.port), 5060);
+  }
+  t_ip_endpoint zero(0u, 0);
+  EXPECT_EQ(V(zero.address().version), 4);
+  EXPECT_EQ(encode(&zero, xdr_t_ip_endpoint), words({4, 0, 0}));
+  t_ip_endpoint constructed;
+  t_ip_endpoint_Construct(&constructed);
+  EXPECT_EQ(V(constructed.addr.version), 0);
+  EXPECT_EQ(encode(&constructed, xdr_t_ip_endpoint), words({0, 0}));
+  for (std::int32_t v : {1, 5, -1}) {
+    t_ip_address a{};
+    a.version = v;
+    EXPECT_EQ(union_error([&] { encode(&a, xdr_t_ip_address); }), "t_ip_address") << v;
+  }
+}
+
 TEST(Construct, LeavesUntouchedMembersBytes) {
   Filled<GetListParameters> g;
   GetListParameters_Construct(&g.v);
@@ -428,6 +473,46 @@ TEST(Printers, ReportFieldsHideSecretsAndUnknownArms) {
   EXPECT_EQ(V(u.log), "<17:f:X_intUnion NewState=<Unknown:StateAfterUpdate>>19");
 }
 
+// The visitors report the fields the program's declarations spell `_Type` and `_To` by their
+// plain names; other underscored names (`_ID`) stay as declared.
+TEST(Printers, TypeAndToFieldsReportTheirPlainNames) {
+  Recorder owner;
+  TOwnerID o;
+  TOwnerID_Construct(&o);
+  o._Type = OT_GROUP;
+  o.Group._Type = stOperator;
+  o.Group._ID = DB_ID{1, 9};
+  xprint_TOwnerID(&owner, "owner", &o);
+  EXPECT_NE(owner.log.find(" Type=OT_GROUP"), std::string::npos) << owner.log;
+  EXPECT_NE(owner.log.find("<16:Group:TOwnerIDDescrGroup Type="), std::string::npos) << owner.log;
+  EXPECT_NE(owner.log.find(":_ID:"), std::string::npos) << owner.log;
+  EXPECT_EQ(owner.log.find("_Type"), std::string::npos) << owner.log;
+
+  Recorder transfer;
+  TCC_TransferReq t;
+  TCC_TransferReq_Construct(&t);
+  xprint_TCC_TransferReq(&transfer, "body", &t);
+  EXPECT_NE(transfer.log.find("<16:body:TCC_TransferReq Type=TT_TRANSFER_BLIND"), std::string::npos)
+      << transfer.log;
+  EXPECT_NE(transfer.log.find(":To:"), std::string::npos) << transfer.log;
+  EXPECT_EQ(transfer.log.find("_To"), std::string::npos) << transfer.log;
+}
+
+// A scalar report without a name (a printer walking an array's elements) is the visitor's check:
+// it is reported and nothing is printed.
+TEST(Printers, ScalarReportWithoutNameIsTheVisitorsCheck) {
+  Recorder p;
+  Assert_Reports r;
+  xrpc_int32_t v = 5;
+  velm_gen::pe_int(&p, nullptr, &v);
+  velm_gen::pe_int(&p, "n", nullptr);
+  velm_gen::pe_int(&p, "n", &v);
+  EXPECT_EQ(V(p.log), " n=5/4");
+  ASSERT_EQ(r.reports.size(), 2u);
+  for (const std::string& rep : r.reports)
+    EXPECT_NE(rep.find("Condition: 'printer && name && value'"), std::string::npos) << rep;
+}
+
 // A null record given to a constructor is reported as the record runtime's check and nothing is
 // constructed.
 TEST(Foundation, ConstructOfNullIsReportedAtXrpcLine91) {
@@ -436,6 +521,37 @@ TEST(Foundation, ConstructOfNullIsReportedAtXrpcLine91) {
   ASSERT_EQ(r.reports.size(), 1u);
   EXPECT_EQ(r.reports[0].rfind("Assertion failed:\nfile 'XRPC.h'\nline 91\nCondition: 'p'", 0), 0u)
       << r.reports[0];
+}
+
+// The configuration record units of Acd, CallRouting, Cas, Circuits and ConfServerSettings name
+// the base library's source in that report; the other modules' units and every server record
+// name XRPC.h. Nothing is constructed either way.
+TEST(Foundation, ConstructOfNullNamesEachUnitsCheckFile) {
+  const std::string first = "..\\..\\..\\_COMMON\\lib\\XRPC\\Src\\XRPC";
+  const struct {
+    const char* what;
+    std::function<void()> construct;
+    std::string file;
+  } cases[] = {
+      {"X_Acd_TACDConfig", [] { X_Acd_TACDConfig_Construct(nullptr); }, first},
+      {"Acd_Update_ArgList", [] { Acd_Update_ArgList_Construct(nullptr); }, first},
+      {"X_CallRouting_TITSPConfig", [] { X_CallRouting_TITSPConfig_Construct(nullptr); }, first},
+      {"Cas_Update_Arg", [] { Cas_Update_Arg_Construct(nullptr); }, first},
+      {"Circuits_Update_ArgList", [] { Circuits_Update_ArgList_Construct(nullptr); }, first},
+      {"ConfServerSettings_Update_ArgList", [] { ConfServerSettings_Update_ArgList_Construct(nullptr); }, first},
+      {"X_VelmGroups_TVelmGroupLink", [] { X_VelmGroups_TVelmGroupLink_Construct(nullptr); }, "XRPC.h"},
+      {"Isdn_Update_ArgList", [] { Isdn_Update_ArgList_Construct(nullptr); }, "XRPC.h"},
+      {"SPMDb_Update_ArgList", [] { SPMDb_Update_ArgList_Construct(nullptr); }, "XRPC.h"},
+      {"TOwnerID", [] { TOwnerID_Construct(nullptr); }, "XRPC.h"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Assert_Reports r;
+    c.construct();
+    ASSERT_EQ(r.reports.size(), 1u);
+    const std::string want = "Assertion failed:\nfile '" + c.file + "'\nline 91\nCondition: 'p'";
+    EXPECT_EQ(r.reports[0].rfind(want, 0), 0u) << r.reports[0];
+  }
 }
 
 }  // namespace

@@ -137,6 +137,25 @@ class GeneratedModulesTest(unittest.TestCase):
                 self.assertEqual(man["library_exports"],
                                  [f"KDB_{M}Get_{t.name}" for t in cat.tables] + [f"KDB_{M}Update"])
 
+    def test_change_stub_and_null_construct_report_by_module(self):
+        """Each unit's change notice is served by `<M>_RunUpdate_stub`; the units of the first
+        five modules report a null record to `_Construct` against the base library's source, the
+        others against XRPC.h."""
+        first = {"Acd", "CallRouting", "Cas", "Circuits", "ConfServerSettings"}
+        long_file = '"..\\\\..\\\\..\\\\_COMMON\\\\lib\\\\XRPC\\\\Src\\\\XRPC"'
+        for path in self.units():
+            u = load(path)
+            M = manifest.build(u)["config"]["module"]
+            with self.subTest(module=M):
+                src = CppEmitter(Model(), u).source()
+                self.assertIn(f"static void {M}_RunUpdate_stub(XRPC_Server_Context* ctx, "
+                              "XRPC_Interface* servant) {", src)
+                self.assertIn(f'{{{M}_RunUpdate_stub, XRPC_MEMBER_ONEWAY, "RunUpdate"}}', src)
+                want = long_file if M in first else '"XRPC.h"'
+                checks = [l.strip() for l in src.splitlines() if "ESL_assert_failed(" in l]
+                self.assertTrue(checks)
+                self.assertEqual(set(checks), {f'if (ESL_assert_failed({want}, 91, "p")) ESL_debug_break();'})
+
     def test_printers_and_texts_by_module(self):
         """Settings has neither field printers nor enumeration texts; SPMDb has both."""
         settings, spm = load(os.path.join(IDL, "KDB_Settings.idl")), load(os.path.join(IDL, "KDB_SPMDb.idl"))

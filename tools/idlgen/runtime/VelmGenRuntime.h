@@ -148,20 +148,51 @@ extern const XRPC_Type_Desc xtd_char, xtd_u_char, xtd_short, xtd_u_short, xtd_in
 extern const XRPC_Type_Desc xtd_void;
 
 // ---- printer helpers ----
-inline void p_char(XRPC_Printer* p, const char* n, const void* at) { p->print_scalar(XRPC_Printer::P_CHAR, n, load<char>(at)); }
-inline void p_u_char(XRPC_Printer* p, const char* n, const void* at) { p->print_scalar(XRPC_Printer::P_U_CHAR, n, load<unsigned char>(at)); }
-inline void p_short(XRPC_Printer* p, const char* n, const void* at) { p->print_scalar(XRPC_Printer::P_SHORT, n, load<std::int16_t>(at)); }
-inline void p_u_short(XRPC_Printer* p, const char* n, const void* at) { p->print_scalar(XRPC_Printer::P_U_SHORT, n, load<std::uint16_t>(at)); }
-inline void p_int(XRPC_Printer* p, const char* n, const void* at) { p->print_scalar(XRPC_Printer::P_INT, n, load<xrpc_int32_t>(at)); }
-inline void p_u_int(XRPC_Printer* p, const char* n, const void* at) { p->print_scalar(XRPC_Printer::P_U_INT, n, load<xrpc_uint32_t>(at)); }
-inline void p_hyper(XRPC_Printer* p, const char* n, const void* at) { p->print_scalar(XRPC_Printer::P_HYPER, n, load<xrpc_int64_t>(at)); }
-inline void p_u_hyper(XRPC_Printer* p, const char* n, const void* at) { p->print_scalar(XRPC_Printer::P_U_HYPER, n, static_cast<std::int64_t>(load<xrpc_uint64_t>(at))); }
-inline void p_bool(XRPC_Printer* p, const char* n, const void* at) { p->print_scalar(XRPC_Printer::P_BOOL, n, load<unsigned char>(at)); }
-inline void p_float(XRPC_Printer* p, const char* n, const void* at) { p->print_real(XRPC_Printer::P_FLOAT, n, load<float>(at)); }
-inline void p_double(XRPC_Printer* p, const char* n, const void* at) { p->print_real(XRPC_Printer::P_DOUBLE, n, load<double>(at)); }
+// A scalar report needs the printer, the field's name and the value; a missing one is the
+// visitor's check and reports nothing.
+inline bool given(XRPC_Printer* p, const char* n, const void* at) {
+  const bool ok = p != nullptr && n != nullptr && at != nullptr;
+  ESL_ASSERT_TEXT(ok, "printer && name && value");
+  return ok;
+}
+inline void p_char(XRPC_Printer* p, const char* n, const void* at) {
+  if (given(p, n, at)) p->print_scalar(XRPC_Printer::P_CHAR, n, load<char>(at));
+}
+inline void p_u_char(XRPC_Printer* p, const char* n, const void* at) {
+  if (given(p, n, at)) p->print_scalar(XRPC_Printer::P_U_CHAR, n, load<unsigned char>(at));
+}
+inline void p_short(XRPC_Printer* p, const char* n, const void* at) {
+  if (given(p, n, at)) p->print_scalar(XRPC_Printer::P_SHORT, n, load<std::int16_t>(at));
+}
+inline void p_u_short(XRPC_Printer* p, const char* n, const void* at) {
+  if (given(p, n, at)) p->print_scalar(XRPC_Printer::P_U_SHORT, n, load<std::uint16_t>(at));
+}
+inline void p_int(XRPC_Printer* p, const char* n, const void* at) {
+  if (given(p, n, at)) p->print_scalar(XRPC_Printer::P_INT, n, load<xrpc_int32_t>(at));
+}
+inline void p_u_int(XRPC_Printer* p, const char* n, const void* at) {
+  if (given(p, n, at)) p->print_scalar(XRPC_Printer::P_U_INT, n, load<xrpc_uint32_t>(at));
+}
+inline void p_hyper(XRPC_Printer* p, const char* n, const void* at) {
+  if (given(p, n, at)) p->print_scalar(XRPC_Printer::P_HYPER, n, load<xrpc_int64_t>(at));
+}
+inline void p_u_hyper(XRPC_Printer* p, const char* n, const void* at) {
+  if (given(p, n, at)) p->print_scalar(XRPC_Printer::P_U_HYPER, n, static_cast<std::int64_t>(load<xrpc_uint64_t>(at)));
+}
+inline void p_bool(XRPC_Printer* p, const char* n, const void* at) {
+  if (given(p, n, at)) p->print_scalar(XRPC_Printer::P_BOOL, n, load<unsigned char>(at));
+}
+inline void p_float(XRPC_Printer* p, const char* n, const void* at) {
+  if (given(p, n, at)) p->print_real(XRPC_Printer::P_FLOAT, n, load<float>(at));
+}
+inline void p_double(XRPC_Printer* p, const char* n, const void* at) {
+  if (given(p, n, at)) p->print_real(XRPC_Printer::P_DOUBLE, n, load<double>(at));
+}
 inline void p_long(XRPC_Printer* p, const char* n, const void* at) { p_int(p, n, at); }
 inline void p_u_long(XRPC_Printer* p, const char* n, const void* at) { p_u_int(p, n, at); }
-inline void p_string(XRPC_Printer* p, const char* n, const void* at) { p->print_string(n, load<const char*>(at)); }
+inline void p_string(XRPC_Printer* p, const char* n, const void* at) {
+  if (given(p, n, at)) p->print_string(n, load<const char*>(at));
+}
 // Secret fields (passwords, PINs, keys) never reach a printer.
 inline void p_secret(XRPC_Printer* p, const char* n, const void*) { p->print_string(n, "<hidden>"); }
 

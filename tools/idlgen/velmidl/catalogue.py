@@ -7,6 +7,7 @@ publisher server tables, the change listeners and the tests that check them. It 
 that other emitters can walk it as well.
 """
 
+import dataclasses
 from dataclasses import dataclass, field
 
 
@@ -37,6 +38,8 @@ class Module:
     tables: list = field(default_factory=list)
     # VelmAdmin's mirror: the generated module class is `T<M>ModuleBase` under a hand-written one.
     mirror_module_base: bool = False
+    # The file that a `_Construct` given a null record names in its assertion report (line 91).
+    construct_check_file: str = "XRPC.h"
 
     PUBLISHER_INTERFACE = 2   # interface number of `<M>_Write` in `IPC__<M>_Publisher`
     CHANGE_INTERFACE = 1      # interface number of `Update` in `IPC__<M>_Update`
@@ -207,6 +210,11 @@ MODULES = [
         Table('Sys', 'TSys'),
     ]),
 ]
+
+# The record units of the first five modules name the base library's source in that report.
+_FIRST_RECORD_UNITS = ("Acd", "CallRouting", "Cas", "Circuits", "ConfServerSettings")
+MODULES = [dataclasses.replace(m, construct_check_file="..\\..\\..\\_COMMON\\lib\\XRPC\\Src\\XRPC")
+           if m.name in _FIRST_RECORD_UNITS else m for m in MODULES]
 
 BY_NAME = {m.name: m for m in MODULES}
 

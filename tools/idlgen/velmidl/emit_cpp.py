@@ -137,6 +137,9 @@ class CppEmitter:
         self.m = model
         self.u = unit
         self.types = type_order(unit)
+        cats = [s.catalogue for s in unit.servers() if getattr(s, "catalogue", None) is not None]
+        # The file a null record's assertion report names.
+        self.check_file = cats[0].construct_check_file if cats else "XRPC.h"
 
     # ------------------------------------------------------------------ header
     def header(self):
@@ -451,9 +454,9 @@ class CppEmitter:
         lines = []
         for e in d.exports:
             if e == "Construct":
-                # A null record is reported as the record runtime's check (XRPC.h, line 91).
+                # A null record is reported as the record runtime's check (line 91).
                 lines += [f"void {n}_Construct({n}* p) {{", "  if (p == nullptr) {",
-                          '    if (ESL_assert_failed("XRPC.h", 91, "p")) ESL_debug_break();',
+                          f'    if (ESL_assert_failed({cstr(self.check_file)}, 91, "p")) ESL_debug_break();',
                           "    return;", "  }"]
                 lines.append(f"  {n}_ctor(p);" if has_ctor(t) else "  (void)p;")
                 lines += ["}", ""]
@@ -526,22 +529,22 @@ class CppEmitter:
             body = [f"  printer->begin(XRPC_Printer::P_BEGIN_RECORD, name, {cstr(n)}, value);"]
             for f in d.fields:
                 body += ["  " + s for s in self.print_value(
-                    f.type, f.name, f"b + offsetof({n}, {f.name})", f.secret)]
+                    f.type, report_name(f.name), f"b + offsetof({n}, {f.name})", f.secret)]
             body.append("  printer->end(XRPC_Printer::P_END_RECORD, name);")
             return head + body + ["}", ""]
         body = [f"  printer->begin(XRPC_Printer::P_BEGIN_UNION, name, {cstr(n)}, value);"]
-        body += ["  " + s for s in self.print_value(d.disc.type, d.disc.name, "b")]
+        body += ["  " + s for s in self.print_value(d.disc.type, report_name(d.disc.name), "b")]
         body.append("  switch (velm_gen::load<xrpc_int32_t>(b)) {")
         for v, f in d.cases:
             body.append(f"    case {_i32(v)}:")
             if f is not None:
-                body += ["      " + s for s in self.print_value(f.type, f.name, "b + 4", f.secret)]
+                body += ["      " + s for s in self.print_value(f.type, report_name(f.name), "b + 4", f.secret)]
             body.append("      break;")
         body.append("    default:")
         if d.default is None:
             body.append(f"      printer->empty_arm(name, velm_gen::load<xrpc_int32_t>(b));")
         elif d.default != "void":
-            body += ["      " + s for s in self.print_value(d.default.type, d.default.name, "b + 4")]
+            body += ["      " + s for s in self.print_value(d.default.type, report_name(d.default.name), "b + 4")]
         body += ["      break;", "  }", "  printer->end(XRPC_Printer::P_END_UNION, name);"]
         return head + body + ["}", ""]
 
@@ -747,7 +750,7 @@ class CppEmitter:
             iq = cq(i)
             tag = f"{s.name}_{i.name}"
             for m in i.members:
-                lines.append(f"static void {tag}_{m.name}_stub(XRPC_Server_Context* ctx, "
+                lines.append(f"static void {stub_name(s, tag, m)}(XRPC_Server_Context* ctx, "
                              f"XRPC_Interface* servant) {{")
                 lines.append(f"  {iq}* self = static_cast<{iq}*>(servant);")
                 call_args = []
@@ -797,7 +800,7 @@ class CppEmitter:
                     lines.append("  {nullptr, 0, nullptr},")
                 else:
                     fl = "XRPC_MEMBER_ONEWAY" if m.oneway else "0"
-                    lines.append(f"  {{{tag}_{m.name}_stub, {fl}, {cstr(m.name)}}},")
+                    lines.append(f"  {{{stub_name(s, tag, m)}, {fl}, {cstr(m.name)}}},")
             lines += ["};", ""]
         icount = max(i.iface_id for i in s.interfaces) + 1
         lines.append(f"void {s.name}_module_def(XRPC_Module_Def* def, const {s.name}_factories& f) {{")
@@ -821,6 +824,24 @@ class CppEmitter:
                 f"    ~Holder_{var}() {{ XDR_Free_Safe(&rec, {cfn(d, 'xdr_{}')}); }}",
                 f"    {q}* get() {{ return &rec; }}",
                 f"  }} {var};"]
+
+
+def stub_name(server, tag, member):
+    """The server-side stub of a member: a configuration module's change notice is
+    `<Module>_RunUpdate_stub`, any other `<server>_<interface>_<member>_stub`."""
+    cat = getattr(server, "catalogue", None)
+    if cat is not None:
+        return f"{cat.name}_{member.name}_stub"
+    return f"{tag}_{member.name}_stub"
+
+
+# The administration program's declarations spell these fields with a leading underscore; the
+# visitors report them by their plain names.
+_REPORT_NAMES = {"_To": "To", "_Type": "Type", "_type": "type"}
+
+
+def report_name(field):
+    return _REPORT_NAMES.get(field, field)
 
 
 def _named(d):
