@@ -251,7 +251,7 @@ const char* UTC2HosterEnvelopeBase::description() {
     const char* p2 = parm_ && parm_->p2 ? parm_->p2 : "";
     const char* p3 = parm_ && parm_->p3 ? parm_->p3 : "";
     description_.format("%s to %u: %s('%s', '%s')",
-                        IPC_UTC2UI::__E2S_UTC2UICommand(IPC_UTC2UI::UTC2UICommand(data_.command)),
+                        IPC_UTC2UI::E2S_UTC2UICommand(IPC_UTC2UI::UTC2UICommand(data_.command)),
                         unsigned(parm_ ? parm_->wid : 0), name, p2, p3);
   }
   return description_.c_str();
@@ -286,9 +286,9 @@ bool UTC2HosterEnvelope::send(IPC_UTC2UI::cparm* parm, HosterUTCData* data) {
 const XRPC_Module_Def* utc2ui_module_def() {
   static const XRPC_Module_Def def = [] {
     XRPC_Module_Def d{};
-    IPC_UTC2UI::IPC_UTC2UI_Module_factories f;
+    IPC_UTC2UI::IPC_UTC2UI_factories f;
     f.Control = make_control;
-    IPC_UTC2UI::IPC_UTC2UI_Module_module_def(&d, f);
+    IPC_UTC2UI::IPC_UTC2UI_module_def(&d, f);
     return d;
   }();
   return &def;

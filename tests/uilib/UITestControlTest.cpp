@@ -371,6 +371,26 @@ TEST(UTCEnvelope, DescriptionAndImmediateAnswer) {
   EXPECT_EQ(utc_outstanding(), 0u);
 }
 
+// The module the library serves to the controller: id 253 named "IPC_UTC2UI", interface 1
+// "Control" with its hash and nine two-way members after the empty entry 0.
+TEST(UTCServer, ModuleDefinition) {
+  const XRPC_Module_Def* m = utc2ui_module_def();
+  ASSERT_NE(m, nullptr);
+  EXPECT_EQ(m->id_, 253);
+  EXPECT_STREQ(m->name_, "IPC_UTC2UI");
+  ASSERT_EQ(m->count_, 2u);
+  const XRPC_Interface_Def& c = m->interfaces_[1];
+  EXPECT_STREQ(c.name_, "Control");
+  EXPECT_EQ(c.hash_, 0x4AA48D46u);
+  ASSERT_EQ(c.count_, 10u);
+  EXPECT_EQ(c.members_[0].stub_, nullptr);
+  const char* const names[] = {"Command", "Set", "Get", "TableAdd", "TableFind", "TableSet", "TableGet", "Help", "Hau"};
+  for (unsigned i = 1; i <= 9; ++i) {
+    EXPECT_STREQ(c.members_[i].name_, names[i - 1]);
+    EXPECT_EQ(c.members_[i].flags_, 0u) << names[i - 1];
+  }
+}
+
 TEST(UTCPeers, LoopbackOfThisUserOnly) {
   t_ip_address lo(0x7F000001u);
   WS_TCP server(std::uint16_t(0), &lo);
