@@ -14,29 +14,24 @@ namespace {
 
 constexpr std::size_t kCount = std::size_t(velm_config_module_count);
 
-// The module's debug group, named after the module: enabled, level 1, flags 0x23.
-template <std::size_t I>
-class Module_Group : public ESL_Debug_Group {
- public:
-  Module_Group() : ESL_Debug_Group(velm_config_modules[I].name, true, 1, 0x23) {}
-};
-
-template <std::size_t... I>
-ESL_Debug_Group* group_at(std::size_t i, std::index_sequence<I...>) {
-  ESL_Debug_Group* g = nullptr;
-  ((i == I ? (g = ESL_Singleton<Module_Group<I>>::instance(), 0) : 0), ...);
-  return g;
-}
-
 std::size_t index_of(std::int32_t module) {
   for (std::size_t i = 0; i < kCount; ++i)
     if (velm_config_modules[i].number == module) return i;
   return kCount;
 }
 
+// Each module's debug group, `__ESL_<M>_debug_group`, is named after the module: enabled,
+// level 1, flags 0x23, unless its section of the configuration file says otherwise.
+#define VELM_LISTENER_GROUP(M) ESL_DEFINE_DEBUG_GROUP(M);
+VELM_CONFIG_RECORD_MODULES(VELM_LISTENER_GROUP)
+#undef VELM_LISTENER_GROUP
+
 ESL_Debug_Group* group(std::int32_t module) {
-  std::size_t i = index_of(module);
-  return i < kCount ? group_at(i, std::make_index_sequence<kCount>{}) : nullptr;
+#define VELM_LISTENER_GROUP(M) \
+  if (module == M##_config_module) return ESL_Singleton<__ESL_##M##_debug_group>::instance();
+  VELM_CONFIG_RECORD_MODULES(VELM_LISTENER_GROUP)
+#undef VELM_LISTENER_GROUP
+  return nullptr;
 }
 
 const char* name_of(std::int32_t module) {
@@ -75,57 +70,16 @@ std::vector<std::int32_t> tables_of(const Arg_List* list) {
 VELM_CONFIG_RECORD_MODULES(VELM_LISTENER_CLASS)
 #undef VELM_LISTENER_CLASS
 
-// ---- the others: the notice is counted, the list left to the dispatcher ----
-
-template <std::size_t I>
-class Plain_Listener : public Update {
- public:
-  Plain_Listener() : Update(velm_config_modules[I].number) {}
-};
-
-template <std::size_t I>
-XRPC_Interface* make_plain(XRPC_Server_Context*) {
-  std::int32_t m = velm_config_modules[I].number;
-  group(m)->print(1, "Creating %s_Listener server...\n", name_of(m));
-  return ESL_Singleton<Plain_Listener<I>>::instance();
-}
-
-void run_update_stub(XRPC_Server_Context*, XRPC_Interface* servant) {
-  static_cast<Update*>(servant)->RunUpdate();
-}
-
-const XRPC_Member_Def kMembers[2] = {
-    {nullptr, 0, nullptr},
-    {&run_update_stub, 1, "RunUpdate"},
-};
-
-template <std::size_t... I>
-XRPC_Servant_Factory plain_factory(std::size_t i, std::index_sequence<I...>) {
-  XRPC_Servant_Factory f = nullptr;
-  ((i == I ? (f = &make_plain<I>, 0) : 0), ...);
-  return f;
-}
-
 // Registration order of the served listeners.
 constexpr std::int32_t kServedOrder[] = {Acd,        CallRouting, Cas,        Circuits, ConfServerSettings,
                                          Isdn,       VelmGroups,  VelmSlaves, MfR2,     Network,
                                          SPMDb,      Settings,    SipProfiles};
 
 struct Tables {
-  XRPC_Interface_Def interfaces[kCount][2];
-  std::array<XRPC_Module_Def, kCount> modules{};
-  std::array<std::string, kCount> names;
+  std::array<XRPC_Module_Def, kCount> modules{};  // magic 0: the module's records are not generated
   std::vector<const XRPC_Module_Def*> served;
 
   Tables() {
-    for (std::size_t i = 0; i < kCount; ++i) {
-      const Velm_Config_Module& c = velm_config_modules[i];
-      names[i] = std::string("IPC__") + c.name + "_Update";
-      interfaces[i][0] = XRPC_Interface_Def{0, nullptr, nullptr, 0, nullptr};
-      interfaces[i][1] = XRPC_Interface_Def{2, plain_factory(i, std::make_index_sequence<kCount>{}),
-                                            kMembers, c.change_hash, "Update"};
-      modules[i] = XRPC_Module_Def{XRPC_MODULE_DEF_MAGIC, c.number, 2, interfaces[i], names[i].c_str()};
-    }
 #define VELM_LISTENER_DEF(M)                                       \
     {                                                              \
       IPC__##M##_Update_factories f;                               \
@@ -134,7 +88,8 @@ struct Tables {
     }
     VELM_CONFIG_RECORD_MODULES(VELM_LISTENER_DEF)
 #undef VELM_LISTENER_DEF
-    for (std::int32_t id : kServedOrder) served.push_back(&modules[index_of(id)]);
+    for (std::int32_t id : kServedOrder)
+      if (modules[index_of(id)].magic_ == XRPC_MODULE_DEF_MAGIC) served.push_back(&modules[index_of(id)]);
   }
 };
 
@@ -154,11 +109,10 @@ void Listener_Base::arrived(const std::vector<std::int32_t>& tables) {
   g_received[i].tables = tables;  // the last notice's only: nothing grows with the library's life
 }
 
-void Update::RunUpdate() { arrived({}); }
-
 const XRPC_Module_Def* module_def(std::int32_t module) {
   std::size_t i = index_of(module);
-  return i < kCount ? &tables().modules[i] : nullptr;
+  if (i >= kCount || tables().modules[i].magic_ != XRPC_MODULE_DEF_MAGIC) return nullptr;
+  return &tables().modules[i];
 }
 
 const std::vector<const XRPC_Module_Def*>& served_module_defs() { return tables().served; }

@@ -2,11 +2,11 @@
 // has interface 0 empty and interface 1 `Update` (the module's change hash) with the one-way
 // member 1 `RunUpdate`. Module numbers and hashes come from the configuration catalogue.
 //
-// A module whose records are generated decodes the update list and hands it to its listener,
+// The module's member stub decodes the update list and hands it to its listener,
 // `<Module>_Listener`, one per module for every connection, which writes "Creating
 // <Module>_Listener server..." when a connection first uses it and "<Module>_Listener, RunUpdate
-// arrived..." for each notice to the module's debug group, and drops the list. A module whose
-// records are not generated yet gets the same lines without the list being decoded.
+// arrived..." for each notice to the module's debug group (`__ESL_<Module>_debug_group`, named
+// after the module), and drops the list. Nothing of it reaches the host.
 #pragma once
 
 #include <cstdint>
@@ -49,14 +49,6 @@ class Listener_Base {
 
  private:
   std::int32_t module_;
-};
-
-// Servant of interface 1 of a module whose records are not generated: the list stays undecoded.
-class Update : public XRPC_Interface, public Listener_Base {
- public:
-  explicit Update(std::int32_t module) : Listener_Base(module) {}
-  void release() override {}
-  virtual void RunUpdate();
 };
 
 // The definition of module `IPC__<name>_Update`; null for an id without one.

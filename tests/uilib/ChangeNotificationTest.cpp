@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <cstring>
 #include <mutex>
 #include <string>
@@ -14,7 +17,9 @@
 #include "AdminLoginSupport.h"
 #include "IPC_AdminUI.h"
 #include "IPC_DBLogon.h"
+#include "esl/ESL_Debug.h"
 #include "esl/ESL_Object_Manager.h"
+#include "platform/Platform.h"
 #include "sim/Sim_Login_Upcalls.h"
 #include "sim/Sim_Fixture.h"
 #include "sim/Velmsim.h"
@@ -393,7 +398,8 @@ TEST(ConfigUpdateListeners, ThirteenServedInOrderTwoMoreDefined) {
     auto* listener = dynamic_cast<Config_Update::Listener_Base*>(s);
     ASSERT_NE(+listener, nullptr);
     EXPECT_EQ(+listener->module(), expected[i]);
-    s->release();
+    s->release();  // one listener serves every connection: release leaves it
+    EXPECT_EQ(+u.factory_(nullptr), s);
     EXPECT_EQ(+Config_Update::module_def(expected[i]), m);
   }
   for (std::int32_t extra : {68, 69}) {
@@ -548,4 +554,86 @@ TEST_F(Session, RunUpdateReachesEachServedListener) {
   EXPECT_EQ(+velmsim_post_config_update(*sys.sim, 24), 1u);
   EXPECT_TRUE(+wait_for([&] { return Config_Update::received(24) == acd + 1; }));
   EXPECT_EQ(+Config_Update::received(68), occ);
+}
+
+namespace {
+
+std::atomic<int> g_reports{0};
+void count_report(std::int32_t, const char*, void*) { ++g_reports; }
+
+std::size_t occurrences(const std::string& text, const std::string& piece) {
+  std::size_t n = 0;
+  for (std::size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1)) ++n;
+  return n;
+}
+
+// Debug settings from a configuration file of the test's own, read again by the debug manager.
+void load_debug_settings(const std::string& text) {
+  const std::string ini = std::string(::testing::TempDir()) + "listeners_" + std::to_string(::getpid()) + ".ini";
+  {
+    std::ofstream f(ini);
+    f << text;
+  }
+  ESL_Debug_Manager::instance().reload(ini.c_str());
+  std::filesystem::remove(ini);
+}
+
+}  // namespace
+
+// A module's notice on a connection: the first one creates the listener ("Creating ..."), each
+// one writes "Acd_Listener, RunUpdate arrived..." on group "Acd" with its default settings, and
+// neither a window message nor a report reaches the host. With the group's maximum level set to
+// 0 in the configuration file both lines are silent and the notice is still taken and dropped.
+TEST_F(Session, AcdListenerLogsOnItsOwnGroupOnly) {
+  const char* const defaults = "[Acd]\nenabled=1\nmax_level=1\nprint_tid=1\nprint_ms_time=1\nprint_gname=1\n";
+  load_debug_settings(defaults);
+  System sys(0x7F000E03u);
+  ASSERT_TRUE(+connect_and_login(sys));
+  ADLL_SetExceptionCallback(&count_report);
+  g_reports = 0;
+  std::size_t posted_before;
+  {
+    std::lock_guard<std::mutex> g(host_.lock);
+    posted_before = host_.posted.size();
+  }
+  constexpr std::int32_t acd = 24;
+  const std::string created = "[Acd] Creating Acd_Listener server...\n";
+  const std::string arrived = "[Acd] Acd_Listener, RunUpdate arrived...\n";
+  {
+    velm::platform::Debug_Output_Capture out;
+    for (int i = 1; i <= 2; ++i) {
+      const std::uint64_t before = Config_Update::received(acd);
+      EXPECT_EQ(+velmsim_post_config_update(*sys.sim, acd), 1u);
+      ASSERT_TRUE(+wait_for([&] { return Config_Update::received(acd) == before + 1; }));
+      EXPECT_EQ(+occurrences(out.text(), created), 1u) << out.text();
+      EXPECT_EQ(+occurrences(out.text(), arrived), std::size_t(i)) << out.text();
+    }
+    EXPECT_LT(+out.text().find(created), +out.text().find(arrived));
+  }
+  load_debug_settings("[Acd]\nenabled=1\nmax_level=0\nprint_gname=1\n");
+  {
+    velm::platform::Debug_Output_Capture out;
+    const std::uint64_t before = Config_Update::received(acd);
+    EXPECT_EQ(+velmsim_post_config_update(*sys.sim, acd), 1u);
+    ASSERT_TRUE(+wait_for([&] { return Config_Update::received(acd) == before + 1; }));
+    EXPECT_EQ(out.text().find("Acd_Listener"), std::string::npos) << out.text();
+  }
+  load_debug_settings(defaults);
+  // A module the library does not serve: no listener hears it, nothing is written.
+  {
+    velm::platform::Debug_Output_Capture out;
+    const std::uint64_t occ = Config_Update::received(68);
+    velmsim_post_config_update(*sys.sim, 68);
+    const std::uint64_t before = Config_Update::received(acd);
+    EXPECT_EQ(+velmsim_post_config_update(*sys.sim, acd), 1u);  // one channel keeps its order
+    ASSERT_TRUE(+wait_for([&] { return Config_Update::received(acd) == before + 1; }));
+    EXPECT_EQ(+Config_Update::received(68), occ);
+    EXPECT_EQ(out.text().find("Occ_Listener"), std::string::npos) << out.text();
+  }
+  {
+    std::lock_guard<std::mutex> g(host_.lock);
+    EXPECT_EQ(+host_.posted.size(), posted_before);
+  }
+  EXPECT_EQ(+g_reports.load(), 0);
+  ADLL_DelExceptionCallback();
 }
