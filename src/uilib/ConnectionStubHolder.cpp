@@ -11,6 +11,7 @@
 #include "uilib/ConfigModuleIndex.h"
 #include "uilib/Connection.h"
 #include "uilib/DBMgr_Connection.h"
+#include "uilib/KDB_Connectors.h"
 #include "uilib/Debug_Server.h"
 #include "uilib/LibAGlobal.h"
 #include "uilib/LogServMgr.h"
@@ -269,9 +270,8 @@ XRPC_Interface* make_connector(XRPC_Client_Connection* connection) {
 }  // namespace
 
 #define VELM_HOLDER_CONNECTOR_GETTER(M)                                                         \
-  IPC__##M##_Publisher::M##_Write_client_stub* ConnectionStubHolder::Get##M##Connector(         \
-      const char* file, int line) {                                                             \
-    using Stub = IPC__##M##_Publisher::M##_Write_client_stub;                                   \
+  M##Connector* ConnectionStubHolder::Get##M##Connector(const char* file, int line) {           \
+    using Stub = M##Connector;                                                                  \
     static_assert(velm_config_module_index(#M) < kConfigModules);                               \
     return static_cast<Stub*>(GetConfigConnector(velm_config_module_index(#M),                  \
                                                  &make_connector<Stub>,                         \

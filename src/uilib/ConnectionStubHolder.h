@@ -49,14 +49,12 @@ class DAManager;
 class EMPSService;
 class OutbCampaignManager;
 
-// The configuration modules' publisher stubs handed out by the named connector getters.
+// The configuration modules' connectors (uilib/KDB_Connectors.h) handed out by the named
+// connector getters.
 #define VELM_HOLDER_CONNECTORS(X)                                                              \
   X(CallRouting) X(Settings) X(Circuits) X(VelmGroups) X(Acd) X(MfR2) X(Isdn) X(Cas)          \
   X(ConfServerSettings) X(Network) X(VelmSlaves) X(SPMDb) X(SipProfiles) X(Occ) X(Webchat)
-#define VELM_HOLDER_CONNECTOR_DECLARE(M) \
-  namespace IPC__##M##_Publisher {       \
-  class M##_Write_client_stub;           \
-  }
+#define VELM_HOLDER_CONNECTOR_DECLARE(M) class M##Connector;
 VELM_HOLDER_CONNECTORS(VELM_HOLDER_CONNECTOR_DECLARE)
 #undef VELM_HOLDER_CONNECTOR_DECLARE
 class IPSwitchIface;
@@ -141,28 +139,29 @@ class ConnectionStubHolder : public WinVelmN_ConnectionManager {
 
   // The UI-test server and the registration with the UI-test controller, built on first use.
   UTCSupport* GetUTCSupport(const char* file, int line);
-  // The publisher stub of configuration module `index` (its place in the catalogue) on the
+  // The connector of configuration module `index` (its place in the catalogue) on the
   // data-manager channel, built by `make` on first use and kept until the holder goes.
   // `name` is the slot's name in the assertion text ("var_Get<Module>Connector_").
   XRPC_Interface* GetConfigConnector(std::size_t index, XRPC_Interface* (*make)(XRPC_Client_Connection*),
                                      const char* name, const char* file, int line);
-  // The update client of each configuration module, in the holder's slot order; each is the
-  // module's slot of GetConfigConnector.
-  IPC__CallRouting_Publisher::CallRouting_Write_client_stub* GetCallRoutingConnector(const char* file, int line);
-  IPC__Settings_Publisher::Settings_Write_client_stub* GetSettingsConnector(const char* file, int line);
-  IPC__Circuits_Publisher::Circuits_Write_client_stub* GetCircuitsConnector(const char* file, int line);
-  IPC__VelmGroups_Publisher::VelmGroups_Write_client_stub* GetVelmGroupsConnector(const char* file, int line);
-  IPC__Acd_Publisher::Acd_Write_client_stub* GetAcdConnector(const char* file, int line);
-  IPC__MfR2_Publisher::MfR2_Write_client_stub* GetMfR2Connector(const char* file, int line);
-  IPC__Isdn_Publisher::Isdn_Write_client_stub* GetIsdnConnector(const char* file, int line);
-  IPC__Cas_Publisher::Cas_Write_client_stub* GetCasConnector(const char* file, int line);
-  IPC__ConfServerSettings_Publisher::ConfServerSettings_Write_client_stub* GetConfServerSettingsConnector(const char* file, int line);
-  IPC__Network_Publisher::Network_Write_client_stub* GetNetworkConnector(const char* file, int line);
-  IPC__VelmSlaves_Publisher::VelmSlaves_Write_client_stub* GetVelmSlavesConnector(const char* file, int line);
-  IPC__SPMDb_Publisher::SPMDb_Write_client_stub* GetSPMDbConnector(const char* file, int line);
-  IPC__SipProfiles_Publisher::SipProfiles_Write_client_stub* GetSipProfilesConnector(const char* file, int line);
-  IPC__Occ_Publisher::Occ_Write_client_stub* GetOccConnector(const char* file, int line);
-  IPC__Webchat_Publisher::Webchat_Write_client_stub* GetWebchatConnector(const char* file, int line);
+  // The connector of each configuration module, in the holder's slot order; each is the
+  // module's slot of GetConfigConnector, asserting "var_Get<Module>Connector_" when it cannot
+  // be built.
+  CallRoutingConnector* GetCallRoutingConnector(const char* file, int line);
+  SettingsConnector* GetSettingsConnector(const char* file, int line);
+  CircuitsConnector* GetCircuitsConnector(const char* file, int line);
+  VelmGroupsConnector* GetVelmGroupsConnector(const char* file, int line);
+  AcdConnector* GetAcdConnector(const char* file, int line);
+  MfR2Connector* GetMfR2Connector(const char* file, int line);
+  IsdnConnector* GetIsdnConnector(const char* file, int line);
+  CasConnector* GetCasConnector(const char* file, int line);
+  ConfServerSettingsConnector* GetConfServerSettingsConnector(const char* file, int line);
+  NetworkConnector* GetNetworkConnector(const char* file, int line);
+  VelmSlavesConnector* GetVelmSlavesConnector(const char* file, int line);
+  SPMDbConnector* GetSPMDbConnector(const char* file, int line);
+  SipProfilesConnector* GetSipProfilesConnector(const char* file, int line);
+  OccConnector* GetOccConnector(const char* file, int line);
+  WebchatConnector* GetWebchatConnector(const char* file, int line);
 
   // The names of the owned objects in slot order ("UTCSupport", "UTCServer", then the getters'
   // names, "GetDb" first); the destructor deletes them in reverse order, "UTCSupport" last.

@@ -3,40 +3,13 @@
 // publisher, `KDB_<M>Update` sends the caller's list of changed variables. Both run in the call
 // frame alone: a failure is reported once, by the frame, and whatever the host raises from its
 // report passes on unchanged. Neither keeps, changes nor frees what the caller owns.
-#include <cstring>
-
 #include "uilib/KDB_Clients.h"
 
 #include "VelmConfigUnits.h"
 #include "uilib/CallFrame.h"
 #include "uilib/ConfigModuleIndex.h"
 #include "uilib/ConnectionStubHolder.h"
-
-namespace {
-
-constexpr std::size_t module_index(const char* name) { return velm_config_module_index(name); }
-
-template <class Stub>
-XRPC_Interface* make_stub(XRPC_Client_Connection* connection) {
-  return new Stub(connection);
-}
-
-template <class Stub>
-Stub& connector(ConnectionStubHolder& h, std::size_t index, const char* slot, const char* file,
-                int line) {
-  return *static_cast<Stub*>(h.GetConfigConnector(index, &make_stub<Stub>, slot, file, line));
-}
-
-// Every read says it comes from the administration user interface.
-KDB_ClientTicket admin_ui_ticket() {
-  KDB_ClientTicket t;
-  std::memset(static_cast<void*>(&t), 0, sizeof t);
-  t.type = kdbct_ByAppID;
-  t.app_id = AT_ADMIN_UI;
-  return t;
-}
-
-}  // namespace
+#include "uilib/KDB_Connectors.h"
 
 // Reports name the client's source module, "KDB_<M>".
 #define VELM_KDB_FILE(M) "KDB-Generated/KDB_" #M ".cpp"
@@ -45,23 +18,18 @@ KDB_ClientTicket admin_ui_ticket() {
   VELM_EXTERN_C_API void KDB_##M##Get_##table(T* record) {                                     \
     if (!record) return;                                                                       \
     run_in_call_frame(VELM_KDB_FILE(M), __LINE__, [&](ConnectionStubHolder& h) {               \
-      KDB_ClientTicket ticket = admin_ui_ticket();                                             \
-      connector<IPC__##M##_Publisher::M##_Write_client_stub>(                                  \
-          h, module_index(#M), "var_Get" #M "Connector_", VELM_KDB_FILE(M), __LINE__)          \
-          .Get_##table(&ticket, record);                                                       \
+      h.Get##M##Connector(VELM_KDB_FILE(M), __LINE__)->Get_##table(*record);                   \
     });                                                                                        \
   }
 
 #define VELM_KDB_MODULE(M)                                                                     \
-  static_assert(module_index(#M) < std::size_t(velm_config_module_count));                    \
+  static_assert(velm_config_module_index(#M) < std::size_t(velm_config_module_count));        \
   VELM_CONFIG_TABLES_##M(VELM_KDB_READ)                                                        \
   VELM_EXTERN_C_API std::int32_t KDB_##M##Update(M##_Update_ArgList* list) {                   \
     std::int32_t result = -1;                                                                  \
     if (!list) return result;                                                                  \
     run_in_call_frame(VELM_KDB_FILE(M), __LINE__, [&](ConnectionStubHolder& h) {               \
-      result = connector<IPC__##M##_Publisher::M##_Write_client_stub>(                         \
-                   h, module_index(#M), "var_Get" #M "Connector_", VELM_KDB_FILE(M), __LINE__) \
-                   .Update(list);                                                              \
+      result = h.Get##M##Connector(VELM_KDB_FILE(M), __LINE__)->Update(*list);                 \
     });                                                                                        \
     return result;                                                                             \
   }

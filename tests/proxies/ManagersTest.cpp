@@ -15,6 +15,7 @@
 #include "uilib/ConfigModuleIndex.h"
 #include "uilib/Connection.h"
 #include "uilib/ConnectionStubHolder.h"
+#include "uilib/KDB_Connectors.h"
 #include "uilib/LogServMgr.h"
 #include "uilib/Proxy_Managers.h"
 #include "uilib/Proxy_Managers_Queries.h"
