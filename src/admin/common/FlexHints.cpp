@@ -99,7 +99,9 @@ QRect TFlexibleHintWindow::CalcHintRect(int maxWidth, const QString& text) {
 
 void TFlexibleHintWindow::DrawHint() {
   QRect r;
-  if (PreferredRect.isNull() || PreferredRect == QRect(0, 0, 0, 0) || (PreferredRect.width() <= 0 && PreferredRect.height() <= 0)) {
+  // A rectangle without width or without height is empty: the text's own extent fills it in, a
+  // positive side of it still stands.
+  if (PreferredRect.isEmpty()) {
     const QScreen* s = QGuiApplication::primaryScreen();
     r = CalcHintRect(s ? s->availableGeometry().width() : 1024, Hint);
     if (PreferredRect.width() > 0) {
@@ -126,6 +128,9 @@ void TFlexibleHintWindow::ActivateHint(QRect r, const QString& text) {
   if (!allow) return;
   Hint = text;
   r.setBottom(r.bottom() - 4);
+  // Top-most as set when the window comes up.
+  if (!isVisible() && windowFlags().testFlag(Qt::WindowStaysOnTopHint) != ForceTopmost)
+    setWindowFlag(Qt::WindowStaysOnTopHint, ForceTopmost);
   setGeometry(r);
   show();
   update();

@@ -111,9 +111,20 @@ QString GetCuttedText(QLabel* label, const QString& text, bool wordBreak, int* w
       int n = rest.size();
       while (n > 0 && advance(rest.left(n)) > area.width()) --n;
       if (n == 0) break;
+      if (n < rest.size()) {
+        // The line ends after the last blank that fits (a blank may hang over the edge); only a
+        // word longer than the line is broken inside.
+        int blank = rest.lastIndexOf(QLatin1Char(' '), n);
+        if (blank > 0) {
+          n = blank + 1;
+          while (n < rest.size() && rest[n] == QLatin1Char(' ')) ++n;
+        }
+      }
       const bool last = i == lines - 1 && n < rest.size();
       QString line = last ? elided(rest, area.width()) : rest.left(n);
-      right = std::max(right, advance(line));
+      QString shown = line;
+      while (shown.endsWith(QLatin1Char(' '))) shown.chop(1);
+      right = std::max(right, advance(shown));
       result += line;
       rest = rest.mid(n);
       if (last) break;
