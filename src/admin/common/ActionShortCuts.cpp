@@ -13,14 +13,15 @@ void TActionShortCutData::setAction(QAction* action) {
 
 void TActionShortCutData::Update() {
   if (!FAction) return;
+  // Only the shortcuts switched on are the action's now; those switched off stay as remembered.
   // While the main shortcut is off, every shortcut the action has is a secondary one.
   const QList<QKeySequence> all = FAction->shortcuts();
+  QList<QKeySequence> rest = all;
   if (FShortcutEnabled) {
     FShortCut = all.isEmpty() ? QKeySequence() : all.first();
-    FSecondaryShortCuts = all.mid(1);
-  } else {
-    FSecondaryShortCuts = all;
+    rest = all.mid(1);
   }
+  if (FSecShortcutsEnabled) FSecondaryShortCuts = rest;
   if (!FShortcutEnabled || !FSecShortcutsEnabled) Apply();
 }
 

@@ -148,4 +148,26 @@ TEST(ActionShortCuts, OffAndOnRestoresShortcuts) {
   EXPECT_EQ(del.shortcut(), QKeySequence(Qt::Key_Delete));
 }
 
+// An update while some shortcuts are switched off keeps those as they were remembered.
+TEST(ActionShortCuts, UpdateWhileSwitchedOffKeepsTheShortcutsThatAreOff) {
+  const QList<QKeySequence> both{QKeySequence(Qt::Key_Delete), QKeySequence(Qt::Key_Backspace)};
+  const struct {
+    bool mainOn, secOn;
+  } cases[] = {{false, true}, {true, false}, {false, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string("main ") + (c.mainOn ? "on" : "off") + ", secondary " + (c.secOn ? "on" : "off"));
+    QAction del;
+    del.setShortcuts(both);
+    TActionShortCuts s;
+    s.Add(&del);
+    s.setShortcutsEnabled(c.mainOn);
+    s.setSecShortcutsEnabled(c.secOn);
+    s.Update();
+    EXPECT_EQ(s.ShortCutForAction(&del), QKeySequence(Qt::Key_Delete));
+    s.setShortcutsEnabled(true);
+    s.setSecShortcutsEnabled(true);
+    EXPECT_EQ(del.shortcuts(), both);
+  }
+}
+
 #include "SmallUnitsTest.moc"
