@@ -12,12 +12,14 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <vector>
 
 #include "esl/ESL_Assert.h"
 #include "esl/ESL_Singleton.h"
 #include "platform/Platform.h"
 #include "uilib/UIMessages.h"
+#include "uilib/VelmUILibA.h"
 #include "uilib/Update_Host_UI.h"
 
 namespace {
@@ -143,7 +145,42 @@ std::vector<Peer> find_instances(const std::string& class_name, const std::strin
   return found;
 }
 
+struct Identity_Sink {
+  std::mutex lock;
+  ADM_MessageSink sink = nullptr;
+  void* context = nullptr;
+};
+
+Identity_Sink& identity_sink() {
+  static Identity_Sink* s = new Identity_Sink;  // a request may arrive while statics go
+  return *s;
+}
+
+// The identity window takes the request whether or not a connection is open.
+void deliver_shutdown_request() {
+  Identity_Sink& s = identity_sink();
+  {
+    std::lock_guard<std::mutex> guard(s.lock);
+    if (s.sink) {
+      try {
+        if (s.sink(s.context, ADM_SHUTDOWN_REQUEST_BY_UPDATE_MASTER, 0, 0)) return;
+      } catch (...) {
+      }
+      ESL_debug_print("Shutdown request not taken by the identity window\n");
+      return;
+    }
+  }
+  SendMessage2UIReceiver(ADM_SHUTDOWN_REQUEST_BY_UPDATE_MASTER, 0, 0);
+}
+
 }  // namespace
+
+VELM_EXTERN_C_API void ADM_SetIdentityWindowSink(ADM_MessageSink sink, void* context) {
+  Identity_Sink& s = identity_sink();
+  std::lock_guard<std::mutex> guard(s.lock);
+  s.sink = sink;
+  s.context = sink ? context : nullptr;
+}
 
 std::string user_runtime_dir() { return velm::platform::private_runtime_dir(); }
 
@@ -219,7 +256,7 @@ void Instance_Listener::serve(int fd) {
   if (line == "IDENT") {
     send_all(fd, class_name_ + '\0' + caption_ + '\0', kPeerTimeoutMs);
   } else if (line == "SHUTDOWN") {
-    SendMessage2UIReceiver(ADM_SHUTDOWN_REQUEST_BY_UPDATE_MASTER, 0, 0);
+    deliver_shutdown_request();
     send_all(fd, "OK", kPeerTimeoutMs);
   }
 }

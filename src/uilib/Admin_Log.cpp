@@ -11,7 +11,6 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <vector>
 
 #include "esl/ESL_Singleton.h"
 #include "platform/UserFiles.h"
@@ -32,25 +31,6 @@ std::uint32_t word(const char* p) {
   return ntohl(v);
 }
 
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
-
-// "<base>_YYYY-MM-DD__hh-mm-ss[_n].zlog": a rotated file of `base`.
-bool is_rotation_of(const std::string& name, const std::string& base) {
-  static const char pattern[] = "_dddd-dd-dd__dd-dd-dd";
-  const std::size_t plen = sizeof pattern - 1;
-  if (name.size() < base.size() + plen + 5 || name.compare(0, base.size(), base) != 0 ||
-      name.compare(name.size() - 5, 5, kExt) != 0)
-    return false;
-  for (std::size_t i = 0; i < plen; ++i) {
-    char c = name[base.size() + i];
-    if (pattern[i] == 'd' ? !is_digit(c) : c != pattern[i]) return false;
-  }
-  std::string rest = name.substr(base.size() + plen, name.size() - 5 - base.size() - plen);
-  if (rest.empty()) return true;
-  if (rest[0] != '_' || rest.size() < 2) return false;
-  return std::all_of(rest.begin() + 1, rest.end(), is_digit);
-}
-
 bool make_dirs(const std::string& path) {
   std::string part;
   for (std::size_t i = 0; i <= path.size(); ++i) {
@@ -67,9 +47,8 @@ bool make_dirs(const std::string& path) {
 
 // ---- Admin_Log_File -----------------------------------------------------------------------------
 
-Admin_Log_File::Admin_Log_File(std::string path, std::uint64_t size_limit,
-                               std::size_t kept_rotations)
-    : path_(std::move(path)), size_limit_(size_limit), kept_rotations_(kept_rotations) {}
+Admin_Log_File::Admin_Log_File(std::string path, std::uint64_t size_limit)
+    : path_(std::move(path)), size_limit_(size_limit) {}
 
 Admin_Log_File::~Admin_Log_File() {
   if (stream_) std::fclose(stream_);
@@ -146,36 +125,7 @@ void Admin_Log_File::rotate() {
   }
   if (std::rename(path_.c_str(), target.c_str()) != 0)
     log_group()->print(0, "Unable rename %s to %s", path_.c_str(), target.c_str());
-  prune();
   open();
-}
-
-void Admin_Log_File::prune() {
-  std::string::size_type slash = path_.rfind('/');
-  std::string dir = slash == std::string::npos ? "." : path_.substr(0, slash);
-  std::string name = slash == std::string::npos ? path_ : path_.substr(slash + 1);
-  if (name.size() >= 5 && name.compare(name.size() - 5, 5, kExt) == 0) name.resize(name.size() - 5);
-  DIR* d = ::opendir(dir.c_str());
-  if (!d) return;
-  std::vector<std::string> rotated;
-  while (dirent* e = ::readdir(d))
-    if (is_rotation_of(e->d_name, name)) rotated.push_back(e->d_name);
-  ::closedir(d);
-  if (rotated.size() <= kept_rotations_) return;
-  // Names carry their time, then the number of a rotation within the same second.
-  const std::size_t stamp_end = name.size() + 21;
-  auto number = [&](const std::string& s) {
-    return s.size() > stamp_end + 5 ? std::atoi(s.c_str() + stamp_end + 1) : 1;
-  };
-  std::sort(rotated.begin(), rotated.end(), [&](const std::string& a, const std::string& b) {
-    int c = a.compare(0, stamp_end, b, 0, stamp_end);
-    return c != 0 ? c < 0 : number(a) < number(b);
-  });
-  for (std::size_t i = 0; i + kept_rotations_ < rotated.size(); ++i) {
-    std::string victim = dir + "/" + rotated[i];
-    if (::unlink(victim.c_str()) != 0)
-      log_group()->print(0, "Unable to remove %s\n", victim.c_str());
-  }
 }
 
 // ---- Admin_Log_Dispatcher -----------------------------------------------------------------------

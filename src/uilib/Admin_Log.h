@@ -14,13 +14,10 @@
 ESL_DEFINE_DEBUG_GROUP(DbgSrv);
 
 inline constexpr std::uint64_t ADMIN_LOG_SIZE_LIMIT = 20971520;
-// Rotated files kept per application; older ones are removed.
-inline constexpr std::size_t ADMIN_LOG_KEPT_ROTATIONS = 10;
 
 class Admin_Log_File {
  public:
-  explicit Admin_Log_File(std::string path, std::uint64_t size_limit = ADMIN_LOG_SIZE_LIMIT,
-                          std::size_t kept_rotations = ADMIN_LOG_KEPT_ROTATIONS);
+  explicit Admin_Log_File(std::string path, std::uint64_t size_limit = ADMIN_LOG_SIZE_LIMIT);
   ~Admin_Log_File();
   Admin_Log_File(const Admin_Log_File&) = delete;
   Admin_Log_File& operator=(const Admin_Log_File&) = delete;
@@ -40,12 +37,10 @@ class Admin_Log_File {
  private:
   void open();
   void rotate();
-  void prune();
 
   std::string path_;
   std::FILE* stream_ = nullptr;
   std::uint64_t size_limit_;
-  std::size_t kept_rotations_;
   std::uint32_t last_id_ = 0;
   bool started_ = false;  // the start line is written
 };

@@ -76,7 +76,8 @@ ESL_String UI_UI_Info_Admin::GetErrorText(std::int32_t code) {
     case 6: return "Unable to start update application";
     case 9: return "Unexpected error encountered during update";
     default:
-      ESL_ASSERT_TEXT(0, "0");
+      // The report names the update module and its fixed line.
+      if (ESL_assert_failed("UI/AdminUI/AdminDLL/Admin_Update_Info", 148, "0")) ESL_debug_break();
       return "";
   }
 }

@@ -51,6 +51,16 @@ constexpr Component_Stamp make_stamp() {
 
 }  // namespace
 
+// The library's load and unload write one line each to the debugger output (straight, as the
+// formatter's tables may not be up yet); starting and stopping are the host's ADLL_Init and
+// ADLL_Fini.
+__attribute__((constructor)) static void velm_library_attach() {
+  velm::platform::debug_output("AdminDLL, DLL_PROCESS_ATTACH\n");
+}
+__attribute__((destructor)) static void velm_library_detach() {
+  velm::platform::debug_output("AdminDLL, DLL_PROCESS_DETACH\n");
+}
+
 // The marker fills its 36 bytes completely; the layout text follows it directly.
 static const Component_Stamp velm_component_stamp = make_stamp();
 

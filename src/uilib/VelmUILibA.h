@@ -79,6 +79,9 @@ VELM_EXTERN_C_API std::int32_t ADM_SetUIType(std::int32_t type);
 VELM_EXTERN_C_API std::int32_t ADM_SetUIMode(std::int32_t mode);
 VELM_EXTERN_C_API void ADM_SetMessageReciever(ADM_MessageSink sink, void* context);
 VELM_EXTERN_C_API void ADM_SetIdentityWindowParams(const char* class_name, const char* caption);
+// The sink of the host's identity window: an updater's shutdown request (33988) goes to it at any
+// time, connected or not; without one it goes to the message receiver. Null removes it.
+VELM_EXTERN_C_API void ADM_SetIdentityWindowSink(ADM_MessageSink sink, void* context);
 // A deep copy of a change notification the host took (ADM_DLL_CHANGE_NOTIFICATION), for keeping
 // it past its message; freed with TAdminUINotification_Free_Clone. Null for null.
 struct TAdminUINotification;

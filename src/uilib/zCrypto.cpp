@@ -7,26 +7,69 @@
 #include <openssl/evp.h>
 #include <openssl/sha.h>
 
+#include <cstdio>
 #include <cstring>
-#include <mutex>
+#include <string>
 
 #include "esl/ESL_Assert.h"
+#include "esl/ESL_Ini.h"
+#include "platform/Platform.h"
 #include "uilib/VelmUILibA.h"
 
 namespace {
 
-// Fixed by the stored login format the system decrypts.
-constexpr char kKey[] = "PLUMWEXIDROBASEN";
-constexpr unsigned char kIv[8] = {0x5a, 0x17, 0xc2, 0xe9, 0xb0, 0xd4, 0x3f, 0x68};
+// The key and vector the system's stored logins use; the program's INI may name others (section
+// "Login_Cipher": "Key", 1 to 56 characters, and "IV", 16 hexadecimal digits).
+constexpr char kDefaultKey[] = "PLUMWEXIDROBASEN";
+constexpr unsigned char kDefaultIv[8] = {0x5a, 0x17, 0xc2, 0xe9, 0xb0, 0xd4, 0x3f, 0x68};
 constexpr std::size_t kWorkSize = 256;
 
-const BF_KEY& key_schedule() {
-  static BF_KEY key;
-  static std::once_flag once;
-  std::call_once(once, [] {
-    BF_set_key(&key, int(sizeof kKey - 1), reinterpret_cast<const unsigned char*>(kKey));
-  });
-  return key;
+struct Cipher_Setting {
+  BF_KEY key;
+  unsigned char iv[8];
+};
+
+bool hex_bytes(const std::string& text, unsigned char* out, std::size_t count) {
+  if (text.size() != 2 * count) return false;
+  for (std::size_t i = 0; i < 2 * count; ++i) {
+    const char c = text[i];
+    const int v = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+    if (v < 0) return false;
+    out[i / 2] = static_cast<unsigned char>(i % 2 ? (out[i / 2] << 4) | v : v);
+  }
+  return true;
+}
+
+Cipher_Setting load_cipher_setting() {
+  std::string key = kDefaultKey;
+  Cipher_Setting s{};
+  std::memcpy(s.iv, kDefaultIv, sizeof s.iv);
+  const std::string program = velm::platform::executable_path();
+  if (std::FILE* f = program.empty() ? nullptr : std::fopen((program + ".ini").c_str(), "r")) {
+    char block[2048];
+    const std::size_t n = ESL_ini_get_section(f, "Login_Cipher", block, sizeof block);
+    std::fclose(f);
+    ESL_String_Vector entries;
+    if (n) entries.assign_multi_sz(block, n);
+    const ESL_String k = ESL_ini_get_value(entries, "Key");
+    const ESL_String iv = ESL_ini_get_value(entries, "IV");
+    if (!k.empty()) {
+      if (k.length() <= 56) key = k.c_str();
+      else ESL_debug_print("Login_Cipher: the key is longer than 56 characters; the default is used\n");
+    }
+    unsigned char given[8];
+    if (!iv.empty()) {
+      if (hex_bytes(iv.c_str(), given, sizeof given)) std::memcpy(s.iv, given, sizeof s.iv);
+      else ESL_debug_print("Login_Cipher: the IV is not 16 hexadecimal digits; the default is used\n");
+    }
+  }
+  BF_set_key(&s.key, int(key.size()), reinterpret_cast<const unsigned char*>(key.data()));
+  return s;
+}
+
+const Cipher_Setting& cipher_setting() {
+  static const Cipher_Setting s = load_cipher_setting();
+  return s;
 }
 
 // Encrypts or decrypts `size` bytes (zero-padded to a multiple of 8) into `out`, which is
@@ -38,9 +81,10 @@ std::size_t CryptBF(const unsigned char* data, unsigned char* out, int enc, std:
   if (n > kWorkSize || n > out_size) return 0;
   unsigned char work[kWorkSize] = {};
   if (size) std::memcpy(work, data, size);
+  const Cipher_Setting& setting = cipher_setting();
   unsigned char iv[8];
-  std::memcpy(iv, kIv, sizeof iv);
-  if (n) BF_cbc_encrypt(work, out, long(n), &key_schedule(), iv, enc);
+  std::memcpy(iv, setting.iv, sizeof iv);
+  if (n) BF_cbc_encrypt(work, out, long(n), &setting.key, iv, enc);
   OPENSSL_cleanse(work, sizeof work);
   return n;
 }

@@ -1,6 +1,7 @@
 // SHA-1 digest and the Blowfish-CBC transformation of short texts, carried as base64 text.
-// The cipher, its key and its vector are fixed by what the system stores and expects for the
-// protected service logins; they are used for nothing else.
+// The cipher is fixed by what the system stores and expects for the protected service logins;
+// its key and vector are those of the system unless the program's INI names others (section
+// "Login_Cipher", "Key" and "IV"). They are used for nothing else.
 #pragma once
 
 #include <cstddef>

@@ -35,6 +35,10 @@ int sink(void*, std::uint32_t message, std::uintptr_t, std::intptr_t) {
 }
 
 bool is_child() { return std::getenv("VELM_INSTANCE_CHILD") != nullptr; }
+bool is_foreign_child() {
+  const char* v = std::getenv("VELM_INSTANCE_CHILD");
+  return v && std::string(v) == "foreign";
+}
 bool is_stubborn_child() {
   const char* v = std::getenv("VELM_INSTANCE_CHILD");
   return v && std::string(v) == "stubborn";
@@ -43,10 +47,9 @@ bool is_stubborn_child() {
 // Shutdown requests a stubborn second instance lets pass before it closes.
 constexpr int kStubbornRequests = 12;
 
-// This test program started again as the second instance running one case (`kind` is what the
-// child reads from VELM_INSTANCE_CHILD); its pid, or -1.
-pid_t spawn_child(const char* test_case, const char* kind) {
-  std::string self = own_program_path();
+// This test program (or the copy `self`) started again as the second instance running one case
+// (`kind` is what the child reads from VELM_INSTANCE_CHILD); its pid, or -1.
+pid_t spawn_child(const char* test_case, const char* kind, std::string self = own_program_path()) {
   if (self.empty()) return -1;
   std::string filter = std::string("--gtest_filter=AdminInstances.") + test_case;
   char* argv[] = {self.data(), filter.data(), nullptr};
@@ -60,15 +63,20 @@ pid_t spawn_child(const char* test_case, const char* kind) {
 }  // namespace
 
 // The second instance: listens with the same identity, sees the first one, and ends when asked
-// to shut down. Exit codes: 0 done, 2 never saw the other instance, 3 never asked to close.
+// to shut down. Kind "1" has a message receiver only (connected); kind "identity" has only the
+// identity window's sink (not connected, at its login dialog). Exit codes: 0 done, 2 never saw
+// the other instance, 3 never asked to close.
 TEST(AdminInstances, ChildInstance) {
-  if (!is_child() || is_stubborn_child()) GTEST_SKIP() << "runs as the second instance only";
+  if (!is_child() || is_stubborn_child() || is_foreign_child()) GTEST_SKIP() << "runs as the second instance only";
+  const bool identity = std::string(std::getenv("VELM_INSTANCE_CHILD")) == "identity";
   ADLL_Init();
-  ADM_SetMessageReciever(&sink, nullptr);
+  if (identity) ADM_SetIdentityWindowSink(&sink, nullptr);
+  else ADM_SetMessageReciever(&sink, nullptr);
   ADM_SetIdentityWindowParams(kClass, kCaption);
   int code = 0;
   if (!wait_for([] { return CountAdminInstances(kClass, kCaption) == 1; })) code = 2;
   else if (!wait_for([] { return g_shutdown_requests.load() > 0; })) code = 3;
+  ADM_SetIdentityWindowSink(nullptr, nullptr);
   ADM_SetMessageReciever(nullptr, nullptr);
   ADLL_Fini();
   std::_Exit(code);
@@ -85,27 +93,30 @@ TEST(AdminInstances, FindAndCloseEachOther) {
   EXPECT_EQ(CountAdminInstances(kClass, kCaption), 0);
   ADM_SetIdentityWindowParams(kClass, kCaption);
 
-  const pid_t child = spawn_child("ChildInstance", "1");
-  ASSERT_GT(child, 0);
+  for (const char* kind : {"1", "identity"}) {
+    SCOPED_TRACE(kind);
+    const pid_t child = spawn_child("ChildInstance", kind);
+    ASSERT_GT(child, 0);
 
-  // The child is found by its identity; another caption finds nobody.
-  EXPECT_TRUE(wait_for([] { return CountAdminInstances(kClass, kCaption) == 1; }));
-  EXPECT_EQ(CountAdminInstances(kClass, "another caption"), 0);
-  EXPECT_EQ(CountAdminInstances("TOther", kCaption), 0);
+    // The child is found by its identity; another caption finds nobody.
+    EXPECT_TRUE(wait_for([] { return CountAdminInstances(kClass, kCaption) == 1; }));
+    EXPECT_EQ(CountAdminInstances(kClass, "another caption"), 0);
+    EXPECT_EQ(CountAdminInstances("TOther", kCaption), 0);
 
-  RequestAdminInstancesShutdown(kClass, kCaption);
-  int status = 0;
-  bool ended = wait_for([&] { return ::waitpid(child, &status, WNOHANG) == child; });
-  if (!ended) {
-    ::kill(child, SIGKILL);
-    ::waitpid(child, &status, 0);
+    RequestAdminInstancesShutdown(kClass, kCaption);
+    int status = 0;
+    bool ended = wait_for([&] { return ::waitpid(child, &status, WNOHANG) == child; });
+    if (!ended) {
+      ::kill(child, SIGKILL);
+      ::waitpid(child, &status, 0);
+    }
+    ASSERT_TRUE(ended);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_TRUE(wait_for([] { return CountAdminInstances(kClass, kCaption) == 0; }));
+    // This instance was not asked to close.
+    EXPECT_EQ(g_shutdown_requests.load(), 0);
   }
-  ASSERT_TRUE(ended);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0);
-  EXPECT_TRUE(wait_for([] { return CountAdminInstances(kClass, kCaption) == 0; }));
-  // This instance was not asked to close.
-  EXPECT_EQ(g_shutdown_requests.load(), 0);
 
   ADM_SetMessageReciever(nullptr, nullptr);
   ADLL_Fini();
@@ -116,7 +127,7 @@ TEST(AdminInstances, FindAndCloseEachOther) {
 // A second instance that closes only after kStubbornRequests shutdown requests. Exit codes: 0
 // done, 3 never asked often enough.
 TEST(AdminInstances, StubbornChildInstance) {
-  if (!is_stubborn_child()) GTEST_SKIP() << "runs as the second instance only";
+  if (!is_stubborn_child() && !is_foreign_child()) GTEST_SKIP() << "runs as the second instance only";
   ADLL_Init();
   ADM_SetMessageReciever(&sink, nullptr);
   ADM_SetIdentityWindowParams(kClass, kCaption);
@@ -202,6 +213,75 @@ TEST(AdminInstances, UpdateWaitsInItsDialogUntilTheOthersClose) {
 
   ADM_SetUpdateHostUI(nullptr);
   ADM_SetMessageReciever(nullptr, nullptr);
+  ADLL_Fini();
+  std::error_code ec;
+  std::filesystem::remove_all(runtime, ec);
+}
+
+// A copy of the program at another path, with the same identity, is another program: it is not
+// counted, not asked to close and not waited for.
+TEST(AdminInstances, AnotherProgramFileWithTheSameIdentityIsNotAnInstance) {
+  if (is_child()) GTEST_SKIP();
+  std::string t_template = TempTemplate("uilib-instances-XXXXXX");
+  std::string runtime = ::mkdtemp(t_template.data());
+  ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+  const std::string copy = runtime + "/copy-of-the-program";
+  std::filesystem::copy_file(own_program_path(), copy);
+  ADLL_Init();
+  g_shutdown_requests.store(0);
+  ADM_SetMessageReciever(&sink, nullptr);
+  ADM_SetIdentityWindowParams(kClass, kCaption);
+  Wait_Host host;
+  const ADM_UpdateHostUI ui{&host, &Wait_Host::box, &Wait_Host::wait, nullptr};
+  ADM_SetUpdateHostUI(&ui);
+  UI_UI_Info_Admin::set_attempt_pause_ms(10);
+
+  const pid_t child = spawn_child("StubbornChildInstance", "foreign", copy);
+  ASSERT_GT(child, 0);
+  // The copy listens (its socket is there) and answers with the same identity.
+  const std::string socket = user_runtime_dir() + "/admin-" + std::to_string(child) + ".sock";
+  ASSERT_TRUE(wait_for([&] { return std::filesystem::exists(socket); })) << socket;
+  EXPECT_EQ(CountAdminInstances(kClass, kCaption), 0);
+  bool skip = true;
+  EXPECT_TRUE(UI_UI_Info_Admin().PrepareUpdate(skip));
+  EXPECT_EQ(host.shown, 0) << "no wait dialog for another program";
+  int status = 0;
+  EXPECT_EQ(::waitpid(child, &status, WNOHANG), 0) << "the copy was not asked to close";
+  ::kill(child, SIGKILL);
+  ::waitpid(child, &status, 0);
+
+  ADM_SetUpdateHostUI(nullptr);
+  ADM_SetMessageReciever(nullptr, nullptr);
+  ADLL_Fini();
+  std::error_code ec;
+  std::filesystem::remove_all(runtime, ec);
+}
+
+// While one updater of this program file and version holds the update-master lock, a second one
+// is refused at once: no wait dialog, no request to the other instances.
+TEST(AdminInstances, ASecondUpdaterIsRefused) {
+  if (is_child()) GTEST_SKIP();
+  std::string t_template = TempTemplate("uilib-instances-XXXXXX");
+  std::string runtime = ::mkdtemp(t_template.data());
+  ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+  ADLL_Init();
+  Wait_Host host;
+  const ADM_UpdateHostUI ui{&host, &Wait_Host::box, &Wait_Host::wait, nullptr};
+  ADM_SetUpdateHostUI(&ui);
+  {
+    UpdateMasterMutex first(ADLL_Get_Version(), own_program_path());
+    ASSERT_TRUE(first.acquired());
+    bool skip = true;
+    EXPECT_FALSE(UI_UI_Info_Admin().PrepareUpdate(skip));
+    EXPECT_FALSE(skip);
+    EXPECT_EQ(host.shown, 0);
+    // Another version of the program is another lock.
+    UpdateMasterMutex other("13.9.1", own_program_path());
+    EXPECT_TRUE(other.acquired());
+  }
+  bool skip = true;
+  EXPECT_TRUE(UI_UI_Info_Admin().PrepareUpdate(skip)) << "the lock is free again";
+  ADM_SetUpdateHostUI(nullptr);
   ADLL_Fini();
   std::error_code ec;
   std::filesystem::remove_all(runtime, ec);

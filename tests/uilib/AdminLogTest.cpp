@@ -1,5 +1,5 @@
-// The administration log: datagram decoding, file naming, the start line, id gaps, rotation with
-// its cap, and the per-user log folder.
+// The administration log: datagram decoding, file naming, the start line, id gaps, rotation, and
+// the per-user log folder.
 #include "TempFolder.h"
 #include <gtest/gtest.h>
 #include <arpa/inet.h>
@@ -145,7 +145,7 @@ TEST_F(AdminLog, TextIsCutAtItsEnd) {
 
 TEST_F(AdminLog, RotationNamesKeepsAndStartsFreshFile) {
   const std::string path = dir_ + "SC.zlog";
-  Admin_Log_File f(path, 100, 10);
+  Admin_Log_File f(path, 100);
   f.write(1, kTime, 0, 1, (std::string(120, 'a') + "\n").c_str(), true);
   // Rotated right after the write that crossed the limit.
   EXPECT_EQ(names(dir_), (std::vector<std::string>{"SC.zlog", "SC_2024-03-05__15-07-09.zlog"}));
@@ -162,18 +162,23 @@ TEST_F(AdminLog, RotationNamesKeepsAndStartsFreshFile) {
   EXPECT_EQ(read(dir_ + "SC_2024-03-05__15-07-09.zlog"), old);
 }
 
-TEST_F(AdminLog, RotatedFilesAreCapped) {
-  // Another application's files and a look-alike name are left alone.
+// Every rotated file stays, whatever the number of rotations; other files are left alone.
+TEST_F(AdminLog, RotatedFilesAreAllKept) {
   std::ofstream(dir_ + "SC_Other_2024-01-01__00-00-00.zlog") << "x";
   std::ofstream(dir_ + "SC_2020-01-01__00-00-00.zlog") << "oldest";
-  Admin_Log_File f(dir_ + "SC.zlog", 10, 3);
-  for (std::uint32_t i = 1; i <= 5; ++i)
+  Admin_Log_File f(dir_ + "SC.zlog", 10);
+  for (std::uint32_t i = 1; i <= 12; ++i)
     f.write(i, kTime, 0, 1, (std::to_string(i) + std::string(20, '.') + "\n").c_str(), i == 1);
-  EXPECT_EQ(names(dir_), (std::vector<std::string>{"SC.zlog", "SC_2024-03-05__15-07-09_3.zlog",
-                                                   "SC_2024-03-05__15-07-09_4.zlog",
-                                                   "SC_2024-03-05__15-07-09_5.zlog",
-                                                   "SC_Other_2024-01-01__00-00-00.zlog"}));
-  EXPECT_NE(read(dir_ + "SC_2024-03-05__15-07-09_5.zlog").find("5...."), std::string::npos);
+  std::vector<std::string> expected{"SC.zlog", "SC_2020-01-01__00-00-00.zlog", "SC_2024-03-05__15-07-09.zlog"};
+  for (int n = 2; n <= 12; ++n) expected.push_back("SC_2024-03-05__15-07-09_" + std::to_string(n) + ".zlog");
+  expected.push_back("SC_Other_2024-01-01__00-00-00.zlog");
+  std::vector<std::string> found = names(dir_);
+  std::sort(expected.begin(), expected.end());
+  std::sort(found.begin(), found.end());
+  EXPECT_EQ(found, expected);
+  EXPECT_EQ(read(dir_ + "SC_2020-01-01__00-00-00.zlog"), "oldest");
+  EXPECT_NE(read(dir_ + "SC_2024-03-05__15-07-09.zlog").find("1...."), std::string::npos);
+  EXPECT_NE(read(dir_ + "SC_2024-03-05__15-07-09_12.zlog").find("12...."), std::string::npos);
 }
 
 TEST_F(AdminLog, UnwritableFolderIsReportedAndNextMessageTriesAgain) {

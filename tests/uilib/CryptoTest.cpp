@@ -1,9 +1,16 @@
 // SHA-1 and Blowfish-CBC texts in base64.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <string>
 
+#include "TempFolder.h"
 #include "platform/Platform.h"
 #include "uilib/zCrypto.h"
 
@@ -96,4 +103,62 @@ TEST(Crypto, TooSmallOutputsAreRefusedWithoutOverrun) {
   EXPECT_FALSE(DecryptBFBase64(enc, dec, sizeof dec));
   EXPECT_EQ(g_asserts, 3);
   velm::platform::set_assert_handler(nullptr, nullptr);
+}
+
+// Run as a copy of this program beside an INI of its own: the cipher text of "password" and its
+// decryption, as the login data functions make them.
+TEST(Crypto, CipherOfACopy) {
+  if (!std::getenv("VELM_CRYPTO_CHILD")) GTEST_SKIP() << "runs as the copy only";
+  char enc[97], dec[97];
+  EncryptBFBase64("password", enc, sizeof enc);
+  DecryptBFBase64(enc, dec, sizeof dec);
+  std::printf("cipher=%splain=%s\n", enc, dec);
+  std::fflush(stdout);
+  std::_Exit(0);
+}
+
+// The key and the vector are those of the system unless the program's INI names others; a value
+// that cannot be a key or a vector leaves the system's.
+TEST(Crypto, KeyAndVectorAreSettingsWithTheSystemsDefaults) {
+  if (std::getenv("VELM_CRYPTO_CHILD")) GTEST_SKIP();
+  std::string t = TempTemplate("uilib-crypto-XXXXXX");
+  const std::string dir = ::mkdtemp(t.data());
+  const std::string copy = dir + "/crypto-copy";
+  std::filesystem::copy_file(velm::platform::executable_path(), copy);
+  const std::string standard = "cipher=f055AzEy1sA=\nplain=password\n";
+  const struct Case {
+    const char* ini;  // null: none
+    bool standard;
+  } cases[] = {
+      {nullptr, true},
+      {"[Login_Cipher]\nKey=PLUMWEXIDROBASEN\nIV=5a17c2e9b0d43f68\n", true},
+      {"[Login_Cipher]\nKey=ANOTHERKEY123456\n", false},
+      {"[Login_Cipher]\nIV=0011223344556677\n", false},
+      {"[Login_Cipher]\nIV=5a17c2e9\nKey=\n", true},
+      {"[Login_Cipher]\nKey=" "0123456789012345678901234567890123456789012345678901234567\n", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.ini ? c.ini : "no INI");
+    std::filesystem::remove(copy + ".ini");
+    if (c.ini) std::ofstream(copy + ".ini") << c.ini;
+    const std::string command =
+        "VELM_CRYPTO_CHILD=1 '" + copy + "' --gtest_filter=Crypto.CipherOfACopy 2>/dev/null";
+    std::string out;
+    if (FILE* p = ::popen(command.c_str(), "r")) {
+      char buffer[512];
+      for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, p)) > 0;) out.append(buffer, n);
+      ::pclose(p);
+    }
+    const std::size_t at = out.find("cipher=");
+    ASSERT_NE(at, std::string::npos) << out;
+    const std::string line = out.substr(at, out.find("\n", out.find("plain=", at)) + 1 - at);
+    if (c.standard) {
+      EXPECT_EQ(line, standard);
+    } else {
+      EXPECT_NE(line, standard);
+      EXPECT_NE(line.find("\nplain=password\n"), std::string::npos) << line;
+    }
+  }
+  std::error_code ec;
+  std::filesystem::remove_all(dir, ec);
 }
