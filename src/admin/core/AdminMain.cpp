@@ -16,6 +16,7 @@
 #include "core/VelmConnection.h"
 #include "core/VelmGroupsAll.h"
 #include "core/PollManagement.h"
+#include "core/SingleInstance.h"
 #include "core/VelmExceptions.h"
 #include "core/VelmOptions.h"
 #include "common/DebugOutput.h"
@@ -92,9 +93,22 @@ public:
   }
 };
 
+// Runs `show` on the user-interface thread and gives its answer: the library asks from its own
+// threads too (a restoration attempt that finds other firmware), and a window may only live on
+// that thread. The caller waits; `none` without an application that can show windows.
+template <class Show>
+std::int32_t OnUiThread(std::int32_t none, Show show) {
+  QCoreApplication* app = QCoreApplication::instance();
+  if (!qobject_cast<QApplication*>(app)) return none;
+  if (QThread::currentThread() == app->thread()) return show();
+  std::int32_t answer = none;
+  QMetaObject::invokeMethod(app, [&] { answer = show(); }, Qt::BlockingQueuedConnection);
+  return answer;
+}
+
 // A message box of the library: the style's low four bits choose the buttons, the next four the
 // icon; no caption is the system's default caption "Error".
-std::int32_t HostMessageBox(void*, const char* text, const char* caption, std::uint32_t style) {
+std::int32_t ShowHostMessageBox(const char* text, const char* caption, std::uint32_t style) {
   const QString t = QString::fromUtf8(text ? text : "");
   const QString title = caption ? QString::fromUtf8(caption) : QStringLiteral("Error");
   QMessageBox::Icon icon = QMessageBox::NoIcon;
@@ -126,11 +140,15 @@ std::int32_t HostMessageBox(void*, const char* text, const char* caption, std::u
   }
 }
 
-// The modal wait dialog: `tick` runs every tick_ms and ends the dialog with 1 once it answers
-// non-zero; the button ends it with 2.
-std::int32_t HostWaitDialog(void*, const char* caption, const char* text, const char* button, std::uint32_t tick_ms,
-                            ADM_WaitDialogTick tick, void* tick_context) {
-  if (!QApplication::instance() || QThread::currentThread() != QApplication::instance()->thread()) return -1;
+std::int32_t HostMessageBox(void*, const char* text, const char* caption, std::uint32_t style) {
+  return OnUiThread((style & 0x0F) == 4 ? ADM_IDNO : ADM_IDCANCEL,
+                    [&] { return ShowHostMessageBox(text, caption, style); });
+}
+
+// The modal wait dialog: `tick` runs every tick_ms (on the user-interface thread) and ends the
+// dialog with 1 once it answers non-zero; the button ends it with 2.
+std::int32_t ShowHostWaitDialog(const char* caption, const char* text, const char* button, std::uint32_t tick_ms,
+                                ADM_WaitDialogTick tick, void* tick_context) {
   QDialog dlg;
   dlg.setObjectName(QStringLiteral("HostWaitDialog"));
   dlg.setWindowTitle(QString::fromUtf8(caption ? caption : ""));
@@ -151,6 +169,11 @@ std::int32_t HostWaitDialog(void*, const char* caption, const char* text, const 
   const int r = qtvcl::DialogRunner::ExecModal(&dlg);
   timer.stop();
   return r == 1 || r == 2 ? r : 2;
+}
+
+std::int32_t HostWaitDialog(void*, const char* caption, const char* text, const char* button, std::uint32_t tick_ms,
+                            ADM_WaitDialogTick tick, void* tick_context) {
+  return OnUiThread(-1, [&] { return ShowHostWaitDialog(caption, text, button, tick_ms, tick, tick_context); });
 }
 
 // The report of a failed run-time check, with Abort, Retry and Ignore: ADM_IDABORT, ADM_IDRETRY
@@ -348,6 +371,7 @@ int RunVelmAdmin(int argc, char** argv) {
     }
     (void)exceptionInit;
     mainForm.reset();
+    StopInstanceServer();
     HideSplash();
     UnloadDevicePlugins();
     Disconnect();

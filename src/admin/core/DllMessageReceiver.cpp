@@ -212,4 +212,11 @@ void TAdminDLLMessageReciever::Dispatch(std::uint32_t msg, std::uintptr_t wParam
   }
 }
 
-void SetIdentityWindowParams() { ADM_SetIdentityWindowParams(kIdentityWindowClass, kIdentityWindowCaption); }
+void TAdminDLLMessageReciever::RegisterIdentityWindow() {
+  if (QCoreApplication::instance() && thread() != QCoreApplication::instance()->thread())
+    moveToThread(QCoreApplication::instance()->thread());
+  ADM_SetIdentityWindowSink(&Sink, this);
+  ADM_SetIdentityWindowParams(kIdentityWindowClass, kIdentityWindowCaption);
+}
+
+void SetIdentityWindowParams() { TAdminDLLMessageReciever::Instance().RegisterIdentityWindow(); }

@@ -21,6 +21,9 @@ public:
   void SetIgnorantMode(bool value);
   // An updater asked the program to close.
   bool InShutdown() const { return m_inShutdown; }
+  // Gives the library the identity and takes an updater's shutdown request from then on, at
+  // the login dialog as well as while connected.
+  void RegisterIdentityWindow();
 
   // Runs one library message on the user-interface thread (also used by tests).
   void Dispatch(std::uint32_t msg, std::uintptr_t wParam, std::intptr_t lParam);

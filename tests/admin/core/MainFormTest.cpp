@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <atomic>
 #include <functional>
 #include <thread>
 #include <QApplication>
@@ -24,6 +25,7 @@
 #include <QSet>
 #include <QFileInfo>
 #include <QIcon>
+#include <QThread>
 #include <QTimer>
 #include <QToolButton>
 #include <QMessageBox>
@@ -33,11 +35,14 @@
 #include "common/DebugOutput.h"
 #include "core/AdminMain.h"
 #include "platform/Platform.h"
+#include "uilib/UTC_Mode.h"
 #include "uilib/Update_Host_UI.h"
 #include "uilib/queries/QueryExports.h"
 #include "common/AdminGlyphs.h"
 #include "common/Tools.h"
+#include "core/ConnectionLost.h"
 #include "core/DllMessageReceiver.h"
+#include "core/StartupHooks.h"
 #include "core/Globals.h"
 #include "core/InitialWizardFrm.h"
 #include "core/Help.h"
@@ -1464,6 +1469,104 @@ TEST(HostDialogs, LibraryAssertionReportsAreShown) {
   EMPS_RegisterCallback(7, nullptr);
   EXPECT_EQ(shown, 1);
   qtvcl::DialogRunner::ClearScript();
+}
+
+// The library asks from its own threads too: the box and the wait dialog open on the program's
+// thread all the same, while the asking thread waits for the answer.
+TEST(HostDialogs, QuestionsFromALibraryThreadOpenOnTheProgramsThread) {
+  const ADM_UpdateHostUI& ui = HostUpdateUI();
+  struct Ticks {
+    static int done(void*) { return 1; }
+  };
+  const struct Case {
+    const char* what;
+    std::function<std::int32_t()> ask;
+    std::function<int(QDialog*)> answer;
+    std::int32_t expected;
+  } cases[] = {
+      {"box",
+       [&] { return ui.message_box(nullptr, "Do you want to update?", "Update", ADM_MB_YESNO | ADM_MB_ICONQUESTION); },
+       [](QDialog* d) {
+         qobject_cast<QMessageBox*>(d)->button(QMessageBox::Yes)->click();
+         return int(QMessageBox::Yes);
+       },
+       ADM_IDYES},
+      {"wait dialog by its tick",
+       [&] { return ui.wait_dialog(nullptr, "Update", "Please close", "Cancel", 10, &Ticks::done, nullptr); },
+       [](QDialog* d) {
+         while (d->isVisible()) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+         return d->result();
+       },
+       1},
+      {"wait dialog by Cancel",
+       [&] { return ui.wait_dialog(nullptr, "Update", "Please close", "Cancel", 100000, nullptr, nullptr); },
+       [](QDialog* d) {
+         d->findChild<QPushButton*>()->click();
+         return d->result();
+       },
+       2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    bool onProgramThread = false;
+    qtvcl::DialogRunner::PushScript([&](QDialog* d) {
+      onProgramThread = QThread::currentThread() == QCoreApplication::instance()->thread() &&
+                        d->thread() == QCoreApplication::instance()->thread();
+      return c.answer(d);
+    });
+    std::atomic<bool> done{false};
+    std::int32_t answer = 0;
+    std::thread worker([&] {
+      answer = c.ask();
+      done = true;
+    });
+    const bool answered = WaitUntil([&] { return done.load(); }, 30000);
+    if (!answered) qtvcl::DialogRunner::ClearScript();
+    worker.join();
+    ASSERT_TRUE(answered);
+    EXPECT_TRUE(onProgramThread);
+    EXPECT_EQ(answer, c.expected);
+  }
+  qtvcl::DialogRunner::ClearScript();
+}
+
+// The system comes back from its firmware update with firmware this program does not fit: the
+// restoration attempt's update question opens on the program's thread, and after No the program
+// ends (exit code 1), as the connection-loss window ends it for an incompatible system.
+// Run in a process of its own, which makes its own system.
+TEST(ConnectionRestoration, ASystemBackWithOtherFirmwareIsAskedAboutOnTheProgramsThread) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        Velmsim_Options o = options();
+        o.address = loopback((200u << 8) | 41u);
+        Sim_Fixture system(o);
+        if (!CoreLogin(QStringLiteral("127.0.200.41"), QStringLiteral("admin"), QLatin1String(kPassword))) std::exit(4);
+        utc_mode_reset();
+        CMN_Is_UTC_Mode(nullptr);  // from the command line: off, so the update is asked
+        RegisterHostUI();
+        qtvcl::DialogRunner::PushScript([](QDialog* d) {
+          auto* box = qobject_cast<QMessageBox*>(d);
+          const bool onThread = QThread::currentThread() == QCoreApplication::instance()->thread();
+          QString text = box ? box->text() : QStringLiteral("no box");
+          text.replace(QLatin1Char('\n'), QLatin1Char(' ')).replace(QLatin1Char('\r'), QLatin1Char(' '));
+          std::fprintf(stderr, "[%s] %s\n", onThread ? "program thread" : "other thread", text.toUtf8().constData());
+          std::fflush(stderr);
+          if (box) box->button(QMessageBox::No)->click();
+          return int(QMessageBox::No);
+        });
+        StartupHooks().UpdateUIReady = [] {};
+        TConnectionLostDlg::SetRetryInterval(200);
+        TAdminDLLMessageReciever& r = TAdminDLLMessageReciever::Instance();
+        r.Dispatch(VELM_U2A_IMMEDIATE_REBOOT, 0, 0);
+        if (!system.sim->configure("needs_update", "1")) std::exit(3);
+        // The loss window's loop runs from here until the program ends.
+        r.Dispatch(VELM_U2A_UPGRADE_FINISHED, 0, 0);
+        std::exit(2);
+      },
+      ::testing::ExitedWithCode(1),
+      "\\[program thread\\] The version of the Velm Administrator UI you are running is incompatible .*"
+      "Firmware version is [0-9]");
 }
 
 // The program's debug lines reach the library's debug groups ended by one line feed, whether

@@ -82,6 +82,9 @@ TEST_F(VelmAdminProgram, LogsInShowsTheMainWindowAndAnswersTheController) {
   EXPECT_FALSE(std::regex_search(admin.terminal(), debugLine)) << admin.terminal();
   EXPECT_EQ(admin.terminal().find("ESL_Object_Manager"), std::string::npos) << admin.terminal();
   EXPECT_TRUE(std::regex_search(admin.output(), debugLine)) << admin.output();
+  // The library's load and unload.
+  EXPECT_NE(admin.terminal().find("AdminDLL, DLL_PROCESS_ATTACH\n"), std::string::npos) << admin.terminal();
+  EXPECT_NE(admin.output().find("AdminDLL, DLL_PROCESS_DETACH\n"), std::string::npos) << admin.output();
 }
 
 // The terminal gets the debug lines only when the debug manager's INI beside the program asks.
@@ -224,6 +227,19 @@ TEST_F(VelmAdminProgram, AnUpdatersShutdownRequestClosesTheProgramOnce) {
   EXPECT_EQ(admin.wait_exit(30000), 0) << admin.output();
   EXPECT_NE(admin.output().find("ADM_SHUTDOWN_REQUEST_BY_UPDATE_MASTER message received"), std::string::npos);
   EXPECT_EQ(admin.output().find("Unhandled library message"), std::string::npos) << admin.output();
+}
+
+// At its login dialog, before it is connected, the program closes for an updater as well.
+TEST_F(VelmAdminProgram, AnUpdatersShutdownRequestClosesTheProgramAtItsLoginDialog) {
+  AdminProgram program;
+  ASSERT_TRUE(program.launch(system->address(), "not-the-password"));
+  AdminProcess& admin = *program.process;
+  ASSERT_TRUE(admin.wait_output("Login dialog shown", 30000)) << admin.output();
+  ASSERT_TRUE(RequestShutdown(program.home().root + "/rt", admin.pid())) << admin.output();
+  EXPECT_EQ(admin.wait_exit(30000), 0) << admin.output();
+  EXPECT_NE(admin.output().find("ADM_SHUTDOWN_REQUEST_BY_UPDATE_MASTER message received"), std::string::npos)
+      << admin.output();
+  EXPECT_TRUE(sim_utc_registrations(&system->sim->model()).empty());
 }
 
 // A system whose update service refuses this version: the program downloads the setup the system
