@@ -1,6 +1,6 @@
 // The real VelmAdmin binary against velmsim, driven through its UI-test interface: the login,
 // a refused password, the loss of the system and its return, and a second copy that hands over
-// to the first.
+// to the first (also while the first shows its login dialog).
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
@@ -284,6 +284,21 @@ TEST_F(VelmAdminProgram, SecondCopyHandsOverToTheFirst) {
   EXPECT_TRUE(first.process->running());
   // The second copy did not log in.
   EXPECT_EQ(sim_utc_registrations(&system->sim->model()).size(), 1u);
+}
+
+// A copy that still shows its login dialog is found too: a second copy brings that dialog to the
+// front and ends without logging in.
+TEST_F(VelmAdminProgram, SecondCopyFindsTheFirstAtItsLoginDialog) {
+  AdminProgram first;
+  ASSERT_TRUE(first.launch(system->address(), "not-the-password"));
+  ASSERT_TRUE(first.process->wait_output("Login dialog shown", 30000)) << first.output();
+  AdminProgram second(first.home());
+  ASSERT_TRUE(second.launch(system->address(), kPassword));
+  EXPECT_EQ(second.process->wait_exit(60000), 0) << second.output();
+  EXPECT_TRUE(first.process->wait_output("Bringing the window shown to the front at another copy's request", 10000))
+      << first.output();
+  EXPECT_TRUE(first.process->running());
+  EXPECT_TRUE(sim_utc_registrations(&system->sim->model()).empty());
 }
 
 }  // namespace
