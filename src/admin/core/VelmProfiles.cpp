@@ -4,6 +4,7 @@
 #include "core/CentralLists.h"
 #include "core/InternMessages.h"
 #include "core/VelmExceptions.h"
+#include "core/VelmGroupsAll.h"
 #include "core/VelmUsers.h"
 #include "qtvcl/CodePage1252.h"
 #include "qtvcl/TextRules.h"
@@ -294,6 +295,13 @@ void TVelmUserProfile::AssignTo(TGeneralProfile& target) const {
   t.UMviaMSExchange = UMviaMSExchange;
   t.AllowCallForwardingControll = AllowCallForwardingControll;
   t.AllowedServices = AllowedServices;
+  t.VMDefaultPassword = VMDefaultPassword;
+  t.VPNEnable = VPNEnable;
+  t.DisableChat = DisableChat;
+  t.imHistoryTruncVal = imHistoryTruncVal;
+  t.maxMsgCount = maxMsgCount;
+  t.minMsgCount = minMsgCount;
+  t.minCountEnabled = minCountEnabled;
   static_cast<TUserProfileSettings&>(t) = *this;
   t.Right0 = Right0;
   t.Restrictions = Restrictions;
@@ -338,6 +346,13 @@ void TVelmUserProfile::GetFromSCCStruct(const TUserProfileRecord& record) {
   // The profile's texts other than its name are 8-bit.
   auto text = [](const char* t) { return fromAnsi(t); };
   DefaultPassword = text(i.Default_Password);
+  VMDefaultPassword = text(i.VM_Default_Password);
+  VPNEnable = i.VPN_Enable;
+  DisableChat = i.Disable_Chat;
+  imHistoryTruncVal = text(i.imHistoryTruncVal);
+  maxMsgCount = i.maxMsgCount;
+  minMsgCount = i.minMsgCount;
+  minCountEnabled = i.minCountEnabled;
   MusicOnHold = text(i.MOH_Playlist);
   Language = i.Language;
   VMEnable = i.VM_Enable;
@@ -397,7 +412,7 @@ UserProfile TVelmUserProfile::ToRecord(std::vector<QByteArray>& keep) const {
   UserProfile r;
   std::memcpy(static_cast<void*>(&r), FRecord.get(), sizeof r);
   keep.clear();
-  keep.reserve(12);
+  keep.reserve(14);
   keep.push_back(FProfileName.toUtf8());
   r.Profile_ID = Rec(FProfileId);
   r.info.Profile_Name = keep.back().data();
@@ -417,6 +432,13 @@ UserProfile TVelmUserProfile::ToRecord(std::vector<QByteArray>& keep) const {
     return keep.back().data();
   };
   i.Default_Password = text(DefaultPassword, 47);
+  i.VM_Default_Password = text(VMDefaultPassword, 47);
+  i.VPN_Enable = VPNEnable;
+  i.Disable_Chat = DisableChat;
+  i.imHistoryTruncVal = text(imHistoryTruncVal, 127);
+  i.maxMsgCount = maxMsgCount;
+  i.minMsgCount = minMsgCount;
+  i.minCountEnabled = minCountEnabled;
   i.MOH_Playlist = text(MusicOnHold, 31);
   i.Language = Language;
   i.VM_Enable = VMEnable;
@@ -486,6 +508,12 @@ UserProfile TVelmUserProfile::ToRecord(std::vector<QByteArray>& keep) const {
   r.info.UserRestrictions.len = xrpc_uint32_t(Restrictions.Count());
   r.info.UserRestrictions.val = Restrictions.Count() ? reinterpret_cast<UserRestriction*>(keep.back().data()) : nullptr;
   return r;
+}
+
+bool TVelmUserProfile::GetIsRedundancyConfigured() const {
+  if (FailoverNodeId == 0) return false;
+  const KDB_VelmGroups::TVelmGroupMember* me = GlobalVelmGroup().MySelf();
+  return me && FailoverNodeId != me->member_id;
 }
 
 bool TVelmUserProfile::GetIsServiceAllowed(const QString& name) const {

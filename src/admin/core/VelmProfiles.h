@@ -218,7 +218,16 @@ public:
   bool UMviaMSExchange = false;
   bool AllowCallForwardingControll = false;
   QStringList AllowedServices;
-
+  // Stored with the profile; no profile page changes them.
+  QString VMDefaultPassword;  // 8-bit
+  bool VPNEnable = false;
+  bool DisableChat = false;
+  QString imHistoryTruncVal;  // 8-bit
+  qint32 maxMsgCount = 0;
+  qint32 minMsgCount = 0;
+  bool minCountEnabled = false;
+  // FailoverNodeId names another member of this system's network group (false without a group).
+  bool GetIsRedundancyConfigured() const;
 
   qint32 Right0 = 0;
   TUsrRestrictionList Restrictions;

@@ -389,6 +389,34 @@ TEST_F(Central, ProfilesAndUsersOfOtherGroupMembersShowTheMembersName) {
   EXPECT_EQ(visitor.CurrentSystemName(), QStringLiteral("Branch"));
 }
 
+// A user profile's failover counts as redundancy only towards another member of this system's
+// network group.
+TEST_F(Central, UserProfileFailoverIsRedundancyOnlyTowardsAnotherGroupMember) {
+  InstallLibrarySystemControllerCalls();
+  RegisterConfigurationModules();
+  auto edit = TVelmGroupsAll::Create();
+  edit->MakeNewMaster(QStringLiteral("HQ"), QStringLiteral("group-secret"), QStringLiteral("Head office"));
+  edit->Group->AddMember(2, 2, QStringLiteral("127.0.142.7"), QStringLiteral("Branch"));
+  edit->Save();
+  ASSERT_TRUE(WaitUntil([] { return GlobalVelmGroup().Group->MemberByID(2) != nullptr; }));
+  TVelmUserProfile p;
+  const struct {
+    qint32 failover;
+    bool redundant;
+  } cases[] = {{0, false}, {1, false}, {2, true}, {9, true}};
+  for (const auto& c : cases) {
+    p.FailoverNodeId = c.failover;
+    EXPECT_EQ(p.GetIsRedundancyConfigured(), c.redundant) << c.failover;
+  }
+  // Out of the group this system has no member entry: there is no node to fail over to.
+  edit = TVelmGroupsAll::Create();
+  edit->MakeNotAMmember();
+  edit->Save();
+  ASSERT_TRUE(WaitUntil([] { return GlobalVelmGroup().MySelf() == nullptr; }));
+  p.FailoverNodeId = 2;
+  EXPECT_FALSE(p.GetIsRedundancyConfigured());
+}
+
 // What the checks only warn of, the system stores: a user of another group member with a native
 // user's extension and login, and a device profile named as one of another device type; a native
 // duplicate is still refused.

@@ -379,6 +379,55 @@ TEST_F(UserProfiles, PageSettingsStoredAndReadBack) {
   EXPECT_EQ(static_cast<TVelmUserProfile*>(copy.get())->MaxConfMembers, 12);
 }
 
+// The properties no page shows travel in their own fields too: changed on a copy, they are what
+// the system stores (texts as 8-bit text cut to their field) and what a reload reads.
+TEST_F(UserProfiles, PropertiesNoPageShowsAreStoredAndReadBack) {
+  TVelmUserProfileList work;
+  g().VelmUserProfiles->CloneTo(work);
+  auto* p = work.UserProfiles(work.IndexOfName(QStringLiteral("Sales")));
+  // Read from the record: a new record's defaults.
+  EXPECT_EQ(p->maxMsgCount, 30000);
+  EXPECT_EQ(p->minMsgCount, 5000);
+  EXPECT_TRUE(p->minCountEnabled);
+  p->VMDefaultPassword = QStringLiteral("9\u00E4") + QString(60, QLatin1Char('1'));
+  p->VPNEnable = true;
+  p->DisableChat = true;
+  p->imHistoryTruncVal = QStringLiteral("\u20AC") + QString(200, QLatin1Char('x'));
+  p->maxMsgCount = 900;
+  p->minMsgCount = 300;
+  p->minCountEnabled = false;
+  p->SetInternalObjectState(iosModified);
+  commit(work);
+
+  UserProfile s = stored(sales);
+  const std::string vm = s.info.VM_Default_Password ? s.info.VM_Default_Password : "<none>";
+  const std::string history = s.info.imHistoryTruncVal ? s.info.imHistoryTruncVal : "<none>";
+  EXPECT_EQ(vm, "9\xE4" + std::string(45, '1'));
+  EXPECT_EQ(history, "\x80" + std::string(126, 'x'));
+  const bool vpn = s.info.VPN_Enable, chat = s.info.Disable_Chat, minEnabled = s.info.minCountEnabled;
+  const qint32 maxCount = s.info.maxMsgCount, minCount = s.info.minMsgCount;
+  EXPECT_TRUE(vpn);
+  EXPECT_TRUE(chat);
+  EXPECT_FALSE(minEnabled);
+  EXPECT_EQ(maxCount, 900);
+  EXPECT_EQ(minCount, 300);
+  UserProfile_Free(&s);
+
+  g().VelmUserProfiles->Velm_GetUserProfileList();
+  TVelmUserProfile* r = loaded("Sales");
+  ASSERT_NE(r, nullptr);
+  std::unique_ptr<TGeneralProfile> copied(r->Copy());
+  for (auto* q : {r, static_cast<TVelmUserProfile*>(copied.get())}) {
+    EXPECT_EQ(q->VMDefaultPassword, QStringLiteral("9\u00E4") + QString(45, QLatin1Char('1')));
+    EXPECT_EQ(q->imHistoryTruncVal, QStringLiteral("\u20AC") + QString(126, QLatin1Char('x')));
+    EXPECT_TRUE(q->VPNEnable);
+    EXPECT_TRUE(q->DisableChat);
+    EXPECT_FALSE(q->minCountEnabled);
+    EXPECT_EQ(q->maxMsgCount, 900);
+    EXPECT_EQ(q->minMsgCount, 300);
+  }
+}
+
 TEST_F(UserProfiles, DefaultProfileIsNativeAndRestrictionsFollowTheDialPlan) {
   TVelmUserProfileList& l = *g().VelmUserProfiles;
   ASSERT_NE(l.GetDefaultProfile(), nullptr);
