@@ -238,13 +238,16 @@ TDHCPManager& TDHCPManager::GetInstance() {
   return instance;
 }
 
+void TDHCPManager::InitDHCPSubnetCfgByNulls(t_dhcp_options& o) {
+  o.def_domain = nullptr;
+  o.dns = nullptr;
+  o.ntp = nullptr;
+  o.tftp = nullptr;
+}
+
 void TDHCPManager::RetrieveDHCP(t_dhcp_cfg& result) {
-  for (t_dhcp_options* o : {&result.internal_subnet_cfg.opt, &result.vlan1cfg.opt}) {
-    o->def_domain = nullptr;
-    o->dns = nullptr;
-    o->ntp = nullptr;
-    o->tftp = nullptr;
-  }
+  InitDHCPSubnetCfgByNulls(result.internal_subnet_cfg.opt);
+  InitDHCPSubnetCfgByNulls(result.vlan1cfg.opt);
   IPS_get_dhcp_cfg(&result);
   UpdateVelmDHCPInterval(result);
 }

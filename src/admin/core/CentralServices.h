@@ -19,6 +19,7 @@ class TVelmUserList;
 class TUniqueStringIndex;
 class TDIDIndex;
 struct t_dhcp_cfg;
+struct t_dhcp_options;
 
 // ---- emergency numbers and voice-mixer slots ---------------------------------------------------
 
@@ -147,4 +148,6 @@ public:
   // result's texts (t_dhcp_cfg_Free).
   void RetrieveDHCP(t_dhcp_cfg& result);
   void UpdateVelmDHCPInterval(const t_dhcp_cfg& config);
+  // Empties the four text pointers of an options record (nothing is freed).
+  static void InitDHCPSubnetCfgByNulls(t_dhcp_options& options);
 };

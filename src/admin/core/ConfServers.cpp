@@ -176,20 +176,23 @@ bool TVelmConfServers::userHasExtension(const QString& extension, bool alien) co
   return false;
 }
 
-// Step shared by both checks: the first service filed under the extension decides.
+// Step shared by both checks: the objects filed under the extension, in order, until one leaves D
+// an error (so a user filed first keeps the text an earlier step gave D); a service gives its text.
 bool TVelmConfServers::serviceIndexConflicts(const QString& extension, TConflictDetails& d,
                                              const char* inboundText) const {
   const TSysServiceQueries* services = SysServices();
   const TStrIndexItem* item = services ? FExtIndex.FindItem(extension) : nullptr;
   if (!item) return false;
+  bool found = false;
   for (int i = 0; i < item->Count(); ++i) {
-    const std::optional<TServiceNumbers> s = services->Describe(item->GetObject(i));
-    if (!s) continue;
-    if (QString::compare(s->Extension, extension, Qt::CaseInsensitive) != 0) error(d, QLatin1String(inboundText));
-    else error(d, QStringLiteral("Extension is duplicate with System Service"));
-    return true;
+    if (const std::optional<TServiceNumbers> s = services->Describe(item->GetObject(i))) {
+      found = true;
+      if (QString::compare(s->Extension, extension, Qt::CaseInsensitive) != 0) error(d, QLatin1String(inboundText));
+      else error(d, QStringLiteral("Extension is duplicate with System Service"));
+    }
+    if (isError(d)) break;
   }
-  return false;
+  return found;
 }
 
 namespace {

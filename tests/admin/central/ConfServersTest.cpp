@@ -176,6 +176,38 @@ TEST_F(ConfServers, MainNumberChecks) {
   }
 }
 
+// The objects filed under a number are taken in order until one leaves the conflict an error: a
+// user of this system filed before a call group keeps the user's text.
+TEST_F(ConfServers, NumberOfAUserAndAnInboundExtensionNamesTheUser) {
+  group.numbers = {QStringLiteral("600"), QString(), QString(), {}};
+  group.inboundExtensions = {QStringLiteral("700"), QStringLiteral("701")};
+  addUser(QStringLiteral("700"), QString(), QString(), 3);  // of another system: only a warning
+  addUser(QStringLiteral("701"), QString(), QString(), 0);
+  const struct {
+    const char* ext;
+    const char* slotText;
+    const char* mainText;
+  } cases[] = {
+      {"701", "One of the users already has the same Extension", "One of the users already has the same Extension"},
+      {"700", "Voice Mixer Extension is equal to System Service Inbound Extension",
+       "Conference Server Extension is equal to System Service Inbound Extension"},
+  };
+  for (const auto& c : cases) {
+    servers.Slots().clear();
+    servers.SetExtension(QStringLiteral("899"));
+    TSlotRecord& s = slot(QLatin1String(c.ext));
+    servers.RebuildIndex();
+    TConflictDetails d;
+    EXPECT_EQ(servers.CheckSlotConflicts(s, d), octError) << c.ext;
+    EXPECT_EQ(d.Details(), QLatin1String(c.slotText)) << c.ext;
+    servers.Slots().clear();
+    servers.SetExtension(QLatin1String(c.ext));
+    TConflictDetails m;
+    EXPECT_EQ(servers.CheckMainNumConflicts(m), octError) << c.ext;
+    EXPECT_EQ(m.Details(), QLatin1String(c.mainText)) << c.ext;
+  }
+}
+
 TEST_F(ConfServers, StoredSettingsAnswerQueriesAndFileTheirNumbers) {
   TConfServerConfig cfg;
   cfg.main_num = {QStringLiteral("Conf"), QStringLiteral("5550800")};
