@@ -483,8 +483,14 @@ int SSL_Socket::read(void* buffer, std::uint32_t size) {
   log_cipher();
   ERR_clear_error();
   errno = 0;
+  BIO* rbio = SSL_get_rbio(ssl_);
+  const std::uint64_t taken = rbio ? BIO_number_read(rbio) : 0;
   int n = SSL_read(ssl_, buffer, static_cast<int>(size));
   int saved_errno = errno;
+  // A write that waited for the peer may have waited for what this read took in (the records
+  // that end a handshake the write started): it is worth trying again. Left set, the writer
+  // would wait for more input that a peer waiting for this side's first frame never sends.
+  if (write_wants_read_ && rbio && BIO_number_read(rbio) != taken) write_wants_read_ = false;
   VELMN_LOG(velmn_dbg_ssl(), 4, "SSL.%d, SSL_read() return %d\n", fd_, n);
   int err = SSL_get_error(ssl_, n);
   switch (err) {

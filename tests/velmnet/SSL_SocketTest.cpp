@@ -119,6 +119,33 @@ TEST(TlsSuite, APairAgreesOnTheAnonymousSuiteAtTls10) {
   EXPECT_EQ(p.server->cipher_name(), "ADH-AES256-SHA");
 }
 
+// A write that started the handshake waits for the peer's records; when a read takes in the
+// records that end it, the write no longer waits for input: the tunnel writes its queued frame
+// at once instead of waiting for input a peer waiting for that frame never sends.
+TEST(TlsHandshake, AReadThatEndsTheHandshakeFreesTheWaitingWrite) {
+  ASSERT_NE(ssl_socket_init(), nullptr);
+  TlsPair p;
+  const char hello[] = "hello";
+  char buf[16];
+  // The client writes (and so drives its half) until the server has ended its part; the
+  // server's last records then wait, unread, for the client.
+  ASSERT_TRUE(wait_for([&] {
+    EXPECT_EQ(p.client->write(hello, 5), -11);
+    EXPECT_EQ(p.server->read(buf, sizeof buf), -11);
+    return p.server->handshake_done();
+  }));
+  EXPECT_TRUE(p.client->write_wants_read());
+  ASSERT_TRUE(wait_for([&] {
+    EXPECT_EQ(p.client->read(buf, sizeof buf), -11);
+    return p.client->handshake_done();
+  }));
+  EXPECT_FALSE(p.client->write_wants_read());
+  EXPECT_EQ(p.client->write(hello, 5), 5);
+  int n = -11;
+  ASSERT_TRUE(wait_for([&] { return (n = p.server->read(buf, sizeof buf)) != -11; }));
+  EXPECT_EQ(std::string(buf, n > 0 ? n : 0), "hello");
+}
+
 // The later cases of the binary find the tunnel's context again, whatever a case left.
 class TlsSuiteRefused : public ::testing::Test {
  protected:
