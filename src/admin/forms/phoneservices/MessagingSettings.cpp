@@ -433,9 +433,9 @@ public:
       F->close();
       return 0;
     }
-    if (c == QLatin1String("UseHost")) return CheckBox(F->cbUseAddress) ? 0 : -1;
-    if (c == QLatin1String("Enabled")) return CheckBox(F->cbEnabled) ? 0 : -1;
-    return TUTCFormWrapper::UTCCommand();
+    if (c == QLatin1String("UseHost")) return DoCheckBox(F->cbUseAddress, P2());
+    if (c == QLatin1String("Enabled")) return DoCheckBox(F->cbEnabled, P2());
+    return -1;
   }
   QWidget* Field() const {
     const QString n = CmdName();
@@ -450,13 +450,7 @@ public:
   bool UTCSet() override {
     QWidget* w = F ? Field() : nullptr;
     if (!w) return false;  // "EnabledStatus" too
-    if (auto* s = qobject_cast<VelmGrid::TVelmSpinEdit*>(w)) {
-      bool ok = false;
-      const int v = P2().toInt(&ok);
-      if (!ok) return false;
-      s->SetValue(v);
-      return true;
-    }
+    // A spin edit's value that is no number raises the conversion error; true when it reads back.
     return SetText(w, P2());
   }
   QString UTCGet() override {
@@ -479,8 +473,8 @@ public:
     const QString c = CmdName();
     if (c == QLatin1String("Apply")) return SimpleButton(F->btnApply);
     if (c == QLatin1String("Close")) return SimpleButton(F->btnCloseCancel);
-    if (c == QLatin1String("Enabled")) return CheckBox(F->cbEnableChat) ? 0 : -1;
-    return TUTCFormWrapper::UTCCommand();
+    if (c == QLatin1String("Enabled")) return DoCheckBox(F->cbEnableChat, P2());
+    return -1;
   }
   VelmGrid::TVelmSpinEdit* Field() const {
     const QString n = CmdName();
@@ -491,12 +485,8 @@ public:
   }
   bool UTCSet() override {
     VelmGrid::TVelmSpinEdit* s = F ? Field() : nullptr;
-    if (!s) return false;
-    bool ok = false;
-    const int v = P2().toInt(&ok);
-    if (!ok) return false;
-    s->SetValue(v);
-    return true;
+    // A value that is no number raises the conversion error; true when it reads back.
+    return s && SetText(s, P2());
   }
   QString UTCGet() override {
     if (!F) return QStringLiteral("Error!!!");

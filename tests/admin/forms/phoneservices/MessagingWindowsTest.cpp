@@ -1405,7 +1405,7 @@ TEST_F(MessagingWindows, EmpsWithoutRegistrationsStoresWithoutAsking) {
   w.setAttribute(Qt::WA_DeleteOnClose, false);
   Remote r(&w);
   ASSERT_TRUE(r.wrapper);
-  EXPECT_EQ(r.command("Enabled"), 0);
+  EXPECT_EQ(r.command("Enabled", QStringLiteral("True")), 0);
   EXPECT_EQ(r.get("EnabledStatus"), QStringLiteral("Yes"));
   EXPECT_TRUE(r.set("LoginServer", QStringLiteral("chat.example.org")));
   EXPECT_TRUE(r.set("Resource", QStringLiteral("pbx")));
@@ -1492,7 +1492,7 @@ TEST_F(MessagingWindows, WebChatStoresDisabledLimitsAndChecksItsRight) {
   w->setAttribute(Qt::WA_DeleteOnClose, false);
   Remote r(w);
   EXPECT_EQ(r.get("EnabledChatStatus"), QStringLiteral("No"));
-  EXPECT_EQ(r.command("Enabled"), 0);
+  EXPECT_EQ(r.command("Enabled", QStringLiteral("True")), 0);
   EXPECT_TRUE(r.set("MaxChats", QStringLiteral("6")));
   EXPECT_TRUE(r.set("MaxSessionLength", QStringLiteral("2048")));
   EXPECT_FALSE(r.set("EnabledChatStatus", QStringLiteral("Yes")));

@@ -66,7 +66,7 @@ TEST(PhoneServicesProgram, EachWindowIsEditedAppliedAndReadBackByASecondAdminist
   const int emps = utc.command(0, "EMPSSettings");
   ASSERT_GT(emps, 0) << first.output();
   EXPECT_EQ(utc.get(emps, "EnabledStatus"), "No");
-  EXPECT_EQ(utc.command(emps, "Enabled"), 0);
+  EXPECT_EQ(utc.command(emps, "Enabled", "True"), 0);
   EXPECT_TRUE(utc.set(emps, "LoginServer", "im.example.com"));
   EXPECT_TRUE(utc.set(emps, "Resource", "velm"));
   EXPECT_EQ(utc.command(emps, "Apply"), 0);
@@ -76,7 +76,7 @@ TEST(PhoneServicesProgram, EachWindowIsEditedAppliedAndReadBackByASecondAdminist
   const int chat = utc.command(0, "WebChat");
   ASSERT_GT(chat, 0) << first.output();
   EXPECT_EQ(utc.get(chat, "EnabledChatStatus"), "Yes");
-  EXPECT_EQ(utc.command(chat, "Enabled"), 0);
+  EXPECT_EQ(utc.command(chat, "Enabled", "False"), 0);
   EXPECT_TRUE(utc.set(chat, "MaxChats", "7"));
   EXPECT_EQ(utc.command(chat, "Apply"), 0);
 
