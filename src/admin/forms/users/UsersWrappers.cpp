@@ -459,14 +459,9 @@ public:
     TfrmUserDevAssign* f = Form();
     if (!f) return false;
     const QString c = CmdName();
-    if (c == QLatin1String("TrackDevices")) {
-      f->chbTrackDevices->click();
-      return true;
-    }
-    if (c == QLatin1String("TrackUsers")) {
-      f->chbTrackUsers->click();
-      return true;
-    }
+    // Each toggles its box; a disabled box is left and answers false.
+    if (c == QLatin1String("TrackDevices")) return CheckBox(f->chbTrackDevices);
+    if (c == QLatin1String("TrackUsers")) return CheckBox(f->chbTrackUsers);
     return false;
   }
   QString UTCGet() override {
