@@ -534,7 +534,7 @@ public:
       if (c == QLatin1String("QuitForwardTo") + n) return q->actionFrame->UTC_SetAction(KDB_Acd::TCommonActionType(0));
       if (c == QLatin1String("QuitForwToGr") + n) return q->actionFrame->UTC_SetAction(KDB_Acd::TCommonActionType(1));
     }
-    return TUTCFormWrapper::UTCCommand();
+    return -1;  // the form commands ("DefaultButton", "CancelButton") are not offered
   }
 
   bool UTCSet() override {
@@ -552,7 +552,7 @@ public:
     }
     if (c == QLatin1String("MemberList")) {
       f->MembersGrid->setFocus();
-      f->MembersGrid->SetSelectionAndCurrentCell(callgroups::constAgColName, P2().toInt());
+      f->MembersGrid->SetSelectionAndCurrentCell(callgroups::constAgColName, TUTCGenericWrapper::ToInteger(P2()));
       return true;
     }
     for (const TACDText& t : kTexts)

@@ -4984,6 +4984,31 @@ TEST_F(ACDConfigWindow, TheFailoverNodesDefaultAndNoneSetTheDelay) {
   w.SetIsModified(false);
 }
 
+// Names outside the wrapper's command table answer -1 and press nothing: the form commands
+// "DefaultButton" and "CancelButton" are not offered; a member row that is no number raises the
+// conversion error.
+TEST_F(ACDConfigWindow, TheTestWrapperAnswersUnknownCommandsWithMinusOne) {
+  TfrmACDConfig w;
+  ShowActive(w);
+  ClickCell(w.GroupGrid, Find(w, QStringLiteral("Sales")), 2);
+  RegisterCallGroupsWrappers();
+  std::unique_ptr<TUTCGenericWrapper> wrapper(WrapperManager()->GetWrapper(&w));
+  ASSERT_NE(wrapper, nullptr);
+  for (const char* name : {"DefaultButton", "CancelButton", "PositionCheck", "ExpectedCheck", "apply", "NoSuchCommand"}) {
+    TUTCRequest req;
+    req.name = name;
+    wrapper->SetParams(&req);
+    EXPECT_EQ(wrapper->UTCCommand(), -1) << name;
+    EXPECT_TRUE(w.isVisible()) << name;
+  }
+  TUTCRequest set;
+  set.command = utc_set;
+  set.name = "MemberList";
+  set.p2 = "first";
+  wrapper->SetParams(&set);
+  EXPECT_THROW(wrapper->UTCSet(), std::invalid_argument);
+}
+
 TEST_F(ACDConfigWindow, Pictures) {
   ForgetWindowSettings::Clear();
   UsePictureLook();
