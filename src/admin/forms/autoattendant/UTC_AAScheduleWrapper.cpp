@@ -108,19 +108,7 @@ public:
     static const char* const days[7] = {"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"};
     for (int i = 0; i < 7; ++i)
       if (c == QLatin1String(days[i])) return DoCheckBox(f->FrameWeek1->Boxes[i], P2());
-    static const char* const types[4] = {"DaysOfWeek", "DateRange", "OnDate", "Holidays"};
-    for (int i = 0; i < 4; ++i)
-      if (c == QLatin1String(types[i])) {
-        const int r = SelectRadioButton(f->rbType[i]);
-        f->DateTypeGroupClick();
-        return r;
-      }
-    if (c == QLatin1String("AllDay")) {
-      const int r = DoCheckBox(f->checkAllDay, P2());
-      f->checkAllDayClick();
-      return r;
-    }
-    return -1;
+    return -1;  // "Delete", "Edit" and unknown names
   }
   bool UTCSet() override {
     auto* f = formOf<TfrmScheduleRecord>(FForm);
@@ -128,14 +116,6 @@ public:
     const QString n = CmdName();
     if (n == QLatin1String("Name")) return SetText(f->edName, P2());
     if (n == QLatin1String("Script")) return SetText(f->cbWorkflow, P2());
-    if (n == QLatin1String("From")) {
-      f->TimeFrom->setTime(QTime::fromString(P2(), QStringLiteral("H:mm")));
-      return f->TimeFrom->time().isValid();
-    }
-    if (n == QLatin1String("To")) {
-      f->TimeTo->setTime(QTime::fromString(P2(), QStringLiteral("H:mm")));
-      return f->TimeTo->time().isValid();
-    }
     return false;
   }
 };

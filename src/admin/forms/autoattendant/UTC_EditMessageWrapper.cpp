@@ -62,10 +62,16 @@ public:
   bool UTCSet() override {
     auto* f = qobject_cast<TfrmMsgList*>(FForm.data());
     if (!f) return false;
-    f->lbLocalMsgList->setCurrentRow(-1);
-    for (int i = 0; i < f->lbLocalMsgList->count(); ++i)
-      if (f->lbLocalMsgList->item(i)->text().compare(P2(), Qt::CaseInsensitive) == 0) f->lbLocalMsgList->setCurrentRow(i);
-    f->lbLocalMsgList->update();
+    // The file of that name becomes the one selected item; none is selected when it is not listed.
+    QListWidget* list = f->lbLocalMsgList;
+    list->clearSelection();
+    list->setCurrentRow(-1);
+    for (int i = 0; i < list->count(); ++i)
+      if (list->item(i)->text().compare(P2(), Qt::CaseInsensitive) == 0) {
+        list->setCurrentRow(i, QItemSelectionModel::ClearAndSelect);
+        break;
+      }
+    list->viewport()->update();
     return true;
   }
 };

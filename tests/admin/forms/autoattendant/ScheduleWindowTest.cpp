@@ -333,9 +333,11 @@ void fillSchedule(QWidget* dlg, const QString& name, const QString& script, cons
     Utc::set(dlg, "Script", script);
   for (const char* d : daysOff) EXPECT_EQ(Utc::command(dlg, d, "False"), 0);
   if (from) {
-    EXPECT_EQ(Utc::command(dlg, "AllDay", "False"), 0);
-    EXPECT_TRUE(Utc::set(dlg, "From", QLatin1String(from)));
-    EXPECT_TRUE(Utc::set(dlg, "To", QLatin1String(to)));
+    auto* record = static_cast<TfrmScheduleRecord*>(dlg);
+    if (record->checkAllDay->isChecked()) record->checkAllDay->click();
+    EXPECT_FALSE(record->checkAllDay->isChecked());
+    record->TimeFrom->setTime(QTime::fromString(QLatin1String(from), QStringLiteral("H:mm")));
+    record->TimeTo->setTime(QTime::fromString(QLatin1String(to), QStringLiteral("H:mm")));
   }
   EXPECT_EQ(Utc::command(dlg, "OK"), 0);
 }
@@ -457,6 +459,46 @@ TEST_F(ScheduleWindow, SchedulesAreAddedWarnedAppliedAndDeleted) {
   EXPECT_EQ(Utc::command(&w, "Delete"), 0);
   ASSERT_EQ(Utc::command(&w, "Apply"), 0);
   EXPECT_EQ(storedTexts().size(), 1u);
+}
+
+// "Check" sets the selected script's mark from p2: exactly "True" checks it, any other text (also
+// "true") clears it; without a selected script it answers -1. The record dialog answers only its
+// own commands and fields: the day boxes (Sunday the first), the name and the script.
+TEST_F(ScheduleWindow, TheTestWrappersCheckTheScriptAndAnswerOnlyTheirOwnNames) {
+  TfrmAAScheduler w;
+  w.resize(720, 520);
+  w.show();
+  settle(50);
+  ASSERT_TRUE(Utc::find(&w, "AA", QStringLiteral("Reception")));
+  QTreeWidgetItem* script = w.AAListView->currentItem();
+  ASSERT_NE(script, nullptr);
+  for (const auto& [text, on] : {std::pair{"True", true}, std::pair{"True", true}, std::pair{"true", false},
+                                 std::pair{"True", true}, std::pair{"", false}, std::pair{"False", false}}) {
+    EXPECT_EQ(Utc::command(&w, "Check", text), 0) << text;
+    EXPECT_EQ(script->checkState(0) == Qt::Checked, on) << text;
+  }
+  w.AAListView->clearSelection();
+  EXPECT_EQ(Utc::command(&w, "Check", "True"), -1);
+  EXPECT_NE(script->checkState(0), Qt::Checked);
+
+  bool shown = false;
+  Utc::command(&w, "Add", "", [&](QWidget* d) {
+    shown = true;
+    auto* record = static_cast<TfrmScheduleRecord*>(d);
+    for (const char* name : {"Delete", "Edit", "DaysOfWeek", "DateRange", "OnDate", "Holidays", "AllDay", "sunday"})
+      EXPECT_EQ(Utc::command(d, name, "True"), -1) << name;
+    EXPECT_TRUE(record->rbType[0]->isChecked());  // the kind of date is left
+    for (const char* name : {"From", "To", "Sunday"}) EXPECT_FALSE(Utc::set(d, name, QStringLiteral("9:00"))) << name;
+    ASSERT_EQ(record->FrameWeek1->Boxes[0]->objectName(), QStringLiteral("CheckBox1"));
+    EXPECT_EQ(Utc::command(d, "Sunday", "False"), 0);
+    EXPECT_FALSE(record->FrameWeek1->Boxes[0]->isChecked());
+    EXPECT_EQ(Utc::command(d, "Saturday", "true"), 0);
+    EXPECT_TRUE(record->FrameWeek1->Boxes[6]->isChecked());
+    EXPECT_TRUE(Utc::set(d, "Name", QStringLiteral("Late")));
+    EXPECT_EQ(Utc::command(d, "Close"), 0);
+  });
+  EXPECT_TRUE(shown);
+  EXPECT_EQ(w.ScheduleGrid->topLevelItemCount(), 0);
 }
 
 TEST_F(ScheduleWindow, TheDialogRefusesWhatCannotBeStored) {
@@ -646,7 +688,8 @@ TEST_F(ScheduleWindow, HolidaysAreEditedAppliedAndChosenBySchedules) {
   settle(20);
   Utc::command(&w, "Add", "", [](QWidget* d) {
     auto* dlg = static_cast<TfrmScheduleRecord*>(d);
-    EXPECT_EQ(Utc::command(d, "Holidays"), 0);
+    dlg->rbType[3]->click();  // "Holidays"
+    EXPECT_TRUE(dlg->rbType[3]->isChecked());
     dlg->FrameHoliday1->rbOnSelectedHoliday->click();
     dlg->FrameHoliday1->cbHoliday->setCurrentIndex(0);
     dlg->FrameHoliday1->UpdateButtons();
@@ -693,6 +736,22 @@ TEST_F(ScheduleWindow, ProjectManagerCreatesOpensRenamesAndDeletesProjects) {
   EXPECT_TRUE(Utc::set(&w, "", QStringLiteral("main")));
   EXPECT_FALSE(w.aDelete->isEnabled());  // a system project stays
   EXPECT_FALSE(Utc::set(&w, "", QStringLiteral("Nothing")));
+  // The list's index set by number; a text that is no number raises the conversion error.
+  {
+    std::unique_ptr<TUTCGenericWrapper> wr(WrapperManager()->GetWrapper(&w));
+    TUTCRequest r;
+    r.command = utc_table_set;
+    r.p2 = "0";
+    wr->SetParams(&r);
+    w.lbRemoteList->setCurrentRow(-1);
+    EXPECT_TRUE(wr->UTCTableSet());
+    EXPECT_EQ(w.lbRemoteList->currentRow(), 0);
+    r.p2 = "first";
+    EXPECT_THROW(wr->UTCTableSet(), std::invalid_argument);
+  }
+  // A project file that does not open leaves no editor to answer with.
+  EXPECT_EQ(Utc::command(&w, "OpenProject", (dir.path() + QStringLiteral("/missing/none.xml")).toUtf8().constData()), -1);
+  EXPECT_EQ(Utc::command(&w, "GetScriptEditor"), -1);
 
   // New: the name dialog refuses a listed name in any case, then takes a new one.
   Utc::command(&w, "NewProject", "", [](QWidget* d) {
@@ -1033,6 +1092,12 @@ TEST_F(ScheduleWindow, MessageFilesAreChosenRenamedAndDeleted) {
   w.show();
   w.SetSelectedFileName(QStringLiteral("busy.wav"));
   settle(20);
+  // The wrapper selects a listed file by its name in any case; an unlisted one clears the selection.
+  EXPECT_TRUE(Utc::set(&w, "", QStringLiteral("MENU.wav")));
+  ASSERT_EQ(w.lbLocalMsgList->selectedItems().size(), 1);
+  EXPECT_EQ(w.lbLocalMsgList->selectedItems().front()->text(), QStringLiteral("menu.wav"));
+  EXPECT_TRUE(Utc::set(&w, "", QStringLiteral("nothing.wav")));
+  EXPECT_TRUE(w.lbLocalMsgList->selectedItems().isEmpty());
   clickFileRow(w, QStringLiteral("busy.wav"));
   // A name another file has (in other letters) asks again; the second name is taken.
   const int before = int(SuppressedMessages().size());
@@ -7051,7 +7116,8 @@ TEST_F(ScheduleWindow, TheCalendarsPressesAndWeeksKeepTheActionsTrue) {
   Utc::command(&w, "Add", "", [](QWidget* d) { fillSchedule(d, QStringLiteral("Office"), QStringLiteral("Main"), "8:00", "17:30"); });
   Utc::command(&w, "Add", "", [](QWidget* d) {
     auto* dlg = static_cast<TfrmScheduleRecord*>(d);
-    EXPECT_EQ(Utc::command(d, "OnDate"), 0);
+    dlg->rbType[2]->click();  // on a date
+    EXPECT_TRUE(dlg->rbType[2]->isChecked());
     dlg->FrameDateRange1->DateFrom->setDate(QDate(2000, 3, 4));
     fillSchedule(d, QStringLiteral("Fair"), QStringLiteral("Main"), nullptr, nullptr, {});
   });
