@@ -92,7 +92,6 @@ const MainCommand kMainCommands[] = {
     {"Holidays", kWindow, "aHolidays", "TfrmHolidays"},
     {"FileSize", kNothing, "", ""},
     {"VMNotification", kWindow, "aVMNotification", "TfrmVMNotification"},
-    {"ExchangeConfig", kModal, "aExchangeConfig", "TdlgExchangeLogin"},
 };
 
 const MainCommand* FindCommand(const QString& name) {

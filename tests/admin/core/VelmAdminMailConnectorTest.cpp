@@ -63,7 +63,8 @@ TEST(VelmAdminMailConnector, TheProgramsOwnConnectorLogsInIsControlledAndComesBa
   UTCController& utc = *program.utc;
 
   // "&MS Exchange Configuration" opens the login dialog.
-  const int login = utc.command(0, "ExchangeConfig");
+  UTCParm open(0, "OpenAction", "aExchangeConfig", "TdlgExchangeLogin");
+  const int login = utc.stub->Command(&open.c);
   ASSERT_GT(login, 0) << program.output();
   EXPECT_TRUE(utc.set(login, "Enable", "1"));
   EXPECT_TRUE(utc.set(login, "Host", kMailHost));
@@ -179,7 +180,8 @@ TEST(VelmAdminMailConnector, UpgradeReplacesTheRunningConnectorWithTheNewerDistr
   ASSERT_TRUE(program.start(system, kPassword, {.program = (folder.root / "bin" / "VelmAdmin").string()}));
   UTCController& utc = *program.utc;
 
-  const int login = utc.command(0, "ExchangeConfig");
+  UTCParm open(0, "OpenAction", "aExchangeConfig", "TdlgExchangeLogin");
+  const int login = utc.stub->Command(&open.c);
   ASSERT_GT(login, 0) << program.output();
   EXPECT_TRUE(utc.set(login, "Enable", "1"));
   EXPECT_TRUE(utc.set(login, "Host", kMailHost));

@@ -197,6 +197,56 @@ TEST(VelmAdminServices, TheMainWindowAnswersTheSystemsRolesNodesAndRollbackVersi
   }
 }
 
+// "ClusterType" from the system's cluster type and node count, row by row; a count the system
+// gives as negative reads "None", which the type's conversion cannot read: that request gets no
+// answer and the program goes on answering. A name outside the main window's table answers -1
+// as a command and "Error!!!" as a get.
+TEST(VelmAdminServices, TheMainWindowNamesTheClusterTypeByItsNodeCount) {
+  struct Case {
+    IPC_SC::VelmClusterType type;
+    int nodes;
+    const char *count, *answer;  // answer null: none
+  } cases[] = {
+      {IPC_SC::CLUSTER_4NODE_TYPE, 3, "3", "CLUSTER_4NODE_TYPE"},
+      {IPC_SC::CLUSTER_NON_REDUNDANT, 2, "2", "CLUSTER_NON_REDUNDANT"},
+      {IPC_SC::CLUSTER_NON_REDUNDANT, 4, "4", "CLUSTER_NON40_REDUNDANT"},
+      {IPC_SC::CLUSTER_NON_REDUNDANT, 3, "3", "UNKNOWN_CLUSTER_TYPE"},
+      {IPC_SC::CLUSTER_2NODE_TYPE, 2, "2", "CLUSTER_2NODE_TYPE"},
+      {IPC_SC::CLUSTER_2NODE_TYPE, 4, "4", "UNKNOWN_CLUSTER_TYPE"},
+      {IPC_SC::CLUSTER_2NODE_TYPE, -1, "None", nullptr},
+  };
+  std::uint32_t low = 20;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(int(c.type)) + " with " + c.count);
+    Sim_Fixture system(system_at(low++));
+    Sim_System_Store& s = system.sim->system_store();
+    IPC_SC::t_full_cluster_config config;
+    std::memset(static_cast<void*>(&config), 0, sizeof config);
+    config.ClusterType = c.type;
+    config.ClusterID = 5;
+    config.NumberOfNodes = c.nodes;
+    s.set_record("cluster_config", IPC_SC::xdr_t_full_cluster_config, &config);
+    IPC_SC::t_cluster_local_config member;
+    std::memset(static_cast<void*>(&member), 0, sizeof member);
+    member.type = c.type;
+    member.cluster_id = 5;
+    member.port = 1;
+    member.role = MASTER_NODE_ROLE;
+    s.set_record("cluster_member", IPC_SC::xdr_t_cluster_local_config, &member);
+    AdminProgram program;
+    ASSERT_TRUE(program.start(system, kPassword));
+    UTCController& utc = *program.utc;
+    EXPECT_EQ(utc.get(0, "NumberOfNodes"), c.count) << program.output();
+    const std::string type = utc.get(0, "ClusterType");
+    if (c.answer) EXPECT_EQ(type, c.answer);
+    else EXPECT_EQ(type.find("CLUSTER"), std::string::npos) << type;
+    EXPECT_EQ(utc.get(0, "ClusterRole"), "ClusterMaster");
+    EXPECT_EQ(utc.command(0, "ExchangeConfig"), -1);
+    EXPECT_EQ(utc.get(0, "ExchangeConfig"), "Error!!!");
+    EXPECT_TRUE(program.exit());
+  }
+}
+
 // "LeaveGroup" answers with the password dialog while it is open; its "OK" takes the system out of
 // the group.
 TEST(VelmAdminServices, LeaveGroupAnswersWithThePasswordDialogWhoseOKLeaves) {
