@@ -77,11 +77,14 @@ int unique_slots(Kind kind) {
   }
 }
 
-// Users and system services of another system of the network group (their owner holds the home
-// system) and outbound campaigns (a service's ref1 holds its type) may repeat what a native
-// object uses: the windows warn of those duplicates, the system stores them.
+// Users, system services, user profiles and call-recording profiles of another system of the
+// network group (their owner holds the home system) and outbound campaigns (a service's ref1
+// holds its type) may repeat what a native object uses: the windows warn of those duplicates (or,
+// for the profiles, do not check them), the system stores them.
 bool is_alien(Kind kind, const Row& r) {
-  return (kind == Sim_DataManager::kUser || kind == Sim_DataManager::kSystemService) && r.owner > 0;
+  return (kind == Sim_DataManager::kUser || kind == Sim_DataManager::kSystemService ||
+          kind == Sim_DataManager::kUserProfile || kind == Sim_DataManager::kCallRecProfile) &&
+         r.owner > 0;
 }
 bool is_campaign(Kind kind, const Row& r) {
   return kind == Sim_DataManager::kSystemService &&
@@ -180,8 +183,9 @@ std::int32_t check_fields(const Sim_DataManager::State& s, Kind kind, const Row&
       if (r.ref1 >= 0 && !find(s, Sim_DataManager::kUserProfile, r.ref1)) return ProfileNotFound;
       return OK_DB;
     case Sim_DataManager::kUserProfile:
+    case Sim_DataManager::kCallRecProfile:
       if (r.key1.empty()) return NonNullViolation;
-      return key_taken(s, kind, 1, r.key1, r.id) ? UniqueIDInUse : OK_DB;
+      return row_key_taken(s, kind, 1, r) ? UniqueIDInUse : OK_DB;
     case Sim_DataManager::kDeviceProfile:
       return row_key_taken(s, kind, 1, r) ? UniqueIDInUse : OK_DB;
     case Sim_DataManager::kDevice:
@@ -991,6 +995,7 @@ Row row_of(Kind, UserProfile* p) {
   Row r;
   r.id = p->Profile_ID.dbID;
   r.key1 = text(p->info.Profile_Name);
+  r.owner = p->info.HomeSystem;
   r.value = encode(p);
   return r;
 }

@@ -75,7 +75,10 @@ void Traits<PagingGroup>::keys(PagingGroup& v, Row& r) {
   r.key2 = text(v.GroupName);
 }
 void Traits<PagingProfile>::keys(PagingProfile& v, Row& r) { r.key1 = text(v.Profile_Name); }
-void Traits<CallRecProfile>::keys(CallRecProfile& v, Row& r) { r.key1 = text(v.Profile_Name); }
+void Traits<CallRecProfile>::keys(CallRecProfile& v, Row& r) {
+  r.key1 = text(v.Profile_Name);
+  r.owner = v.HomeSystem;
+}
 void Traits<TCustomCodeList>::keys(TCustomCodeList& v, Row& r) { r.key1 = text(v.name); }
 void Traits<TCustomCADTemplate>::keys(TCustomCADTemplate& v, Row& r) { r.key1 = text(v.name); }
 void Traits<OutbManager>::keys(OutbManager& v, Row& r) {

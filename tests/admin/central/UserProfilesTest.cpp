@@ -82,6 +82,7 @@ Sim_DataManager::Row profileRow(const ProfileRow& p) {
   Sim_DataManager::Row row;
   row.id = p.id;
   row.key1 = p.name;
+  row.owner = p.homeSystem;
   row.value = sim_xdr_encode(&xdr_UserProfile, &u);
   u.info.Profile_Name = nullptr;
   u.info.UserRestrictions = {0, nullptr};
@@ -425,6 +426,41 @@ TEST_F(UserProfiles, PropertiesNoPageShowsAreStoredAndReadBack) {
     EXPECT_FALSE(q->minCountEnabled);
     EXPECT_EQ(q->maxMsgCount, 900);
     EXPECT_EQ(q->minMsgCount, 300);
+  }
+}
+
+// The name of a profile of another system is not this system's: a native profile may take it (the
+// checks skip such profiles), while two native profiles of one name are refused.
+TEST_F(UserProfiles, ANativeProfileMayShareItsNameWithAnotherSystemsProfile) {
+  const struct {
+    const char* name;
+    bool stored;
+  } cases[] = {{"Default", false}, {"Remote", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    g().VelmUserProfiles->Velm_GetUserProfileList();
+    TVelmUserProfileList work;
+    g().VelmUserProfiles->CloneTo(work);
+    auto* p = work.UserProfiles(work.IndexOfName(QStringLiteral("Sales")));
+    p->SetProfileName(QLatin1String(c.name));
+    p->SetInternalObjectState(iosModified);
+    if (!c.stored) {
+      StartTransaction();
+      EXPECT_THROW(g().VelmUserProfiles->MergeWithClone(work, nullptr), EVelmDllLogicalError);
+      AbandonTransaction();
+      UserProfile s = stored(sales);
+      EXPECT_STREQ(s.info.Profile_Name, "Sales");
+      UserProfile_Free(&s);
+      continue;
+    }
+    commit(work);
+    UserProfile s = stored(sales);
+    EXPECT_STREQ(s.info.Profile_Name, c.name);
+    UserProfile_Free(&s);
+    g().VelmUserProfiles->Velm_GetUserProfileList();
+    TVelmUserProfile* native = g().VelmUserProfiles->GetVelmUserProfileByName(QLatin1String(c.name));
+    ASSERT_NE(native, nullptr);
+    EXPECT_EQ(native->ProfileId().dbID, sales);
   }
 }
 
