@@ -8,20 +8,15 @@
 #include <sys/time.h>
 #include <unistd.h>
 
-#include <cstdarg>
-#include <cstdio>
 #include <memory>
-#include <mutex>
 #include <string>
 
-#include "esl/ESL_Debug.h"
-#include "esl/ESL_Debug_Device.h"
-#include "esl/ESL_Object_Manager.h"
 #include "velmnet/SSL_Socket.h"
 #include "velmnet/Sockets.h"
 #include "velmnet/VelmN_Server.h"
 #include "velmnet/VelmN_Errors.h"
 #include "velmnet/VelmN_Server_Base.h"
+#include "LogCapture.h"
 #include "TunnelTestPeer.h"
 
 namespace {
@@ -29,59 +24,8 @@ namespace {
 using namespace tunnel_test;
 constexpr std::uint32_t LOOPBACK = 0x7F000001u;
 
-std::mutex g_log_lock;
-std::string g_log;
-
-class Capture_Device : public ESL_Debug_Device {
- public:
-  void lock() override {}
-  void unlock() override {}
-  void write(const char* format, va_list args) override {
-    char buf[4096];
-    std::vsnprintf(buf, sizeof buf, format, args);
-    std::lock_guard<std::mutex> g(g_log_lock);
-    g_log += buf;
-  }
-  void set_enabled(bool) override {}
-  bool is_enabled() override { return true; }
-  void flush() override {}
-};
-
-ESL_Debug_Device* capture_factory(const char*) { return new Capture_Device(); }
-
-class Capture_Environment : public ::testing::Environment {
- public:
-  void SetUp() override {
-    ESL_Debug_Manager::set_device_factory(capture_factory);
-    ESL_Object_Manager::startup();
-    ASSERT_TRUE(winsock_startup());
-  }
-  void TearDown() override {
-    winsock_shutdown();
-    ESL_Object_Manager::shutdown();
-  }
-};
-const auto* const env = ::testing::AddGlobalTestEnvironment(new Capture_Environment);
-
-void clear_log() {
-  std::lock_guard<std::mutex> g(g_log_lock);
-  g_log.clear();
-}
-bool logged(const std::string& line) {
-  return wait_for([&] {
-    std::lock_guard<std::mutex> g(g_log_lock);
-    return g_log.find(line) != std::string::npos;
-  });
-}
-// The line was written before the server answered the request that caused it.
-bool has(const std::string& line) {
-  std::lock_guard<std::mutex> g(g_log_lock);
-  return g_log.find(line) != std::string::npos;
-}
-std::string log_text() {
-  std::lock_guard<std::mutex> g(g_log_lock);
-  return g_log;
-}
+const auto* const env = ::testing::AddGlobalTestEnvironment(new log_capture::Capture_Environment);
+using namespace log_capture;
 
 int listen_loopback(std::uint16_t* port) {
   int fd = ::socket(AF_INET, SOCK_STREAM, 0);

@@ -288,10 +288,26 @@ TEST_F(TunnelTest, HelloHeartbeatAndSilenceRule) {
   EXPECT_EQ(std::vector<unsigned char>(peer.in.begin(), peer.in.begin() + 8),
             std::vector<unsigned char>(hb, hb + 8));
   EXPECT_TRUE(lib->handle_exists_safe(id));
-  // 30 s without input close the tunnel.
+  // A second tunnel, without a silence limit; its peer speaks once too.
+  Raw_Peer quiet;
+  std::int32_t forever = -1;
+  std::thread second([&] { forever = lib->new_VelmN_tunnel_safe("velm:1", {LOOPBACK, quiet.port}, -1, on_disconnect); });
+  quiet.accept();
+  second.join();
+  ASSERT_GE(forever, 0);
+  ASSERT_TRUE(quiet.read_until(4));
+  quiet.write(hb, sizeof hb);
+  ASSERT_TRUE(wait_for([&] { return lib->pending_count() == 0; }));
+  // 30 s without input close the tunnel; the one without a limit stays, however long the silence.
   g_offset += 31000;
   EXPECT_TRUE(wait_for([&] { return notified(id); }));
   EXPECT_FALSE(lib->handle_exists_safe(id));
+  EXPECT_TRUE(lib->handle_exists_safe(forever));
+  g_offset += 1000000;
+  const std::uint64_t passes = lib->pass_count();
+  ASSERT_TRUE(wait_for([&] { return lib->pass_count() >= passes + 2; }));
+  EXPECT_TRUE(lib->handle_exists_safe(forever));
+  EXPECT_FALSE(notified(forever));
   lib.reset();
 }
 
