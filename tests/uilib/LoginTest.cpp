@@ -1,10 +1,17 @@
 // The host's road against velmsim on loopback: creating the connection, logging in, the
 // administrator's profile, the failures the host must tell apart, the loss and restoration of
 // the connection, and the system's log events reaching the host as messages.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <cstring>
 #include <mutex>
 #include <string>
@@ -28,6 +35,7 @@
 #include "WaitFor.h"
 #include "AssertReports.h"
 #include "NoTlsContext.h"
+#include "ScopedEnv.h"
 
 namespace {
 
@@ -193,6 +201,118 @@ TEST_F(Login, FullLoginRoad) {
   handle_ = nullptr;
   EXPECT_EQ(host_.count(ADM_DLL_XRPC_CONNECTION_LOST), 1u);
   EXPECT_FALSE(DMC_Admin_ConnectionTest());
+}
+
+// One connection at a time echoed back, standing for the system's database port.
+struct Echo_Port {
+  int fd = -1;
+  std::uint16_t port = 0;
+  std::thread thread;
+  explicit Echo_Port(std::uint32_t address) {
+    fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in sa{};
+    sa.sin_family = AF_INET;
+    sa.sin_addr.s_addr = htonl(address);
+    ::bind(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa);
+    socklen_t len = sizeof sa;
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&sa), &len);
+    port = ntohs(sa.sin_port);
+    ::listen(fd, 4);
+    thread = std::thread([this] {
+      for (;;) {
+        int c = ::accept(fd, nullptr, nullptr);
+        if (c < 0) return;
+        char b[4096];
+        ssize_t n;
+        while ((n = ::recv(c, b, sizeof b, 0)) > 0) ::send(c, b, std::size_t(n), MSG_NOSIGNAL);
+        ::close(c);
+      }
+    });
+  }
+  ~Echo_Port() {
+    ::shutdown(fd, SHUT_RDWR);
+    thread.join();
+    ::close(fd);
+  }
+};
+
+int connect_pipe(const std::string& path) {
+  int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_un sa{};
+  sa.sun_family = AF_UNIX;
+  std::strncpy(sa.sun_path, path.c_str(), sizeof sa.sun_path - 1);
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+// Reads n bytes, or what came before the end or the limit.
+std::string read_pipe(int fd, std::size_t n) {
+  std::string got;
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (got.size() < n && std::chrono::steady_clock::now() < end) {
+    pollfd p{fd, POLLIN, 0};
+    if (::poll(&p, 1, 100) <= 0) continue;
+    char b[256];
+    ssize_t r = ::recv(fd, b, std::min(sizeof b, n - got.size()), 0);
+    if (r <= 0) break;
+    got.append(b, std::size_t(r));
+  }
+  return got;
+}
+bool pipe_ended(int fd) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (std::chrono::steady_clock::now() < end) {
+    pollfd p{fd, POLLIN, 0};
+    if (::poll(&p, 1, 100) <= 0) continue;
+    char b[64];
+    ssize_t r = ::recv(fd, b, sizeof b, 0);
+    if (r == 0 || (r < 0 && errno != EAGAIN)) return true;
+  }
+  return false;
+}
+
+// The connection serves the database pipe "admproxy" + the system's address to local programs:
+// each client's bytes reach the system's database port and back; a new connection replaces the
+// pipe, and destroying the connection removes it and ends its clients.
+TEST_F(Login, TheConnectionServesTheDatabasePipeOfItsSystem) {
+  std::string base = std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp";
+  std::string dir = base + "/velm-pipe-XXXXXX";
+  ASSERT_NE(::mkdtemp(dir.data()), nullptr);
+  {
+    ScopedEnv runtime("XDG_RUNTIME_DIR", dir);
+    Echo_Port db(0x7F00031Fu);
+    Velmsim_Options o = System::options(0x7F00031Fu);
+    o.db_endpoint = "127.0.3.31:" + std::to_string(db.port);
+    Sim_Fixture sys(o);
+    const std::string path = dir + "/velm/admproxy" + sys.address();
+    ASSERT_NE(create(sys.address()), nullptr);
+    int a = connect_pipe(path);
+    ASSERT_GE(a, 0) << path;
+    ASSERT_EQ(::send(a, "select 1", 8, MSG_NOSIGNAL), 8);
+    EXPECT_EQ(read_pipe(a, 8), "select 1");
+    ::close(a);
+
+    // A second connection to the same system: its pipe serves the next client.
+    ADM_ConnectionDestroy(handle_);
+    handle_ = nullptr;
+    EXPECT_NE(::access(path.c_str(), F_OK), 0);
+    ASSERT_NE(create(sys.address()), nullptr);
+    int b = connect_pipe(path);
+    ASSERT_GE(b, 0);
+    ASSERT_EQ(::send(b, "select 2", 8, MSG_NOSIGNAL), 8);
+    EXPECT_EQ(read_pipe(b, 8), "select 2");
+
+    ADM_ConnectionDestroy(handle_);
+    handle_ = nullptr;
+    EXPECT_TRUE(pipe_ended(b));
+    ::close(b);
+    EXPECT_NE(::access(path.c_str(), F_OK), 0);
+    EXPECT_LT(connect_pipe(path), 0);
+  }
+  std::error_code ec;
+  std::filesystem::remove_all(dir, ec);
 }
 
 TEST_F(Login, WrongPasswordAndUnknownUserAreDeclinedAlike) {
