@@ -107,8 +107,17 @@ struct Owned_List {
   L value;
 };
 
+// The data manager serves configuration reads to the administration user interface only: a read
+// must name it by application ({kdbct_ByAppID, AT_ADMIN_UI}). Any other ticket is answered as an
+// argument the call cannot take, and nothing is read.
+void check_read_ticket(const ::KDB_ClientTicket* ticket) {
+  if (!ticket || ticket->type != kdbct_ByAppID || ticket->app_id != AT_ADMIN_UI)
+    throw XRPC_XDR_Error("invalid_ticket", "velmsim configuration read");
+}
+
 #define VELM_SIM_READ(M, table, T, number, arm)                                     \
-  void Get_##table(::KDB_ClientTicket*, ::T* result) override {                           \
+  void Get_##table(::KDB_ClientTicket* ticket, ::T* result) override {             \
+    check_read_ticket(ticket);                                                      \
     store()->read(M##_config_module, number, result, ::xdr_##T);                   \
   }
 #define VELM_SIM_ARM(M, table, T, number, arm)                                      \
@@ -170,6 +179,22 @@ VELM_CONFIG_RECORD_MODULES(VELM_SIM_MODULE)
 #undef VELM_SIM_MODULE
 
 }  // namespace
+
+std::vector<std::int32_t> sim_config_list_tables(std::int32_t module, const std::string& encoded_list) {
+  std::vector<std::int32_t> tables;
+#define VELM_SIM_LIST_TABLES(M)                                                     \
+  if (module == M##_config_module) {                                                \
+    Owned_List<::M##_Update_ArgList> list(::xdr_##M##_Update_ArgList);             \
+    ::M##_Update_ArgList_Construct(&list.value);                                    \
+    sim_xdr_decode(::xdr_##M##_Update_ArgList, encoded_list, &list.value);          \
+    for (std::uint32_t i = 0; i < list.value.list.len; ++i)                         \
+      tables.push_back(std::int32_t(list.value.list.val[i].varID));                 \
+    return tables;                                                                  \
+  }
+  VELM_CONFIG_RECORD_MODULES(VELM_SIM_LIST_TABLES)
+#undef VELM_SIM_LIST_TABLES
+  return tables;
+}
 
 std::string sim_xdr_encode(xdrproc_t proc, void* value) {
   XRPC_String_Output_Stream out;

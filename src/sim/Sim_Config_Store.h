@@ -131,6 +131,10 @@ std::string sim_calling_session();
 void sim_config_start_transaction(TransactionDescription* out);
 std::int32_t sim_config_commit_transaction(bool silent = false);
 
+// The variables (`varID`s, in list order) an encoded update list of `module` names; none for a
+// module without generated records. Throws XRPC_XDR_Error for a list that does not decode.
+std::vector<std::int32_t> sim_config_list_tables(std::int32_t module, const std::string& encoded_list);
+
 // Publisher module tables of every configuration module with generated records.
 std::vector<XRPC_Module_Def> sim_config_module_defs();
 

@@ -8,7 +8,6 @@
 #include "esl/ESL_Singleton.h"
 #include "uilib/Admin_Update_Info.h"
 #include "uilib/Client_Update.h"
-#include "uilib/ConfigModuleIndex.h"
 #include "uilib/Connection.h"
 #include "uilib/DBMgr_Connection.h"
 #include "uilib/KDB_Connectors.h"
@@ -56,7 +55,8 @@ ConnectionStubHolder::~ConnectionStubHolder() {
 // order of their getters (the system manager beside the system-controller manager it uses).
 #define VELM_SLOT(name, member) {name, [](ConnectionStubHolder& h) { h.member.reset(); }}
 #define VELM_MANAGER_SLOT(getter) VELM_SLOT(#getter, var_##getter##_)
-#define VELM_CONNECTOR_SLOT(module) {"Get" #module "Connector", [](ConnectionStubHolder& h) { h.drop_connector(#module); }}
+#define VELM_CONNECTOR_SLOT(module) \
+  {"Get" #module "Connector", [](ConnectionStubHolder& h) { h.var_Get##module##Connector_.reset(); }}
 const std::vector<ConnectionStubHolder::Slot>& ConnectionStubHolder::slot_table() {
   static const std::vector<Slot> all{
       VELM_SLOT("UTCSupport", var_GetUTCSupport_),
@@ -239,43 +239,18 @@ M* ConnectionStubHolder::get_manager(std::unique_ptr<M>& slot, const char* name,
   return slot.get();
 }
 
-XRPC_Interface* ConnectionStubHolder::GetConfigConnector(
-    std::size_t index, XRPC_Interface* (*make)(XRPC_Client_Connection*), const char* name,
-    const char* file, int line) {
-  constexpr int kAppDataManager = 10;
-  std::lock_guard<std::mutex> guard(managers_lock_);
-  if (index >= kConfigModules) {
-    if (ESL_assert_failed(file, line, name)) ESL_debug_break();
-    throw ESL_Exception("no configuration module %u", unsigned(index));
-  }
-  std::unique_ptr<XRPC_Interface>& slot = var_GetConfigConnector_[index];
-  if (!slot) slot.reset(make(get_connection(kAppDataManager)));
-  if (!slot) {
-    if (ESL_assert_failed(file, line, name)) ESL_debug_break();
-    throw ESL_Exception("%s", name);
-  }
-  return slot.get();
-}
-
-void ConnectionStubHolder::drop_connector(const char* module) {
-  const std::size_t index = velm_config_module_index(module);
-  if (index < kConfigModules) var_GetConfigConnector_[index].reset();
-}
-
-namespace {
-template <class Stub>
-XRPC_Interface* make_connector(XRPC_Client_Connection* connection) {
-  return new Stub(connection);
-}
-}  // namespace
-
+// The module's publisher client stub on the data-manager connection, made once per holder.
 #define VELM_HOLDER_CONNECTOR_GETTER(M)                                                         \
   M##Connector* ConnectionStubHolder::Get##M##Connector(const char* file, int line) {           \
-    using Stub = M##Connector;                                                                  \
-    static_assert(velm_config_module_index(#M) < kConfigModules);                               \
-    return static_cast<Stub*>(GetConfigConnector(velm_config_module_index(#M),                  \
-                                                 &make_connector<Stub>,                         \
-                                                 "var_Get" #M "Connector_", file, line));       \
+    constexpr int kAppDataManager = 10;                                                         \
+    std::lock_guard<std::mutex> guard(managers_lock_);                                          \
+    if (var_Get##M##Connector_.is_null())                                                       \
+      var_Get##M##Connector_ = new M##Connector(get_connection(kAppDataManager));              \
+    if (var_Get##M##Connector_.is_null()) {                                                     \
+      if (ESL_assert_failed(file, line, "var_Get" #M "Connector_")) ESL_debug_break();          \
+      throw ESL_Exception("%s", "var_Get" #M "Connector_");                                     \
+    }                                                                                           \
+    return var_Get##M##Connector_.operator->();                                                 \
   }
 VELM_HOLDER_CONNECTORS(VELM_HOLDER_CONNECTOR_GETTER)
 #undef VELM_HOLDER_CONNECTOR_GETTER

@@ -9,6 +9,7 @@
 #include <mutex>
 #include <vector>
 
+#include "esl/ESL_Containers.h"
 #include "esl/ESL_String.h"
 #include "velmnet/WinVelmNConnection.h"
 #include "xrpc/XRPC_Interface.h"
@@ -139,14 +140,9 @@ class ConnectionStubHolder : public WinVelmN_ConnectionManager {
 
   // The UI-test server and the registration with the UI-test controller, built on first use.
   UTCSupport* GetUTCSupport(const char* file, int line);
-  // The connector of configuration module `index` (its place in the catalogue) on the
-  // data-manager channel, built by `make` on first use and kept until the holder goes.
-  // `name` is the slot's name in the assertion text ("var_Get<Module>Connector_").
-  XRPC_Interface* GetConfigConnector(std::size_t index, XRPC_Interface* (*make)(XRPC_Client_Connection*),
-                                     const char* name, const char* file, int line);
-  // The connector of each configuration module, in the holder's slot order; each is the
-  // module's slot of GetConfigConnector, asserting "var_Get<Module>Connector_" when it cannot
-  // be built.
+  // The connector of each configuration module on the data-manager channel, built on first use
+  // and kept in `var_Get<Module>Connector_` until the holder goes; asserts
+  // "var_Get<Module>Connector_" (file and line are the caller's) when it cannot be built.
   CallRoutingConnector* GetCallRoutingConnector(const char* file, int line);
   SettingsConnector* GetSettingsConnector(const char* file, int line);
   CircuitsConnector* GetCircuitsConnector(const char* file, int line);
@@ -173,8 +169,6 @@ class ConnectionStubHolder : public WinVelmN_ConnectionManager {
     void (*drop)(ConnectionStubHolder&);
   };
   static const std::vector<Slot>& slot_table();
-  // Empties the slot of one configuration module's connector.
-  void drop_connector(const char* module);
   template <class M>
   M* get_manager(std::unique_ptr<M>& slot, const char* name, const char* file, int line);
 
@@ -187,8 +181,9 @@ class ConnectionStubHolder : public WinVelmN_ConnectionManager {
   std::unique_ptr<SCSystemManager> var_GetSCSystemManager_;
   std::unique_ptr<UTC_Test_Server> var_UTCServer_;
   std::unique_ptr<UTCSupport> var_GetUTCSupport_;
-  static constexpr std::size_t kConfigModules = 16;
-  std::unique_ptr<XRPC_Interface> var_GetConfigConnector_[kConfigModules];
+#define VELM_HOLDER_CONNECTOR_MEMBER(M) ESL_Auto_Ptr<M##Connector> var_Get##M##Connector_;
+  VELM_HOLDER_CONNECTORS(VELM_HOLDER_CONNECTOR_MEMBER)
+#undef VELM_HOLDER_CONNECTOR_MEMBER
   std::unique_ptr<FileMgr> var_GetFileMgr_;
   std::unique_ptr<FileInfoMgr> var_GetFileInfoMgr_;
   std::unique_ptr<BcpServMgr> var_GetBcpServMgr_;

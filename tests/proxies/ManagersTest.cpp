@@ -4,15 +4,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "IPC_Global.h"
 #include "VelmConfigUnits.h"
 #include "sim/Sim_Fixture.h"
-#include "uilib/ConfigModuleIndex.h"
+#include "uilib/KDB_Clients.h"
 #include "uilib/Connection.h"
 #include "uilib/ConnectionStubHolder.h"
 #include "uilib/KDB_Connectors.h"
@@ -198,28 +200,155 @@ TEST_F(Managers, EveryManagerIsBuiltAndReachesItsApplication) {
 }
 
 namespace {
-XRPC_Interface* no_connector(XRPC_Client_Connection*) { return nullptr; }
+
+std::vector<std::string> g_reports;
+void keep_report(std::int32_t cls, const char* message, void*) {
+  g_reports.push_back(std::to_string(cls) + " " + (message ? message : ""));
+}
+
+// The library's reports for the length of a test.
+struct Report_Capture {
+  Report_Capture() {
+    g_reports.clear();
+    ADLL_SetExceptionCallback(&keep_report);
+  }
+  ~Report_Capture() { ADLL_DelExceptionCallback(); }
+  std::vector<std::string> take() { return std::exchange(g_reports, {}); }
+};
+
+// A zero-filled record, freed with its type's function.
+template <class T, void (*Free)(T*)>
+struct Read_Record {
+  T r;
+  Read_Record() { std::memset(static_cast<void*>(&r), 0, sizeof r); }
+  ~Read_Record() { Free(&r); }
+};
+using Acd_Record = Read_Record<X_Acd_TACDConfig, &X_Acd_TACDConfig_Free>;
+using Itsp_Record = Read_Record<X_CallRouting_TITSPConfig, &X_CallRouting_TITSPConfig_Free>;
+
 }  // namespace
 
-TEST_F(Managers, EachNamedConnectorIsItsModulesConfigurationSlot) {
-  ConnectionStubHolder& h = *holder_;
-  std::vector<XRPC_Interface*> seen;
-  // The named getter and the generic one by catalogue place hand out the same publisher stub: a
-  // getter bound to another module's slot would send its reads with the wrong call ids.
-#define CONNECTOR_CASE(M)                                                                        \
-  {                                                                                              \
-    auto* stub = h.Get##M##Connector(__FILE__, __LINE__);                                        \
-    ASSERT_NE(stub, nullptr) << #M;                                                              \
-    EXPECT_EQ(h.Get##M##Connector(__FILE__, __LINE__), stub) << #M;                              \
-    XRPC_Interface* slot = h.GetConfigConnector(velm_config_module_index(#M), &no_connector,     \
-                                                "var_Get" #M "Connector_", __FILE__, __LINE__);  \
-    EXPECT_EQ(slot, static_cast<XRPC_Interface*>(stub)) << #M;                                   \
-    EXPECT_NE(dynamic_cast<IPC__##M##_Publisher::M##_Write*>(slot), nullptr) << #M;              \
-    seen.push_back(slot);                                                                        \
+// The exported reads and updates build their module's connector on the connection's holder at
+// the first call and use it for every later call; another module gets a connector of its own.
+// After a remote-call error the holder is gone, and the next connection builds a new one.
+TEST_F(Managers, ConfigurationClientsKeepOneConnectorPerModuleAndConnection) {
+  Report_Capture reports;
+  {
+    Acd_Record first;
+    KDB_AcdGet_acd_groups(&first.r);
+    EXPECT_EQ(+first.r.NewState, sau_Changed);
   }
-  VELM_HOLDER_CONNECTORS(CONNECTOR_CASE)
-#undef CONNECTOR_CASE
-  std::sort(seen.begin(), seen.end());
-  EXPECT_EQ(std::unique(seen.begin(), seen.end()), seen.end());
-  EXPECT_EQ(seen.size(), 15u);
+  AcdConnector* acd = holder_->GetAcdConnector(__FILE__, __LINE__);
+  {
+    Acd_Record again;
+    KDB_AcdGet_acd_groups(&again.r);
+    EXPECT_EQ(+again.r.NewState, sau_Changed);
+    Acd_Update_ArgList nothing;
+    Acd_Update_ArgList_Construct(&nothing);
+    EXPECT_EQ(KDB_AcdUpdate(&nothing), 0);
+  }
+  // A call that made a connector of its own and stored it would have replaced this one.
+  EXPECT_EQ(holder_->GetAcdConnector(__FILE__, __LINE__), acd);
+  {
+    Itsp_Record itsp;
+    KDB_CallRoutingGet_itsp(&itsp.r);
+    EXPECT_EQ(+itsp.r.NewState, sau_Changed);
+  }
+  XRPC_Interface* routing = holder_->GetCallRoutingConnector(__FILE__, __LINE__);
+  EXPECT_NE(routing, static_cast<XRPC_Interface*>(acd));
+  EXPECT_EQ(holder_->GetAcdConnector(__FILE__, __LINE__), acd);
+  EXPECT_TRUE(reports.take().empty());
+
+  // An update naming no variable of the module fails as a remote-call error: the connection is
+  // dropped with the holder and every connector it owned.
+  std::weak_ptr<ConnectionStubHolder> old = holder_;
+  holder_.reset();
+  Acd_Update_Arg bad;
+  Acd_Update_Arg_Construct(&bad);
+  bad.varID = static_cast<Acd_Instances>(7);
+  Acd_Update_ArgList list;
+  Acd_Update_ArgList_Construct(&list);
+  list.list.len = 1;
+  list.list.val = &bad;
+  EXPECT_EQ(KDB_AcdUpdate(&list), -1);
+  EXPECT_TRUE(old.expired());
+  {
+    Acd_Record none;
+    KDB_AcdGet_acd_groups(&none.r);
+    EXPECT_EQ(+none.r.NewState, sau_Same);
+  }
+  std::vector<std::string> got = reports.take();
+  ASSERT_EQ(got.size(), 2u);
+  EXPECT_EQ(got[0].rfind("1 invalid_union", 0), 0u) << got[0];
+  EXPECT_EQ(got[1].rfind("1 No connection, reconnecting... [KDB_Acd.cpp :", 0), 0u) << got[1];
+
+  // A new connection: the first read builds a new connector on the new holder, which works.
+  ADM_ConnectionDestroy(handle_);
+  unsigned char compatible = 0, sc_only = 0;
+  t_ip_endpoint ep;
+  t_ip_endpoint_Construct(&ep);
+  handle_ = ADM_ConnectionCreate(system_->address().c_str(), &compatible, &ep, &sc_only);
+  ASSERT_NE(handle_, nullptr);
+  {
+    Acd_Record fresh;
+    KDB_AcdGet_acd_groups(&fresh.r);
+    EXPECT_EQ(+fresh.r.NewState, sau_Changed);
+  }
+  holder_ = GetStubHolder(__FILE__, __LINE__);
+  ASSERT_NE(holder_, nullptr);
+  EXPECT_NE(holder_->GetAcdConnector(__FILE__, __LINE__), nullptr);
+  EXPECT_TRUE(reports.take().empty());
+}
+
+// The data manager serves a configuration read only with the ticket that names the
+// administration user interface by application; the library's reads send it, and its updates
+// carry no ticket at all (the update is answered on the list alone).
+TEST_F(Managers, ConfigurationReadsNeedTheAdministrationTicket) {
+  Report_Capture reports;
+  AcdConnector& acd = *holder_->GetAcdConnector(__FILE__, __LINE__);
+  struct Ticket_Case {
+    const char* name;
+    KDB_ClientType type;
+    std::int32_t value;
+    bool served;
+  };
+  const Ticket_Case cases[] = {
+      {"administration user interface", kdbct_ByAppID, AT_ADMIN_UI, true},
+      {"constructed ticket (by endpoint, port 0)", kdbct_ByEP, 0, false},
+      {"another application", kdbct_ByAppID, AT_DATAMANAGER, false},
+      {"the administration's number as a port", kdbct_ByEP, AT_ADMIN_UI, false},
+      {"a reverse channel", kdbct_ByVelmNReverse, AT_ADMIN_UI, false},
+  };
+  for (const Ticket_Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    KDB_ClientTicket ticket;
+    std::memset(static_cast<void*>(&ticket), 0, sizeof ticket);
+    ticket.type = c.type;
+    ticket.port = c.value;
+    Acd_Record r;
+    const std::int32_t status = status_of([&] { acd.Get_acd_groups(&ticket, &r.r); });
+    if (c.served) {
+      EXPECT_EQ(status, 0);
+      EXPECT_EQ(+r.r.NewState, sau_Changed);
+    } else {
+      EXPECT_EQ(status, GARBAGE_ARG);
+      EXPECT_EQ(+r.r.NewState, sau_Same);
+    }
+  }
+  EXPECT_TRUE(holder_->is_connected());
+  // Through the exports: every table of every module is read without a report, and an update
+  // is taken.
+#define READ_CASE(M, table, T, number, arm)                 \
+  {                                                         \
+    Read_Record<T, &T##_Free> r;                            \
+    KDB_##M##Get_##table(&r.r);                             \
+  }
+#define READ_MODULE(M) VELM_CONFIG_TABLES_##M(READ_CASE)
+  VELM_CONFIG_RECORD_MODULES(READ_MODULE)
+#undef READ_MODULE
+#undef READ_CASE
+  Acd_Update_ArgList nothing;
+  Acd_Update_ArgList_Construct(&nothing);
+  EXPECT_EQ(KDB_AcdUpdate(&nothing), 0);
+  EXPECT_TRUE(reports.take().empty());
 }

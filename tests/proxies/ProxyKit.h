@@ -12,6 +12,7 @@
 
 #include "IPC_AdminUI.h"
 #include "IPC_Global.h"
+#include "IPC_KDBClient.h"
 #include "ProxiesTable.h"
 #include "RecordWalk.h"
 #include "velmnet/IP_Types.h"
@@ -47,6 +48,17 @@ class Value {
     }
     records_test::Rng rng(seed);
     records_test::fill(ptr(), t_.desc, rng);
+  }
+
+  // As fill, for a call velmsim serves: a configuration read's ticket is the one the library
+  // sends (the administration user interface by application), the only one velmsim takes.
+  void fill_for_velmsim(std::uint64_t seed) {
+    fill(seed);
+    if (t_.kind == Value_Kind::record && t_.desc == &xtd_KDB_ClientTicket) {
+      auto* ticket = static_cast<KDB_ClientTicket*>(ptr());
+      ticket->type = kdbct_ByAppID;
+      ticket->app_id = AT_ADMIN_UI;
+    }
   }
 
   // Differences from `other`, each as "path: what".

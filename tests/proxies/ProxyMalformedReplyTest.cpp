@@ -102,7 +102,7 @@ TEST_F(MalformedReply, FailsWithTheRemoteCallErrorAndTheChannelServesTheNextCall
     }
     std::unique_ptr<XRPC_Interface> stub(i->make(lib->connection_for(*i)));
     Value arg(m->arg), result(m->result);
-    arg.fill(arg_seed(*i, *m));
+    arg.fill_for_velmsim(arg_seed(*i, *m));
     bool failed = false;
     try {
       m->call(stub.get(), arg.ptr(), result.ptr());

@@ -34,7 +34,7 @@ TEST_F(VelmsimInterfaces, OneMemberOfEachInterfaceAnswersOrIsCleanlyNotServed) {
     SCOPED_TRACE(std::string(i.name) + "::" + m.name);
     std::unique_ptr<XRPC_Interface> stub(i.make(lib->connection_for(i)));
     Value arg(m.arg), result(m.result);
-    arg.fill(arg_seed(i, m));
+    arg.fill_for_velmsim(arg_seed(i, m));
     try {
       m.call(stub.get(), arg.ptr(), result.ptr());
       ++answered;
