@@ -642,7 +642,11 @@ Velmsim::Velmsim(const Velmsim_Options& options) : options_(options), model_(opt
   updater_ = std::make_unique<Sim_Updater>(path, &model_);
   config_ = std::make_unique<Sim_Config_Store>(
       path, &model_, [this](std::int32_t module, const std::string& sender, const std::string& list) {
-        velmsim_post_config_list(*this, module, sender, list);
+        const std::size_t reached = velmsim_post_config_list(*this, module, sender, list);
+        Config_Notice notice{module, sim_config_list_tables(module, list), reached};
+        std::lock_guard<std::mutex> g(notices_lock_);
+        if (config_notices_.size() >= kKeptConfigNotices) config_notices_.erase(config_notices_.begin());
+        config_notices_.push_back(std::move(notice));
       },
       [this](const std::string& sender, const std::vector<Sim_Config_Table_Ref>& tables) {
         velmsim_post_config_kinds(*this, sender, sim_config_data_kinds(tables));
@@ -652,6 +656,11 @@ Velmsim::Velmsim(const Velmsim_Options& options) : options_(options), model_(opt
       path, &model_, [this](const std::string& sender, TAdminUINotification* changes) {
         velmsim_post_change_notification_from(*this, sender, changes);
       });
+}
+
+std::vector<Velmsim::Config_Notice> Velmsim::config_notices_sent() {
+  std::lock_guard<std::mutex> g(notices_lock_);
+  return config_notices_;
 }
 
 Velmsim::~Velmsim() {

@@ -145,6 +145,17 @@ class Velmsim {
   // malformed value.
   bool configure(const std::string& key, const std::string& value);
 
+  // The change notices of configuration modules this system sent after its commits, oldest
+  // first: the module, the variables its list named and the sessions it reached (the last
+  // kKeptConfigNotices).
+  struct Config_Notice {
+    std::int32_t module;
+    std::vector<std::int32_t> tables;
+    std::size_t reached;
+  };
+  std::vector<Config_Notice> config_notices_sent();
+  static constexpr std::size_t kKeptConfigNotices = 1024;
+
   // The update application stops (its port closes, so it cannot be reached) or runs again.
   void set_installer_running(bool on);
   // Closes or opens again the system controller's remote-call port (7100): a controller whose
@@ -189,6 +200,8 @@ class Velmsim {
   std::unique_ptr<Sim_Campaign_Import_Timer> campaign_timer_;
   std::string db_endpoint_;
   std::mutex lock_;
+  std::mutex notices_lock_;
+  std::vector<Config_Notice> config_notices_;
   std::atomic<bool> running_{false};  // also read by the thread that takes the system down
   std::unique_ptr<Sim_Router> router_;
   std::unique_ptr<Sim_Tunnel_Server> tunnel_;

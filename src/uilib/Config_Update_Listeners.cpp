@@ -1,9 +1,6 @@
 #include "uilib/Config_Update_Listeners.h"
 
 #include <array>
-#include <atomic>
-#include <cstring>
-#include <mutex>
 
 #include "VelmConfigUnits.h"
 #include "esl/ESL_Debug.h"
@@ -26,46 +23,22 @@ std::size_t index_of(std::int32_t module) {
 VELM_CONFIG_RECORD_MODULES(VELM_LISTENER_GROUP)
 #undef VELM_LISTENER_GROUP
 
-ESL_Debug_Group* group(std::int32_t module) {
-#define VELM_LISTENER_GROUP(M) \
-  if (module == M##_config_module) return ESL_Singleton<__ESL_##M##_debug_group>::instance();
-  VELM_CONFIG_RECORD_MODULES(VELM_LISTENER_GROUP)
-#undef VELM_LISTENER_GROUP
-  return nullptr;
-}
-
-const char* name_of(std::int32_t module) {
-  std::size_t i = index_of(module);
-  return i < kCount ? velm_config_modules[i].name : "?";
-}
-
-struct Received {
-  std::mutex lock;
-  std::uint64_t count = 0;
-  std::vector<std::int32_t> tables;
-};
-std::array<Received, kCount> g_received;
-
-// ---- modules whose records are generated: the list is decoded ----
-
-template <class Arg_List>
-std::vector<std::int32_t> tables_of(const Arg_List* list) {
-  std::vector<std::int32_t> v;
-  if (!list) return v;
-  for (std::uint32_t i = 0; i < list->list.len; ++i) v.push_back(std::int32_t(list->list.val[i].varID));
-  return v;
-}
-
-#define VELM_LISTENER_CLASS(M)                                                                   \
-  class M##_Listener : public IPC__##M##_Update::Update, public Listener_Base {                 \
-   public:                                                                                      \
-    M##_Listener() : Listener_Base(M##_config_module) {}                                       \
-    void release() override {}                                                                  \
-    void RunUpdate(::M##_Update_ArgList* list) override { arrived(tables_of(list)); }           \
-  };                                                                                            \
-  XRPC_Interface* M##_Listener_factory(XRPC_Server_Context*) {                                 \
-    group(M##_config_module)->print(1, "Creating " #M "_Listener server...\n");               \
-    return ESL_Singleton<M##_Listener>::instance();                                           \
+// The listener of module M: every connection's servant of interface `Update`, made by the
+// factory on a connection's first notice and kept until the library stops (release leaves it).
+// It holds nothing; a notice writes one line and the decoded list is left to the stub.
+#define VELM_LISTENER_CLASS(M)                                                        \
+  class M##_Listener : public IPC__##M##_Update::Update {                            \
+   public:                                                                           \
+    void release() override {}                                                       \
+    void RunUpdate(::M##_Update_ArgList*) override {                                 \
+      ESL_Singleton<__ESL_##M##_debug_group>::instance()->print(                     \
+          1, #M "_Listener, RunUpdate arrived...\n");                                \
+    }                                                                                \
+  };                                                                                 \
+  XRPC_Interface* M##_Listener_factory(XRPC_Server_Context*) {                      \
+    ESL_Singleton<__ESL_##M##_debug_group>::instance()->print(                       \
+        1, "Creating " #M "_Listener server...\n");                                  \
+    return ESL_Singleton<M##_Listener>::instance();                                  \
   }
 VELM_CONFIG_RECORD_MODULES(VELM_LISTENER_CLASS)
 #undef VELM_LISTENER_CLASS
@@ -100,15 +73,6 @@ const Tables& tables() {
 
 }  // namespace
 
-void Listener_Base::arrived(const std::vector<std::int32_t>& tables) {
-  if (ESL_Debug_Group* g = group(module_)) g->print(1, "%s_Listener, RunUpdate arrived...\n", name_of(module_));
-  std::size_t i = index_of(module_);
-  if (i >= kCount) return;
-  std::lock_guard<std::mutex> guard(g_received[i].lock);
-  ++g_received[i].count;
-  g_received[i].tables = tables;  // the last notice's only: nothing grows with the library's life
-}
-
 const XRPC_Module_Def* module_def(std::int32_t module) {
   std::size_t i = index_of(module);
   if (i >= kCount || tables().modules[i].magic_ != XRPC_MODULE_DEF_MAGIC) return nullptr;
@@ -116,19 +80,5 @@ const XRPC_Module_Def* module_def(std::int32_t module) {
 }
 
 const std::vector<const XRPC_Module_Def*>& served_module_defs() { return tables().served; }
-
-std::uint64_t received(std::int32_t module) {
-  std::size_t i = index_of(module);
-  if (i >= kCount) return 0;
-  std::lock_guard<std::mutex> guard(g_received[i].lock);
-  return g_received[i].count;
-}
-
-std::vector<std::int32_t> received_tables(std::int32_t module) {
-  std::size_t i = index_of(module);
-  if (i >= kCount) return {};
-  std::lock_guard<std::mutex> guard(g_received[i].lock);
-  return g_received[i].tables;
-}
 
 }  // namespace Config_Update

@@ -6,13 +6,13 @@
 // `<Module>_Listener`, one per module for every connection, which writes "Creating
 // <Module>_Listener server..." when a connection first uses it and "<Module>_Listener, RunUpdate
 // arrived..." for each notice to the module's debug group (`__ESL_<Module>_debug_group`, named
-// after the module), and drops the list. Nothing of it reaches the host.
+// after the module), and drops the list unread. The listeners hold nothing, so notices on
+// several connections need no lock. Nothing of it reaches the host.
 #pragma once
 
 #include <cstdint>
 #include <vector>
 
-#include "xrpc/XRPC_Interface.h"
 #include "xrpc/XRPC_Server.h"
 
 namespace Config_Update {
@@ -36,30 +36,10 @@ enum Module : std::int32_t {
   Webchat = 69,
 };
 
-// What every listener says about itself.
-class Listener_Base {
- public:
-  explicit Listener_Base(std::int32_t module) : module_(module) {}
-  virtual ~Listener_Base() = default;
-  std::int32_t module() const { return module_; }
-
- protected:
-  // Counts the notice and the variables it named, and writes its log line.
-  void arrived(const std::vector<std::int32_t>& tables);
-
- private:
-  std::int32_t module_;
-};
-
 // The definition of module `IPC__<name>_Update`; null for an id without one.
 const XRPC_Module_Def* module_def(std::int32_t module);
 
 // The thirteen listeners the connection manager serves, in the order they are registered.
 const std::vector<const XRPC_Module_Def*>& served_module_defs();
-
-// How many `RunUpdate` notices the listeners of `module` received in this process, and the
-// variable ids the last decoded one named.
-std::uint64_t received(std::int32_t module);
-std::vector<std::int32_t> received_tables(std::int32_t module);
 
 }  // namespace Config_Update

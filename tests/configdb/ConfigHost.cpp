@@ -6,7 +6,6 @@
 //   commit, silent            commits it (DMC_AdminCommitTransaction or
 //                             DMC_AdminSilentCommitTransaction): "committed <0|1>", 1 when the
 //                             library reported a failure
-//   tables <module number>    what its change listener received: "tables <n> <count>: <ids of the last>"
 // Every change notification that names kinds of configuration data prints "kinds <k...>".
 // Usage: configdb_host <address> <user> <password>
 #include <unistd.h>
@@ -23,7 +22,6 @@
 #include "IPC_AdminUI.h"
 #include "HostSession.h"
 #include "IPC_DBLogon.h"
-#include "uilib/Config_Update_Listeners.h"
 #include "uilib/VelmUILibA.h"
 #include "uilib/dbmgr/DMC_Exports.h"
 
@@ -124,13 +122,6 @@ int main(int argc, char** argv) {
     } else if (cmd == "commit" || cmd == "silent") {
       say("committed " + std::to_string(commit(cmd == "silent")));
       g_tx.ValType = trid_NULL;
-    } else if (cmd == "tables") {
-      int module = -1;
-      in >> module;
-      std::string s = "tables " + std::to_string(module) + " " +
-                      std::to_string(Config_Update::received(module)) + ":";
-      for (std::int32_t t : Config_Update::received_tables(module)) s += " " + std::to_string(t);
-      say(s);
     }
   }
   ADM_SetMessageReciever(nullptr, nullptr);

@@ -7,11 +7,23 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "HostProcess.h"
 #include "SimTestSupport.h"
 #include "sim/Sim_Login.h"
 #include "sim/Velmsim.h"
+
+// The change notices of configuration modules `sim` sent: "<module> <tables...> -> <reached>".
+inline std::vector<std::string> notices_sent(Velmsim& sim) {
+  std::vector<std::string> r;
+  for (const Velmsim::Config_Notice& n : sim.config_notices_sent()) {
+    std::string s = std::to_string(n.module);
+    for (std::int32_t t : n.tables) s += " " + std::to_string(t);
+    r.push_back(s + " -> " + std::to_string(n.reached));
+  }
+  return r;
+}
 
 struct Two_Hosts {
   Temp_Dir dir;
@@ -41,13 +53,6 @@ struct Two_Hosts {
     ASSERT_TRUE(from.wait_line("updated", 1));
     EXPECT_EQ(from.last("updated"), "updated 0");
     ASSERT_TRUE(to.wait_with(module + "_Listener, RunUpdate arrived...", 1));
-  }
-
-  // What the host's listener of module `number` received: "<count>: <tables...>".
-  static std::string received(Host_Process& h, int number) {
-    const std::string head = "tables " + std::to_string(number);
-    if (!h.send(head) || !h.wait_line(head, 1)) return "no answer";
-    return h.last(head).substr(head.size() + 1);
   }
 
   // Lets late notices arrive, then checks that neither host was told of a failure.

@@ -14,9 +14,9 @@ TEST(ConfigTwoSessions, UpdateReachesTheOtherListenerOnce) {
 
   // Nothing more arrives: each listener got exactly one notice, the senders none of their own.
   h.settle();
-  EXPECT_EQ(Two_Hosts::received(h.b, 29), "1: 1");
-  EXPECT_EQ(Two_Hosts::received(h.a, 29), "0:");
-  EXPECT_EQ(Two_Hosts::received(h.a, 24), "1: 0");
+  // The system sent each list once, to the one other program, naming the table changed.
+  EXPECT_EQ(notices_sent(h.sim), (std::vector<std::string>{"29 1 -> 1", "24 0 -> 1"}));
+  EXPECT_EQ(h.a.count_with("Acd_Listener, RunUpdate arrived..."), 1u);
   EXPECT_EQ(h.b.count_with("SipProfiles_Listener, RunUpdate arrived..."), 1u);
   EXPECT_EQ(h.b.count_with("Creating SipProfiles_Listener server..."), 1u);
   EXPECT_EQ(h.a.count_with("SipProfiles_Listener"), 0u);
@@ -69,16 +69,11 @@ TEST(ConfigTwoSessions, RoutingCampaignsAndACommittedTransaction) {
 
   b.pump(300);
   a.pump(300);
-  ASSERT_TRUE(b.send("tables 21"));
-  ASSERT_TRUE(b.wait_line("tables 21", 1));
-  EXPECT_EQ(b.last("tables 21"), "tables 21 2: 3");  // the last notice's tables
-  ASSERT_TRUE(b.send("tables 68"));
-  ASSERT_TRUE(b.wait_line("tables 68", 1));
-  EXPECT_EQ(b.last("tables 68"), "tables 68 0:");
-  ASSERT_TRUE(a.send("tables 21"));
-  ASSERT_TRUE(a.wait_line("tables 21", 1));
-  EXPECT_EQ(a.last("tables 21"), "tables 21 0:");
+  // What the system sent, each to the other program only: locations, the campaigns (which that
+  // program does not listen to), then the committed dial plan.
+  EXPECT_EQ(notices_sent(sim), (std::vector<std::string>{"21 5 -> 1", "68 2 -> 1", "21 3 -> 1"}));
   EXPECT_EQ(b.count_with("CallRouting_Listener, RunUpdate arrived..."), 2u);
+  EXPECT_EQ(b.count_with("Occ_Listener"), 0u);
   EXPECT_EQ(a.count_with("CallRouting_Listener"), 0u);
   EXPECT_EQ(a.count("report"), 0u);
   EXPECT_EQ(b.count("report"), 0u);

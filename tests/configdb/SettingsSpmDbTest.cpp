@@ -209,10 +209,13 @@ TEST(SettingsSpmDb, TwoHostsSeeEachOthersChangesOnce) {
   Two_Hosts::update(h.a, h.b, "Settings", 0);
   Two_Hosts::update(h.b, h.a, "SPMDb", 9);
   h.settle();
-  EXPECT_EQ(Two_Hosts::received(h.b, 22), "1: 0");
-  EXPECT_EQ(Two_Hosts::received(h.a, 22), "0:");
-  EXPECT_EQ(Two_Hosts::received(h.a, 56), "1: 9");
-  EXPECT_EQ(Two_Hosts::received(h.b, 56), "0:");
+  // Each list went once to the other program only, naming its table; the senders heard nothing
+  // of their own.
+  EXPECT_EQ(notices_sent(h.sim), (std::vector<std::string>{"22 0 -> 1", "56 9 -> 1"}));
+  EXPECT_EQ(h.b.count_with("Settings_Listener, RunUpdate arrived..."), 1u);
+  EXPECT_EQ(h.a.count_with("Settings_Listener"), 0u);
+  EXPECT_EQ(h.a.count_with("SPMDb_Listener, RunUpdate arrived..."), 1u);
+  EXPECT_EQ(h.b.count_with("SPMDb_Listener"), 0u);
   EXPECT_EQ(h.a.finish(), 0);
   EXPECT_EQ(h.b.finish(), 0);
 }

@@ -17,6 +17,7 @@
 #include "AdminLoginSupport.h"
 #include "IPC_AdminUI.h"
 #include "IPC_DBLogon.h"
+#include "VelmConfigCatalogue.h"
 #include "esl/ESL_Debug.h"
 #include "esl/ESL_Object_Manager.h"
 #include "platform/Platform.h"
@@ -29,6 +30,7 @@
 #include "uilib/VelmUILibA.h"
 #include "AdminLoginSupport.h"
 #include "xrpc/XRPC_Error.h"
+#include "xrpc/XRPC_Log.h"
 #include "xrpc/XRPC_Memory_Stream.h"
 #include "WaitFor.h"
 
@@ -44,6 +46,42 @@ T* alloc_array(std::uint32_t n) {
 }
 
 DB_ID id(int n) { return DB_ID{1, n}; }
+
+std::size_t occurrences(const std::string& text, const std::string& piece) {
+  std::size_t n = 0;
+  for (std::size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1)) ++n;
+  return n;
+}
+
+// Debug settings from a configuration file of the test's own, read again by the debug manager.
+void load_debug_settings(const std::string& text) {
+  const std::string ini = std::string(::testing::TempDir()) + "listeners_" + std::to_string(::getpid()) + ".ini";
+  {
+    std::ofstream f(ini);
+    f << text;
+  }
+  ESL_Debug_Manager::instance().reload(ini.c_str());
+  std::filesystem::remove(ini);
+}
+
+// The listeners' groups with their built-in settings; the group of `silenced` at maximum level 0.
+void load_listener_defaults(const std::string& silenced = "") {
+  std::string text;
+  for (const Velm_Config_Module& m : velm_config_modules)
+    text += std::string("[") + m.name + "]\nenabled=1\nmax_level=" + (m.name == silenced ? "0" : "1") +
+            "\nprint_tid=1\nprint_ms_time=1\nprint_gname=1\n";
+  load_debug_settings(text);
+}
+
+// "<M>" of a change module's name "IPC__<M>_Update".
+std::string module_of(const char* def_name) {
+  const std::string n(def_name);
+  return n.substr(5, n.size() - 12);
+}
+// The listener's lines as its group prints them.
+std::string created_line(const std::string& m) { return "[" + m + "] Creating " + m + "_Listener server...\n"; }
+std::string arrived_line(const std::string& m) { return "[" + m + "] " + m + "_Listener, RunUpdate arrived...\n"; }
+
 
 void set_ids(DB_IDList& l, std::initializer_list<int> ids) {
   l.List.len = std::uint32_t(ids.size());
@@ -369,6 +407,7 @@ TEST(ChangeModule, NotifyAdminUIIsServed) {
 // ---- configuration update listeners -----------------------------------------------------------
 
 TEST(ConfigUpdateListeners, ThirteenServedInOrderTwoMoreDefined) {
+  load_listener_defaults();
   const std::vector<std::int32_t> expected{24, 21, 27, 19, 36, 28, 20, 26, 30, 25, 56, 22, 29};
   const std::vector<std::string> names{
       "IPC__Acd_Update",   "IPC__CallRouting_Update", "IPC__Cas_Update",
@@ -393,13 +432,15 @@ TEST(ConfigUpdateListeners, ThirteenServedInOrderTwoMoreDefined) {
     EXPECT_NE(+u.members_[1].stub_, nullptr);
     EXPECT_EQ(+u.members_[1].flags_, 1u);
     EXPECT_STREQ(+u.members_[1].name_, "RunUpdate");
+    // The factory names the module's own listener, each time it is asked.
+    velm::platform::Debug_Output_Capture out;
     XRPC_Interface* s = u.factory_(nullptr);
     ASSERT_NE(+s, nullptr);
-    auto* listener = dynamic_cast<Config_Update::Listener_Base*>(s);
-    ASSERT_NE(+listener, nullptr);
-    EXPECT_EQ(+listener->module(), expected[i]);
+    EXPECT_EQ(+occurrences(out.text(), created_line(module_of(m->name_))), 1u) << out.text();
     s->release();  // one listener serves every connection: release leaves it
     EXPECT_EQ(+u.factory_(nullptr), s);
+    EXPECT_EQ(+occurrences(out.text(), created_line(module_of(m->name_))), 2u) << out.text();
+    EXPECT_EQ(+occurrences(out.text(), "_Listener server..."), 2u) << out.text();
     EXPECT_EQ(+Config_Update::module_def(expected[i]), m);
   }
   for (std::int32_t extra : {68, 69}) {
@@ -434,26 +475,28 @@ std::vector<unsigned char> words(std::initializer_list<std::uint32_t> ws) {
   return b;
 }
 
-// Every module's RunUpdate stub hands a decoded list to its listener and sends nothing back; a
-// list that names a variable the module does not have fails with the union error before the
-// listener hears of it, and what was decoded of it (the argument block) is released.
+// Every module's RunUpdate stub hands a decoded list to its listener, which writes its line, and
+// sends nothing back; a list that names a variable the module does not have fails with the union
+// error before the listener hears of it, and what was decoded of it (the argument block) is
+// released (checked by the leak checker).
 TEST(ConfigUpdateListeners, RunUpdateStubsDecodeHandOverAndFreeOnError) {
   ESL_Object_Manager_Scope om;
+  load_listener_defaults();
   std::vector<const XRPC_Module_Def*> defs = Config_Update::served_module_defs();
   defs.push_back(Config_Update::module_def(68));
   defs.push_back(Config_Update::module_def(69));
   for (const XRPC_Module_Def* m : defs) {
     SCOPED_TRACE(m->name_);
+    const std::string module = module_of(m->name_);
     const XRPC_Member_Def& run = m->interfaces_[1].members_[1];
     XRPC_Interface* servant = m->interfaces_[1].factory_(nullptr);
     ASSERT_NE(+servant, nullptr);
-    const std::uint64_t before = Config_Update::received(m->id_);
+    velm::platform::Debug_Output_Capture out;
 
     // Variable 0 unchanged, no transaction.
     Request good(words({1, 0, 0, 0}));
     run.stub_(&good, servant);
-    EXPECT_EQ(+Config_Update::received(m->id_), before + 1);
-    EXPECT_EQ(Config_Update::received_tables(m->id_), std::vector<std::int32_t>{0});
+    EXPECT_EQ(+occurrences(out.text(), arrived_line(module)), 1u) << out.text();
     EXPECT_FALSE(+good.replied);
 
     for (std::uint32_t bad : {0xFFFFFFFFu, 0x7FFFFFFFu}) {
@@ -466,9 +509,8 @@ TEST(ConfigUpdateListeners, RunUpdateStubsDecodeHandOverAndFreeOnError) {
         where = e.where();
       }
       EXPECT_EQ(what, "invalid_union") << bad;
-      const std::string module = std::string(m->name_).substr(5, std::strlen(m->name_) - 12);
       EXPECT_EQ(where, module + "_Update_Arg") << bad;
-      EXPECT_EQ(+Config_Update::received(m->id_), before + 1) << bad;
+      EXPECT_EQ(+occurrences(out.text(), "_Listener, RunUpdate arrived..."), 1u) << bad << out.text();
       EXPECT_FALSE(+cut.replied);
     }
     servant->release();
@@ -539,21 +581,24 @@ TEST_F(Session, SystemsChangeNotificationReachesTheHost) {
 }
 
 TEST_F(Session, RunUpdateReachesEachServedListener) {
+  load_listener_defaults();
   System sys(0x7F000E02u);
   ASSERT_TRUE(+connect_and_login(sys));
+  velm::platform::Debug_Output_Capture out;
   for (const XRPC_Module_Def* m : Config_Update::served_module_defs()) {
     SCOPED_TRACE(m->name_);
-    std::uint64_t before = Config_Update::received(m->id_);
+    const std::string module = module_of(m->name_);
     EXPECT_EQ(+velmsim_post_config_update(*sys.sim, m->id_), 1u);
-    EXPECT_TRUE(+wait_for([&] { return Config_Update::received(m->id_) == before + 1; }));
+    EXPECT_TRUE(+wait_for([&] { return occurrences(out.text(), arrived_line(module)) == 1; })) << out.text();
+    EXPECT_EQ(+occurrences(out.text(), created_line(module)), 1u);
   }
-  // A listener that is defined but not served gets nothing; the channel keeps working.
-  std::uint64_t occ = Config_Update::received(68);
+  // A listener that is defined but not served gets nothing (the server refuses the module); the
+  // connection keeps taking notices.
   velmsim_post_config_update(*sys.sim, 68);
-  std::uint64_t acd = Config_Update::received(24);
+  EXPECT_TRUE(+wait_for([&] { return out.contains("invalid module 68"); })) << out.text();
   EXPECT_EQ(+velmsim_post_config_update(*sys.sim, 24), 1u);
-  EXPECT_TRUE(+wait_for([&] { return Config_Update::received(24) == acd + 1; }));
-  EXPECT_EQ(+Config_Update::received(68), occ);
+  EXPECT_TRUE(+wait_for([&] { return occurrences(out.text(), arrived_line("Acd")) == 2; })) << out.text();
+  EXPECT_EQ(out.text().find("Occ_Listener"), std::string::npos) << out.text();
 }
 
 namespace {
@@ -561,32 +606,15 @@ namespace {
 std::atomic<int> g_reports{0};
 void count_report(std::int32_t, const char*, void*) { ++g_reports; }
 
-std::size_t occurrences(const std::string& text, const std::string& piece) {
-  std::size_t n = 0;
-  for (std::size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1)) ++n;
-  return n;
-}
-
-// Debug settings from a configuration file of the test's own, read again by the debug manager.
-void load_debug_settings(const std::string& text) {
-  const std::string ini = std::string(::testing::TempDir()) + "listeners_" + std::to_string(::getpid()) + ".ini";
-  {
-    std::ofstream f(ini);
-    f << text;
-  }
-  ESL_Debug_Manager::instance().reload(ini.c_str());
-  std::filesystem::remove(ini);
-}
-
 }  // namespace
 
 // A module's notice on a connection: the first one creates the listener ("Creating ..."), each
 // one writes "Acd_Listener, RunUpdate arrived..." on group "Acd" with its default settings, and
 // neither a window message nor a report reaches the host. With the group's maximum level set to
-// 0 in the configuration file both lines are silent and the notice is still taken and dropped.
+// 0 in the configuration file both lines are silent and the notice is still taken and dropped:
+// a later notice of another module on the same channel is heard, the connection stays.
 TEST_F(Session, AcdListenerLogsOnItsOwnGroupOnly) {
-  const char* const defaults = "[Acd]\nenabled=1\nmax_level=1\nprint_tid=1\nprint_ms_time=1\nprint_gname=1\n";
-  load_debug_settings(defaults);
+  load_listener_defaults();
   System sys(0x7F000E03u);
   ASSERT_TRUE(+connect_and_login(sys));
   ADLL_SetExceptionCallback(&count_report);
@@ -596,39 +624,46 @@ TEST_F(Session, AcdListenerLogsOnItsOwnGroupOnly) {
     std::lock_guard<std::mutex> g(host_.lock);
     posted_before = host_.posted.size();
   }
-  constexpr std::int32_t acd = 24;
-  const std::string created = "[Acd] Creating Acd_Listener server...\n";
-  const std::string arrived = "[Acd] Acd_Listener, RunUpdate arrived...\n";
+  constexpr std::int32_t acd = 24, routing = 21;
+  const std::string created = created_line("Acd");
+  const std::string arrived = arrived_line("Acd");
   {
     velm::platform::Debug_Output_Capture out;
     for (int i = 1; i <= 2; ++i) {
-      const std::uint64_t before = Config_Update::received(acd);
       EXPECT_EQ(+velmsim_post_config_update(*sys.sim, acd), 1u);
-      ASSERT_TRUE(+wait_for([&] { return Config_Update::received(acd) == before + 1; }));
+      ASSERT_TRUE(+wait_for([&] { return occurrences(out.text(), arrived) == std::size_t(i); })) << out.text();
       EXPECT_EQ(+occurrences(out.text(), created), 1u) << out.text();
-      EXPECT_EQ(+occurrences(out.text(), arrived), std::size_t(i)) << out.text();
     }
     EXPECT_LT(+out.text().find(created), +out.text().find(arrived));
   }
-  load_debug_settings("[Acd]\nenabled=1\nmax_level=0\nprint_gname=1\n");
+  // Silenced: the server's own line after the stub returned ("dispatch(<call id>) exit", on its
+  // group at level 3) shows that the notice was taken.
+  load_listener_defaults("Acd");
+  ESL_Debug_Group* server_log = ESL_Singleton<__ESL_xrpc_debug_group>::instance();
+  const ESL_Debug_Settings server_settings = server_log->settings();
+  ESL_Debug_Settings detailed = server_settings;
+  detailed.enabled = true;
+  detailed.max_level = 3;
+  server_log->set_settings(detailed);
   {
     velm::platform::Debug_Output_Capture out;
-    const std::uint64_t before = Config_Update::received(acd);
     EXPECT_EQ(+velmsim_post_config_update(*sys.sim, acd), 1u);
-    ASSERT_TRUE(+wait_for([&] { return Config_Update::received(acd) == before + 1; }));
+    const bool taken = wait_for([&] { return out.contains("dispatch(0x18010101) exit"); });
+    server_log->set_settings(server_settings);
+    ASSERT_TRUE(+taken) << out.text();
     EXPECT_EQ(out.text().find("Acd_Listener"), std::string::npos) << out.text();
   }
-  load_debug_settings(defaults);
-  // A module the library does not serve: no listener hears it, nothing is written.
+  load_listener_defaults();
+  // A module the library does not serve: the server refuses it as an unknown module, no listener
+  // hears it, nothing is written on its group; the connection still takes notices.
   {
     velm::platform::Debug_Output_Capture out;
-    const std::uint64_t occ = Config_Update::received(68);
     velmsim_post_config_update(*sys.sim, 68);
-    const std::uint64_t before = Config_Update::received(acd);
-    EXPECT_EQ(+velmsim_post_config_update(*sys.sim, acd), 1u);  // one channel keeps its order
-    ASSERT_TRUE(+wait_for([&] { return Config_Update::received(acd) == before + 1; }));
-    EXPECT_EQ(+Config_Update::received(68), occ);
+    ASSERT_TRUE(+wait_for([&] { return out.contains("invalid module 68"); })) << out.text();
     EXPECT_EQ(out.text().find("Occ_Listener"), std::string::npos) << out.text();
+    EXPECT_EQ(+velmsim_post_config_update(*sys.sim, routing), 1u);
+    ASSERT_TRUE(+wait_for([&] { return occurrences(out.text(), arrived_line("CallRouting")) == 1; }))
+        << out.text();
   }
   {
     std::lock_guard<std::mutex> g(host_.lock);

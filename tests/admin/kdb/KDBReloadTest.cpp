@@ -46,7 +46,7 @@
 #include "sim/Sim_Fixture.h"
 #include "sim/Sim_Login.h"
 #include "sim/Velmsim.h"
-#include "uilib/Config_Update_Listeners.h"
+#include "platform/Platform.h"
 #include "uilib/VelmUILibA.h"
 #include "uilib/dbmgr/DMC_Exports.h"
 #pragma pop_macro("slots")
@@ -221,6 +221,12 @@ std::string ask(const std::string& command, const std::string& answer) {
   return other().last(answer);
 }
 
+std::size_t occurrences(const std::string& text, const std::string& piece) {
+  std::size_t n = 0;
+  for (std::size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1)) ++n;
+  return n;
+}
+
 int module_number(const char* name) {
   for (const Velm_Config_Module& m : velm_config_modules)
     if (std::strcmp(m.name, name) == 0) return m.number;
@@ -325,8 +331,10 @@ TEST_F(KDBReload, AnotherAdministratorsCommitReloadsExactlyTheNamedVariables) {
     const std::vector<Table_Ref> witnesses = change_directly(modules, c.commits[0].module, sent);
     const Snapshot before(modules);
 
-    std::map<int, std::uint64_t> heard;
-    for (const Table_Ref& r : c.commits) heard[module_number(r.module)] = Config_Update::received(module_number(r.module));
+    // This program's listeners write one line per notice they hear.
+    velm::platform::Debug_Output_Capture heard;
+    std::map<std::string, std::size_t> notices;
+    for (const Table_Ref& r : c.commits) ++notices[r.module];
     if (c.in_transaction) {
       ASSERT_EQ(ask("begin", "begun"), "begun 1");
     }
@@ -337,8 +345,8 @@ TEST_F(KDBReload, AnotherAdministratorsCommitReloadsExactlyTheNamedVariables) {
       ASSERT_EQ(ask("commit", "committed"), "committed 0");
     }
     // The module's own notice arrives too; it changes nothing here.
-    for (auto& [module, count] : heard)
-      for (int i = 0; i < 500 && Config_Update::received(module) <= count; ++i)
+    for (auto& [module, count] : notices)
+      for (int i = 0; i < 500 && occurrences(heard.text(), module + "_Listener, RunUpdate arrived...") < count; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
 
     Notices::Record notice = Notices::instance().next(c.kinds.empty() ? 300 : 10000);
@@ -390,7 +398,10 @@ TEST_F(KDBReload, AnotherAdministratorsCommitReloadsExactlyTheNamedVariables) {
 // after them, and this program's module listener heard only that one.
 TEST_F(KDBReload, SilentAndFailedCommitsTellNobody) {
   const int circuits = module_number("Circuits");
-  const std::uint64_t notices_before = Config_Update::received(circuits);
+  const std::string circuits_heard = "Circuits_Listener, RunUpdate arrived...";
+  velm::platform::Debug_Output_Capture heard;
+  Velmsim& sim = *Reload_Environment::sys->sim;
+  const std::size_t notices_before = sim.config_notices_sent().size();
   Notices::instance().clear();
   const auto tables = config_test::all_tables();
   const auto* fxs = table_of(tables, "Circuits", inst_Circuits_fxs);
@@ -413,10 +424,18 @@ TEST_F(KDBReload, SilentAndFailedCommitsTellNobody) {
   Notices::Record notice = Notices::instance().next(10000);
   ASSERT_TRUE(notice != nullptr);
   EXPECT_EQ(kinds_of(*notice), std::vector<std::int32_t>{dbdk_SlavesPSTN});
-  for (int i = 0; i < 500 && Config_Update::received(circuits) == notices_before; ++i)
+  // The system sent one module notice, of the last commit, and this program heard that one (one
+  // channel keeps its order: an earlier notice would have been heard first).
+  for (int i = 0; i < 500 && (occurrences(heard.text(), circuits_heard) == 0 ||
+                              sim.config_notices_sent().size() == notices_before);
+       ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  EXPECT_EQ(Config_Update::received(circuits), notices_before + 1);
-  EXPECT_EQ(Config_Update::received_tables(circuits), std::vector<std::int32_t>{inst_Circuits_slave_pstn});
+  EXPECT_EQ(occurrences(heard.text(), circuits_heard), 1u) << heard.text();
+  const std::vector<Velmsim::Config_Notice> sent = sim.config_notices_sent();
+  ASSERT_EQ(sent.size(), notices_before + 1);
+  EXPECT_EQ(sent.back().module, circuits);
+  EXPECT_EQ(sent.back().tables, std::vector<std::int32_t>{inst_Circuits_slave_pstn});
+  EXPECT_EQ(sent.back().reached, 1u);
   EXPECT_TRUE(Notices::instance().next(200) == nullptr);
   // The refused commit was reported to the other administrator, once.
   EXPECT_EQ(other().count("report"), 1u);
