@@ -597,7 +597,7 @@ void TMainForm::CreateActions() {
 namespace {
 
 // The actions with a picture, each with the colour of its group: the tool bar's buttons by their
-// groups, then the two that lend their pictures to the system-monitor entries.
+// groups, then the four that lend their pictures to the system-monitor entries and submenus.
 struct TActionPicture {
   const char* action;
   QRgb tile;
@@ -606,7 +606,7 @@ struct TActionPicture {
 };
 
 constexpr QRgb kInterfacesTile = 0x2e7d7a, kConfigTile = 0x2f5d8a, kScriptsTile = 0x6a4c93, kDataTile = 0x9a5b1e,
-               kMonitorsTile = 0x3c7d32, kHelpTile = 0x5a6470;
+               kMonitorsTile = 0x3c7d32, kMonitorMenusTile = 0x2a5f8f, kHelpTile = 0x5a6470;
 
 const TActionPicture kActionPictures[] = {
     {"aAnalogInterfacesFXS", kInterfacesTile, "audio-headset"},  // the ports of analog phones
@@ -634,6 +634,9 @@ const TActionPicture kActionPictures[] = {
     {"aHelpAbout", kHelpTile, "help-about"},
     {"aSystemMonitor", kMonitorsTile, nullptr},                  // a chart of the program's own
     {"aDebugSystemMonitor", kMonitorsTile, nullptr},
+    // The two submenus; the monitors' path submenus carry the first one's picture.
+    {"aSystemMonitors", kMonitorMenusTile, nullptr},
+    {"aDebugSystemMonitors", kMonitorMenusTile, nullptr},
 };
 
 constexpr int kPictureSize = 20;
@@ -905,7 +908,13 @@ bool TMainForm::HasRAID() { return GetSystemType() == VELM_FINCH && GetSystemMod
 
 bool TMainForm::CanViewGroup() {
   if (!HasViewRight(artGroupConfigure)) return false;
-  return GroupRole() != 0;
+  try {
+    return GroupRole() != 0;
+  } catch (const EVelmDllException& e) {
+    // The role is unknown: the group window stays reachable.
+    ShowDLLException(e);
+    return true;
+  }
 }
 
 void TMainForm::EnableActions() {
@@ -1658,6 +1667,7 @@ QMenu* TMainForm::GetSysMonPathMenuItem(const QString& path) {
   auto* sub = new QMenu(caption, parent);
   QAction* entry = sub->menuAction();
   entry->setProperty(kSysMonPathProperty, true);
+  entry->setIcon(m_actions.value(QStringLiteral("aSystemMonitors"))->icon());
   if (parent == view)
     view->insertMenu(m_actions.value(QStringLiteral("aDebugSystemMonitors")), sub);
   else
@@ -1706,6 +1716,7 @@ void TMainForm::FillSysmonMenu() {
   if (m_debugSystemMonitorsVisible) {
     auto* summary = new QAction(QStringLiteral("System Monitors Summary"), m_sysMonitors);
     summary->setObjectName(kSysMonSummaryName);
+    summary->setIcon(m_actions.value(QStringLiteral("aSystemMonitor"))->icon());
     summary->setEnabled(TWindowRegistry::IsRegistered(QStringLiteral("TfrmSysMonSummary")));
     connect(summary, &QAction::triggered, this, [this, summary] { SysMonMenuItemOnClick(summary); });
     m_sysMonitors->addAction(summary);

@@ -71,6 +71,10 @@
 
 #include "uilib/sysmgmt/SYS_Exports.h"
 #include "uilib/system/SystemExports.h"
+#include "core/VelmGroupsAll.h"
+#include "sim/Sim_Model.h"
+#include "IPC_VelmGroups_Interfaces.h"
+#include "IPC_DBMgr.h"
 
 inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 inline void PrintTo(const QStringList& l, std::ostream* os) { *os << l.join(QLatin1Char('|')).toStdString(); }
@@ -1105,6 +1109,59 @@ TEST_F(MainFormTest, LeavingTheGroupIsOfferedOnlyWithTheGroupComponent) {
   ASSERT_TRUE(a->isEnabled());
   a->trigger();
   EXPECT_EQ(left, 1);
+}
+
+// A view-only group administrator keeps "Velmnetwork" when the question for this system's group
+// role fails: the failure is shown (a lost connection is not) and the group window stays
+// reachable.
+TEST_F(MainFormTest, AFailedGroupRoleQueryLeavesTheGroupWindowReachable) {
+  registerWindow<TfrmUsers>("TVelmGroupForm");
+  struct Restore {
+    Sim_Fixture& system;
+    ~Restore() {
+      system.sim->model().clear_faults();
+      SetIgnoreLostConnection(false);
+      ResetGroupRoleCache();
+      Globals().CurrLogUsrAdminProfile = DefaultAdminProfile();
+    }
+  } restore{system};
+  TLoggedAdminProfile viewer;
+  viewer.Valid = true;
+  viewer.Name = QStringLiteral("Group viewers");
+  viewer.Access[size_t(IPC_DBMgr::artGroupConfigure)] = aatView;
+  SetIgnoreLostConnection(true);
+  struct Case {
+    const char* name;
+    std::function<void()> failRole;
+    QStringList boxes;
+  };
+  const Case cases[] = {
+      {"the group model raises the library error",
+       [] { MainFormServices().GroupRole = []() -> int { throw EVelmDllException(QStringLiteral("No group answer")); }; },
+       {QStringLiteral("No group answer")}},
+      {"the system refuses the question",
+       [this] {
+         InstallMainFormModels();
+         system.sim->model().add_fault({IPC_VelmGroups::VelmGroup::call_GetRole, SF_ERROR_REPLY, 3});
+       },
+       {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Globals().CurrLogUsrAdminProfile = viewer;
+    MainFormServices().GroupRole = [] { return 0; };
+    TMainForm form;
+    form.EnableActions();
+    QAction* group = form.Action(QStringLiteral("aVelmGroup"));
+    ASSERT_FALSE(group->isEnabled());  // no group, no right to make one
+    c.failRole();
+    const Boxes boxes;
+    qtvcl::MessageBus::Send(&form, VELM_GROUP_CHANGE);
+    EXPECT_TRUE(group->isEnabled());
+    EXPECT_FALSE(form.Action(QStringLiteral("aLeaveGroup"))->isEnabled());
+    ASSERT_EQ(boxes.added().size(), c.boxes.size()) << boxes.added().join(QLatin1Char('|')).toStdString();
+    for (int i = 0; i < c.boxes.size(); ++i) EXPECT_TRUE(boxes.added()[i].contains(c.boxes[i]));
+  }
 }
 
 TEST_F(MainFormTest, TheDebugSwitchesFlipAndShowTheirStateAndTheWebSiteOpens) {

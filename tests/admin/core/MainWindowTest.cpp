@@ -10,6 +10,8 @@
 #include <QFile>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QIcon>
+#include <QImage>
 #include <QMenu>
 #include <QThread>
 #include <QTimer>
@@ -110,6 +112,11 @@ QStringList texts(const QMenu* menu) {
   QStringList out;
   for (QAction* a : menu->actions()) out << (a->isSeparator() ? QStringLiteral("-") : a->text());
   return out;
+}
+
+// An entry's picture as drawn in a menu; null when it has none.
+QImage picture(const QIcon& icon) {
+  return icon.isNull() ? QImage() : icon.pixmap(QSize(20, 20)).toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
 }
 
 QMenu* submenu(const QMenu* menu, const QString& text) {
@@ -410,6 +417,19 @@ TEST_F(Window, MonitorsAreListedByPathAndDebugMonitorsOnlyInDebugMode) {
   EXPECT_EQ(texts(form.DebugSysMonitorsMenu()), QStringList{"Queues"});
   EXPECT_TRUE(form.Action(QStringLiteral("aDebugSystemMonitors"))->isVisible());
   EXPECT_EQ(texts(form.SysMonitorsMenu()), (QStringList{"CPU", "-", "System Monitors Summary"}));
+  // Monitors and the summary show the monitor picture, path submenus that of the submenu.
+  const QImage monitorPicture = picture(form.Action(QStringLiteral("aSystemMonitor"))->icon());
+  const QImage submenuPicture = picture(form.Action(QStringLiteral("aSystemMonitors"))->icon());
+  ASSERT_FALSE(monitorPicture.isNull());
+  ASSERT_FALSE(submenuPicture.isNull());
+  EXPECT_NE(monitorPicture, submenuPicture);
+  EXPECT_EQ(picture(form.SysMonitorsMenu()->actions().value(0)->icon()), monitorPicture);
+  EXPECT_EQ(picture(form.SysMonitorsMenu()->actions().value(2)->icon()), monitorPicture);
+  QMenu* trunksMenu = submenu(view, QStringLiteral("Trunks"));
+  ASSERT_NE(trunksMenu, nullptr);
+  EXPECT_EQ(picture(trunksMenu->menuAction()->icon()), submenuPicture);
+  EXPECT_EQ(picture(submenu(trunksMenu, QStringLiteral("Site A"))->menuAction()->icon()), submenuPicture);
+  EXPECT_EQ(picture(submenu(trunksMenu, QStringLiteral("Site A"))->actions().value(0)->icon()), monitorPicture);
   int trunks = 0;
   for (QAction* a : view->actions()) trunks += a->text() == QLatin1String("Trunks");
   EXPECT_EQ(trunks, 1);
