@@ -155,9 +155,9 @@ void LoadCentralLists() {
   if (g.VelmCADTemplates->Count() == 0) g.VelmCADTemplates->Velm_GetTemplateFieldList();
 }
 
-void DispatchGlobalClassChanges(const TExternalChangeDescr& c) {
+bool DispatchGlobalClassChanges(const TExternalChangeDescr& c) {
   TCentralLists& g = CentralLists();
-  if (!g.VelmUsers) return;
+  if (!g.VelmUsers) return true;
   const TAdminUINotification* n = c.Notification;
   TExternalChangeResult r;
   try {
@@ -171,20 +171,18 @@ void DispatchGlobalClassChanges(const TExternalChangeDescr& c) {
       // The windows that compute from the central users (phone numbers, conflicts) recompute.
       if (r.Modified) NotifyAllForms(VELM_USER_LIST_UPDATED, 0, 0);
     }
-    if (c.Has(echkDeviceProfile)) {
-      if (g.ResidentDeviceProfiles->Count() > 0)
-        g.ResidentDeviceProfiles->ProcessExternalChanges(&c, r);
-      else
-        g.ResidentDeviceProfiles->Velm_GetDeviceProfileList();
-    }
+    // Reloaded whole: the load sets the profiles of disabled device types aside.
+    if (c.Has(echkDeviceProfile)) g.ResidentDeviceProfiles->Velm_GetDeviceProfileList();
     if (c.Has(echkDevice)) g.ResidentDevices->Velm_GetResidentDeviceList();
     if (c.Has(echkUser) || c.Has(echkDevice)) g.UserDevAssocs->ProcessExternalChanges(&c, r);
     if (c.Has(echkCADTemplate)) g.VelmCADTemplates->Velm_GetTemplateFieldList();
-    if (c.Has(echkDevicePwd)) g.VelmUsers->ProcessDeviceChanges(&c, r);
     if (c.Has(echkSystemService)) g.SystemServices->Velm_GetSystemServiceList();
+    if (c.Has(echkDevicePwd)) g.VelmUsers->ProcessDeviceChanges(&c, r);
   } catch (const EVelmDllException& e) {
     ShowDLLException(e);
+    return false;
   }
+  return true;
 }
 
 void InstallCentralLists() {
@@ -218,9 +216,10 @@ void InstallCentralLists() {
     if (free) free();
   };
   auto dispatch = h.DispatchGlobalClassChanges;
+  // The configuration modules' dispatch (the hook installed before) follows the lists' steps,
+  // unless a library error ended them.
   h.DispatchGlobalClassChanges = [dispatch](const TAdminUINotification* n) {
-    DispatchGlobalClassChanges(GetExternalChangeTypeSet(n));
-    if (dispatch) dispatch(n);
+    if (DispatchGlobalClassChanges(GetExternalChangeTypeSet(n)) && dispatch) dispatch(n);
   };
 }
 

@@ -74,8 +74,8 @@ void RefreshLoadedKDBSettings();
 QString GroupMemberName(qint32 memberId, bool& found);
 void FreeGlobalClasses();
 // Applies one classified change notification to the lists; a library error is shown and ends
-// the dispatch.
-void DispatchGlobalClassChanges(const TExternalChangeDescr& changes);
+// the dispatch, which then answers false (the configuration modules' step is left out).
+bool DispatchGlobalClassChanges(const TExternalChangeDescr& changes);
 // Loads every list that is still empty (start-up and benchmarks).
 void LoadCentralLists();
 // Puts the lists into the program's start-up, re-login and change dispatch.

@@ -574,7 +574,9 @@ bool TVelmUser::checkExtensionForIntercom() const {
   return true;
 }
 
-bool TVelmUser::HasSelfConflict(TConflictDetails& d, const QVariant&) {
+bool TVelmUser::HasSelfConflict(TConflictDetails& d, const QVariant& param) {
+  if (ParentList) ParentList->PrepareGlobalDevices(param);
+  else LoadGlobalDevicesIfEmpty(param);
   const TVelmUserListIndices* own = nullptr;
   const TVelmUserListIndices* other = nullptr;
   if (ParentList) {
@@ -687,6 +689,23 @@ void TVelmUserList::SetLinkedCustomProps(TVelmCustomProperties* props) {
   if (FLinkedCustomProps == props) return;
   FLinkedCustomProps = props;
   if (props && props->LinkedUsers() != this) props->SetLinkedUsers(this);
+}
+
+void TVelmUserList::PrepareGlobalDevices(const QVariant& param) {
+  if (FInConflictCheck && FDevicesPrepared) return;
+  FDevicesPrepared = true;
+  LoadGlobalDevicesIfEmpty(param);
+}
+
+void LoadGlobalDevicesIfEmpty(const QVariant& param) {
+  TResidentDeviceList* devices = CentralLists().ResidentDevices;
+  if (!devices || devices->Count() > 0) return;
+  if (param.metaType() == QMetaType::fromType<const Managed_DeviceList*>())
+    if (const Managed_DeviceList* record = param.value<const Managed_DeviceList*>()) {
+      devices->FillFrom(*record);
+      return;
+    }
+  devices->Velm_GetResidentDeviceList();
 }
 
 TResidentDeviceList* TVelmUserList::Devices() const {

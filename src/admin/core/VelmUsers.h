@@ -29,6 +29,10 @@ class TResidentDeviceList;
 class TVelmAdminCallRuleList;
 class TVelmCallRecProfileList;
 
+// The global device list, loaded when it is empty: from the managed-device record that param
+// carries (a const Managed_DeviceList*) when given, else from the server.
+void LoadGlobalDevicesIfEmpty(const QVariant& param);
+
 // ---- the user ----------------------------------------------------------------------------------
 
 enum TVelmUserConflictType : int {
@@ -311,6 +315,15 @@ public:
   void ProcessExternalChanges(const TExternalChangeDescr* n, TExternalChangeResult& r) override;
   void ProcessDeviceChanges(const TExternalChangeDescr* n, TExternalChangeResult& r);
 
+  // The users' checks compare with the global device list: LoadGlobalDevicesIfEmpty, asked once
+  // per whole-list check.
+  void PrepareGlobalDevices(const QVariant& param);
+  void BeginConflictCheck() override {
+    FInConflictCheck = true;
+    FDevicesPrepared = false;
+  }
+  void EndConflictCheck() override { FInConflictCheck = false; }
+
   void Clear();
 
   // Batches of the commit: deletions, then additions, per server transaction.
@@ -320,4 +333,6 @@ public:
 private:
   TVelmCustomProperties* FLinkedCustomProps = nullptr;
   std::map<const void*, TUserIndexObject> FIndexObjects;
+  bool FInConflictCheck = false;
+  bool FDevicesPrepared = false;
 };

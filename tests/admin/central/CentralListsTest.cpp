@@ -31,6 +31,10 @@
 #include "core/VelmUsers.h"
 #include "sim/Sim_Fixture.h"
 #include "sim/Sim_Model.h"
+#include "sim/Sim_Login_Upcalls.h"
+#include "sim/Sim_Objects.h"
+#include "core/ConnectionLost.h"
+#include "IPC_DBDataKind.h"
 #include "sim/Velmsim.h"
 #include "../../sim/SimTestSupport.h"
 #include "../core/CoreTestEnvironment.h"
@@ -358,6 +362,55 @@ TEST_F(Central, EveryWindowIsToldWhatKindsAnotherAdministratorsChangeTouched) {
   ASSERT_FALSE(probe.sets.isEmpty());
   EXPECT_TRUE(probe.sets.first() & ChangeBit(echkUser));
   EXPECT_FALSE(probe.sets.first() & ChangeBit(echkDeviceProfile));
+}
+
+// One notice of another administrator that adds a system service, gives a user's devices a new
+// password and changes the dial plan. The services are reloaded before the passwords are
+// patched; when that reload fails, the passwords and the configuration modules are left alone,
+// and every window is still told of the notice.
+TEST_F(Central, AFailedServiceReloadEndsTheDispatchBeforePasswordsAndModules) {
+  RegisterConfigurationModules();
+  KDB_CallRouting::CallRoutingModule().RefreshAll();  // created: the dial-plan change reaches it
+  struct Restore {
+    Sim_Model& model;
+    ~Restore() {
+      model.clear_faults();
+      SetIgnoreLostConnection(false);
+    }
+  } restore{model()};
+  SetIgnoreLostConnection(true);
+  struct Case {
+    const char* name;
+    bool serviceReadFails;
+    const char* password;
+  };
+  const Case cases[] = {{"the system answers", false, "4711"}, {"the service list cannot be read", true, "9999"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.serviceReadFails) model().add_fault({IPC_DBMgr::Admin::call_GetSystemServiceList, SF_ERROR_REPLY, 3});
+    const QString before = g().VelmUsers->GetVelmUserByUserId(id(users[0]))->DevicePwd;
+    ASSERT_NE(before, QLatin1String(c.password));
+    Sim_Change_Notification note;
+    TAdminUINotification& n = note.record;
+    n.add_SystemServices.List.len = 1;
+    n.add_SystemServices.List.val = sim_alloc_array<SystemService>(1);
+    SystemService_Construct(&n.add_SystemServices.List.val[0]);
+    n.upd_UserDevPsw.List.len = 1;
+    n.upd_UserDevPsw.List.val = sim_alloc_array<TPairIDStr>(1);
+    TPairIDStr_Construct(&n.upd_UserDevPsw.List.val[0]);
+    n.upd_UserDevPsw.List.val[0].ID.dbID = users[0];
+    n.upd_UserDevPsw.List.val[0].Str = XRPC_Strdup(c.password);
+    n.change_Events.List.len = 1;
+    n.change_Events.List.val = sim_alloc_array<DBDataKind>(1);
+    n.change_Events.List.val[0] = dbdk_Dial_Plan;
+    ChangeProbe probe;
+    ASSERT_GE(velmsim_post_change_notification_from(*system.sim, "another-admin", &n), 1u);
+    ASSERT_TRUE(WaitUntil([&] { return !probe.sets.isEmpty(); }));
+    EXPECT_TRUE(probe.sets.first() & ChangeBit(echkSystemService));
+    EXPECT_TRUE(probe.sets.first() & ChangeBit(echkDevicePwd));
+    const QString after = g().VelmUsers->GetVelmUserByUserId(id(users[0]))->DevicePwd;
+    EXPECT_EQ(after, c.serviceReadFails ? before : QString::fromLatin1(c.password));
+  }
 }
 
 // The program names the network-group member that owns an alien profile or user.

@@ -202,6 +202,27 @@ TEST_F(DeviceList, DisabledProfilesAndDeviceTypesStayOutOfTheLoadedLists) {
                    }));
 }
 
+// Profiles another administrator adds while the list is loaded are filtered as a load filters
+// them: one of a disabled device type is never offered, and its id counts as disabled.
+TEST_F(DeviceList, AProfileOfADisabledTypeAddedElsewhereStaysOutOfTheLoadedList) {
+  ASSERT_GT(addProfile("Birch", "TarnM Birch"), 0);
+  login();
+  const int loaded = g().ResidentDeviceProfiles->Count();
+  ASSERT_GE(loaded, 1);
+  const std::int32_t debugging = addProfile("Debugging", "Test Debug");
+  const std::int32_t lobby = addProfile("Lobby", "TarnM Birch");  // its notice comes after the other's
+  ASSERT_GT(debugging, 0);
+  ASSERT_GT(lobby, 0);
+  ASSERT_TRUE(WaitUntil([&] { return g().ResidentDeviceProfiles->ById(id(lobby)) != nullptr; }));
+  EXPECT_EQ(g().ResidentDeviceProfiles->ById(id(debugging)), nullptr);
+  EXPECT_TRUE(g().ResidentDeviceProfiles->ProfileIsDisabled(id(debugging)));
+  EXPECT_FALSE(g().ResidentDeviceProfiles->ProfileIsDisabled(id(lobby)));
+  TDeviceProfileList offered;
+  g().ResidentDeviceProfiles->GetProfilesForType(QStringLiteral("Test Debug"), offered);
+  EXPECT_EQ(offered.Count(), 0);
+  EXPECT_EQ(g().ResidentDeviceProfiles->Count(), loaded + 1);
+}
+
 TEST_F(DeviceList, ACommitWritesAndDeletesTheProvisioningFiles) {
   const std::int32_t birch = addProfile("Birch", "TarnM Birch", kBirchCustom);
   const std::int32_t generic = addProfile("Generic", "Generic SIP");

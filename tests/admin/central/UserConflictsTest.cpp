@@ -16,6 +16,7 @@
 #include "core/ConfServers.h"
 #include "core/DBMgrConnection.h"
 #include "core/ResidentDevices.h"
+#include "core/StartupHooks.h"
 #include "core/UserDevAssocs.h"
 #include "core/VelmProfiles.h"
 #include "core/VelmUsers.h"
@@ -209,6 +210,52 @@ TEST_F(UserChecks, EachRuleWithItsTextAndSeverity) {
       EXPECT_EQ(calls(IPC_DBMgr::Admin::call_AddUser), adds + 1);
       EXPECT_GE(g().VelmUsers->GetVelmUserByLogin(u->Login), 0);
     }
+  }
+}
+
+// After a reconnect the global device list is empty until something reads it again: the users'
+// check reads it, so a login or extension that is a managed device's ID is still reported.
+TEST_F(UserChecks, DeviceIdWarningsReadTheDeviceListAReconnectEmptied) {
+  const std::int32_t lobby =
+      other_admin(dm(), Sim_DataManager::kAdd, Sim_DataManager::kDeviceProfile, device_profile_row("Lobby"));
+  ASSERT_GT(other_admin(dm(), Sim_DataManager::kAdd, Sim_DataManager::kDevice, device_row("355", lobby)), 0);
+  struct Case {
+    const char* name;
+    const char* extension;
+    const char* login;
+    int subType;
+    const char* details;
+  };
+  const Case cases[] = {
+      {"a login that is a device ID", "356", "desk", velmuctDupLoginWithDeviceId,
+       "This user will not be able to register unmanaged devices as desk"},
+      {"an extension that is a device ID", "355", "carl", velmuctDupExtWithDeviceId,
+       "This user will not be able to register unmanaged devices as 355"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ClearGlobalClasses();  // what the program does when the connection comes back
+    ASSERT_EQ(g().ResidentDevices->Count(), 0);
+    // The users window reads its users and profiles again.
+    g().VelmUsers->Velm_GetUserList();
+    g().VelmUserProfiles->Velm_GetUserProfileList();
+    g().VelmUserProfiles->ById(id(Sim_DataManager::kDefaultUserProfile))->RegistersDevices = true;
+    TVelmUserList work;
+    g().VelmUsers->Clone(work);
+    TVelmUserDevAssList links;
+    work.DevAssocs = &links;
+    work.UserProfiles = g().VelmUserProfiles;
+    TVelmUser* u = newUser(work, QLatin1String(c.extension), QLatin1String(c.login));
+    TUserEditConflicts conflicts;
+    EXPECT_TRUE(CommitUserEdits(nullptr, work, &links, conflicts));  // warnings only
+    const TConflictContainer* found = nullptr;
+    for (int i = 0; i < conflicts.Users.Count(); ++i)
+      if (conflicts.Users[i].ConflictObject == u) found = &conflicts.Users[i];
+    ASSERT_NE(found, nullptr);
+    EXPECT_EQ(found->ConflictDetails.ConfType(), octWarning);
+    EXPECT_EQ(found->ConflictDetails.SubType(), c.subType);
+    EXPECT_EQ(found->ConflictDetails.Details(), QLatin1String(c.details));
+    EXPECT_TRUE(g().ResidentDevices->HasUniqueId(QStringLiteral("355")));
   }
 }
 

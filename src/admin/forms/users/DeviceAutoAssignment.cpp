@@ -120,7 +120,9 @@ TDeviceAutoAssignmentFrorm::TDeviceAutoAssignmentFrorm(QWidget* parent)
   for (int i = 0; g.ResidentDeviceProfiles && i < g.ResidentDeviceProfiles->Count(); ++i) {
     const TDeviceProfile* p = g.ResidentDeviceProfiles->Profiles(i);
     const QString text = (p->DeviceType() + QStringLiteral(" : ")).left(34) + p->Name();
-    cbDeviceProfile->addItem(text.left(65), QVariant::fromValue(quintptr(p)));
+    // By id: another administrator's change reloads the central profiles while the dialog is open.
+    const DB_ID id = p->GetObjectId();
+    cbDeviceProfile->addItem(text.left(65), QVariantList{qint64(id.boxID), qint64(id.dbID)});
   }
   cbDeviceProfile->setCurrentIndex(-1);
   // The blank choice leaves the screen names as they are.
@@ -145,8 +147,15 @@ void TDeviceAutoAssignmentFrorm::showEvent(QShowEvent* e) {
 
 void TDeviceAutoAssignmentFrorm::ProfileChosen() {
   FDevices.clear();
-  const auto* profile = reinterpret_cast<const TDeviceProfile*>(cbDeviceProfile->currentData().value<quintptr>());
   const TCentralLists& g = CentralLists();
+  const QVariantList chosen = cbDeviceProfile->currentData().toList();
+  const TDeviceProfile* profile = nullptr;
+  if (chosen.size() == 2 && g.ResidentDeviceProfiles) {
+    DB_ID id;
+    id.boxID = xrpc_uint32_t(chosen[0].toLongLong());
+    id.dbID = xrpc_int32_t(chosen[1].toLongLong());
+    profile = g.ResidentDeviceProfiles->ById(id);
+  }
   if (profile && g.ResidentDevices)
     for (int i = 0; i < g.ResidentDevices->Count(); ++i) {
       TResidentDevice* d = g.ResidentDevices->Devices(i);
