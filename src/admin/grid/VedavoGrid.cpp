@@ -1926,6 +1926,7 @@ bool TVedavoGrid::viewportEvent(QEvent* e) {
       FCell = {-1, -1};
       FPaintInfo.MouseInCol = -1;
       FPaintInfo.ColPressedIdx = -1;
+      FPaintInfo.ColPressed = false;
       if (OnMouseLeave) OnMouseLeave(this);
       break;
     case QEvent::ToolTip:
@@ -1954,6 +1955,7 @@ void TVedavoGrid::DoHint(QHelpEvent* e) {
   auto* col = FColumns.GetVisibleColumn(c.X);
   if (!col) return;
   THintInfo hint;
+  hint.HintStr = toolTip();  // the grid's own hint, unless the mediator gives another
   hint.CursorPos = e->pos();
   QRect r = CellRect(c.X, c.Y);
   hint.CursorRect = QRect(viewport()->mapToGlobal(r.topLeft()), r.size());

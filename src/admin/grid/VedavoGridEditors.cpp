@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QSpinBox>
 #include <QTextEdit>
 
@@ -176,6 +177,14 @@ void TVedavoGridInCellControlEditor::ProcessChar(QChar ch) {
   QApplication::sendEvent(target, &k);
 }
 
+namespace {
+bool TakesTabAsInput(const QWidget* w) {
+  if (const auto* te = qobject_cast<const QTextEdit*>(w)) return !te->tabChangesFocus() && !te->isReadOnly();
+  if (const auto* pe = qobject_cast<const QPlainTextEdit*>(w)) return !pe->tabChangesFocus() && !pe->isReadOnly();
+  return false;
+}
+}  // namespace
+
 bool TVedavoGridInCellControlEditor::eventFilter(QObject* watched, QEvent* e) {
   if (FHooked && (e->type() == QEvent::KeyPress || e->type() == QEvent::ShortcutOverride)) return ControlWindowProc(e);
   return false;
@@ -187,7 +196,8 @@ bool TVedavoGridInCellControlEditor::ControlWindowProc(QEvent* e) {
   const int key = k->key();
   const bool enter = key == Qt::Key_Return || key == Qt::Key_Enter;
   const bool esc = key == Qt::Key_Escape;
-  const bool tab = (key == Qt::Key_Tab || key == Qt::Key_Backtab) && tabs;
+  const bool anyTab = key == Qt::Key_Tab || key == Qt::Key_Backtab;
+  const bool tab = anyTab && tabs;
   if (e->type() == QEvent::ShortcutOverride) {
     // Claim the keys so that dialogs do not take them from the control.
     if (enter || esc || tab) {
@@ -206,6 +216,9 @@ bool TVedavoGridInCellControlEditor::ControlWindowProc(QEvent* e) {
     FGrid->HideEditor();
     return true;
   }
+  // Without pvgTabs the control keeps Tab: it never moves the focus out of the cell. A text
+  // editor that takes Tab as a character gets it; for any other control it does nothing.
+  if (anyTab && !TakesTabAsInput(QApplication::focusWidget())) return true;
   return false;
 }
 
@@ -379,6 +392,17 @@ TVedavoGridInCellDialog::TVedavoGridInCellDialog(TVedavoGrid* grid) : TVedavoGri
   FDefaultButton->setFocusPolicy(Qt::NoFocus);
   connect(FDefaultButton, &QPushButton::clicked, this, [this] { DoEditing(); });
   FDefaultButton->raise();
+  // Anchored to its parent's top and right edges.
+  parent->installEventFilter(this);
+}
+
+bool TVedavoGridInCellDialog::eventFilter(QObject* watched, QEvent* e) {
+  if (e->type() == QEvent::Resize && FDefaultButton && watched == FDefaultButton->parentWidget()) {
+    const auto* re = static_cast<QResizeEvent*>(e);
+    if (re->oldSize().isValid())
+      FDefaultButton->move(FDefaultButton->x() + re->size().width() - re->oldSize().width(), FDefaultButton->y());
+  }
+  return false;
 }
 
 TVedavoGridInCellDialog::~TVedavoGridInCellDialog() { delete FDefaultButton.data(); }

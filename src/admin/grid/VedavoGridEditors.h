@@ -175,6 +175,9 @@ class VELM_ADMINKIT_EXPORT TVedavoGridInCellDialog : public TVedavoGridInCellAct
   void ShowButtonInCell(int col, int dataRow);
   QPushButton* Button() const { return FDefaultButton; }
 
+ protected:
+  bool eventFilter(QObject* watched, QEvent* e) override;
+
  private:
   QPointer<QPushButton> FDefaultButton;
 };

@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QSpinBox>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -167,20 +168,70 @@ TEST_F(Editing, CustomEditTypedCharacterIsFirstInput) {
   EXPECT_EQ(edit->text(), "ones");
 }
 
+// Tab in a control editor: without pvgTabs the control keeps the key, the focus stays in the cell
+// and nothing is stored, although the window has another control Tab could go to; with the
+// option it stores and closes like Enter.
 TEST_F(Editing, TabInControlMovesOnOnlyWithTabsOption) {
-  auto* edit = new QLineEdit(form.get());
-  auto* col = grid->Columns()->FindByTag(kName);
-  col->SetEditType(TEditType::etCustomEdit);
-  col->SetEditorControl(edit);
-  grid->RefreshCurrentCellInfo();
-  QTest::keyClick(grid, Qt::Key_F2);
-  QTest::keyClick(edit, Qt::Key_Tab);
-  EXPECT_TRUE(grid->EditorMode());  // the control kept the key
-  QTest::keyClick(edit, Qt::Key_Escape);
-  grid->SetOptionOn(pvgTabs, true);
-  QTest::keyClick(grid, Qt::Key_F2);
-  QTest::keyClick(edit, Qt::Key_Tab);
-  EXPECT_FALSE(grid->EditorMode());
+  auto* next = new QLineEdit(form.get());  // next in the window's tab order
+  next->setGeometry(0, 300, 100, 18);
+  next->show();
+  struct Kind {
+    const char* name;
+    int tag;
+    TEditType type;
+    std::function<QWidget*()> make;
+    std::function<void(QWidget*)> change;
+  };
+  const Kind kinds[] = {
+      {"custom edit", kName, TEditType::etCustomEdit, [this] { return new QLineEdit(form.get()); },
+       [](QWidget* w) { QTest::keyClicks(w, "+t"); }},
+      {"combo box", kName, TEditType::etComboBox,
+       [this] {
+         auto* c = new QComboBox(form.get());
+         c->addItems({"one", "uno", "eins"});
+         return c;
+       },
+       [](QWidget* w) { QTest::keyClick(w, Qt::Key_Down); }},
+      {"spin edit", kNum, TEditType::etSpinEdit,
+       [this] {
+         auto* s = new QSpinBox(form.get());
+         s->setRange(0, 100);
+         return s;
+       },
+       [](QWidget* w) { QTest::keyClick(w, Qt::Key_Up); }},
+  };
+  for (const Kind& k : kinds) {
+    for (Qt::KeyboardModifiers shift : {Qt::KeyboardModifiers(), Qt::KeyboardModifiers(Qt::ShiftModifier)}) {
+      SCOPED_TRACE(testing::Message() << k.name << (shift ? " with Shift" : ""));
+      QWidget* control = k.make();
+      auto* col = grid->Columns()->FindByTag(k.tag);
+      col->SetEditType(k.type);
+      col->SetEditorControl(control);
+      grid->SetOptionOn(pvgTabs, false);
+      grid->GoToDataCellAt(col->VisibleIndex(), 0, false);
+      grid->setFocus();
+      trace.clear();
+      QTest::keyClick(grid, Qt::Key_F2);
+      ASSERT_TRUE(control->isVisible());
+      k.change(control);
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, shift);
+      QApplication::processEvents();
+      EXPECT_TRUE(grid->EditorMode());  // the control kept the key
+      EXPECT_TRUE(control->isVisible());
+      EXPECT_FALSE(next->hasFocus());
+      EXPECT_TRUE(control->hasFocus() || control->isAncestorOf(QApplication::focusWidget()));
+      const bool stored = std::any_of(trace.begin(), trace.end(), [](const std::string& t) { return t.rfind("Set ", 0) == 0; });
+      if (k.type != TEditType::etComboBox) EXPECT_FALSE(stored);  // a combo box writes its choice at once
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+      EXPECT_FALSE(grid->EditorMode());
+      grid->SetOptionOn(pvgTabs, true);
+      QTest::keyClick(grid, Qt::Key_F2);
+      ASSERT_TRUE(control->isVisible());
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, shift);
+      EXPECT_FALSE(grid->EditorMode());
+      col->SetEditType(TEditType::etDefaultEdit);
+    }
+  }
 }
 
 TEST_F(Editing, ComboChoiceWritesAtOnceAndNotAgainOnClose) {
@@ -417,6 +468,31 @@ TEST_F(Editing, DialogButtonIsSquareInCellCornerAndCallsDoEditing) {
   EXPECT_EQ(trace, (Trace{"DoEditing 1 one"}));
   grid->GoToDataCellAt(0, 0, false);
   EXPECT_FALSE(b->isVisible());
+}
+
+// The "..." button is anchored to its parent's top and right edges: widening the window moves it
+// by as much, keeping its distance to the right edge and its top.
+TEST_F(Editing, DialogButtonKeepsItsPlaceToTheParentsTopRight) {
+  auto* col = grid->Columns()->FindByTag(kNum);
+  col->SetEditType(TEditType::etDialog);
+  grid->GoToDataCellAt(1, 0, false);
+  auto* dlg = dynamic_cast<TVedavoGridInCellDialog*>(grid->CurrentCellEditor());
+  ASSERT_NE(dlg, nullptr);
+  QPushButton* b = dlg->Button();
+  ASSERT_TRUE(b->isVisible());
+  ASSERT_EQ(b->parentWidget(), form.get());
+  for (int delta : {60, -30}) {
+    SCOPED_TRACE(delta);
+    const QRect before = b->geometry();
+    const int fromRight = form->width() - before.left();
+    const int width = form->width() + delta;
+    form->resize(width, form->height() + 20);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form->width() == width; }));
+    QApplication::processEvents();
+    EXPECT_EQ(b->geometry().top(), before.top());
+    EXPECT_EQ(b->size(), before.size());
+    EXPECT_EQ(form->width() - b->geometry().left(), fromRight);
+  }
 }
 
 TEST_F(Editing, TemporaryEditorFromMediatorAndNoneType) {

@@ -3,6 +3,10 @@
 #include "TestMediator.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QHelpEvent>
+#include <QToolTip>
+#include <functional>
 #include <QDir>
 #include <QTemporaryDir>
 #include <QLineEdit>
@@ -265,6 +269,46 @@ TEST_F(Interaction, HintsOnlyForColumnsThatShowThem) {
   EXPECT_EQ(hm.headerHints, 0);
   hint(grid->CellRect(2, 0).center());
   EXPECT_EQ(hm.headerHints, 1);
+  grid->SetMediator(&med);
+}
+
+// A cell hint starts as the grid's own hint: the mediator may replace it or refuse it.
+TEST_F(Interaction, ACellHintIsTheGridsHintUnlessTheMediatorChangesIt) {
+  struct CaseMediator : TestMediator {
+    std::function<void(bool&, THintInfo&)> onHint;
+    void ShowDataCellHint(TVedavoGrid*, int, TRowData, bool& can, THintInfo& h) override { onHint(can, h); }
+  } hm;
+  hm.Add(nullptr, "only");
+  grid->SetMediator(&hm);
+  grid->setToolTip(QStringLiteral("Grid hint"));
+  struct Case {
+    const char* name;
+    std::function<void(bool&, THintInfo&)> mediator;
+    const char* shown;  // null: no hint
+  };
+  const Case cases[] = {
+      {"left alone", [](bool&, THintInfo&) {}, "Grid hint"},
+      {"replaced", [](bool&, THintInfo& h) { h.HintStr = QStringLiteral("Cell hint"); }, "Cell hint"},
+      {"refused", [](bool& can, THintInfo&) { can = false; }, nullptr},
+      {"emptied", [](bool&, THintInfo& h) { h.HintStr.clear(); }, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QToolTip::hideText();
+    ASSERT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }));
+    hm.onHint = c.mediator;
+    const QPoint p = CellCenter(0, 0);
+    QHelpEvent e(QEvent::ToolTip, p, grid->viewport()->mapToGlobal(p));
+    QApplication::sendEvent(grid->viewport(), &e);
+    if (c.shown) {
+      EXPECT_TRUE(QToolTip::isVisible());
+      EXPECT_EQ(QToolTip::text(), QString::fromLatin1(c.shown));
+    } else {
+      EXPECT_FALSE(QToolTip::isVisible());
+    }
+  }
+  QToolTip::hideText();
+  grid->setToolTip(QString());
   grid->SetMediator(&med);
 }
 
