@@ -17,6 +17,8 @@
 #include <QRadioButton>
 #include <QTreeWidget>
 
+#include <stdexcept>
+
 namespace {
 
 template <class F>
@@ -131,20 +133,16 @@ public:
     const QString c = CmdName();
     if (c == QLatin1String("OK")) return SimpleButton(f->btOk);
     if (c == QLatin1String("Cancel")) return SimpleButton(f->btCancel);
-    if (c == QLatin1String("OneDayEvent")) {
-      f->rbOneDay->click();
+    // The group's item is selected as the group's own property would (enabled or not), and
+    // the group's click handler runs.
+    if (c == QLatin1String("OneDayEvent") || c == QLatin1String("DateRange")) {
+      QRadioButton* item = c == QLatin1String("OneDayEvent") ? f->rbOneDay : f->rbRange;
+      item->setChecked(true);
+      emit item->clicked(true);
       return 0;
     }
-    if (c == QLatin1String("DateRange")) {
-      f->rbRange->click();
-      return 0;
-    }
-    if (c == QLatin1String("AnnualHoliday") || c == QLatin1String("OverYear")) {
-      QCheckBox* box = c == QLatin1String("AnnualHoliday") ? f->cbRecurrent : f->cbOverYear;
-      const bool want = P2().compare(QLatin1String("True"), Qt::CaseInsensitive) == 0;
-      if (box->isChecked() != want) box->click();
-      return box->isEnabled() && box->isChecked() == want ? 0 : -1;
-    }
+    if (c == QLatin1String("AnnualHoliday")) return DoCheckBox(f->cbRecurrent, P2());
+    if (c == QLatin1String("OverYear")) return DoCheckBox(f->cbOverYear, P2());
     return -1;
   }
   bool UTCSet() override {
@@ -154,10 +152,15 @@ public:
     if (n == QLatin1String("HolidayName")) return SetText(f->edName, P2());
     if (n == QLatin1String("On") || n == QLatin1String("LastDay")) {
       QDateEdit* e = n == QLatin1String("On") ? f->edDateFrom : f->edDateTo;
-      QDate d = QLocale().toDate(P2(), QLocale::ShortFormat);
-      if (!d.isValid()) d = QDate::fromString(P2(), QStringLiteral("M/d/yyyy"));
-      if (!d.isValid()) return false;
+      // A date, or a date and time, in the computer's local format; any other text is the
+      // conversion error.
+      const QLocale local;
+      QDate d = local.toDate(P2(), QLocale::ShortFormat);
+      if (!d.isValid()) d = local.toDateTime(P2(), QLocale::ShortFormat).date();
+      if (!d.isValid()) throw std::invalid_argument("'" + P2().toStdString() + "' is not a valid date and time");
+      const QDate before = e->date();
       e->setDate(d);
+      if (e->date() == before) emit e->dateChanged(before);  // the picker's change handler runs once
       return true;
     }
     return false;

@@ -257,7 +257,6 @@ public:
     }
     const QString n = CmdName();
     if (n == QLatin1String("Extension")) return SetText(f->edNumber, P2());
-    if (n == QLatin1String("GoTo")) return SetText(f->cbDialog, P2());
     if (n == QLatin1String("OnFailure")) return SetText(f->FrameTransfer->FrameFailAction->cmAction, P2());
     if (n == QLatin1String("OnFailToTransf")) return SetText(f->FrameDialByName->FrameTransferFail->cmAction, P2());
     if (n == QLatin1String("ExactTimes")) return SetText(f->FrameDialByName->edAttempts, P2());

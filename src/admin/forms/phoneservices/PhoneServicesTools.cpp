@@ -26,8 +26,7 @@ namespace {
 
 // "Holidays" driven remotely: commands "Apply", "Close", "Add" and "Modify" (each answered with the
 // holiday dialog's handle while it is open), "Delete" (the selected rows); a table find on
-// "Holiday" or "Date(s)" selects the first row showing the text. Get "Count" (holidays listed),
-// "Caption" and "Modified" read the window back.
+// "Holiday" or "Date(s)" selects the first row showing the text. Other names answer -1 or false.
 class TUTCHolidaysWrapper : public TUTCFormWrapper {
  public:
   explicit TUTCHolidaysWrapper(QWidget* control)
@@ -41,14 +40,7 @@ class TUTCHolidaysWrapper : public TUTCFormWrapper {
     if (c == QLatin1String("Add")) return ModalAction(F->FrameHolidays->aAdd, QStringLiteral("TfrmHolidayRecord"));
     if (c == QLatin1String("Modify")) return ModalAction(F->FrameHolidays->aEdit, QStringLiteral("TfrmHolidayRecord"));
     if (c == QLatin1String("Delete")) return SimpleAction(F->FrameHolidays->aDelete);
-    return TUTCFormWrapper::UTCCommand();
-  }
-  QString UTCGet() override {
-    if (!F) return QStringLiteral("Error!!!");
-    if (CmdName() == QLatin1String("Count")) return QString::number(F->FrameHolidays->lvHolidays->topLevelItemCount());
-    if (CmdName() == QLatin1String("Caption")) return F->windowTitle();
-    if (CmdName() == QLatin1String("Modified")) return F->FrameHolidays->HolidaysModified() ? QStringLiteral("1") : QStringLiteral("0");
-    return QStringLiteral("Error!!!");
+    return -1;
   }
   bool UTCTableFind() override {
     if (!F) return false;

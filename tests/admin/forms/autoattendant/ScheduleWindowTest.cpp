@@ -69,6 +69,7 @@
 #include <QComboBox>
 #include <QTabBar>
 #include <QDateEdit>
+#include <stdexcept>
 #include <QDir>
 #include <QPointer>
 #include <QProcess>
@@ -705,6 +706,78 @@ TEST_F(ScheduleWindow, HolidaysAreEditedAppliedAndChosenBySchedules) {
   EXPECT_EQ(w.ScheduleGrid->topLevelItem(0)->text(1), back[0]->GetFormattedText());
 }
 
+// The holiday dialog's wrapper: the length choice is the group's item whatever the group's state;
+// the dates are read in the computer's format, anything else is the conversion error and changes
+// nothing; the boxes are set, not flipped.
+TEST_F(ScheduleWindow, TheHolidayDialogWrapperSelectsTheLengthReadsLocalDatesAndSetsItsBoxes) {
+  THolidayRecord r;
+  r.Name = QStringLiteral("Harvest");
+  r.DateFrom = QDate(2027, 3, 14);
+  TfrmHolidayRecord d;
+  d.AIsNewRecord = true;
+  d.SetHolidayRecord(&r);
+  d.show();
+  ASSERT_TRUE(d.rbOneDay->isChecked());
+  auto* group = d.findChild<QWidget*>(QStringLiteral("HowLongGroup"));
+  ASSERT_NE(group, nullptr);
+  group->setEnabled(false);
+  EXPECT_EQ(Utc::command(&d, "DateRange"), 0);
+  EXPECT_TRUE(d.rbRange->isChecked());
+  EXPECT_FALSE(d.edDateTo->isHidden()) << "the group's click handler ran";
+  EXPECT_EQ(Utc::command(&d, "OneDayEvent"), 0);
+  EXPECT_TRUE(d.rbOneDay->isChecked());
+  EXPECT_TRUE(d.edDateTo->isHidden());
+  group->setEnabled(true);
+
+  const QLocale local;
+  struct DateCase {
+    const char* field;
+    QString text;
+    QDate expected;  // invalid: the conversion error
+  } dates[] = {
+      {"On", local.toString(QDate(2027, 11, 5), QLocale::ShortFormat), QDate(2027, 11, 5)},
+      {"LastDay", local.toString(QDate(2027, 11, 9), QLocale::ShortFormat), QDate(2027, 11, 9)},
+      {"On", local.toString(QDateTime(QDate(2027, 12, 1), QTime(10, 30)), QLocale::ShortFormat), QDate(2027, 12, 1)},
+      {"On", QStringLiteral("the first of May"), QDate()},
+      {"LastDay", QString(), QDate()},
+      {"LastDay", QStringLiteral("31/31/2027"), QDate()},
+  };
+  for (const DateCase& c : dates) {
+    QDateEdit* picker = QLatin1String(c.field) == QLatin1String("On") ? d.edDateFrom : d.edDateTo;
+    const QDate before = picker->date();
+    if (c.expected.isValid()) {
+      EXPECT_TRUE(Utc::set(&d, c.field, c.text)) << c.field << " " << c.text.toStdString();
+      EXPECT_EQ(picker->date(), c.expected) << c.text.toStdString();
+    } else {
+      EXPECT_THROW(Utc::set(&d, c.field, c.text), std::invalid_argument) << c.text.toStdString();
+      EXPECT_EQ(picker->date(), before);
+    }
+  }
+
+  // "True" twice stays checked; "False" never checks; a disabled box answers -1.
+  struct BoxCase {
+    const char* command;
+    const char* state;
+    bool enabled;
+    int answer;
+    bool checked;
+  } boxes[] = {
+      {"AnnualHoliday", "True", true, 0, true},  {"AnnualHoliday", "true", true, 0, true},
+      {"AnnualHoliday", "False", true, 0, false}, {"AnnualHoliday", "False", true, 0, false},
+      {"AnnualHoliday", "True", false, -1, false}, {"OverYear", "TRUE", true, 0, true},
+      {"OverYear", "TRUE", true, 0, true},        {"OverYear", "", true, 0, false},
+  };
+  for (const BoxCase& c : boxes) {
+    QCheckBox* box = QLatin1String(c.command) == QLatin1String("OverYear") ? d.cbOverYear : d.cbRecurrent;
+    box->setEnabled(c.enabled);
+    EXPECT_EQ(Utc::command(&d, c.command, c.state), c.answer) << c.command << " " << c.state;
+    EXPECT_EQ(box->isChecked(), c.checked) << c.command << " " << c.state;
+    box->setEnabled(true);
+  }
+  for (const char* other : {"Close", "DefaultButton", "CancelButton", "ok"}) EXPECT_EQ(Utc::command(&d, other), -1) << other;
+  EXPECT_TRUE(d.isVisible());
+}
+
 TEST_F(ScheduleWindow, ProjectManagerCreatesOpensRenamesAndDeletesProjects) {
   std::vector<QString> opened;
   AA_SetEditorOpener([&](const QString& file, bool) {
@@ -1292,16 +1365,21 @@ TEST_F(ScheduleWindow, AProjectIsBuiltCompiledUploadedRenamedAndDeletedThroughTh
     keyNewActions(*ed);
     Utc::command(ed, "Edit", "", [&](QWidget* d) {
       EXPECT_TRUE(Utc::set(d, "ActionList", QLatin1String(type)));
-      if (field) EXPECT_TRUE(Utc::set(d, field, value));
+      if (!field) {
+        auto* a = qobject_cast<TfrmActionEd*>(d);  // the go-to dialog is picked in its combo
+        a->cbDialog->setCurrentIndex(a->cbDialog->findText(value));
+      } else {
+        EXPECT_TRUE(Utc::set(d, field, value));
+      }
       EXPECT_EQ(Utc::command(d, "OK"), 0) << type;
     });
   };
   Utc::command(ed, "SelectBox", "Root_dialog");
-  editAction("Go to", "GoTo", QStringLiteral("Sales"));
+  editAction("Go to", nullptr, QStringLiteral("Sales"));
   editAction("Transfer", "Extension", QStringLiteral("200"));
   Utc::command(ed, "SelectBox", "Root_dialog\\Sales");  // the path in the tree
   ASSERT_EQ(ed->CurrentDialog()->Name, QStringLiteral("Sales"));
-  editAction("Go to", "GoTo", QStringLiteral("Info"));
+  editAction("Go to", nullptr, QStringLiteral("Info"));
   Utc::command(ed, "SelectBox", "Root_dialog\\Sales\\Info");
   ASSERT_EQ(ed->CurrentDialog()->Name, QStringLiteral("Info"));
   EXPECT_EQ(Utc::command(ed, "NoInput"), 0);

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <regex>
 #include <sstream>
@@ -105,8 +106,22 @@ TEST(PhoneServicesProgram, AFaultLeavesADumpFileWithAStack) {
   EXPECT_TRUE(qt) << text;
 }
 
+// The holidays the system stores, by name, with whether each has a last day.
+std::map<std::string, bool> storedHolidays(Sim_Fixture& system) {
+  std::map<std::string, bool> out;
+  for (const Sim_DataManager::Row& r : system.sim->datamanager().list("", Sim_DataManager::kHoliday)) {
+    Holiday h;
+    Holiday_Construct(&h);
+    sim_xdr_decode(reinterpret_cast<xdrproc_t>(&xdr_Holiday), r.value, &h);
+    out[h.Name ? h.Name : ""] = h.DayEnd != 0;
+    Holiday_Free(&h);
+  }
+  return out;
+}
+
 // The Holidays window through its UI-test wrapper: the system's holiday listed, deleted and applied;
-// the system holds none afterwards.
+// the system holds none afterwards; a holiday added through the record dialog's wrapper, as a date
+// range and then as one day, reaches the system.
 TEST(PhoneServicesProgram, HolidaysThroughTheWrapper) {
   Sim_Fixture system(admin_program_system(loopback(234u), kDumpProgPassword, std::nullopt));
   Holiday h{};
@@ -131,36 +146,56 @@ TEST(PhoneServicesProgram, HolidaysThroughTheWrapper) {
   UTCController& utc = *program.utc;
   const int wid = utc.command(0, "Holidays");
   ASSERT_GT(wid, 0) << program.output();
-  EXPECT_EQ(utc.get(wid, "Caption"), "Holidays");
-  EXPECT_EQ(utc.get(wid, "Count"), "1");
+  // Only the window's own table of names: the form's generic names and gets are none of them.
+  for (const char* other : {"CancelButton", "DefaultButton", "Cancel", "apply"})
+    EXPECT_EQ(utc.command(wid, other), -1) << other;
+  for (const char* other : {"Count", "Caption", "Modified"}) EXPECT_EQ(utc.get(wid, other), "Error!!!") << other;
   ASSERT_TRUE(utc.find(wid, "Holiday", "Founders Day"));
   EXPECT_EQ(utc.command(wid, "Delete"), 0);  // the question is answered in UI-test mode
-  EXPECT_EQ(utc.get(wid, "Modified"), "1");
+  EXPECT_FALSE(utc.find(wid, "Holiday", "Founders Day"));
+  EXPECT_EQ(storedHolidays(system).count("Founders Day"), 1u) << "stored only by Apply";
   EXPECT_EQ(utc.command(wid, "Apply"), 0);
-  EXPECT_EQ(utc.get(wid, "Modified"), "0");
+  EXPECT_TRUE(storedHolidays(system).empty());
   EXPECT_EQ(utc.command(wid, "Close"), 0);
   // Opened again, the window reads the system's list: empty.
   const int again = utc.command(0, "Holidays");
   ASSERT_GT(again, 0) << program.output();
-  EXPECT_EQ(utc.get(again, "Count"), "0");
+  EXPECT_FALSE(utc.find(again, "Holiday", "Founders Day"));
   // "Add" answers the holiday dialog's handle while it is open; its own wrapper fills it.
   const int record = utc.command(again, "Add");
   ASSERT_GT(record, 0) << program.output();
   EXPECT_TRUE(utc.set(record, "HolidayName", "Harvest Day"));
+  // A text that is no date is the conversion error: the request is answered without a result and
+  // the dialog goes on.
+  EXPECT_FALSE(utc.set(record, "On", "the first of May"));
+  EXPECT_FALSE(utc.set(record, "LastDay", ""));
+  EXPECT_EQ(utc.command(record, "DateRange"), 0);
+  EXPECT_EQ(utc.command(record, "DefaultButton"), -1);
   EXPECT_EQ(utc.command(record, "OK"), 0);
-  EXPECT_EQ(utc.get(again, "Count"), "1");
+  EXPECT_EQ(storedHolidays(system).size(), 0u) << "stored only by Apply";
   EXPECT_TRUE(utc.find(again, "Holiday", "Harvest Day"));
   EXPECT_FALSE(utc.find(again, "Date(s)", "Harvest Day"));  // the other column
   EXPECT_FALSE(utc.find(again, "Dates", "Harvest Day"));    // no such column
+  EXPECT_EQ(utc.command(again, "Apply"), 0);
+  EXPECT_EQ(storedHolidays(system), (std::map<std::string, bool>{{"Harvest Day", true}}));
+  // Back to one day through the record dialog of the selected row.
+  ASSERT_TRUE(utc.find(again, "Holiday", "Harvest Day"));
   const int edited = utc.command(again, "Modify");
   ASSERT_GT(edited, 0) << program.output();
-  EXPECT_EQ(utc.command(edited, "Cancel"), 0);
+  EXPECT_EQ(utc.command(edited, "OneDayEvent"), 0);
+  EXPECT_EQ(utc.command(edited, "OK"), 0);
   EXPECT_EQ(utc.command(again, "Apply"), 0);
+  EXPECT_EQ(storedHolidays(system), (std::map<std::string, bool>{{"Harvest Day", false}}));
+  const int cancelled = utc.command(again, "Modify");
+  ASSERT_GT(cancelled, 0) << program.output();
+  EXPECT_EQ(utc.command(cancelled, "DateRange"), 0);
+  EXPECT_EQ(utc.command(cancelled, "Cancel"), 0);
   EXPECT_EQ(utc.command(again, "Close"), 0);
   const int third = utc.command(0, "Holidays");
   ASSERT_GT(third, 0) << program.output();
-  EXPECT_EQ(utc.get(third, "Count"), "1");
+  EXPECT_TRUE(utc.find(third, "Holiday", "Harvest Day"));
   EXPECT_EQ(utc.command(third, "Close"), 0);
+  EXPECT_EQ(storedHolidays(system), (std::map<std::string, bool>{{"Harvest Day", false}}));
   EXPECT_TRUE(program.exit());
 }
 
