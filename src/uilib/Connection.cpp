@@ -69,6 +69,11 @@ ConnectionManager::ConnectionManager(const char* address, std::uint32_t system_a
 ConnectionManager::~ConnectionManager() {
   connection_group()->print(2, "~ConnectionManager() destroying\n");
   {
+    std::unique_lock<std::recursive_mutex> guard(lock_);
+    ++generation_;
+    connect_done_.wait(guard, [this] { return !connecting_; });
+  }
+  {
     std::lock_guard<std::mutex> notice(notice_lock());
     instance_.store(nullptr);
   }
@@ -97,22 +102,55 @@ std::shared_ptr<ConnectionStubHolder> ConnectionManager::drop_holder_locked() {
 }
 
 void ConnectionManager::connect(unsigned char* compatible, bool check_only, ESL_String* no_tunnel) {
-  std::lock_guard<std::recursive_mutex> guard(lock_);
-  connection_group()->print(1, "ConnectionManager::connect\n");
-  // The system controller's holder of a system that was not ready gives way to a full one.
-  if (m_conn_holder_ && sc_only_ && !m_conn_holder_->is_connected()) {
-    drop_holder_locked().reset();
-    current_tunnel_id.store(-1);
-    sc_only_ = false;
+  std::uint64_t generation = 0;
+  {
+    std::lock_guard<std::recursive_mutex> guard(lock_);
+    connection_group()->print(1, "ConnectionManager::connect\n");
+    // The system controller's holder of a system that was not ready gives way to a full one.
+    if (m_conn_holder_ && sc_only_ && !m_conn_holder_->is_connected()) {
+      drop_holder_locked().reset();
+      current_tunnel_id.store(-1);
+      sc_only_ = false;
+    }
+    ESL_ASSERT_TEXT(!m_conn_holder_, "!m_conn_holder");
+    if (m_conn_holder_) return;
+    if (connecting_) {
+      connection_group()->print(1, "ConnectionManager::connect - another connect runs\n");
+      return;
+    }
+    connecting_ = true;
+    generation = generation_;
   }
-  ESL_ASSERT_TEXT(!m_conn_holder_, "!m_conn_holder");
-  if (m_conn_holder_) return;
-  m_conn_holder_ = std::make_shared<ConnectionStubHolder>(system_address_);
-  if (!m_conn_holder_->Connect(compatible, check_only, any_version_, no_tunnel)) {
-    drop_holder_locked().reset();
-    current_tunnel_id.store(-1);
+  // The holder connects without the manager's lock: the update question and the wait dialog
+  // keep the host's boxes open meanwhile, and a call the host makes then finds no connection
+  // instead of waiting for the lock. A disconnect meanwhile drops what this connect makes.
+  std::shared_ptr<ConnectionStubHolder> holder;
+  bool ok = false;
+  try {
+    holder = std::make_shared<ConnectionStubHolder>(system_address_);
+    ok = holder->Connect(compatible, check_only, any_version_, no_tunnel);
+  } catch (...) {
+    finish_connect(nullptr, generation);
+    throw;
   }
+  if (!ok) holder.reset();
+  holder = finish_connect(std::move(holder), generation);
+  holder.reset();  // a holder made in vain ends outside the lock
   connection_group()->print(1, "ConnectionManager::connect - done\n");
+}
+
+std::shared_ptr<ConnectionStubHolder> ConnectionManager::finish_connect(
+    std::shared_ptr<ConnectionStubHolder> holder, std::uint64_t generation) {
+  std::lock_guard<std::recursive_mutex> guard(lock_);
+  connecting_ = false;
+  connect_done_.notify_all();
+  if (holder && generation == generation_ && !m_conn_holder_) {
+    m_conn_holder_ = std::move(holder);
+    return nullptr;
+  }
+  if (holder) connection_group()->print(1, "ConnectionManager::connect - dropped meanwhile\n");
+  current_tunnel_id.store(-1);
+  return holder;
 }
 
 void ConnectionManager::try_to_connect_to_sc_only(const char* address, unsigned char* compatible) {
@@ -182,6 +220,7 @@ void ConnectionManager::disconnect() {
     {
       std::lock_guard<std::recursive_mutex> guard(lock_);
       connection_group()->print(1, "ConnectionManager::disconnecting -1\n");
+      ++generation_;
       holder = drop_holder_locked();
       current_tunnel_id.store(-1);
     }

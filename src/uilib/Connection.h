@@ -2,6 +2,7 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -49,6 +50,10 @@ class ConnectionManager {
 
  private:
   std::shared_ptr<ConnectionStubHolder> drop_holder_locked();
+  // Ends a connect: installs `holder` unless a disconnect came meanwhile; answers what is left
+  // for the caller to release.
+  std::shared_ptr<ConnectionStubHolder> finish_connect(std::shared_ptr<ConnectionStubHolder> holder,
+                                                       std::uint64_t generation);
 
   static std::atomic<ConnectionManager*> instance_;
   std::atomic<bool> sc_only_{false};
@@ -56,6 +61,10 @@ class ConnectionManager {
   ESL_String server_name_;
   std::uint32_t system_address_;
   std::recursive_mutex lock_;
+  // A connect in progress (its holder not yet installed) and the count of disconnects.
+  bool connecting_ = false;
+  std::uint64_t generation_ = 0;
+  std::condition_variable_any connect_done_;
   std::unique_ptr<XRPC_LFTP_VelmN_Server> upcall_server_;
   std::unique_ptr<VelmN_Server> tunnel_server_;
   std::shared_ptr<ConnectionStubHolder> m_conn_holder_;

@@ -41,11 +41,15 @@ bool is_foreign_child() {
 }
 bool is_stubborn_child() {
   const char* v = std::getenv("VELM_INSTANCE_CHILD");
-  return v && std::string(v) == "stubborn";
+  return v && (std::string(v) == "stubborn" || std::string(v) == "second-request");
 }
 
-// Shutdown requests a stubborn second instance lets pass before it closes.
-constexpr int kStubbornRequests = 12;
+// Shutdown requests a stubborn second instance lets pass before it closes: kind "stubborn"
+// outlasts the five attempts, kind "second-request" closes on the second.
+int stubborn_requests() {
+  const char* v = std::getenv("VELM_INSTANCE_CHILD");
+  return v && std::string(v) == "second-request" ? 2 : 12;
+}
 
 // This test program (or the copy `self`) started again as the second instance running one case
 // (`kind` is what the child reads from VELM_INSTANCE_CHILD); its pid, or -1.
@@ -124,14 +128,15 @@ TEST(AdminInstances, FindAndCloseEachOther) {
   std::filesystem::remove_all(runtime, ec);
 }
 
-// A second instance that closes only after kStubbornRequests shutdown requests. Exit codes: 0
+// A second instance that closes only after stubborn_requests() shutdown requests. Exit codes: 0
 // done, 3 never asked often enough.
 TEST(AdminInstances, StubbornChildInstance) {
   if (!is_stubborn_child() && !is_foreign_child()) GTEST_SKIP() << "runs as the second instance only";
   ADLL_Init();
   ADM_SetMessageReciever(&sink, nullptr);
   ADM_SetIdentityWindowParams(kClass, kCaption);
-  const int code = wait_for([] { return g_shutdown_requests.load() >= kStubbornRequests; }, 120000) ? 0 : 3;
+  const int wanted = stubborn_requests();
+  const int code = wait_for([&] { return g_shutdown_requests.load() >= wanted; }, 120000) ? 0 : 3;
   ADM_SetMessageReciever(nullptr, nullptr);
   ADLL_Fini();
   std::_Exit(code);
@@ -210,6 +215,46 @@ TEST(AdminInstances, UpdateWaitsInItsDialogUntilTheOthersClose) {
   EXPECT_EQ(WEXITSTATUS(status), 0);
   EXPECT_EQ(CountAdminInstances(kClass, kCaption), 0);
   EXPECT_EQ(g_shutdown_requests.load(), 0) << "this instance was not asked to close";
+
+  ADM_SetUpdateHostUI(nullptr);
+  ADM_SetMessageReciever(nullptr, nullptr);
+  ADLL_Fini();
+  std::error_code ec;
+  std::filesystem::remove_all(runtime, ec);
+}
+
+// An instance that closes on the second request is gone within the five attempts: the update
+// goes on without the wait dialog.
+TEST(AdminInstances, AnInstanceClosingOnTheSecondRequestNeedsNoDialog) {
+  if (is_child()) GTEST_SKIP();
+  std::string t_template = TempTemplate("uilib-instances-XXXXXX");
+  std::string runtime = ::mkdtemp(t_template.data());
+  ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+  ADLL_Init();
+  g_shutdown_requests.store(0);
+  ADM_SetMessageReciever(&sink, nullptr);
+  ADM_SetIdentityWindowParams(kClass, kCaption);
+  Wait_Host host;
+  const ADM_UpdateHostUI ui{&host, &Wait_Host::box, &Wait_Host::wait, nullptr};
+  ADM_SetUpdateHostUI(&ui);
+  UI_UI_Info_Admin::set_attempt_pause_ms(500);
+
+  const pid_t child = spawn_child("StubbornChildInstance", "second-request");
+  ASSERT_GT(child, 0);
+  ASSERT_TRUE(wait_for([] { return CountAdminInstances(kClass, kCaption) == 1; }));
+  bool skip = true;
+  EXPECT_TRUE(UI_UI_Info_Admin().PrepareUpdate(skip));
+  EXPECT_FALSE(skip);
+  EXPECT_EQ(host.shown, 0) << "no wait dialog";
+  int status = 0;
+  const bool ended = wait_for([&] { return ::waitpid(child, &status, WNOHANG) == child; });
+  if (!ended) {
+    ::kill(child, SIGKILL);
+    ::waitpid(child, &status, 0);
+  }
+  ASSERT_TRUE(ended);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "the instance saw its two requests";
 
   ADM_SetUpdateHostUI(nullptr);
   ADM_SetMessageReciever(nullptr, nullptr);

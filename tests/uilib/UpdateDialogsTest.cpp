@@ -4,9 +4,12 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <chrono>
 #include <cstdint>
+#include <future>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "IPC_Global.h"
@@ -18,6 +21,7 @@
 #include "uilib/UTC_Mode.h"
 #include "uilib/Update_Host_UI.h"
 #include "uilib/VelmUILibA.h"
+#include "uilib/updater/Update_Exports.h"
 #include "../sim/SimTestSupport.h"
 
 namespace {
@@ -139,6 +143,54 @@ TEST_F(UpdateDialogs, AnUnknownResultCodeFailsTheCheckAndHasNoText) {
   EXPECT_NE(g_assertions[0].find("148"), std::string::npos) << g_assertions[0];
   EXPECT_EQ(std::string(info.GetErrorText(4).c_str()), "Unable to establish connection to Velm system");
   EXPECT_EQ(g_assertions.size(), 1u);
+}
+
+// While the update question is open the host's other threads keep calling the library (its
+// user-interface thread while a restoration worker asks): those calls find no connection yet
+// and return, instead of waiting for the connect that waits for the user.
+std::vector<std::string> g_reports;
+std::future_status g_call_status = std::future_status::deferred;
+std::future<bool> g_connected_during_question;
+std::thread g_caller;
+
+void on_report_note(std::int32_t, const char* text, void*) { g_reports.push_back(text ? text : ""); }
+
+// The caller is joined once the connect has returned: a call that waits for the connect then
+// ends too, and the box does not wait for it beyond its bound.
+std::int32_t box_calling_the_library(void*, const char* text, const char*, std::uint32_t) {
+  g_boxes.push_back({text ? text : "", "", 0});
+  std::promise<bool> done;
+  g_connected_during_question = done.get_future();
+  g_caller = std::thread([p = std::move(done)]() mutable {
+    UA_UpdateUI_Ready();
+    p.set_value(DMC_Admin_ConnectionTest());
+  });
+  g_call_status = g_connected_during_question.wait_for(std::chrono::seconds(30));
+  return ADM_IDNO;
+}
+
+TEST_F(UpdateDialogs, CallsFromOtherThreadsDuringTheQuestionReturn) {
+  Sim_Fixture sys(options(1));
+  ASSERT_TRUE(sys.sim->configure("software_version", "15.2.7"));
+  ASSERT_TRUE(sys.sim->configure("needs_update", "1"));
+  static ADM_UpdateHostUI ui{nullptr, &box_calling_the_library, nullptr, nullptr};
+  ADM_SetUpdateHostUI(&ui);
+  ADLL_SetExceptionCallback(&on_report_note);
+  g_reports.clear();
+  g_call_status = std::future_status::deferred;
+  t_ip_endpoint ep;
+  t_ip_endpoint_Construct(&ep);
+  unsigned char compatible = 0, sc_only = 0;
+  void* h = ADM_ConnectionCreate(sys.address().c_str(), &compatible, &ep, &sc_only);
+  if (g_caller.joinable()) g_caller.join();
+  EXPECT_EQ(h, nullptr);
+  if (h) ADM_ConnectionDestroy(h);
+  ASSERT_EQ(g_boxes.size(), 1u);
+  EXPECT_EQ(g_boxes[0].text.rfind(kQuestionStart, 0), 0u) << g_boxes[0].text;
+  EXPECT_EQ(g_call_status, std::future_status::ready) << "the call waited for the question";
+  EXPECT_FALSE(g_connected_during_question.get());
+  ASSERT_FALSE(g_reports.empty());
+  EXPECT_EQ(g_reports[0].rfind("No connection, reconnecting...", 0), 0u) << g_reports[0];
 }
 
 }  // namespace
