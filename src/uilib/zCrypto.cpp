@@ -63,6 +63,7 @@ Cipher_Setting load_cipher_setting() {
       else ESL_debug_print("Login_Cipher: the IV is not 16 hexadecimal digits; the default is used\n");
     }
   }
+  (void)EVP_add_cipher(EVP_bf_cbc());
   BF_set_key(&s.key, int(key.size()), reinterpret_cast<const unsigned char*>(key.data()));
   return s;
 }
@@ -90,6 +91,13 @@ std::size_t CryptBF(const unsigned char* data, unsigned char* out, int enc, std:
 }
 
 }  // namespace
+
+// Failed checks are reported at this module's fixed places.
+#define ZCRYPTO_CHECK(cond, line, text)                                                     \
+  do {                                                                                      \
+    if (!(cond) && ESL_assert_failed("_COMMON/Cryptography/zCrypto", line, text))          \
+      ESL_debug_break();                                                                    \
+  } while (0)
 
 std::size_t data_size_round8(std::size_t size) { return (size + 7) / 8 * 8; }
 
@@ -133,7 +141,7 @@ bool EncryptBFBase64(const char* text, char* out, std::size_t out_size) {
   if (!text) text = "";
   std::size_t size = std::strlen(text);
   bool fits = out_size >= data_size_round8(size) && data_size_round8(size) <= kWorkSize;
-  ESL_ASSERT_TEXT(fits, "out_size >= data_size_round8(data_size)");
+  ZCRYPTO_CHECK(fits, 79, "out_size >= data_size_round8(data_size)");
   if (!fits) {
     out[0] = 0;
     return false;
@@ -143,7 +151,7 @@ bool EncryptBFBase64(const char* text, char* out, std::size_t out_size) {
                           sizeof cipher);
   std::string b64 = Base64Encode(cipher, n);
   bool ok = out_size > b64.size();
-  ESL_ASSERT_TEXT(ok, "out_size > strlen(b64)");
+  ZCRYPTO_CHECK(ok, 82, "out_size > strlen(b64)");
   if (!ok) {
     out[0] = 0;
     return false;
@@ -155,16 +163,23 @@ bool EncryptBFBase64(const char* text, char* out, std::size_t out_size) {
 bool DecryptBFBase64(const char* b64, char* out, std::size_t out_size) {
   if (!out || !out_size) return false;
   std::string bytes = Base64Decode(b64, b64 ? std::strlen(b64) : 0);
-  // One more byte than the plain text so that it always ends with a zero.
-  bool fits = out_size > data_size_round8(bytes.size()) && bytes.size() <= kWorkSize;
-  ESL_ASSERT_TEXT(fits, "out_size >= data_size_round8(dest_size)");
+  const std::size_t n = data_size_round8(bytes.size());
+  bool fits = out_size >= n && bytes.size() <= kWorkSize;
+  ZCRYPTO_CHECK(fits, 91, "out_size >= data_size_round8(dest_size)");
   if (!fits) {
     std::memset(out, 0, out_size);
     return false;
   }
   CryptBF(reinterpret_cast<const unsigned char*>(bytes.data()),
           reinterpret_cast<unsigned char*>(out), BF_DECRYPT, bytes.size(), out_size);
-  out[out_size - 1] = 0;
+  // A plain text that fills its last block ends at the zero fill beyond it, so it needs one
+  // more byte of output; without that byte it would have no terminator.
+  bool ended = out_size > n || n == 0 || out[n - 1] == 0;
+  ZCRYPTO_CHECK(ended, 91, "out_size > data_size_round8(dest_size)");
+  if (!ended) {
+    std::memset(out, 0, out_size);
+    return false;
+  }
   return true;
 }
 

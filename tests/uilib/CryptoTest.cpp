@@ -9,18 +9,11 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "TempFolder.h"
 #include "platform/Platform.h"
 #include "uilib/zCrypto.h"
-
-namespace {
-int g_asserts = 0;
-velm::platform::Assert_Answer count_assert(const char*, void*) {
-  ++g_asserts;
-  return velm::platform::Assert_Answer::ignore;
-}
-}  // namespace
 
 TEST(Crypto, RoundingAndBase64Lines) {
   EXPECT_EQ(data_size_round8(0), 0u);
@@ -86,22 +79,58 @@ TEST(Crypto, BlowfishKnownAnswers) {
   }
 }
 
-TEST(Crypto, TooSmallOutputsAreRefusedWithoutOverrun) {
-  g_asserts = 0;
-  velm::platform::set_assert_handler(&count_assert, nullptr);
-  char out[8];
-  std::memset(out, 'z', sizeof out);
-  EXPECT_FALSE(EncryptBFBase64("123456789", out, sizeof out));
-  EXPECT_EQ(out[0], 0);
-  // Fits the cipher bytes but not their base64 text.
-  char mid[16];
-  EXPECT_FALSE(EncryptBFBase64("1234567890", mid, sizeof mid));
-  // A plain text of exactly the output's size would lose its terminator.
-  char enc[97];
-  ASSERT_TRUE(EncryptBFBase64("12345678", enc, sizeof enc));
-  char dec[8];
-  EXPECT_FALSE(DecryptBFBase64(enc, dec, sizeof dec));
-  EXPECT_EQ(g_asserts, 3);
+namespace {
+std::vector<std::string> g_reports;
+velm::platform::Assert_Answer note_assert(const char* report, void*) {
+  g_reports.push_back(report ? report : "");
+  return velm::platform::Assert_Answer::ignore;
+}
+}  // namespace
+
+// A too small output is refused with the check of the module's fixed place, and nothing is
+// written beyond it; an output that fits raises nothing.
+TEST(Crypto, TooSmallOutputsFailTheModulesChecks) {
+  char eight[97], seven[97];
+  ASSERT_TRUE(EncryptBFBase64("12345678", eight, sizeof eight));
+  ASSERT_TRUE(EncryptBFBase64("1234567", seven, sizeof seven));
+  const struct Case {
+    const char* what;
+    bool encrypt;
+    const char* text;
+    std::size_t out_size;
+    int line;  // 0: no check fails
+    const char* condition;
+  } cases[] = {
+      {"cipher bytes do not fit", true, "123456789", 8, 79, "out_size >= data_size_round8(data_size)"},
+      {"their base64 text does not fit", true, "1234567890", 16, 82, "out_size > strlen(b64)"},
+      {"the base64 text fits", true, "1234567890", 26, 0, ""},
+      {"the plain block does not fit", false, eight, 7, 91, "out_size >= data_size_round8(dest_size)"},
+      // A text filling its block would lose its terminator; a shorter one ends in its padding.
+      {"a full block", false, eight, 8, 91, "out_size > data_size_round8(dest_size)"},
+      {"a padded block", false, seven, 8, 0, ""},
+      {"a full block with room", false, eight, 9, 0, ""},
+  };
+  velm::platform::set_assert_handler(&note_assert, nullptr);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    g_reports.clear();
+    char out[64];
+    std::memset(out, 'z', sizeof out);
+    const bool ok = c.encrypt ? EncryptBFBase64(c.text, out, c.out_size)
+                              : DecryptBFBase64(c.text, out, c.out_size);
+    for (std::size_t i = c.out_size; i < sizeof out; ++i) ASSERT_EQ(out[i], 'z') << "written at " << i;
+    if (!c.line) {
+      EXPECT_TRUE(ok);
+      EXPECT_TRUE(g_reports.empty()) << g_reports.front();
+      if (!c.encrypt) EXPECT_STREQ(out, c.text == eight ? "12345678" : "1234567");
+      continue;
+    }
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(out[0], 0);
+    ASSERT_EQ(g_reports.size(), 1u);
+    EXPECT_EQ(g_reports[0], std::string("Assertion failed:\nfile '_COMMON/Cryptography/zCrypto'\nline ") +
+                                std::to_string(c.line) + "\nCondition: '" + c.condition + "'");
+  }
   velm::platform::set_assert_handler(nullptr, nullptr);
 }
 
