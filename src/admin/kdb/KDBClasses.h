@@ -6,9 +6,13 @@
 
 #include "IPC_ChangeFlags.h"
 
-#include <cstdlib>
+#include <cstddef>
 #include <type_traits>
 #include <vector>
+
+// The mirror's allocator (zeroed blocks; std::bad_alloc when memory runs out).
+void* KDBAllocBlock(std::size_t count, std::size_t size);
+void KDBFreeBlock(void* block);
 
 template <class V, class XUnion>
 class TScalarFixedArray : public TFixedArray {
@@ -111,14 +115,14 @@ public:
   // The block comes from the mirror's allocator and is released by FreeToXMem.
   void CopyToX(std::uint32_t& len, XUnion*& val) const {
     len = std::uint32_t(FList.size());
-    val = len ? static_cast<XUnion*>(std::calloc(len, sizeof(XUnion))) : nullptr;
+    val = len ? static_cast<XUnion*>(KDBAllocBlock(len, sizeof(XUnion))) : nullptr;
     for (std::uint32_t i = 0; i < len; ++i) {
       val[i].NewState = sau_Changed;
       val[i].val_ = static_cast<std::remove_reference_t<decltype(val[i].val_)>>(FList[i]);
     }
   }
   static void FreeToXMem(std::uint32_t& len, XUnion*& val) {
-    std::free(val);
+    KDBFreeBlock(val);
     val = nullptr;
     len = 0;
   }

@@ -129,6 +129,12 @@ private:
   TKDBRecord* FRecord;
 };
 
+// Cursor of a table copied into a wire array: the next element and the array written into.
+struct TTable2XIteratorData {
+  int Index = 0;
+  void* pXArray = nullptr;
+};
+
 class TKDBTableEditor : public TKDBTable {
 public:
   static constexpr const char* KDBClassName = "TKDBTableEditor";

@@ -353,6 +353,8 @@ TEST(KDBHandWritten, TextsAreSentCutToTheirByteMaximum) {
       {"realm password (2-byte letters)", VELM_SENT(CR::TSIPRealm, password), e.repeated(35), 64},
       {"ITSP profile name", VELM_SENT(CR::TITSP_Base, profile_name), QString(40, 'c'), 32},
       {"ISDN prefix", VELM_SENT(CR::TISDN_CPN_Prefixing, prefix), "12", 1},
+      {"old dial plan ISDN prefix of two digits", VELM_SENT(KDB_Settings::TOldOutsideDialPlan, isdn_cpn_prefix), "12", 1},
+      {"old dial plan ISDN prefix of a 2-byte letter", VELM_SENT(KDB_Settings::TOldOutsideDialPlan, isdn_cpn_prefix), e, 0},
       {"dial plan route transform", VELM_SENT(CR::TDialPlanRoute_Base, transform), QString(70, '9'), 64},
       {"location time zone", VELM_SENT(CR::TLocation_Base, timezone), QString(50, 'z'), 40},
       {"account code", VELM_SENT(CR::TAccountingCode, code), QString(12, '1'), 10},

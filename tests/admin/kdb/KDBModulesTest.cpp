@@ -1382,6 +1382,89 @@ TEST(KDBModules, QueueRefusalsSendNothingAndKeepFlags) {
   EXPECT_FALSE(groups.Updated(var_group));
 }
 
+// An unchanged clone is not sent at all: a commit that would fail on the first table written
+// goes through, and the system keeps its value.
+TEST(KDBModules, UnchangedCloneMakesNoUpdateCall) {
+  auto& groups = TVelmGroupsModule::Instance();
+  groups.RefreshAll();
+  const auto tables = config_test::all_tables();
+  const auto* t = table_of(tables, "VelmGroups", inst_VelmGroups_group);
+  const std::string before = config_test::read_encoded(*t);
+  std::unique_ptr<TVelmGroup> same(groups.Clone_group());
+  TransactionDescription tx{};
+  ASSERT_TRUE(config_test::start_transaction(&tx));
+  groups.QueueForUpdate(tx, {same.get()});
+  ASSERT_TRUE(KDB_SimEnvironment::sys->sim->configure("config_fail_after", "0"));
+  const auto committed = config_test::commit_transaction();
+  ASSERT_TRUE(KDB_SimEnvironment::sys->sim->configure("config_fail_after", "-1"));
+  EXPECT_EQ(committed, OK_DB);
+  EXPECT_FALSE(groups.Updated(var_group));
+  EXPECT_EQ(config_test::read_encoded(*t), before);
+
+  // The same commit with a changed clone does reach the store, and fails there.
+  std::unique_ptr<TVelmGroup> changed(groups.Clone_group());
+  changed->name += "u";
+  ASSERT_TRUE(config_test::start_transaction(&tx));
+  groups.QueueForUpdate(tx, {changed.get()});
+  ASSERT_TRUE(KDB_SimEnvironment::sys->sim->configure("config_fail_after", "0"));
+  EXPECT_NE(config_test::commit_transaction(), OK_DB);
+  ASSERT_TRUE(KDB_SimEnvironment::sys->sim->configure("config_fail_after", "-1"));
+  groups.RefreshChanged();
+  EXPECT_EQ(config_test::read_encoded(*t), before);
+}
+
+// A module that records its loads; nobody asks for it until the test does.
+class TProbeModule : public TKDBModule {
+public:
+  static constexpr const char* KDBClassName = "TProbeModule";
+  static constexpr const char* ModuleName = "Probe";
+  int loads = 0, changedLoads = 0;
+  void RefreshAll() override { ++loads; }
+  void RefreshChanged() override { ++changedLoads; }
+  void RefreshVariable(int) override {}
+};
+
+TEST(KDBModules, RegistryRefreshesCreateOnlyWhereAsked) {
+  TKDBModulesList& list = TKDBModulesList::Get();
+  list.RegisterModule<TProbeModule>();
+  list.RegisterModule<TProbeModule>();  // once in the list
+  const auto modules = list.Modules();
+  EXPECT_EQ(std::count(modules.begin(), modules.end(), &KDBModuleClass<TProbeModule>()), 1);
+
+  // Reloading the modules in use creates none that nobody has used yet.
+  list.RefreshAll(true);
+  EXPECT_FALSE(TSingleton::InstanceCreated<TProbeModule>());
+  // Reloading what was sent creates it, and its creation loads everything once.
+  list.RefreshChanged();
+  ASSERT_TRUE(TSingleton::InstanceCreated<TProbeModule>());
+  TProbeModule& probe = TSingleton::Instance<TProbeModule>();
+  EXPECT_EQ(probe.loads, 1);
+  EXPECT_EQ(probe.changedLoads, 0);
+  list.RefreshAll(true);  // in use now: reloaded
+  EXPECT_EQ(probe.loads, 2);
+  list.RefreshChanged();
+  EXPECT_EQ(probe.changedLoads, 1);
+}
+
+// Loading a record whose wire fields are all unchanged keeps its values and still runs the
+// record's load step (a group member forgets its edit marks).
+TEST(KDBModules, LoadOfUnchangedFieldsStillRunsTheLoadStep) {
+  std::unique_ptr<TVelmGroupMember_Base> made(TVelmGroupMember_Base::CreateInstance(nullptr));
+  auto* member = dynamic_cast<TVelmGroupMember*>(made.get());
+  ASSERT_NE(member, nullptr);
+  member->name = QStringLiteral("north");
+  member->address = QStringLiteral("10.1.2.3");
+  member->IsNew = member->IsModified = member->IsDeleted = true;
+  TVelmGroupMember_Base::Wire wire;
+  std::memset(static_cast<void*>(&wire), 0, sizeof wire);  // every NewState sau_Same
+  member->CopyFromX(wire);
+  EXPECT_EQ(member->name, QStringLiteral("north"));
+  EXPECT_EQ(member->address, QStringLiteral("10.1.2.3"));
+  EXPECT_FALSE(member->IsNew);
+  EXPECT_FALSE(member->IsModified);
+  EXPECT_FALSE(member->IsDeleted);
+}
+
 }  // namespace
 
 // The signalling state machines reach the mirror whole, down to each state's events and timer,
