@@ -152,7 +152,7 @@ public:
     const char* pages[] = {"Configure", "Events", "Display"};
     for (int i = 0; i < 3; ++i)
       if (c == QLatin1String(pages[i])) return ChangeTab(FForm->pcSyslog, i);
-    return TUTCFormWrapper::UTCCommand();
+    return -1;  // the window's own names only
   }
   // Check boxes take "True" or anything else; texts answer whether the control reads them back.
   bool UTCSet() override {

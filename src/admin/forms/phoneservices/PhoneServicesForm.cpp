@@ -1369,7 +1369,7 @@ public:
       F->rgAssignment->button(at)->click();
       return 0;
     }
-    return TUTCFormWrapper::UTCCommand();
+    return -1;  // the window's own names only
   }
 
   QLineEdit* Field() const {

@@ -312,7 +312,7 @@ public:
     if (!F) return -1;
     if (CmdName() == QLatin1String("Apply")) return SimpleButton(F->btnApply);
     if (CmdName() == QLatin1String("Close")) return SimpleButton(F->btnCloseCancel);
-    return TUTCFormWrapper::UTCCommand();
+    return -1;  // the window's own names only
   }
   QLineEdit* Field() const {
     const QString n = CmdName();

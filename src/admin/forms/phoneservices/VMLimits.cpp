@@ -570,7 +570,7 @@ public:
     }
     if (c == QLatin1String("VoiceMail")) return ChangeTab(F->PageControl, 0);
     if (c == QLatin1String("Faxes")) return ChangeTab(F->PageControl, 1);
-    return TUTCFormWrapper::UTCCommand();
+    return -1;  // the window's own names only
   }
 
   // The grid a table name stands for, its column names and the tags in the same order.

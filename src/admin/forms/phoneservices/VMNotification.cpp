@@ -368,7 +368,7 @@ public:
       return 0;
     }
     if (c == QLatin1String("Close")) return SimpleButton(F->btCancel);
-    return TUTCFormWrapper::UTCCommand();
+    return -1;  // the window's own names only
   }
   bool UTCSet() override {
     if (!F) return false;

@@ -656,7 +656,7 @@ public:
       F->CheckAllRoutes(P2() == QLatin1String("1"));
       return 0;
     }
-    return TUTCFormWrapper::UTCCommand();
+    return -1;  // the window's own names only
   }
 
   bool UTCSet() override {

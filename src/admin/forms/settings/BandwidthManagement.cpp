@@ -459,7 +459,7 @@ public:
     const QString c = CmdName();
     if (c == QLatin1String("Apply")) return SimpleButton(F->btOK);
     if (c == QLatin1String("Close")) return SimpleButton(F->btCancel);
-    return TUTCFormWrapper::UTCCommand();
+    return -1;  // the window's own names only
   }
   QSpinBox* Spin() const {
     const QString n = CmdName();

@@ -879,7 +879,7 @@ public:
     if (c == QLatin1String("NewCodecProfiles")) return ModalButton(F->btNew, QStringLiteral("TfrmCodecProfileEdit"));
     if (c == QLatin1String("EditCodecProfiles")) return ModalButton(F->btModify, QStringLiteral("TfrmCodecProfileEdit"));
     if (c == QLatin1String("DeleteCodecProfiles")) return SimpleAction(F->aDelete);
-    return TUTCFormWrapper::UTCCommand();
+    return -1;  // the window's own names only
   }
   bool UTCSet() override {
     if (!F) return false;
@@ -938,7 +938,7 @@ public:
     if (c == QLatin1String("Cancel")) return SimpleButton(F->btCancel);
     if (c == QLatin1String("Add")) return SimpleAction(F->aAdd);
     if (c == QLatin1String("Remove")) return SimpleAction(F->aRemove);
-    return TUTCFormWrapper::UTCCommand();
+    return -1;  // the window's own names only
   }
   bool UTCSet() override {
     if (!F) return false;

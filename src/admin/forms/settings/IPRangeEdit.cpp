@@ -151,7 +151,7 @@ public:
     if (c == QLatin1String("Close")) return SimpleButton(F->btnCancel);
     if (c == QLatin1String("IPRange")) return SelectRadioButton(F->rbIPRange);
     if (c == QLatin1String("IPSubnet")) return SelectRadioButton(F->rbSubnet);
-    return TUTCFormWrapper::UTCCommand();
+    return -1;  // the window's own names only
   }
   bool UTCSet() override {
     if (!F) return false;

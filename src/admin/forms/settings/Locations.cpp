@@ -1014,7 +1014,7 @@ public:
       F->pvgLocations->viewport()->update();
       return -1;
     }
-    return TUTCFormWrapper::UTCCommand();
+    return -1;  // the window's own names only
   }
   QStringList Columns() const {
     if (CmdName() == QLatin1String("Location"))

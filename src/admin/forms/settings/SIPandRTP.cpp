@@ -590,7 +590,7 @@ public:
     if (c == QLatin1String("AuthManageDev")) return DoCheckBox(F->cbManagedDev, P2());
     if (c == QLatin1String("Apply")) return SimpleButton(F->btnApply);
     if (c == QLatin1String("Close")) return SimpleButton(F->btnCloseCancel);
-    return TUTCFormWrapper::UTCCommand();
+    return -1;  // the window's own names only
   }
   QWidget* Field() const {
     static const std::pair<const char*, const char*> fields[] = {

@@ -681,7 +681,7 @@ public:
     if (c == QLatin1String("Modify")) return ModalButton(t->btModify, QStringLiteral("TfrmSNTPAddress"));
     if (c == QLatin1String("Delete")) return SimpleButton(t->btDelete);
     if (c == QLatin1String("ChangeLocalTime")) return SimpleButton(t->btSetLocalSystemTime);
-    return TUTCFormWrapper::UTCCommand();
+    return -1;  // the window's own names only
   }
   bool UTCSet() override {
     if (!F) return false;

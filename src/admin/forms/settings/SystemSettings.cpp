@@ -2378,7 +2378,7 @@ public:
       F->SettingChange();
       return r;
     }
-    return TUTCFormWrapper::UTCCommand();
+    return -1;  // the window's own names only
   }
   bool UTCSet() override {
     if (!F) return false;

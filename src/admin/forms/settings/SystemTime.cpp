@@ -125,7 +125,7 @@ public:
   static TUTCFormWrapper* Create(QWidget* control) { return new TUTCNTPAddressWrapper(control); }
   int UTCCommand() override {
     if (F && CmdName() == QLatin1String("OK")) return SimpleButton(F->btOK);
-    return TUTCFormWrapper::UTCCommand();
+    return -1;  // the window's own names only
   }
   bool UTCSet() override {
     if (F && CmdName() == QLatin1String("Host")) return SetText(F->edAddress, P2());

@@ -151,7 +151,7 @@ public:
     if (!F) return -1;
     if (CmdName() == QLatin1String("Ok")) return SimpleButton(F->btnOk);
     if (CmdName() == QLatin1String("Close")) return SimpleButton(F->BitBtn2);
-    return TUTCFormWrapper::UTCCommand();
+    return -1;  // the window's own names only
   }
   bool UTCSet() override {
     if (!F) return false;

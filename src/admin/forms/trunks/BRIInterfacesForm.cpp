@@ -858,7 +858,7 @@ public:
     const QList<QWidget*> pages = {F->tshUsage, F->tshVoice, F->tshData, F->tshManagement};
     const QStringList names = {QStringLiteral("Usage"), QStringLiteral("Voice"), QStringLiteral("Data"), QStringLiteral("Management")};
     if (const int p = int(names.indexOf(c)); p >= 0) return ChangeTab(F->pcBRIPages, F->pcBRIPages->indexOf(pages.at(p)));
-    return TUTCFormWrapper::UTCCommand();
+    return -1;  // the window's own names only
   }
   // The table names select no grid: a find finds nothing and a set changes nothing.
   bool UTCTableFind() override { return false; }

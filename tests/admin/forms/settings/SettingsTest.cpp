@@ -427,6 +427,9 @@ TEST_F(SBCWindow, EditedThroughTheWrapperAppliedAndReadBack) {
   EXPECT_TRUE(r.set("RTPStarting", QStringLiteral("30000")));
   EXPECT_EQ(r.get("RTPEnding"), QStringLiteral("30959"));
   EXPECT_EQ(f->btCancel->text(), QStringLiteral("&Cancel"));
+  for (const char* other : {"DefaultButton", "CancelButton"}) EXPECT_EQ(r.command(other), -1) << other;
+  EXPECT_TRUE(f->isVisible());
+  EXPECT_EQ(r.get("RTPEnding"), QStringLiteral("30959"));
   EXPECT_EQ(r.command("Add"), 0);
   EXPECT_EQ(f->pvgAddresses->DataRow(), 1);
   EXPECT_TRUE(TableRequest(r, utc_table_set, "Networks", "IPAddress", QStringLiteral("192.168.1.77")));
@@ -884,6 +887,9 @@ TEST_F(BandwidthWindow, EditedThroughTheWrapperAppliedAndReadBack) {
   EXPECT_TRUE(r.set("Bandwidth", QStringLiteral("4000")));
   EXPECT_TRUE(r.set("ReservedBandwidth", QStringLiteral("3000")));
   compareScreen(f.get(), QStringLiteral("bandwidth-management"));
+  for (const char* other : {"DefaultButton", "CancelButton", "Cancel"}) EXPECT_EQ(r.command(other), -1) << other;
+  EXPECT_TRUE(f->Modified());
+  EXPECT_TRUE(f->isVisible());
   EXPECT_EQ(r.command("Apply"), 0);
   EXPECT_FALSE(f->btOK->isEnabled());
   f.reset();
@@ -1318,6 +1324,10 @@ TEST_F(SIPandRTPWindow, LoadsEditsWithoutRestartAndReadsBack) {
   EXPECT_TRUE(r.set("PwdLength", QStringLiteral("16")));
   EXPECT_TRUE(f->DataChanged());
   EXPECT_FALSE(f->RebootRequired());
+  // The window's own names only: the form's button names press nothing.
+  for (const char* other : {"DefaultButton", "CancelButton", "apply"}) EXPECT_EQ(r.command(other), -1) << other;
+  EXPECT_TRUE(f->DataChanged());
+  EXPECT_TRUE(f->isVisible());
   EXPECT_EQ(r.command("Apply"), 0);
   EXPECT_FALSE(f->DataChanged());
   EXPECT_EQ(f->btnCloseCancel->text(), QStringLiteral("&Close"));
