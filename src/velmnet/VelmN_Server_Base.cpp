@@ -711,11 +711,12 @@ int VelmN_Server_Base::open_velmn_socket_safe(const std::string& request, VelmN_
   if (out) *out = nullptr;
   if (v == -10057 || v == 0) return -10057;
   auto* s = reinterpret_cast<VelmN_socket*>(v);
+  const int id = s->id();
   if (out)
     *out = s;
   else
     s->destroy();
-  return s->id();
+  return id;
 }
 
 void VelmN_Server_Base::set_tunnel_name_safe(std::int32_t id, const std::string& name) {

@@ -153,6 +153,18 @@ TEST_F(ChannelAddressTest, RefusedRequestsAnswerTheCallerAndSayWhy) {
   c->destroy();
 }
 
+// A caller that keeps no end gets the channel's id back, and the end is let go at once.
+TEST_F(ChannelAddressTest, AnOpenWithoutAPlaceForTheEndAnswersItsIdAndLetsTheEndGo) {
+  Pair p;
+  ASSERT_NO_FATAL_FAILURE(p.start());
+  const int id = p.lib->open_velmn_socket_safe("no-buffer;velm:0;app:AT_ADMIN_UI", nullptr);
+  EXPECT_GT(id, 0);
+  VelmN_socket* s = p.upcall.take();
+  ASSERT_NE(s, nullptr);
+  EXPECT_EQ(s->id() > 0, true);
+  s->destroy();
+}
+
 // A channel back through the in-memory end a request names: it reaches the same upcall server
 // on the system's side, and once that end lost its channel the request is refused.
 TEST_F(ChannelAddressTest, ReverseByHandleOpensAChannelBackUntilTheEndLostItsChannel) {
