@@ -414,18 +414,17 @@ QString pageSection(QWidget* control) { return QString::fromLatin1(owningForm(co
 
 void SaveActivePageTab(QTabWidget* pages) { SafeWriteIntegerSetting(pageSection(pages), pageKey(pages), pages->currentIndex()); }
 
-// Nothing stored (-1) is out of range too: the page shown by design stays.
+// Nothing stored reads as -1 and so opens the first page.
 void ReadActivePageTab(QTabWidget* pages) {
-  const int index = SafeReadIntegerSetting(pageSection(pages), pageKey(pages));
-  if (index >= 0 && index < pages->count() && pages->isTabVisible(index) && pages->isTabEnabled(index))
-    pages->setCurrentIndex(index);
+  const int index = std::max(0, SafeReadIntegerSetting(pageSection(pages), pageKey(pages)));
+  if (index < pages->count() && pages->isTabVisible(index) && pages->isTabEnabled(index)) pages->setCurrentIndex(index);
 }
 
 void SaveActivePageTab(QTabBar* tabs) { SafeWriteIntegerSetting(pageSection(tabs), pageKey(tabs), tabs->currentIndex()); }
 
 void ReadActivePageTab(QTabBar* tabs) {
-  const int index = SafeReadIntegerSetting(pageSection(tabs), pageKey(tabs));
-  if (index >= 0 && index < tabs->count()) tabs->setCurrentIndex(index);
+  const int index = std::max(0, SafeReadIntegerSetting(pageSection(tabs), pageKey(tabs)));
+  if (index < tabs->count()) tabs->setCurrentIndex(index);
 }
 
 // ---- Tree-grid state

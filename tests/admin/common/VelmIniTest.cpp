@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include <QFile>
 #include <QMdiArea>
 #include <QHeaderView>
@@ -11,6 +13,7 @@
 #include <QStyle>
 #include <QTableWidget>
 #include <QVBoxLayout>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
 
@@ -288,6 +291,51 @@ TEST_F(VelmIniTest, ActivePage) {
   pages->setCurrentIndex(1);
   ReadActivePageTab(pages);
   EXPECT_EQ(pages->currentIndex(), 1);
+}
+
+// A window designed on its second page: what it shows after reading the stored page.
+TEST_F(VelmIniTest, ActivePageOfADesignedWindow) {
+  struct Case {
+    const char* what;
+    std::optional<int> stored;
+    int hidden, disabled;  // tab hidden or disabled (-1: none)
+    int pageShown, tabShown;
+  };
+  const Case cases[] = {
+      {"nothing stored opens the first page", std::nullopt, -1, -1, 0, 0},
+      {"a stored -1 opens the first page", -1, -1, -1, 0, 0},
+      {"a stored page opens", 2, -1, -1, 2, 2},
+      {"a page beyond the last leaves the design page", 5, -1, -1, 1, 1},
+      {"a hidden page leaves the design page", 2, 2, -1, 1, 2},
+      {"a disabled page leaves the design page", 2, -1, 2, 1, 2},
+      {"nothing stored with a hidden first page leaves the design page", std::nullopt, 0, -1, 1, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    QFile::remove(FullIniFileName());
+    TfrmUsers form;
+    auto* pages = new QTabWidget(&form);
+    pages->setObjectName(QStringLiteral("pcMain"));
+    auto* tabs = new QTabBar(&form);
+    tabs->setObjectName(QStringLiteral("tcMain"));
+    for (int i = 0; i < 3; ++i) {
+      pages->addTab(new QWidget, QString::number(i));
+      tabs->addTab(QString::number(i));
+    }
+    pages->setCurrentIndex(1);
+    tabs->setCurrentIndex(1);
+    if (c.hidden >= 0) pages->setTabVisible(c.hidden, false);
+    if (c.disabled >= 0) pages->setTabEnabled(c.disabled, false);
+    if (c.stored) {
+      SafeWriteIntegerSetting("TfrmUsers", "pcMain_ActivePage", *c.stored);
+      SafeWriteIntegerSetting("TfrmUsers", "tcMain_ActivePage", *c.stored);
+    }
+    form.show();
+    ReadActivePageTab(pages);
+    ReadActivePageTab(tabs);
+    EXPECT_EQ(pages->currentIndex(), c.pageShown);
+    EXPECT_EQ(tabs->currentIndex(), c.tabShown);
+  }
 }
 
 

@@ -1254,7 +1254,10 @@ void TfrmFirewallandnat2::showEvent(QShowEvent* e) {
   QWidget::showEvent(e);
   if (FShown) return;
   FShown = true;
-  ReadActivePageTab(pgPages);
+  // Without a saved choice the window stays on its third page.
+  const QString section = QString::fromLatin1(metaObject()->className());
+  if (!SafeReadStringSetting(section, pgPages->objectName() + QStringLiteral("_ActivePage")).isEmpty())
+    ReadActivePageTab(pgPages);
 }
 
 void TfrmFirewallandnat2::FitLastColumn(VelmGrid::TVelmStringGrid* g, int less) {

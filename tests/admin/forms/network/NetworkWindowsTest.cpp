@@ -67,6 +67,7 @@
 #include "forms/network/NetworkWrappers.h"
 #include "forms/network/PingUtility.h"
 #include "common/VelmIni.h"
+#include "qtvcl/IniFile.h"
 #include "common/VelmDateTimeUtils.h"
 #include "qtvcl/DialogRunner.h"
 #include "qtvcl/MdiFrame.h"
@@ -3540,7 +3541,7 @@ TEST_F(NetworkSecurity, ListsAndBansChangeAtOnce) {
   system->sim->swr().add_ban(0x0A090807u, SWR::FailIssueSIP, 90061);  // 10.9.8.7
   {
     // With no page stored the window opens on its third page.
-    SafeWriteIntegerSetting(QStringLiteral("TfrmFirewallandnat2"), QStringLiteral("pgPages_ActivePage"), -1);
+    qtvcl::IniFile(FullIniFileName()).DeleteKey(QStringLiteral("TfrmFirewallandnat2"), QStringLiteral("pgPages_ActivePage"));
     TfrmFirewallandnat2 w;
     w.show();
     EXPECT_EQ(w.pgPages->currentIndex(), 2);
@@ -3600,8 +3601,11 @@ TEST_F(NetworkSecurity, ListsAndBansChangeAtOnce) {
   Relogin("viewer");
   EXPECT_EQ(NetworksList(SWR::NetworksListBlackManual), (std::vector<std::pair<std::uint32_t, int>>{{0x0A010000u, 24}}));
   EXPECT_EQ(NetworksList(SWR::NetworksListWhiteManual), (std::vector<std::pair<std::uint32_t, int>>{{0x0A020304u, 30}}));
+  // A saved choice of the first page is kept.
+  SafeWriteIntegerSetting(QStringLiteral("TfrmFirewallandnat2"), QStringLiteral("pgPages_ActivePage"), 0);
   TfrmFirewallandnat2 ro;
   ro.show();
+  EXPECT_EQ(ro.pgPages->currentIndex(), 0);
   EXPECT_TRUE(ro.windowTitle().endsWith(QStringLiteral(" (Read Only)")));
   ro.BlackDelete(0);
   EXPECT_EQ(NetworksList(SWR::NetworksListBlackManual).size(), 1u);
