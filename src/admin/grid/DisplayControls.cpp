@@ -1,6 +1,7 @@
 #include "DisplayControls.h"
 
 #include <QAbstractItemView>
+#include <QImage>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -148,12 +149,18 @@ void TColumnsComboBox::paintEvent(QPaintEvent*) {
 
 TCaptionLabel::TCaptionLabel(TVelmDivider* divider) : QLabel(divider) {
   setObjectName(QStringLiteral("CaptionLabel"));
+  setText(divider->objectName());
 }
 
 TVelmDivider::TVelmDivider(QWidget* parent) : QFrame(parent) {
   setFrameShape(QFrame::NoFrame);
   FCaptionLabel = new TCaptionLabel(this);
   connect(FCaptionLabel, &QObject::destroyed, this, [this] { update(); });
+  // A caption that still reads as the divider's name follows it when the divider is named.
+  connect(this, &QObject::objectNameChanged, this, [this](const QString& name) {
+    if (FCaptionLabel && FCaptionLabel->text().compare(FName, Qt::CaseInsensitive) == 0) SetCaption(name);
+    FName = name;
+  });
   PlaceCaption();
 }
 
@@ -262,8 +269,24 @@ void TVelmDivider::changeEvent(QEvent* event) {
 
 THyperStaticText::THyperStaticText(QWidget* parent) : QLabel(parent) {
   setMouseTracking(true);
-  FHoverFont = font();
-  FHoverFont.setUnderline(true);
+  FHoverFont.Font = font();
+  FHoverFont.Font.setUnderline(true);
+  FHoverFont.Color = qRgb(0, 0, 255);
+}
+
+void THyperStaticText::SetHoverFont(const TFont& f) {
+  FHoverFont = f;
+  update();
+}
+
+void THyperStaticText::SetInMemoryPaint(TInMemoryPaint mode) {
+  FInMemPaint = mode;
+  update();
+}
+
+void THyperStaticText::SetLayout(TTextLayout layout) {
+  FLayout = layout;
+  update();
 }
 
 void THyperStaticText::SetTransparent(bool on) {
@@ -286,7 +309,7 @@ void THyperStaticText::SetWordWrapText(bool on) {
 
 QString THyperStaticText::ShownText() const {
   if (FWordWrap) return text();
-  return QFontMetrics(FInHover ? FHoverFont : font())
+  return QFontMetrics(FInHover ? FHoverFont.Font : font())
       .elidedText(text(), Qt::ElideRight, contentsRect().width(), FShowAccelChar ? Qt::TextShowMnemonic : 0);
 }
 
@@ -296,25 +319,61 @@ void THyperStaticText::UpdateSmartHint() {
   setToolTip(cut ? text() : QString());
 }
 
-void THyperStaticText::paintEvent(QPaintEvent*) {
-  QPainter p(this);
-  const QRect r = contentsRect();
+int THyperStaticText::TextFlags() const {
+  int flags = int(alignment() & Qt::AlignHorizontal_Mask);
+  switch (FLayout) {
+    case TTextLayout::tlTop: flags |= Qt::AlignTop; break;
+    case TTextLayout::tlCenter: flags |= Qt::AlignVCenter; break;
+    case TTextLayout::tlBottom: flags |= Qt::AlignBottom; break;
+  }
+  if (FWordWrap) flags |= Qt::TextWordWrap;
+  if (FShowAccelChar) flags |= Qt::TextShowMnemonic;
+  return flags;
+}
+
+void THyperStaticText::DrawCaption(QPainter& p, const QRect& r) {
   if (!FTransparent) p.fillRect(r, palette().color(QPalette::Window));
-  p.setFont(FInHover ? FHoverFont : font());
+  p.setFont(FInHover ? FHoverFont.Font : font());
   QColor color = palette().color(QPalette::WindowText);
   if (!isEnabled())
     color = palette().color(QPalette::Dark);
   else if (FInHover)
-    color = FHoverColor;
+    color = QColor::fromRgba(FHoverFont.Color);
   p.setPen(color);
-  int flags = int(alignment());
-  if (FWordWrap) flags |= Qt::TextWordWrap;
-  if (FShowAccelChar) flags |= Qt::TextShowMnemonic;
-  p.drawText(r, flags, ShownText());
+  p.drawText(r, TextFlags(), ShownText());
+}
+
+void THyperStaticText::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  const QRect r = contentsRect();
+  if (FInMemPaint == TInMemoryPaint::mpInMemory) {
+    // Off-screen, one pixel larger each way, then copied; transparent: the label's colour lets
+    // what lies behind show.
+    const QColor back = palette().color(QPalette::Window);
+    QImage image(r.width() + 1, r.height() + 1, QImage::Format_ARGB32);
+    image.fill(back);
+    {
+      QPainter off(&image);
+      off.translate(-r.topLeft());
+      DrawCaption(off, r);
+    }
+    if (FTransparent) {
+      const QRgb key = back.rgb();
+      for (int y = 0; y < image.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x)
+          if ((line[x] | 0xFF000000u) == key) line[x] = 0;
+      }
+    }
+    p.drawImage(r.topLeft(), image);
+  } else {
+    DrawCaption(p, r);
+  }
   if (hasFocus()) {
     QStyleOptionFocusRect focus;
     focus.initFrom(this);
-    focus.rect = p.boundingRect(r, flags, ShownText()).adjusted(-1, 0, 1, 0) & rect();
+    p.setFont(FInHover ? FHoverFont.Font : font());
+    focus.rect = p.boundingRect(r, TextFlags(), ShownText()).adjusted(-1, 0, 1, 0) & rect();
     style()->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, &p, this);
   }
   UpdateSmartHint();

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "AdminKitExport.h"
+#include "GridTypes.h"
 
 #include <QComboBox>
 #include <QFrame>
@@ -98,6 +99,7 @@ class VELM_ADMINKIT_EXPORT TVelmDivider : public QFrame {
  private:
   void AdjustClientRect();
   QPointer<TCaptionLabel> FCaptionLabel;
+  QString FName;  // the name the caption may still carry
   int FLabelLineSpacing = 10, FRightMargin = 10, FTopMargin = 10, FLeftMargin = 10;
   TLineStyle FLineStyle = TLineStyle::Lowered;
   int FLineHeight = 1;
@@ -105,16 +107,24 @@ class VELM_ADMINKIT_EXPORT TVelmDivider : public QFrame {
   bool FShrinkClientRect = false;
 };
 
+enum class TInMemoryPaint { mpNone, mpInMemory };
+enum class TTextLayout { tlTop, tlCenter, tlBottom };
+
 class VELM_ADMINKIT_EXPORT THyperStaticText : public QLabel {
   Q_OBJECT
  public:
   explicit THyperStaticText(QWidget* parent = nullptr);
   bool HotLink() const { return FHotLink; }
   void SetHotLink(bool on) { FHotLink = on; }
-  const QFont& HoverFont() const { return FHoverFont; }
-  void SetHoverFont(const QFont& f) { FHoverFont = f; }
-  QColor HoverColor() const { return FHoverColor; }
-  void SetHoverColor(const QColor& c) { FHoverColor = c; }
+  // Face, size, style and text colour while the mouse is over the label; assigning copies it.
+  const TFont& HoverFont() const { return FHoverFont; }
+  void SetHoverFont(const TFont& f);
+  // mpInMemory: drawn into an off-screen image first, then copied to the screen.
+  TInMemoryPaint InMemoryPaint() const { return FInMemPaint; }
+  void SetInMemoryPaint(TInMemoryPaint mode);
+  // Vertical placement of the caption (horizontal: the label's alignment).
+  TTextLayout Layout() const { return FLayout; }
+  void SetLayout(TTextLayout layout);
   bool InHover() const { return FInHover; }
   bool Transparent() const { return FTransparent; }
   void SetTransparent(bool on);
@@ -149,11 +159,14 @@ class VELM_ADMINKIT_EXPORT THyperStaticText : public QLabel {
 
  private:
   void UpdateSmartHint();
+  int TextFlags() const;
+  void DrawCaption(QPainter& p, const QRect& r);
   bool FInHover = false;
   bool FHotLink = true;
-  QFont FHoverFont;
-  QColor FHoverColor = Qt::blue;
+  TFont FHoverFont;
+  TInMemoryPaint FInMemPaint = TInMemoryPaint::mpNone;
   bool FWordWrap = false;
+  TTextLayout FLayout = TTextLayout::tlTop;
   bool FTransparent = false;
   bool FSmartHint = false;
   bool FPressed = false;

@@ -9,6 +9,8 @@
 #include <QPainter>
 #include <QTest>
 
+#include <optional>
+
 using namespace VelmGrid;
 
 TEST(ColumnsComboBox, ColumnsAndWidths) {
@@ -162,4 +164,123 @@ TEST(HyperStaticText, DoubledAmpersandDrawsOne) {
   };
   EXPECT_EQ(picture("Yard && Gate", true), picture("Yard & Gate", false));
   EXPECT_NE(picture("Yard && Gate", false), picture("Yard & Gate", false));
+}
+
+// The caption starts as the divider's name and follows a rename while it still reads as the old
+// name (in any case); a caption of its own stays.
+TEST(VelmDivider, CaptionFollowsTheNameUntilSet) {
+  TVelmDivider divider;
+  EXPECT_EQ(divider.Caption(), "");
+  divider.setObjectName("dvAddress");
+  EXPECT_EQ(divider.Caption(), "dvAddress");
+  divider.SetCaption("DVADDRESS");
+  divider.setObjectName("dvNetwork");
+  EXPECT_EQ(divider.Caption(), "dvNetwork");
+  divider.SetCaption("Network");
+  divider.setObjectName("dvOther");
+  EXPECT_EQ(divider.Caption(), "Network");
+  EXPECT_EQ(divider.CaptionLabel()->pos(), QPoint(divider.LeftMargin(), divider.TopMargin()));
+}
+
+namespace {
+// The label over a window of another colour, as the screen shows it.
+struct LinkOnForm {
+  QWidget form;
+  THyperStaticText* link;
+  LinkOnForm() {
+    form.resize(220, 80);
+    QPalette back = form.palette();
+    back.setColor(QPalette::Window, QColor(0, 160, 0));
+    form.setPalette(back);
+    form.setAutoFillBackground(true);
+    link = new THyperStaticText(&form);
+    link->setGeometry(10, 10, 160, 50);
+    QPalette own = link->palette();
+    own.setColor(QPalette::Window, QColor(250, 250, 250));
+    own.setColor(QPalette::WindowText, QColor(0, 0, 0));
+    link->setPalette(own);
+    link->setAutoFillBackground(false);
+    link->setText("Link");
+  }
+  QImage Shot() { return form.grab().toImage(); }
+  // Rows of the label (form coordinates) with a pixel of the colour.
+  QList<int> RowsWith(const QImage& img, QRgb colour) {
+    QList<int> rows;
+    for (int y = 10; y < 60; ++y)
+      for (int x = 10; x < 170; ++x)
+        if (img.pixel(x, y) == colour) {
+          rows << y;
+          break;
+        }
+    return rows;
+  }
+};
+}  // namespace
+
+// The caption is placed at the top by default, or centred or at the bottom as Layout says; the
+// off-screen painting draws the same picture as the direct one.
+TEST(HyperStaticText, LayoutAndInMemoryPainting) {
+  struct Case {
+    const char* what;
+    std::optional<TTextLayout> layout;
+    TInMemoryPaint paint;
+    int firstRowAbove, lastRowBelow;  // the caption lies within these rows of the form
+  };
+  const Case cases[] = {
+      {"default: top", std::nullopt, TInMemoryPaint::mpNone, 10, 35},
+      {"top", TTextLayout::tlTop, TInMemoryPaint::mpInMemory, 10, 35},
+      {"centred", TTextLayout::tlCenter, TInMemoryPaint::mpNone, 18, 52},
+      {"bottom", TTextLayout::tlBottom, TInMemoryPaint::mpInMemory, 35, 60},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    LinkOnForm f;
+    if (c.layout) f.link->SetLayout(*c.layout);
+    f.link->SetInMemoryPaint(c.paint);
+    EXPECT_EQ(f.link->InMemoryPaint(), c.paint);
+    const QImage img = f.Shot();
+    const QList<int> rows = f.RowsWith(img, qRgb(0, 0, 0));
+    ASSERT_FALSE(rows.isEmpty());
+    EXPECT_GE(rows.first(), c.firstRowAbove);
+    EXPECT_LE(rows.last(), c.lastRowBelow);
+    // Not transparent: the label's colour fills it.
+    EXPECT_EQ(img.pixel(165, 12), qRgb(250, 250, 250));
+  }
+  LinkOnForm direct, inMemory;
+  inMemory.link->SetInMemoryPaint(TInMemoryPaint::mpInMemory);
+  EXPECT_EQ(direct.Shot(), inMemory.Shot());
+}
+
+// Transparent: the window shows through the label, drawn directly or off-screen.
+TEST(HyperStaticText, TransparentShowsTheWindowBehind) {
+  for (TInMemoryPaint paint : {TInMemoryPaint::mpNone, TInMemoryPaint::mpInMemory}) {
+    SCOPED_TRACE(int(paint));
+    LinkOnForm f;
+    f.link->SetInMemoryPaint(paint);
+    f.link->SetTransparent(true);
+    const QImage img = f.Shot();
+    EXPECT_EQ(img.pixel(165, 12), qRgb(0, 160, 0));
+    EXPECT_EQ(img.pixel(165, 55), qRgb(0, 160, 0));
+    EXPECT_FALSE(f.RowsWith(img, qRgb(0, 0, 0)).isEmpty());  // the caption is still drawn
+  }
+}
+
+// While the mouse is over the label the caption takes the hover font's face and colour.
+TEST(HyperStaticText, HoverFontGivesFaceAndColour) {
+  LinkOnForm f;
+  TFont hover = f.link->HoverFont();
+  hover.Color = qRgb(200, 0, 0);
+  f.link->SetHoverFont(hover);
+  hover.Color = qRgb(0, 0, 200);  // assigning copied it
+  EXPECT_EQ(f.link->HoverFont().Color, qRgb(200, 0, 0));
+  f.form.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&f.form));
+  EXPECT_TRUE(f.RowsWith(f.Shot(), qRgb(200, 0, 0)).isEmpty());
+  QTest::mouseMove(f.link, QPoint(5, 5));
+  ASSERT_TRUE(f.link->InHover());
+  const QImage hovering = f.Shot();
+  EXPECT_FALSE(f.RowsWith(hovering, qRgb(200, 0, 0)).isEmpty());
+  EXPECT_TRUE(f.RowsWith(hovering, qRgb(0, 0, 0)).isEmpty());
+  f.link->setEnabled(false);
+  EXPECT_TRUE(f.RowsWith(f.Shot(), qRgb(200, 0, 0)).isEmpty());  // disabled: the shadow colour
 }

@@ -46,7 +46,10 @@ VelmGrid::THyperStaticText* NewLink(const QString& text, const char* name, QWidg
   QPalette colours = link->palette();
   colours.setColor(QPalette::WindowText, colours.color(QPalette::Link));
   link->setPalette(colours);
-  link->SetHoverColor(colours.color(QPalette::Link));
+  VelmGrid::TFont hover = link->HoverFont();
+  hover.Color = colours.color(QPalette::Link).rgba();
+  link->SetHoverFont(hover);
+  link->SetLayout(VelmGrid::TTextLayout::tlCenter);
   link->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
   return link;
 }

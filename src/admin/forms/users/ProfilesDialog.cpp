@@ -747,7 +747,8 @@ void TdlgAdminUserOperProfiles::FillPagingRows() {
     auto* label = new VelmGrid::THyperStaticText(rows);
     label->setText(QString(g->GroupName()).replace(QLatin1Char('&'), QStringLiteral("&&")));
     label->setGeometry(6, 20 * n + 4, 137, 17);
-    label->setAlignment(Qt::AlignVCenter | Qt::AlignLeft);
+    label->setAlignment(Qt::AlignLeft);
+    label->SetLayout(VelmGrid::TTextLayout::tlCenter);
     label->setProperty("tag", n);
     for (TPagingBoolKind kind : {pbkIsMember, pbkCanPage}) {
       auto* b = new TPagingCheckBox(kind, g->GroupID, rows);
