@@ -14,6 +14,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QLabel>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -131,6 +132,12 @@ TConnectionLostDlg::TConnectionLostDlg(QWidget* parent) : TVelmDialog(parent) {
   setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
   auto* lay = new QVBoxLayout(this);
   lay->addWidget(new QLabel(QStringLiteral("Trying to restore connection..."), this));
+  // The busy animation: a bar without range moves for as long as the window is up.
+  auto* busy = new QProgressBar(this);
+  busy->setObjectName(QStringLiteral("Animate"));
+  busy->setRange(0, 0);
+  busy->setTextVisible(false);
+  lay->addWidget(busy);
   m_elapsed = new QLabel(QStringLiteral("00.00"), this);
   m_elapsed->setObjectName(QStringLiteral("ElapsedTimeText"));
   lay->addWidget(m_elapsed);

@@ -9,6 +9,8 @@
 #include <QApplication>
 #include <QDesktopServices>
 #include <QDir>
+#include <QDirIterator>
+#include <QProgressBar>
 #include <QFile>
 #include <QLabel>
 #include <QMdiArea>
@@ -1624,6 +1626,61 @@ TEST(ConnectionRestoration, ASystemBackWithOtherFirmwareIsAskedAboutOnTheProgram
       ::testing::ExitedWithCode(1),
       "\\[program thread\\] The version of the Velm Administrator UI you are running is incompatible .*"
       "Firmware version is [0-9]");
+}
+
+// The connection-loss window: its title, label, busy animation and elapsed time, which gains a
+// second on its first tick; a click on Exit ends the process at once with exit code 1, and the
+// shutdown steps (the main window's placement among them) write no settings.
+TEST(ConnectionRestoration, ExitEndsTheProgramWithCodeOneAndWritesNoSettings) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  QTemporaryDir settings;
+  ASSERT_TRUE(settings.isValid());
+  qputenv("VELM_LOSS_TEST_CONFIG", settings.path().toLocal8Bit());
+  EXPECT_EXIT(
+      {
+        qputenv("XDG_CONFIG_HOME", qgetenv("VELM_LOSS_TEST_CONFIG"));
+        Velmsim_Options o = options();
+        o.address = loopback((200u << 8) | 42u);
+        Sim_Fixture system(o);
+        if (!CoreLogin(QStringLiteral("127.0.200.42"), QStringLiteral("admin"), QLatin1String(kPassword))) std::exit(4);
+        Globals().VelmConnected = true;
+        auto* form = new TMainForm;
+        form->showNormal();
+        form->resize(771, 551);
+        QCoreApplication::processEvents();
+        QTimer::singleShot(0, [] {
+          TConnectionLostDlg* d = ConnectionLostDlg();
+          if (!d) std::_Exit(5);
+          auto* elapsed = d->findChild<QLabel*>(QStringLiteral("ElapsedTimeText"));
+          auto* busy = d->findChild<QProgressBar*>(QStringLiteral("Animate"));
+          auto* exit = d->findChild<QPushButton*>(QStringLiteral("bExit"));
+          if (!elapsed || !busy || !exit) std::_Exit(6);
+          QStringList labels;
+          for (QLabel* l : d->findChildren<QLabel*>()) labels << l->text();
+          std::fprintf(stderr, "[window] %s | %s | busy %d %d %d | %s\n", qPrintable(d->windowTitle()),
+                       qPrintable(labels.join(QLatin1Char('|'))), busy->isVisible(), busy->minimum(),
+                       busy->maximum(), qPrintable(exit->text()));
+          // The first whole second, in minutes and seconds.
+          const auto counting = [&] {
+            return elapsed->text() != QStringLiteral("00.00") && elapsed->text() != QStringLiteral("00:00");
+          };
+          if (!QTest::qWaitFor(counting, 15000)) std::_Exit(7);
+          std::fprintf(stderr, "[elapsed] %s\n", qPrintable(elapsed->text()));
+          std::fflush(stderr);
+          QTest::mouseClick(exit, Qt::LeftButton);
+          std::_Exit(8);  // the click did not end the process
+        });
+        DoConnectionLost();
+        std::_Exit(2);
+      },
+      ::testing::ExitedWithCode(1),
+      "\\[window\\] Connection lost \\| Trying to restore connection\\.\\.\\.\\|00\\.00 \\| busy 1 0 0 \\| Exit\n"
+      "(.|\n)*\\[elapsed\\] 00:0[1-9]\n");
+  qunsetenv("VELM_LOSS_TEST_CONFIG");
+  QStringList written;
+  QDirIterator it(settings.path(), QDir::Files, QDirIterator::Subdirectories);
+  while (it.hasNext()) written << it.next();
+  EXPECT_TRUE(written.isEmpty()) << written.join(QLatin1Char(' ')).toStdString();
 }
 
 // The program's debug lines reach the library's debug groups ended by one line feed, whether
