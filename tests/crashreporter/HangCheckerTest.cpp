@@ -204,11 +204,12 @@ TEST_F(HangCheckerTest, AMutexHeldByALiveThreadOfAnotherProcessIsNotAbandonedUnt
       if (int(c.nodes.size()) == wantedNodes && c.nodes[1].type == WaitChainNode::Mutex) return QtHangChecker::formatChain(c);
     return QString();
   };
-  QDeadlineTimer d(30000);
-  QString chain;
-  while ((chain = waiterChain(3)).isEmpty() && !d.hasExpired()) QThread::msleep(5);
+  // The owner reports its id just before it blocks: until it has, its node reads "Running".
   const QRegularExpression toOwner(
       QStringLiteral("^\\[\\d+ -> Blocked\\] Mutex \\(Owned\\) 0x[0-9a-f]+\n\\[%1 -> Blocked\\] $").arg(owner));
+  QDeadlineTimer d(30000);
+  QString chain;
+  while (!toOwner.match(chain = waiterChain(3)).hasMatch() && !d.hasExpired()) QThread::msleep(5);
   EXPECT_TRUE(toOwner.match(chain).hasMatch()) << chain.toStdString();
   EXPECT_TRUE(QtHangChecker::deadlockedThreads(agent.pid()).empty());
   registerOnly(agent.pid());
