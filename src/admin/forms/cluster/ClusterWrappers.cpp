@@ -345,16 +345,16 @@ public:
     if (c == QLatin1String("Close")) return SimpleButton(FWizard->bCancel);
     if (c == QLatin1String("CreateNewVelm")) return SelectRadioButton(FWizard->rbCreateCluster);
     if (c == QLatin1String("JoinAsActiveMember")) return SelectRadioButton(FWizard->rbJoinCluster);
-    if (c == QLatin1String("ChangeMainIP")) return ModalAction(FWizard->aChangeMainIP, QStringLiteral("TdlgInputIP"));
     return -1;  // "JoinAsRedundant", "JoinAsReplacement": the role is the field "JoinPortNumber"
   }
   bool UTCSet() override {
     if (!FWizard) return false;
     const QString n = CmdName();
+    // A text that is no number raises the conversion error.
+    if (n == QLatin1String("CreateID")) return SetText(FWizard->seCreateClusterId, P2());
+    if (n == QLatin1String("JoinClusterID")) return SetText(FWizard->seJoinClusterID, P2());
     bool ok = false;
     const int value = P2().toInt(&ok);
-    if (n == QLatin1String("CreateID")) return ok && SetSpin(FWizard->seCreateClusterId, value);
-    if (n == QLatin1String("JoinClusterID")) return ok && SetSpin(FWizard->seJoinClusterID, value);
     // The role to join as: the node's port (1 master replacement, 2-4 components, 5 redundant).
     if (n == QLatin1String("JoinPortNumber")) {
       const int index = ok ? FWizard->cbNodeType->findData(value) : -1;
@@ -377,10 +377,6 @@ protected:
   }
 
 private:
-  static bool SetSpin(QSpinBox* spin, int value) {
-    spin->setValue(value);
-    return spin->value() == value;
-  }
   // Adds components through "Add component" or removes the last ones through "Remove".
   bool SetActiveNodes(int count) {
     if (FWizard->CurrentPage() != 1) return false;

@@ -407,7 +407,7 @@ public:
   }
 };
 
-// The device editor: OK and Cancel; sets are the plug-in frame's.
+// The device editor: OK; sets are the plug-in frame's.
 class TUTCEditDeviceWrapper : public TUTCFormWrapper {
 public:
   using TUTCFormWrapper::TUTCFormWrapper;
@@ -415,9 +415,9 @@ public:
     auto* f = qobject_cast<TdlgEditDevice*>(FForm.data());
     if (!f) return -1;
     if (CmdName() == QLatin1String("OK")) return SimpleButton(f->btnOK);
-    if (CmdName() == QLatin1String("Cancel")) return SimpleButton(f->btnCancel);
     return -1;
   }
+  // Handed on to the wrapper of the plug-in frame the dialog shows; false when none is registered.
   bool UTCSet() override {
     auto* f = qobject_cast<TdlgEditDevice*>(FForm.data());
     auto* frame = f ? qobject_cast<QWidget*>(f->CurrentFrame()) : nullptr;

@@ -117,7 +117,7 @@ public:
       pass->setText(P2());
       pass->setModified(true);  // typed, as a user would
       FForm->CheckButtonStates();
-      return true;
+      return pass->text() == P2();
     }
     return false;
   }
@@ -349,11 +349,11 @@ public:
         return true;
       }
       if (auto* c = qobject_cast<QComboBox*>(w)) {
-        SetText(c, P2());
+        const bool taken = SetText(c, P2());
         if (c == FGatewayType[0] || c == FGatewayType[1]) {
           if (auto* g = qobject_cast<TdlgVPNGatewayEdit*>(FDialog)) g->AddrTypeChanged(c == FGatewayType[0]);
         }
-        return true;
+        return taken;
       }
       return SetText(w, P2());
     }

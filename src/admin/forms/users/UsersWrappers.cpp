@@ -6,6 +6,7 @@
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QAction>
 #include <QLabel>
 #include <QListWidget>
@@ -336,7 +337,7 @@ public:
       return DoPvTableFind(f->pcUserSettings->frameRestrictions->pvgRestrictions, RestrictionColumns());
     if (c == QLatin1String("GatewayList")) {
       QListWidget* l = f->pcUserSettings->clbAllowedGateways;
-      const QList<QListWidgetItem*> found = l->findItems(P2(), Qt::MatchExactly);
+      const QList<QListWidgetItem*> found = l->findItems(P2(), Qt::MatchFixedString);
       l->setCurrentItem(found.isEmpty() ? nullptr : found.front());
       if (found.isEmpty()) l->clearSelection();
       return !found.isEmpty();
@@ -348,7 +349,7 @@ public:
     if (!list) return false;
     list->setFocus();
     for (int i = 0; i < list->count(); ++i)
-      if (list->item(i)->text() == P2()) {
+      if (list->item(i)->text().compare(P2(), Qt::CaseInsensitive) == 0) {
         list->setCurrentRow(i);
         return true;
       }
@@ -399,10 +400,7 @@ public:
     VelmGrid::TdlgTextNameEdit* f = Form();
     if (!f) return -1;
     if (CmdName() == QLatin1String("Ok")) return SimpleButton(f->btnOk());
-    if (CmdName() == QLatin1String("Close")) {
-      f->reject();
-      return 0;
-    }
+    if (CmdName() == QLatin1String("Close")) return SimpleButton(f->findChild<QPushButton*>(QStringLiteral("BitBtn2")));
     return -1;
   }
   bool UTCSet() override {
@@ -420,10 +418,7 @@ public:
     VelmGrid::TdlgUserPassword* f = Form();
     if (!f) return -1;
     if (CmdName() == QLatin1String("OK")) return SimpleButton(f->btnOk());
-    if (CmdName() == QLatin1String("Cancel")) {
-      f->reject();
-      return 0;
-    }
+    if (CmdName() == QLatin1String("Cancel")) return SimpleButton(f->findChild<QPushButton*>(QStringLiteral("BitBtn2")));
     return -1;
   }
   bool UTCSet() override {
@@ -508,8 +503,8 @@ public:
     const QString c = CmdName();
     if (c == QLatin1String("OK")) return SimpleButton(d->btOk);
     if (c == QLatin1String("Cancel")) return SimpleButton(d->btCancel);
-    if (c == QLatin1String("RemoveAssign")) return SimpleButton(d->rbRemoveAss);
-    if (c == QLatin1String("LeaveAssign")) return SimpleButton(d->rbLeaveAss);
+    if (c == QLatin1String("RemoveAssign")) return SelectRadioButton(d->rbRemoveAss);
+    if (c == QLatin1String("LeaveAssign")) return SelectRadioButton(d->rbLeaveAss);
     return -1;
   }
 };
@@ -538,7 +533,7 @@ public:
     if (!l) return false;
     l->setFocus();
     Form()->EnterList(l == Form()->FrameUsers->lbColumns ? Form()->FrameUsers : Form()->FrameDevices);
-    const QList<QListWidgetItem*> found = l->findItems(P3(), Qt::MatchExactly);
+    const QList<QListWidgetItem*> found = l->findItems(P3(), Qt::MatchFixedString);
     l->setCurrentItem(found.isEmpty() ? nullptr : found.front());
     if (found.isEmpty()) l->clearSelection();
     return !found.isEmpty();

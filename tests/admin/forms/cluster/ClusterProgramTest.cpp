@@ -81,6 +81,43 @@ TEST(ClusterProgram, TheClusterActionOpensTheMonitor) {
 }
 
 
+// The wizard's own vocabulary: its identifiers are numbers (any other text is the conversion
+// error, shown, and the wizard goes on), the fields and commands it does not bind answer false
+// or -1, and a command of another cluster window does nothing here.
+TEST(ClusterProgram, TheWizardAnswersOnlyItsOwnNamesAndReadsItsIdentifiersAsNumbers) {
+  Sim_Fixture system(admin_program_system(loopback((174u << 8) | 14u), kPassword));
+  ASSERT_TRUE(system.sim->swr().set_interface_bridging("Ethernet 1", true));
+  AdminProgram program;
+  ASSERT_TRUE(program.start(system, kPassword));
+  UTCController& utc = *program.utc;
+  const int wizard = utc.command(0, "ClusterWizard");
+  ASSERT_GT(wizard, 0) << program.output();
+  EXPECT_EQ(utc.command(wizard, "JoinAsActiveMember"), 0);
+  EXPECT_EQ(utc.set(wizard, "JoinClusterID", "12"), 1);
+  EXPECT_EQ(utc.command(wizard, "CreateNewVelm"), 0);
+  ASSERT_EQ(utc.command(wizard, "Next"), 0);
+  const struct {
+    const char* text;
+    bool error;
+  } ids[] = {{"31", false}, {"thirty", true}, {"", true}, {"7x", true}};
+  for (const auto& id : ids) {
+    SCOPED_TRACE(id.text);
+    const std::string shown = std::string("'") + id.text + "' is not a valid integer value";
+    EXPECT_EQ(utc.set(wizard, "CreateID", id.text), id.error ? 0 : 1);
+    if (id.error) EXPECT_TRUE(wait_for([&] { return program.output().find(shown) != std::string::npos; }, 10000));
+    else EXPECT_EQ(program.output().find(shown), std::string::npos);
+  }
+  EXPECT_EQ(utc.set(wizard, "JoinClusterID", "not a number"), 0);
+  EXPECT_TRUE(wait_for([&] { return program.output().find("'not a number' is not a valid integer value") != std::string::npos; },
+                       10000));
+  for (const char* field : {"MasterIP", "RedundantIP", "MACswitch1", "NoSuchField"})
+    EXPECT_EQ(utc.set(wizard, field, "10.1.2.6"), 0) << field;
+  for (const char* command : {"JoinAsRedundant", "JoinAsReplacement", "ChangeMainIP", "DefaultButton", "NoSuchCommand"})
+    EXPECT_EQ(utc.command(wizard, command), -1) << command;
+  EXPECT_EQ(utc.command(wizard, "Close"), 0) << program.output();
+  EXPECT_TRUE(program.exit());
+}
+
 // A command after which the program ends: its answer may be lost with the program.
 void EndingCommand(UTCController& utc, int wid, const char* name) {
   try {

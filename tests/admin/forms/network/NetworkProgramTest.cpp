@@ -153,4 +153,46 @@ TEST(NetworkProgram, InterfaceAddressesAddedEditedAndDeletedThroughTheirDialog) 
   EXPECT_TRUE(program.exit());
 }
 
+// A VPN dialog's combo answers whether it took the text: an item in another case is selected
+// under the item's own text and answers false, a text that is no item changes nothing and
+// answers false. "Cancel" has no action: the dialog stays open and takes the next requests.
+TEST(NetworkProgram, AVPNDialogsComboAnswersWhetherItTookTheText) {
+  Sim_Fixture system(admin_program_system(loopback(227u), kPassword));
+
+  AdminProgram program;
+  ASSERT_TRUE(program.start(system, kPassword));
+  AdminProcess& admin = *program.process;
+  UTCController& utc = *program.utc;
+  const int vpn = utc.command(0, "VPN");
+  ASSERT_GT(vpn, 0) << admin.output();
+  EXPECT_EQ(utc.command(vpn, "GateProposals"), 0);
+  const int add = utc.command(vpn, "Add");
+  ASSERT_GT(add, 0) << admin.output();
+  EXPECT_EQ(utc.command(add, "Cancel"), -1);
+  const struct {
+    const char* field;
+    const char* text;
+    int answer;
+  } sets[] = {
+      {"DHGroup", "Group 2", 1},
+      {"DHGroup", "Group 99", 0},          // no such item: the combo keeps "Group 2"
+      {"Encription", "3des", 0},           // the item "3DES" is selected, its text differs
+      {"HashAlgorithm", "SHA1", 1},
+      {"HashAlgorithm", "No hash at all", 0},
+      {"Authentication", "Preshared key", 1},
+      {"Encription", "3DES", 1},
+      {"Name", "ike-combo", 1},
+      {"Lifetime", "480", 1},
+  };
+  for (const auto& c : sets) EXPECT_EQ(utc.set(add, c.field, c.text), c.answer) << c.field << " " << c.text;
+  EXPECT_EQ(utc.command(add, "OK"), 0) << admin.output();
+  ASSERT_TRUE(wait_for([&] { return utc.find(vpn, "gGateProposals", "Name", "ike-combo"); }, 10000));
+  EXPECT_TRUE(utc.find(vpn, "gGateProposals", "DH Group", "Group 2")) << "the refused text left the item";
+  EXPECT_TRUE(utc.find(vpn, "gGateProposals", "Hash Algorithm", "SHA1"));
+  EXPECT_EQ(utc.command(vpn, "Close"), -1);  // unsaved
+  EXPECT_EQ(utc.command(vpn, "Apply"), 0) << admin.output();
+  EXPECT_EQ(utc.command(vpn, "Close"), 0);
+  EXPECT_TRUE(program.exit());
+}
+
 }  // namespace

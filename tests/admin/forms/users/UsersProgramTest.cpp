@@ -206,4 +206,31 @@ TEST(UsersProgram, TheProfilesDialogWrapperEditsTheUserProfilePages) {
   EXPECT_TRUE(program.exit());
 }
 
+// The profile lists find a name in any case; the name dialog that "NewUser" opens answers only
+// its own commands and closes through its Cancel button without adding a profile.
+TEST(UsersProgram, TheProfilesDialogFindsNamesInAnyCaseAndItsNameDialogCancels) {
+  Sim_Fixture system(admin_program_system(loopback((61u << 16) | (111u << 8) | 33u), kPassword));
+  AdminProgram program;
+  ASSERT_TRUE(program.start(system, kPassword));
+  AdminProcess& admin = *program.process;
+  UTCController& utc = *program.utc;
+  const int wid = utc.command(0, "Users");
+  ASSERT_GT(wid, 0) << admin.output();
+  const int dlg = utc.command(wid, "Profiles");
+  ASSERT_GT(dlg, 0) << admin.output();
+  EXPECT_EQ(utc.command(dlg, "Users"), 0);
+  for (const char* name : {"Default", "default", "DEFAULT"}) EXPECT_TRUE(utc.find(dlg, "UserNames", name, "")) << name;
+  EXPECT_FALSE(utc.find(dlg, "UserNames", "Defaul", ""));
+  const int named = utc.command(dlg, "NewUser");
+  ASSERT_GT(named, 0) << admin.output();
+  EXPECT_EQ(utc.set(named, "AnyField", "Never Kept"), 1);
+  for (const char* other : {"Cancel", "OK", "CancelButton", "DefaultButton"})
+    EXPECT_EQ(utc.command(named, other), -1) << other;
+  EXPECT_EQ(utc.command(named, "Close"), 0) << admin.output();
+  EXPECT_FALSE(utc.find(dlg, "UserNames", "Never Kept", ""));
+  EXPECT_TRUE(utc.find(dlg, "UserNames", "Default", ""));
+  EXPECT_EQ(utc.command(dlg, "Close"), 0);
+  EXPECT_TRUE(program.exit());
+}
+
 }  // namespace
