@@ -269,11 +269,11 @@ bool SplashVisible() { return bool(g_splash); }
 
 QString GetHelpFileName() { return GetProgramFolder() + QStringLiteral("../Help/VelmAdmin.chm"); }
 
-// A failure the server-call library reported (a lost link, a refused call) is no crash either:
-// it gets its box, never a dump.
+// A system that cannot be used and a file that cannot be created are the program's own to report.
+// A library error that escapes a handler is not: it goes to the exception report (a lost link
+// never gets here, the delivery hands it to the connection-loss window first).
 bool ExpectedExceptionFilter(const std::exception& e) {
-  return dynamic_cast<const EVelmBoxConnectionError*>(&e) || dynamic_cast<const EFCreateError*>(&e) ||
-         dynamic_cast<const EVelmDllException*>(&e);
+  return dynamic_cast<const EVelmBoxConnectionError*>(&e) || dynamic_cast<const EFCreateError*>(&e);
 }
 
 void InitEurekaEvents() { MainFormServices().ExpectedException = &ExpectedExceptionFilter; }

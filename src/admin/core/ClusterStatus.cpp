@@ -1,6 +1,8 @@
 #include "core/ClusterStatus.h"
 
 #include "core/ClusterClasses.h"
+#include "core/Help.h"
+#include "core/MainForm.h"
 
 #include "core/VelmConnection.h"
 #include "core/VelmExceptions.h"
@@ -224,6 +226,11 @@ TframeClusterMonitor::TframeClusterMonitor(QWidget* parent, bool raven) : QWidge
   bottom->addWidget(bHelp);
   FOuter->addLayout(bottom);
   connect(bClose, &QPushButton::clicked, this, &TframeClusterMonitor::CloseRequested);
+  // The help module answers Help once the main window exists; the window shown at login, before
+  // it, opens the topic itself.
+  connect(bHelp, &QPushButton::clicked, this, [] {
+    if (!TdmHelp::Instance()) TMainForm::ShowContextHelp(1132);
+  });
   SetCaptions();
   if (CommandsInstaller()) CommandsInstaller()(this);
 }

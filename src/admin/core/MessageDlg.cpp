@@ -108,15 +108,14 @@ int VelmMessageDlg(QWidget* owner, const QString& caption, const QString& messag
                            : type == mtError     ? QMessageBox::Critical
                            : type == mtInformation ? QMessageBox::Information
                                                  : QMessageBox::Question;
-  // A box with a help context has Help, which asks for that topic (through the help module's
-  // binding of the button) and keeps the box.
-  if (helpCtx > 0) std |= QMessageBox::Help;
+  // The box carries its help context: F1 in it, and its Help button when the buttons include one,
+  // ask for that topic (through the help module); Help keeps the box.
   const TBoxHelpContext boxHelp(helpCtx);
   for (;;) {
     const QMessageBox::StandardButton r =
         qtvcl::DialogRunner::MessageBox(owner && owner->isVisible() ? owner : QApplication::activeWindow(), icon, title, message, std,
                                         byEnter);
-    if (r == QMessageBox::Help && helpCtx > 0) {
+    if (r == QMessageBox::Help && (buttons & mbHelp)) {
       // Unattended runs answer once more only when a script asks for it.
       if (qtvcl::DialogRunner::IsHeadless() && qtvcl::DialogRunner::PendingAnswers() == 0) return mrHelp;
       continue;

@@ -1,5 +1,7 @@
 #include "core/SysNotReady.h"
 
+#include "core/Help.h"
+
 #include "core/Globals.h"
 #include "core/MainForm.h"
 #include "core/SystemController.h"
@@ -47,7 +49,11 @@ TdlgSysNotReady::TdlgSysNotReady(const QString& address, QWidget* parent) : TVel
   connect(btnOk, &QPushButton::clicked, this, [this] { done(mrCancel); });
   connect(btnEmergRec, &QPushButton::clicked, this, [this] { done(mrRetry); });
   connect(btnCustSupport, &QPushButton::clicked, this, &TdlgSysNotReady::StartTechnicalSupport);
-  connect(btnHelp, &QPushButton::clicked, this, [] { TMainForm::ShowContextHelp(kHelpContext); });
+  // Once the main window exists the help module answers Help buttons; before it the window opens
+  // its topic itself.
+  connect(btnHelp, &QPushButton::clicked, this, [] {
+    if (!TdmHelp::Instance()) TMainForm::ShowContextHelp(kHelpContext);
+  });
   tmDispTimer.setInterval(1000);
   connect(&tmDispTimer, &QTimer::timeout, this, &TdlgSysNotReady::CheckStatus);
 }

@@ -23,6 +23,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <stdexcept>
 #include <utility>
 
 namespace {
@@ -64,6 +65,12 @@ TConnection::TConnection(const QString& host, bool ignoreVersion)
       m_connection = nullptr;
       throw EVelmBoxConnectionError(QStringLiteral(
           "The system you are trying to connect is an VelmWren. Please use VelmAdminWren instead of VelmAdmin."));
+    }
+    // A compatible system that answers always knows its model.
+    if (m_systemType == VELM_UNKNOWN) {
+      ADM_ConnectionDestroy(m_connection);
+      m_connection = nullptr;
+      throw std::logic_error("Assertion failure: the connected system's model is unknown");
     }
   }
 }

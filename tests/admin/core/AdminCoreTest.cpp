@@ -212,6 +212,41 @@ TEST_F(Core, ParamsAndModelOfASystemWithoutAConnection) {
   EXPECT_FALSE(none.sc_alive);
 }
 
+// A connected, compatible system of the small model is refused and one whose model stays unknown
+// is an internal error; either leaves no connection behind, not even the earlier one.
+TEST_F(Core, AConnectionRefusesTheSmallModelAndAnUnknownOne) {
+  const struct {
+    const char* type;
+    const char* error;  // the message of the exception
+    bool boxError;       // the program's own "system cannot be used" error, else an assertion
+  } cases[] = {
+      {"2", "The system you are trying to connect is an VelmWren. Please use VelmAdminWren instead of VelmAdmin.", true},
+      {"-1", "Assertion failure: the connected system's model is unknown", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.type);
+    ASSERT_TRUE(system.sim->configure("system_type", "1"));
+    Connect(address(), false);
+    ASSERT_NE(VelmConnection(), nullptr);
+    ASSERT_TRUE(system.sim->configure("system_type", c.type));
+    QString message;
+    bool boxError = false;
+    try {
+      Connect(address(), false);
+      ADD_FAILURE() << "the connection was made";
+    } catch (const EVelmBoxConnectionError& e) {
+      message = e.Message();
+      boxError = true;
+    } catch (const std::logic_error& e) {
+      message = QString::fromLatin1(e.what());
+    }
+    EXPECT_EQ(message, QLatin1String(c.error));
+    EXPECT_EQ(boxError, c.boxError);
+    EXPECT_EQ(VelmConnection(), nullptr);
+  }
+  ASSERT_TRUE(system.sim->configure("system_type", "1"));
+}
+
 // Through the console port the support server is out of reach, whatever the rights.
 TEST_F(Core, TheSupportServerEntryIsOffThroughTheConsolePort) {
   ASSERT_TRUE(login(QStringLiteral("admin"), QLatin1String(kPassword)));

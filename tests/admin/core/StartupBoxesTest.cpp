@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QProgressBar>
+#include <QTest>
 #include <QTimer>
 
 #include <functional>
@@ -91,6 +92,45 @@ TEST_F(StartupBoxes, TheTunnelQuestionOffersHelpAndAgreesOnlyWithYes) {
   }
 }
 
+// A box shows the buttons it is given and no others: a help context adds no Help button, F1 in the
+// box asks for that topic all the same.
+TEST_F(StartupBoxes, ABoxWithAHelpContextShowsOnlyItsButtonsAndF1AsksForItsTopic) {
+  HelpProbe probe;
+  const struct {
+    const char* name;
+    std::function<int()> show;
+    QMessageBox::StandardButtons buttons;
+    QMessageBox::StandardButton press;
+    int result;
+  } cases[] = {
+      {"information", [] { return ShowInfoDlg(QStringLiteral("m"), false, 77); }, QMessageBox::Ok, QMessageBox::Ok, mrOk},
+      {"information with Cancel", [] { return ShowInfoDlg(QStringLiteral("m"), true, 77); },
+       QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Cancel, mrCancel},
+      {"error", [] { return ShowErrorDlg(QStringLiteral("m"), 77); }, QMessageBox::Ok, QMessageBox::Ok, mrOk},
+      {"warning", [] { return ShowWarningDlg(QStringLiteral("m"), 77); }, QMessageBox::Ok, QMessageBox::Ok, mrOk},
+      {"warning question", [] { return ShowWarningQuestionDlg(QStringLiteral("m"), 77); },
+       QMessageBox::Yes | QMessageBox::No, QMessageBox::No, mrNo},
+      {"question", [] { return ShowQuestionDlg(QStringLiteral("m"), true, 77); },
+       QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes, mrYes},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    probe.requested.clear();
+    QMessageBox::StandardButtons shown;
+    qtvcl::DialogRunner::PushScript([&](QDialog* d) {
+      auto* box = qobject_cast<QMessageBox*>(d);
+      if (!box) return int(QDialog::Rejected);
+      shown = box->standardButtons();
+      QTest::keyClick(box, Qt::Key_F1);
+      return int(c.press);
+    });
+    EXPECT_EQ(c.show(), c.result);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(shown, c.buttons);
+    EXPECT_EQ(probe.requested, (QList<qintptr>{77}));
+  }
+}
+
 // A test program carries no product version of its own, so the library's version differs: the
 // check shows its error box and refuses.
 TEST_F(StartupBoxes, ALibraryOfAnotherVersionIsRefusedWithTheErrorBox) {
@@ -165,6 +205,8 @@ TEST_F(StartupBoxes, TheExceptionFilterKnowsTheExpectedClassesAndTheirHeirs) {
       {"derived box connection", [] { throw EDerivedBoxConnectionError(QStringLiteral("x")); }, true},
       {"file creation", [] { throw EFCreateError(QStringLiteral("x")); }, true},
       {"user error", [] { throw EVelmUserError(QStringLiteral("x")); }, false},
+      {"library error", [] { throw EVelmDllException(QStringLiteral("x")); }, false},
+      {"refused call", [] { throw EVelmDllLogicalError(QStringLiteral("x"), -3); }, false},
       {"own error", [] { throw EVelmError(QStringLiteral("x")); }, false},
       {"run-time error", [] { throw std::runtime_error("x"); }, false},
   };

@@ -2,14 +2,25 @@
 // manager's result handling and the "Connection Error" window, over installed stand-in calls.
 #include <gtest/gtest.h>
 
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUrl>
+
+#include <memory>
 
 #include "core/Globals.h"
+#include "core/MainForm.h"
 #include "core/SysNotReady.h"
 #include "core/SystemController.h"
 #include "core/VelmExceptions.h"
 #include "CoreTestEnvironment.h"
+#include "HelpProbe.h"
 
 namespace {
 
@@ -27,6 +38,14 @@ class Controller : public ::testing::Test {
     SystemControllerCalls() = {};
     ResetSimulatorCache();
   }
+};
+
+// Records the help pages the program opens.
+class PageOpener : public QObject {
+  Q_OBJECT
+ public:
+  QStringList opened;  // file names, in order
+  Q_INVOKABLE void open(const QUrl& u) { opened << QFileInfo(u.toLocalFile()).fileName(); }
 };
 
 }  // namespace
@@ -173,3 +192,50 @@ TEST_F(Controller, TheNotReadyWindowShowsTheStatesAndOffersRecoveryOnlyOnTheCons
   EXPECT_EQ(dlg.result(), mrRetry);
   EXPECT_EQ(TdlgSysNotReady::StatusText(10), "");
 }
+
+// Help of the not-ready window opens its topic once: by itself during the first login, through the
+// help module once the main window exists (a re-login after a lost connection).
+TEST_F(Controller, TheNotReadyWindowsHelpOpensItsTopicOnce) {
+  SystemControllerCalls().GetNonReadySystemStatus = [] { return TSystemRunStatus{3, 0, false}; };
+  SystemControllerCalls().CSStatusEmerg = [](const QByteArray&, int) { return int(CS_NOT_RUNNING); };
+  SystemControllerCalls().IsEmergencyConnectionReady = [](const QByteArray&, bool& c) {
+    c = false;
+    return true;
+  };
+  QTemporaryDir help;
+  ASSERT_TRUE(help.isValid());
+  for (const char* page : {"index.html", "1139.html"}) {
+    QFile f(QDir(help.path()).filePath(QLatin1String(page)));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  }
+  MainFormServices().HelpFolder = [&] { return help.path(); };
+  PageOpener opener;
+  QDesktopServices::setUrlHandler(QStringLiteral("file"), &opener, "open");
+  const struct {
+    bool helpModule;
+    QStringList opened;
+    QList<qintptr> requested;
+  } cases[] = {
+      {false, {QStringLiteral("1139.html")}, {}},
+      {true, {}, {1139}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.helpModule);
+    std::unique_ptr<HelpProbe> probe;
+    if (c.helpModule) probe = std::make_unique<HelpProbe>();
+    opener.opened.clear();
+    TdlgSysNotReady dlg(QStringLiteral("10.9.9.9"));
+    dlg.show();
+    auto* button = dlg.findChild<QPushButton*>(QStringLiteral("btnHelp"));
+    ASSERT_NE(button, nullptr);
+    QTest::mouseClick(button, Qt::LeftButton);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(opener.opened, c.opened);
+    if (probe) EXPECT_EQ(probe->requested, c.requested);
+    dlg.hide();
+  }
+  QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+  MainFormServices().HelpFolder = nullptr;
+}
+
+#include "SystemControllerTest.moc"

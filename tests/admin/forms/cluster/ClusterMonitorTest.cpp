@@ -11,7 +11,13 @@
 #include <QColor>
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QUrl>
 
 #include "core/Globals.h"
 #include "core/ClusterClasses.h"
@@ -20,6 +26,7 @@
 #include "core/Help.h"
 #include "core/InternMessages.h"
 #include "core/Login.h"
+#include "core/MainForm.h"
 #include "core/SystemController.h"
 #include "forms/cluster/ClusterMonitor.h"
 #include "core/VelmConnection.h"
@@ -40,6 +47,7 @@
 #include "../../../sim/SimTestSupport.h"
 #include "CoreLogin.h"
 #include "CoreTestEnvironment.h"
+#include "HelpProbe.h"
 
 #include <cstring>
 
@@ -90,6 +98,30 @@ QPoint RowPoint(TVedavoGrid* g, int row) {
 
 // A left click on the row, as the administrator selects a node.
 void ClickRow(TVedavoGrid* g, int row) { QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, RowPoint(g, row)); }
+
+// The help pages the program opens, by file name, while it lives; the pages of topic 1132 and the
+// start page exist.
+class HelpPages : public QObject {
+  Q_OBJECT
+ public:
+  HelpPages() {
+    for (const char* page : {"index.html", "1132.html"}) {
+      QFile f(QDir(folder.path()).filePath(QLatin1String(page)));
+      EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    MainFormServices().HelpFolder = [this] { return folder.path(); };
+    QDesktopServices::setUrlHandler(QStringLiteral("file"), this, "open");
+  }
+  ~HelpPages() override {
+    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+    MainFormServices().HelpFolder = nullptr;
+  }
+  QStringList opened;
+  Q_INVOKABLE void open(const QUrl& u) { opened << QFileInfo(u.toLocalFile()).fileName(); }
+
+ private:
+  QTemporaryDir folder;
+};
 
 class ClusterMonitor : public ::testing::Test {
  protected:
@@ -308,6 +340,19 @@ TEST_F(ClusterMonitor, TheNodePopUpSwitchesTheNodeOver) {
   ASSERT_TRUE(WaitUntil([&] { return system->sim->system_store().number("cluster_switchover_port", -1) == 2; }));
 }
 
+// Inside the main window the help module answers the monitor's Help: the topic is asked for once,
+// and the frame opens nothing of its own.
+TEST_F(ClusterMonitor, InTheMainWindowHelpIsAskedForOnceThroughTheHelpModule) {
+  HelpProbe probe;
+  HelpPages pages;
+  TfrmClusterMonitor w;
+  w.show();
+  QTest::mouseClick(w.frameClusterMonitor->bHelp, Qt::LeftButton);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(probe.requested, (QList<qintptr>{1132}));
+  EXPECT_EQ(pages.opened, QStringList());
+}
+
 // The two-system edition's texts and its missing RTP column.
 TEST_F(ClusterMonitor, TheRedundancyMonitorUsesItsOwnTexts) {
   TfrmClusterMonitor w(nullptr, true);
@@ -352,6 +397,13 @@ TEST_F(ClusterMonitor, TheStartUpMonitorOfAnEmergencyLinkHasTheCommands) {
     commands->Restart = [&] { ++restarts; };
     seen << f->btnCluster->text() << f->btnStandby->text() << f->bClose->text() << f->bHelp->text();
     EXPECT_EQ(TdmHelp::ContextOf(f->bHelp), 1132);
+    // Before the main window and its help module exist, Help opens the topic by itself.
+    {
+      HelpPages pages;
+      QTest::mouseClick(f->bHelp, Qt::LeftButton);
+      QCoreApplication::processEvents();
+      EXPECT_EQ(pages.opened, QStringList{QStringLiteral("1132.html")});
+    }
     EXPECT_FALSE(f->pnlWarning->isHidden());
     seen << (f->hstClusterWarning->text().contains(QStringLiteral("A switchback operation must be performed"))
                  ? QStringLiteral("warned")
@@ -530,3 +582,5 @@ TEST_F(ClusterMonitor, AFailedDisbandCallShowsNoSecondBox) {
 }
 
 }  // namespace
+
+#include "ClusterMonitorTest.moc"
