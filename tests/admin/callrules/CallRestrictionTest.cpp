@@ -2,6 +2,7 @@
 // wrapper, with their pictures.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QImage>
 
 #include <QGroupBox>
@@ -181,6 +182,28 @@ TEST(AccountCodesDialog, EditedThroughItsWrapper) {
   ASSERT_EQ(a->acc_codes->codes->Count(), 3);
   EXPECT_EQ(a->acc_codes->codes->GetItem(2)->id, 2);  // numbered on OK
   EXPECT_EQ(a->acc_codes->codes->GetItem(2)->code, QStringLiteral("0103"));
+}
+
+// The form's own commands are not offered: they answer -1 and leave the dialog open. A table set
+// writes the cell even when it shows that text already, as the user's edit does.
+TEST(AccountCodesDialog, OnlyItsOwnCommandsAndASetAlwaysWrites) {
+  auto a = settings(4, {{"Sales", "0101"}});
+  TfrmAccountCodes d(a.get(), true);
+  d.show();
+  Remote remote(&d);
+  ASSERT_TRUE(remote.ok());
+  for (const char* name : {"Close", "DefaultButton", "CancelButton", "Apply"}) {
+    EXPECT_EQ(remote.command(name), -1) << name;
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(d.isVisible()) << name;
+    EXPECT_EQ(d.result(), 0) << name;
+  }
+  auto* ok = d.findChild<QPushButton*>(QStringLiteral("btOK"));
+  ASSERT_FALSE(ok->isEnabled());  // nothing changed yet
+  ASSERT_TRUE(remote.tableFind("Name", "Sales"));
+  EXPECT_TRUE(remote.tableSet("Name", QStringLiteral("Sales")));
+  EXPECT_TRUE(ok->isEnabled());  // the mediator took the text
+  EXPECT_EQ(a->acc_codes->codes->GetItem(0)->name, QStringLiteral("Sales"));
 }
 
 TEST(AccountCodesDialog, ReadOnlyAndLimits) {

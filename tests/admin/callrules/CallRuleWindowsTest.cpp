@@ -24,6 +24,7 @@
 #include "core/VelmUsers.h"
 #include "forms/callrules/CallRuleWrappers.h"
 #include "forms/callrules/CallRulesForms.h"
+#include "forms/callrules/CallRuleDialogs.h"
 #include "forms/callrules/DestinationDialogs.h"
 #include "core/ResidentDevices.h"
 #include "core/UserDevAssocs.h"
@@ -740,4 +741,36 @@ TEST(CallRuleList, OkMakesTheMissingListWithoutReadingIt) {
   EXPECT_EQ(profile.CallRules()->Rules(0).FName, QStringLiteral("Night rule 1"));
   EXPECT_TRUE(profile.CallRules()->Rules(0).FNew);
   EXPECT_TRUE(profile.CallRules()->FDoNotLoad);
+}
+
+// The rule list and the time-out box offer only their own commands: the form's "Close",
+// "DefaultButton" and "CancelButton" answer -1 and leave the window open and unchanged.
+TEST(CallRuleList, FormCommandsAreNotOffered) {
+  RuleLocationsProvider() = [] { return std::vector<TRuleLocation>{}; };
+  const DB_ID owner{0, 9};
+  auto list = std::make_unique<TVelmAdminCallRuleList>(owner, true, DB_ID{0, 1});
+  list->FDoNotLoad = true;
+  list->Add(CreateUnconditionalRule(owner));
+  TCallRulesMotherForm host;
+  host.CallRulesForm()->SetList(std::move(list));
+  host.show();
+  TfrmCallRuleInputbox box;
+  box.Setup(QStringLiteral("No Answer Action"), QStringLiteral("Time out in seconds:"), 0, 60, QStringLiteral("20"));
+  box.show();
+  const struct {
+    QDialog* window;
+    const char* name;
+  } cases[] = {{&host, "Close"}, {&host, "DefaultButton"}, {&host, "CancelButton"}, {&host, "Help"},
+               {&box, "Close"},  {&box, "DefaultButton"},  {&box, "CancelButton"},  {&box, "Cancel"}};
+  for (const auto& c : cases) {
+    Remote remote(c.window);
+    ASSERT_TRUE(remote.ok());
+    EXPECT_EQ(remote.command(c.name), -1) << c.window->metaObject()->className() << " " << c.name;
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(c.window->isVisible()) << c.window->metaObject()->className() << " " << c.name;
+    EXPECT_EQ(c.window->result(), 0) << c.window->metaObject()->className() << " " << c.name;
+  }
+  Remote remote(&box);
+  EXPECT_FALSE(remote.set("Value", QStringLiteral("30")));  // only "Timeout" is a field
+  EXPECT_EQ(box.findChild<QLineEdit*>(QStringLiteral("edValue"))->text(), QStringLiteral("20"));
 }

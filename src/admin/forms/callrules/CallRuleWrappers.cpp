@@ -32,11 +32,11 @@ public:
   using TUTCFormWrapper::TUTCFormWrapper;
   int UTCCommand() override {
     if (CmdName() == QLatin1String("OK")) return SimpleButton(child<QPushButton>(FForm, "btOk"));
-    return TUTCFormWrapper::UTCCommand();
+    return -1;  // the form commands are not offered
   }
   bool UTCSet() override {
     if (CmdName() == QLatin1String("Timeout")) return SetText(child<QLineEdit>(FForm, "edValue"), P2());
-    return TUTCFormWrapper::UTCSet();
+    return false;
   }
 };
 
@@ -85,7 +85,7 @@ public:
       if (form->Grid()->DataRowCount() > 0) form->Grid()->SetSelectionAndCurrentCell(1, form->Grid()->DataRowCount() - 1);
       return 0;
     }
-    return TUTCFormWrapper::UTCCommand();
+    return -1;  // the form commands are not offered
   }
   bool UTCTableFind() override {
     auto* form = qobject_cast<TfrmAccountCodes*>(FForm.data());
@@ -102,7 +102,8 @@ public:
     auto changed = std::exchange(form->Grid()->OnCurrentCellChanged, nullptr);
     form->Grid()->SetSelectionAndCurrentCell(col, row);
     form->Grid()->OnCurrentCellChanged = std::move(changed);
-    PvGridSafeSetText(form->Grid(), col, row, P3());
+    // Written also when the cell already shows the text, as the user's edit is.
+    PvGridSetText(form->Grid(), col, row, P3());
     return true;
   }
 
@@ -141,7 +142,7 @@ public:
     TfrmCallRules* rules = Rules();
     if (n == QLatin1String("OK")) return SimpleButton(child<QPushButton>(FForm, "btnOk"));
     if (n == QLatin1String("Cancel")) return SimpleButton(child<QPushButton>(FForm, "btnCancel"));
-    if (!rules) return TUTCFormWrapper::UTCCommand();
+    if (!rules) return -1;
     if (n == QLatin1String("New")) return ModalAction(rules->aNew, QStringLiteral("TfrmCallRulesEditor"));
     if (n == QLatin1String("Modify")) return ModalAction(rules->aEdit, QStringLiteral("TfrmCallRulesEditor"));
     if (n == QLatin1String("Delete")) return SimpleAction(rules->aDelete);
@@ -153,7 +154,7 @@ public:
       rules->Rules()->viewport()->update();
       return 0;
     }
-    return TUTCFormWrapper::UTCCommand();
+    return -1;  // the form commands are not offered
   }
   QString UTCGet() override {
     if (CmdName() == QLatin1String("CountRules") && Rules()) return QString::number(RuleRows(Rules()));
