@@ -307,16 +307,38 @@ void THyperStaticText::SetWordWrapText(bool on) {
   update();
 }
 
+int THyperStaticText::MeasureFlags() const {
+  return FShowAccelChar ? int(Qt::TextSingleLine | Qt::TextShowMnemonic | Qt::TextExpandTabs) : int(Qt::TextSingleLine);
+}
+
 QString THyperStaticText::ShownText() const {
   if (FWordWrap) return text();
-  return QFontMetrics(FInHover ? FHoverFont.Font : font())
-      .elidedText(text(), Qt::ElideRight, contentsRect().width(), FShowAccelChar ? Qt::TextShowMnemonic : 0);
+  // One line, cut with an ellipsis at the end, measured as it is drawn.
+  const QFontMetrics fm(FInHover ? FHoverFont.Font : font());
+  const int width = contentsRect().width();
+  const QString caption = text();
+  const auto advance = [&](const QString& s) { return fm.size(MeasureFlags(), s).width(); };
+  if (advance(caption) <= width) return caption;
+  const QString ellipsis(QChar(0x2026));
+  int lo = 0, hi = int(caption.size());  // the longest head that fits with the ellipsis
+  while (lo < hi) {
+    const int mid = (lo + hi + 1) / 2;
+    if (advance(caption.left(mid) + ellipsis) <= width) lo = mid;
+    else hi = mid - 1;
+  }
+  return caption.left(lo) + ellipsis;
 }
 
 void THyperStaticText::UpdateSmartHint() {
-  if (!FSmartHint || FWordWrap) return;
-  const bool cut = QFontMetrics(font()).size(FShowAccelChar ? Qt::TextShowMnemonic : 0, text()).width() > contentsRect().width();
-  setToolTip(cut ? text() : QString());
+  if (!FSmartHint || FWordWrap) {
+    // The hint it gave goes with it; one the window set itself stays.
+    if (!FSmartToolTip.isNull() && toolTip() == FSmartToolTip) setToolTip(QString());
+    FSmartToolTip = QString();
+    return;
+  }
+  const bool cut = QFontMetrics(font()).size(MeasureFlags(), text()).width() > contentsRect().width();
+  FSmartToolTip = cut ? text() : QString();
+  setToolTip(FSmartToolTip);
 }
 
 int THyperStaticText::TextFlags() const {
@@ -326,8 +348,8 @@ int THyperStaticText::TextFlags() const {
     case TTextLayout::tlCenter: flags |= Qt::AlignVCenter; break;
     case TTextLayout::tlBottom: flags |= Qt::AlignBottom; break;
   }
-  if (FWordWrap) flags |= Qt::TextWordWrap;
-  if (FShowAccelChar) flags |= Qt::TextShowMnemonic;
+  flags |= FWordWrap ? int(Qt::TextWordWrap) : int(Qt::TextSingleLine);
+  if (FShowAccelChar) flags |= Qt::TextShowMnemonic | Qt::TextExpandTabs;
   return flags;
 }
 

@@ -134,6 +134,7 @@ class VELM_ADMINKIT_EXPORT THyperStaticText : public QLabel {
   bool ShowAccelChar() const { return FShowAccelChar; }
   void SetShowAccelChar(bool on) {
     FShowAccelChar = on;
+    UpdateSmartHint();
     update();
   }
   bool WordWrapText() const { return FWordWrap; }
@@ -160,6 +161,8 @@ class VELM_ADMINKIT_EXPORT THyperStaticText : public QLabel {
  private:
   void UpdateSmartHint();
   int TextFlags() const;
+  // Flags of the one-line measure: line breaks as blanks; with prefixes, tabs expanded.
+  int MeasureFlags() const;
   void DrawCaption(QPainter& p, const QRect& r);
   bool FInHover = false;
   bool FHotLink = true;
@@ -171,6 +174,7 @@ class VELM_ADMINKIT_EXPORT THyperStaticText : public QLabel {
   bool FSmartHint = false;
   bool FPressed = false;
   bool FShowAccelChar = true;
+  QString FSmartToolTip;  // the tooltip the smart hint gave, null when none
 };
 
 }  // namespace VelmGrid

@@ -8,7 +8,9 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QTest>
+#include <QToolTip>
 
+#include <functional>
 #include <optional>
 
 using namespace VelmGrid;
@@ -283,4 +285,121 @@ TEST(HyperStaticText, HoverFontGivesFaceAndColour) {
   EXPECT_TRUE(f.RowsWith(hovering, qRgb(0, 0, 0)).isEmpty());
   f.link->setEnabled(false);
   EXPECT_TRUE(f.RowsWith(f.Shot(), qRgb(200, 0, 0)).isEmpty());  // disabled: the shadow colour
+}
+
+namespace {
+// Columns and rows of the label that hold dark caption pixels.
+QRect InkOf(THyperStaticText& link) {
+  const QImage img = link.grab().toImage();
+  QRect ink;
+  for (int y = 0; y < img.height(); ++y)
+    for (int x = 0; x < img.width(); ++x)
+      if (qGray(img.pixel(x, y)) < 128) ink |= QRect(x, y, 1, 1);
+  return ink;
+}
+}  // namespace
+
+// With prefix characters on, a tab moves the rest to the next tab stop; without word wrap a line
+// break draws as a blank on the one line, with word wrap it starts a second line.
+TEST(HyperStaticText, TabsExpandWithPrefixesAndOneLineWithoutWrap) {
+  const auto ink = [](const QString& text, bool accel, bool wrap) {
+    THyperStaticText link;
+    link.resize(300, 80);
+    QPalette own = link.palette();
+    own.setColor(QPalette::Window, Qt::white);
+    own.setColor(QPalette::WindowText, Qt::black);
+    link.setPalette(own);
+    link.SetShowAccelChar(accel);
+    link.SetWordWrapText(wrap);
+    link.setText(text);
+    return InkOf(link);
+  };
+  const int lineHeight = QFontMetrics(THyperStaticText().font()).height();
+  struct Case {
+    const char* what;
+    QString text;
+    bool accel, wrap;
+    QString sameAs;  // drawn as wide as this text, or wider when empty
+  };
+  const Case cases[] = {
+      {"prefixes on: the tab expands", "A\tB", true, false, QString()},
+      {"a line break on one line", "First\nSecond", true, false, "First Second"},
+      {"a line break without prefixes", "First\r\nSecond", false, false, "First  Second"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const QRect shown = ink(c.text, c.accel, c.wrap);
+    ASSERT_FALSE(shown.isNull());
+    EXPECT_LE(shown.height(), lineHeight);
+    if (c.sameAs.isEmpty()) {
+      const QRect blank = ink(QStringLiteral("A B"), c.accel, c.wrap);
+      EXPECT_GT(shown.right(), blank.right() + 2 * QFontMetrics(THyperStaticText().font()).horizontalAdvance('x'));
+    } else {
+      EXPECT_EQ(shown, ink(c.sameAs, c.accel, c.wrap));
+    }
+  }
+  // With word wrap the break starts a second line.
+  EXPECT_GT(ink(QStringLiteral("First\nSecond"), true, true).height(), lineHeight);
+  // The one-line caption is cut at the end with an ellipsis when a tab pushes it past the edge.
+  THyperStaticText narrow;
+  narrow.resize(QFontMetrics(narrow.font()).horizontalAdvance(QStringLiteral("A B C")) + 4, 20);
+  narrow.setText(QStringLiteral("A\tB C"));
+  EXPECT_TRUE(narrow.ShownText().endsWith(QChar(0x2026))) << narrow.ShownText().toStdString();
+}
+
+namespace {
+// The tooltip the user gets when resting the mouse on the widget.
+QString ToolTipShown(QWidget* w) {
+  QToolTip::hideText();  // a tip shown before goes after a delay
+  if (!QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 5000)) return QStringLiteral("<a tip stays>");
+  QHelpEvent help(QEvent::ToolTip, QPoint(5, 5), w->mapToGlobal(QPoint(5, 5)));
+  QApplication::sendEvent(w, &help);
+  return QToolTip::isVisible() ? QToolTip::text() : QString();
+}
+}  // namespace
+
+// The smart hint shows the full caption of a cut label; switching it off or turning word wrap on
+// takes that hint away, while a hint the window gave the label itself stays.
+TEST(HyperStaticText, SmartHintGoesWithTheSwitch) {
+  const QString caption = QStringLiteral("A caption much longer than the label");
+  struct Case {
+    const char* what;
+    std::function<void(THyperStaticText&)> change;
+    QString own;  // the window's own hint, set before the smart hint is switched on
+    QString after;
+  };
+  const Case cases[] = {
+      {"smart hint off", [](THyperStaticText& l) { l.SetSmartHint(false); }, QString(), QString()},
+      {"word wrap on", [](THyperStaticText& l) { l.SetWordWrapText(true); }, QString(), QString()},
+      {"widened", [](THyperStaticText& l) { l.resize(400, 20); }, QString(), QString()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    QWidget form;
+    form.resize(420, 60);
+    auto* link = new THyperStaticText(&form);
+    link->setGeometry(5, 5, 60, 20);
+    link->setText(caption);
+    if (!c.own.isEmpty()) link->setToolTip(c.own);
+    link->SetSmartHint(true);
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    EXPECT_EQ(ToolTipShown(link), caption);
+    c.change(*link);
+    link->repaint();
+    EXPECT_EQ(ToolTipShown(link), c.after);
+  }
+  // A hint the window sets while the smart hint is off is its own and stays.
+  QWidget form;
+  auto* link = new THyperStaticText(&form);
+  link->setGeometry(5, 5, 60, 20);
+  link->setText(caption);
+  link->SetSmartHint(true);
+  form.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+  link->SetSmartHint(false);
+  link->setToolTip(QStringLiteral("own"));
+  link->repaint();
+  link->SetWordWrapText(true);
+  EXPECT_EQ(ToolTipShown(link), QStringLiteral("own"));
 }
