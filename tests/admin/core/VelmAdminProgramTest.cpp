@@ -342,10 +342,15 @@ TEST_F(VelmAdminProgram, AConfirmedFirmwareUpdateRestartsTheSystemAndTheProgramL
   ASSERT_GT(wizard, 0) << admin.output();
   ASSERT_TRUE(utc.set(wizard, "Local Drive", pack));
   ASSERT_EQ(utc.command(wizard, "Next"), 0);
-  // The last stage is the update's own user interface, served by the system: "&Install" in it.
-  ASSERT_TRUE(wait_for([&] { return utc.get(wizard, "IsUpdateUIShown") == "True"; }, 60000)) << admin.output();
+  // The last stage is the update's own user interface, served by the system: a plain dialog whose
+  // first button is "&Install". The update wizard's wrapper knows no names of it.
+  int updateUI = -1;
+  ASSERT_TRUE(wait_for([&] { return (updateUI = utc.command(-1, "GetWndByClass", "QDialog")) > 0; }, 60000))
+      << admin.output();
   EXPECT_EQ(system->sim->reboots(), 0u);
-  EXPECT_EQ(utc.command(wizard, "UpdateUIInstall"), 0);
+  for (const char* name : {"UpdateUIInstall", "UpdateUICancel"}) EXPECT_EQ(utc.command(wizard, name), -1) << name;
+  EXPECT_EQ(utc.get(wizard, "IsUpdateUIShown"), "Error!!!");
+  EXPECT_EQ(utc.command(-1, "PressWindowButton", std::to_string(updateUI) + " 0"), 0);
 
   ASSERT_TRUE(wait_for([&] { return system->sim->reboots() >= 1; }, 10000));
   for (int t = 0; t < 3; ++t) {

@@ -68,7 +68,13 @@ public:
     return -1;  // "Cancel" and unknown names
   }
   bool UTCTableFind() override { return FGroupForm && DoPvTableFind(FGroupForm->pvgGroup, kGroupColumns); }
-  bool UTCTableSet() override { return FGroupForm && DoPvTableSet(FGroupForm->pvgGroup, kGroupColumns); }
+  // Written into the current row as it stands: the current column stays and an open editor stays.
+  bool UTCTableSet() override {
+    const int col = kGroupColumns.indexOf(P2());
+    if (!FGroupForm || col < 0) return false;
+    PvGridSetText(FGroupForm->pvgGroup, col, FGroupForm->pvgGroup->DataRow(), P3());
+    return true;
+  }
   QString UTCTableGet() override {
     if (!FGroupForm) return QString();
     const int col = kGroupColumns.indexOf(P2());

@@ -2585,13 +2585,6 @@ class TUTCUpdateWrapper : public TUTCFormWrapper {
     }
     if (c == QLatin1String("Yes")) return SelectRadioButton(F->rbAgreeToReboot);
     if (c == QLatin1String("No")) return SelectRadioButton(F->rbNotAgreeToReboot);
-    // The buttons of the update's own user interface while its wizard runs.
-    if (c == QLatin1String("UpdateUIInstall") || c == QLatin1String("UpdateUICancel")) {
-      QPushButton* b = UpdateUIButton(c == QLatin1String("UpdateUIInstall") ? "btnInstall" : "btnCancel");
-      if (!b) return -1;
-      QTimer::singleShot(0, b, [b] { b->click(); });
-      return 0;
-    }
     return -1;  // "Back", "RollbackToArchive" and unknown commands
   }
 
@@ -2611,19 +2604,11 @@ class TUTCUpdateWrapper : public TUTCFormWrapper {
     if (n == QLatin1String("GetBtnNextCaption")) return F->bNext->text().remove(QLatin1Char('&'));
     if (n == QLatin1String("IsYesVisible")) return b(F->rbAgreeToReboot->isVisible());
     if (n == QLatin1String("GetActivePage")) return F->Notebook->currentWidget()->objectName();
-    if (n == QLatin1String("IsUpdateUIShown")) return b(UpdateUIButton("btnInstall") != nullptr);
     if (n == QLatin1String("Local Drive") || n == QLatin1String("Location")) return {};
     return QStringLiteral("Error!!!");
   }
 
  private:
-  // A button of the update user interface's wizard when it is shown (it is the library's window).
-  static QPushButton* UpdateUIButton(const char* name) {
-    for (QWidget* w : QApplication::topLevelWidgets())
-      if (w->isVisible() && w->objectName() == QLatin1String("VelmUpdateUIWizard"))
-        if (auto* b = w->findChild<QPushButton*>(QLatin1String(name)); b && b->isEnabled()) return b;
-    return nullptr;
-  }
   TUpdateSoft* F;
 };
 

@@ -1,5 +1,6 @@
 // The group window against a velmsim master: its members and their states, adding and removing
 // members, the group password and storing; a slave sees the group read-only.
+#include "GridInput.h"
 #include "core/ServerRecords.h"
 
 #include <gtest/gtest.h>
@@ -261,6 +262,20 @@ TEST_F(GroupWindow, TheMasterEditsItsGroup) {
     EXPECT_TRUE(wr->UTCTableFind());
     r.p2 = "Address";
     EXPECT_EQ(wr->UTCTableGet(), QStringLiteral("10.1.2.6"));
+    // A table set writes the cell of the current row and leaves the current column and an open
+    // editor as they are.
+    const int column = w->pvgGroup->Col();
+    grid_input::Key(w->pvgGroup, Qt::Key_F2);
+    ASSERT_TRUE(w->pvgGroup->EditorMode());
+    r.command = utc_table_set;
+    r.p3 = "10.1.2.7";
+    EXPECT_TRUE(wr->UTCTableSet());
+    EXPECT_EQ(Cell(*w, 1, 3), QStringLiteral("10.1.2.7"));
+    EXPECT_EQ(w->pvgGroup->Col(), column);
+    EXPECT_TRUE(w->pvgGroup->EditorMode());
+    r.p2 = "Nothing";
+    EXPECT_FALSE(wr->UTCTableSet());
+    w->pvgGroup->CancelEdit();
     r.name = "Cancel";
     EXPECT_EQ(wr->UTCCommand(), -1);
   }
