@@ -67,10 +67,20 @@ QWidget* placedWindow(QWidget* form) {
   return form;
 }
 
-// The form that owns a control: the nearest window, or the widget held by a sub-window.
+// A frame: a panel designed by itself and placed on forms. Frame classes are named "TFrame...",
+// "Tframe..." or "T...Frame".
+bool isFrame(const QWidget* w) {
+  QByteArray name(w->metaObject()->className());
+  if (const int scope = name.lastIndexOf("::"); scope >= 0) name = name.mid(scope + 2);
+  if (!name.startsWith('T')) return false;
+  return name.startsWith("TFrame") || name.startsWith("Tframe") || name.endsWith("Frame");
+}
+
+// The component that owns a control: the nearest frame or form it lies on (a window, or the
+// widget held by a sub-window).
 QWidget* owningForm(QWidget* control) {
   for (QWidget* w = control->parentWidget(); w; w = w->parentWidget())
-    if (w->isWindow() || qobject_cast<QMdiSubWindow*>(w->parentWidget())) return w;
+    if (w->isWindow() || qobject_cast<QMdiSubWindow*>(w->parentWidget()) || isFrame(w)) return w;
   return control->window();
 }
 

@@ -46,7 +46,8 @@ VELM_ADMINKIT_EXPORT void SafeWriteIntegerSetting(const QString& section, const 
 VELM_ADMINKIT_EXPORT void SetRestoreLayoutFlag(bool on);
 VELM_ADMINKIT_EXPORT bool RestoreLayoutFlag();
 VELM_ADMINKIT_EXPORT QString FormSection(const QWidget* form);
-// Section of a control's state: the class name of the form that owns it.
+// Section of a control's state: the class name of the frame or form that owns it (the nearest
+// one it lies on).
 VELM_ADMINKIT_EXPORT QString OwnerSection(QWidget* control);
 VELM_ADMINKIT_EXPORT void SaveFormPlacement(QWidget* form);
 // Saves the placement, never raising: a settings file that cannot be written keeps it for this
@@ -58,14 +59,14 @@ VELM_ADMINKIT_EXPORT void ReadFormPlacementFromSection(QWidget* form, const QStr
 // Centres the window on the main window (its parent area, else the screen's work area).
 VELM_ADMINKIT_EXPORT void CenterOnMainWindow(QWidget* form);
 
-// Active page of a tab widget or tab bar, under the owning form's class name.
+// Active page of a tab widget or tab bar, under the owning frame's or form's class name.
 VELM_ADMINKIT_EXPORT void SaveActivePageTab(QTabWidget* pages);
 VELM_ADMINKIT_EXPORT void ReadActivePageTab(QTabWidget* pages);
 VELM_ADMINKIT_EXPORT void SaveActivePageTab(QTabBar* tabs);
 VELM_ADMINKIT_EXPORT void ReadActivePageTab(QTabBar* tabs);
 
-// Tree-grid state under the owning form's class name: widths and visibility keyed by the form's
-// name, "." and the grid's name; sorting keyed by the grid's name. Lists hold one item per
+// Tree-grid state under the owning frame's or form's class name: widths and visibility keyed by
+// its name, "." and the grid's name; sorting keyed by the grid's name. Lists hold one item per
 // column in the grid's column order, joined by ",".
 VELM_ADMINKIT_EXPORT void SaveGridColumnWidths(VelmGrid::TVedavoGrid* grid);
 VELM_ADMINKIT_EXPORT void ReadGridColumnWidths(VelmGrid::TVedavoGrid* grid);
@@ -78,14 +79,14 @@ VELM_ADMINKIT_EXPORT void ReadGridSortSeq(VelmGrid::TVedavoGrid* grid);
 VELM_ADMINKIT_EXPORT void SaveGridState(VelmGrid::TVedavoGrid* grid);
 VELM_ADMINKIT_EXPORT void ReadGridState(VelmGrid::TVedavoGrid* grid);
 
-// Column widths of a tree view under the owning form's class name, keyed like a tree grid's:
-// the form's name, "." and the view's name, "_ColumnWidths"; one width per column, joined by ",".
+// Column widths of a tree view under the owning frame's or form's class name, keyed like a tree
+// grid's: its name, "." and the view's name, "_ColumnWidths"; one width per column, joined by ",".
 // Widths that are not numbers or out of reason are ignored.
 VELM_ADMINKIT_EXPORT void SaveTreeColumnWidths(QTreeView* view);
 VELM_ADMINKIT_EXPORT void ReadTreeColumnWidths(QTreeView* view);
 
-// Typed string grid state under the owning form's class name, keyed by the grid's name: widths of
-// every column (the filler column included), sort orders (0 none, 1 ascending, 2 descending) and
+// Typed string grid state under the owning frame's or form's class name, keyed by the grid's
+// name: widths of every column (the filler column included), sort orders (0 none, 1 ascending, 2 descending) and
 // the sort sequence (collection indexes of the sort columns, first key first). Reading the state
 // turns automatic sorting off while it applies the orders and restores it afterwards, which
 // sorts the grid when it is on.

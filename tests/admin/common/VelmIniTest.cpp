@@ -7,6 +7,7 @@
 #include <optional>
 
 #include <QFile>
+#include <QFrame>
 #include <QMdiArea>
 #include <QHeaderView>
 #include <QMdiSubWindow>
@@ -16,6 +17,9 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QStandardItemModel>
+#include <QTest>
+#include <QTreeView>
 
 #include "ScopedEnv.h"
 
@@ -390,6 +394,138 @@ TEST_F(VelmIniTest, AStoredPlacementIsNotRefitted) {
   const QHeaderView* h = form->grid->horizontalHeader();
   EXPECT_LT(h->sectionSize(0), captionNeeds(h, 0));
   delete sub;
+}
+
+namespace {
+// A frame placed on another frame.
+class TframeOptions : public QWidget {
+  Q_OBJECT
+ public:
+  explicit TframeOptions(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("frameOptions"));
+    auto* layout = new QVBoxLayout(this);
+    tcOptions = new QTabBar;
+    tcOptions->setObjectName(QStringLiteral("tcOptions"));
+    for (const char* tab : {"General", "Advanced"}) tcOptions->addTab(QLatin1String(tab));
+    layout->addWidget(tcOptions);
+  }
+  QTabBar* tcOptions;
+};
+
+// A frame designed by itself: its pages and its list are its own.
+class TFramePrompts : public QWidget {
+  Q_OBJECT
+ public:
+  explicit TFramePrompts(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("FramePrompts"));
+    auto* layout = new QVBoxLayout(this);
+    PagePrompts = new QTabWidget;
+    PagePrompts->setObjectName(QStringLiteral("PagePrompts"));
+    for (const char* page : {"Greeting", "Transfer", "Wrong Input"}) PagePrompts->addTab(new QWidget, QLatin1String(page));
+    layout->addWidget(PagePrompts);
+    auto* holder = new QWidget;  // a plain container between the frame and its list
+    auto* inner = new QVBoxLayout(holder);
+    Files = new QTreeView;
+    Files->setObjectName(QStringLiteral("tvFiles"));
+    Files->setModel(new QStandardItemModel(1, 2, Files));
+    inner->addWidget(Files);
+    layout->addWidget(holder);
+    Options = new TframeOptions(this);
+    layout->addWidget(Options);
+  }
+  QTabWidget* PagePrompts;
+  QTreeView* Files;
+  TframeOptions* Options;
+};
+
+// A window holding the frames; its pages are kept when it closes and read when it is shown.
+class TfrmActionHolder : public QWidget {
+  Q_OBJECT
+ public:
+  TfrmActionHolder() {
+    setObjectName(QStringLiteral("frmActionHolder"));
+    auto* layout = new QVBoxLayout(this);
+    pcMain = new QTabWidget;
+    pcMain->setObjectName(QStringLiteral("pcMain"));
+    for (const char* page : {"Action", "Comment"}) pcMain->addTab(new QWidget, QLatin1String(page));
+    layout->addWidget(pcMain);
+    Prompts = new TFramePrompts(this);
+    layout->addWidget(Prompts);
+    resize(420, 520);
+  }
+  QTabWidget* pcMain;
+  TFramePrompts* Prompts;
+
+ protected:
+  void showEvent(QShowEvent* e) override {
+    QWidget::showEvent(e);
+    ReadActivePageTab(pcMain);
+    ReadActivePageTab(Prompts->PagePrompts);
+    ReadActivePageTab(Prompts->Options->tcOptions);
+    ReadTreeColumnWidths(Prompts->Files);
+  }
+  void closeEvent(QCloseEvent* e) override {
+    SaveActivePageTab(pcMain);
+    SaveActivePageTab(Prompts->PagePrompts);
+    SaveActivePageTab(Prompts->Options->tcOptions);
+    SaveTreeColumnWidths(Prompts->Files);
+    QWidget::closeEvent(e);
+  }
+};
+
+void clickTab(QTabBar* bar, int index) { QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(index).center()); }
+}  // namespace
+
+// A control's state is kept under the class of the frame it lies on (the nearest frame, through
+// plain containers; a frame on a frame keeps its own), not under the window that shows it; the
+// window's own pages stay under the window's class.
+TEST_F(VelmIniTest, PagesOfAFrameAreKeptUnderTheFramesClass) {
+  {
+    TfrmActionHolder form;
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    clickTab(form.pcMain->tabBar(), 1);
+    clickTab(form.Prompts->PagePrompts->tabBar(), 2);
+    clickTab(form.Prompts->Options->tcOptions, 1);
+    ASSERT_EQ(form.Prompts->PagePrompts->currentIndex(), 2);
+    ASSERT_EQ(form.Prompts->Options->tcOptions->currentIndex(), 1);
+    form.Prompts->Files->header()->resizeSection(0, 140);
+    ASSERT_TRUE(form.close());
+  }
+  qtvcl::IniFile ini(FullIniFileName());
+  struct Key {
+    const char* section;
+    const char* key;
+    int value;
+  };
+  const Key keys[] = {
+      {"TfrmActionHolder", "pcMain_ActivePage", 1},
+      {"TFramePrompts", "PagePrompts_ActivePage", 2},
+      {"TframeOptions", "tcOptions_ActivePage", 1},
+      {"TfrmActionHolder", "PagePrompts_ActivePage", -1},
+      {"TfrmActionHolder", "tcOptions_ActivePage", -1},
+      {"TFramePrompts", "tcOptions_ActivePage", -1},
+  };
+  for (const Key& k : keys) EXPECT_EQ(ini.ReadInteger(k.section, k.key, -1), k.value) << k.section << " " << k.key;
+  EXPECT_TRUE(ini.ReadString("TFramePrompts", "FramePrompts.tvFiles_ColumnWidths", QString()).startsWith("140,"));
+  // Reopened, the window shows the pages chosen last, read from the frames' sections.
+  TfrmActionHolder again;
+  again.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&again));
+  EXPECT_EQ(again.pcMain->currentIndex(), 1);
+  EXPECT_EQ(again.Prompts->Options->tcOptions->currentIndex(), 1);
+  EXPECT_EQ(again.Prompts->Files->header()->sectionSize(0), 140);
+  EXPECT_EQ(again.Prompts->PagePrompts->currentIndex(), 2);
+  // A plain frame of the toolkit (a bevel) is no designed frame.
+  auto* bevel = new QFrame(&again);
+  EXPECT_EQ(OwnerSection(new QWidget(bevel)), QStringLiteral("TfrmActionHolder"));
+  // A choice stored under the window by an older version is not the frame's.
+  QFile::remove(FullIniFileName());
+  SafeWriteIntegerSetting("TfrmActionHolder", "PagePrompts_ActivePage", 2);
+  TfrmActionHolder old;
+  old.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&old));
+  EXPECT_EQ(old.Prompts->PagePrompts->currentIndex(), 0);
 }
 
 #include "VelmIniTest.moc"
