@@ -239,10 +239,10 @@ int no_passphrase_callback(char*, int, int, void*) {
 }
 
 // Why a context cannot be made, in one line: what the library lacks, the step that failed, the
-// library's version and the first error that step queued (the rest of the queue is dropped).
+// library's version and the first error that step queued. Every queued error is logged and the
+// queue is left empty.
 std::string refused(const std::string& lacking, const char* step) {
-  const unsigned long e = ERR_get_error();
-  ERR_clear_error();
+  const unsigned long e = log_ssl_errors();
   char reason[256] = "no error queued";
   if (e) ERR_error_string_n(e, reason, sizeof reason);
   return lacking + ": " + step + " (" + OpenSSL_version(OPENSSL_VERSION) + ": " + reason + ")";
@@ -515,18 +515,14 @@ int SSL_Socket::read(void* buffer, std::uint32_t size) {
       return 0;
     case SSL_ERROR_SYSCALL: {
       unsigned long e = log_ssl_errors(0, "SSL_read");
-      if (e == 0) {
-        if (saved_errno == 0) {
-          VELMN_LOG(velmn_dbg_ssl(), 2, "SSL.%d, read() got EOF...\n", fd_);
-          return -10057;
-        }
-        int r = negated_errno_result(saved_errno);
-        if (r != -11)
-          VELMN_LOG(velmn_dbg_ssl(), 1, "SSL.%d, read() error: %d '%s'\n", fd_, -r,
-                    velmn_error_name(r));
-        return r;
+      if (e == 0 && saved_errno == 0) {
+        VELMN_LOG(velmn_dbg_ssl(), 2, "SSL.%d, read() got EOF...\n", fd_);
+        return -10057;
       }
-      return ssl_queued_error_result(e);
+      const int r = e ? ssl_queued_error_result(e) : negated_errno_result(saved_errno);
+      if (r != -11)
+        VELMN_LOG(velmn_dbg_ssl(), 1, "SSL.%d, read() error: %d '%s'\n", fd_, -r, velmn_error_name(r));
+      return r;
     }
     case SSL_ERROR_SSL: {
       if (retryable(saved_errno)) return -11;
@@ -605,20 +601,16 @@ int SSL_Socket::write(const void* buffer, std::uint32_t size) {
       return -11;
     case SSL_ERROR_SYSCALL: {
       unsigned long e = log_ssl_errors(0, "SSL_write");
-      if (e == 0) {
-        if (saved_errno == 0) {
-          VELMN_LOG(velmn_dbg_ssl(), 2, "SSL.%d, write() got EOF...\n", fd_);
-          return -10057;
-        }
-        int rr = negated_errno_result(saved_errno);
-        if (rr != -11)
-          VELMN_LOG(velmn_dbg_ssl(), 2, "SSL.%d, write() error: %d '%s'\n", fd_, -rr,
-                    velmn_error_name(rr));
-        // A reset or broken pipe means the connection is gone.
-        if (saved_errno == EPIPE || saved_errno == ECONNRESET) return -10057;
-        return rr;
+      if (e == 0 && saved_errno == 0) {
+        VELMN_LOG(velmn_dbg_ssl(), 2, "SSL.%d, write() got EOF...\n", fd_);
+        return -10057;
       }
-      return ssl_queued_error_result(e);
+      const int rr = e ? ssl_queued_error_result(e) : negated_errno_result(saved_errno);
+      if (rr != -11)
+        VELMN_LOG(velmn_dbg_ssl(), 2, "SSL.%d, write() error: %d '%s'\n", fd_, -rr, velmn_error_name(rr));
+      // A reset or broken pipe means the connection is gone.
+      if (!e && (saved_errno == EPIPE || saved_errno == ECONNRESET)) return -10057;
+      return rr;
     }
     case SSL_ERROR_SSL:
       if (retryable(saved_errno)) return -11;

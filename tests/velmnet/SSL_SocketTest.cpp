@@ -1,8 +1,10 @@
-// The TLS socket's results when the peer's TCP connection goes away, its suite, and what it says
-// when the TLS library lacks the suite: real TLS on loopback.
+// The TLS socket's results when the peer's TCP connection goes away or closes TLS, its writes
+// that TLS asks to repeat, its suite and cipher line, and what it says and logs when the TLS
+// library lacks the suite: real TLS on loopback.
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -14,10 +16,56 @@
 #include <openssl/ssl.h>
 
 #include "../support/WaitFor.h"
+#include "LogCapture.h"
 #include "esl/ESL_String.h"
 #include "velmnet/SSL_Socket.h"
+#include "velmnet/VelmN_Debug.h"
 
 namespace {
+
+const auto* const env = ::testing::AddGlobalTestEnvironment(new log_capture::Capture_Environment);
+
+// The TLS group's lines up to `level` while it lives.
+struct Ssl_Log_Level {
+  ESL_Debug_Settings before = velmn_dbg_ssl().settings();
+  explicit Ssl_Log_Level(int level) {
+    ESL_Debug_Settings s = before;
+    s.max_level = level;
+    velmn_dbg_ssl().set_settings(s);
+    log_capture::clear_log();
+  }
+  ~Ssl_Log_Level() { velmn_dbg_ssl().set_settings(before); }
+};
+
+std::size_t occurrences(const std::string& text, const std::string& line) {
+  std::size_t n = 0;
+  for (std::size_t at = text.find(line); at != std::string::npos; at = text.find(line, at + 1)) ++n;
+  return n;
+}
+
+// Bytes waiting to be read on a socket.
+int queued_input(int fd) {
+  int n = 0;
+  ::ioctl(fd, FIONREAD, &n);
+  return n;
+}
+
+// A connected pair of loopback TCP sockets: {client, server}.
+std::pair<int, int> tcp_pair() {
+  int lfd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in sin{};
+  sin.sin_family = AF_INET;
+  sin.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  EXPECT_EQ(::bind(lfd, reinterpret_cast<sockaddr*>(&sin), sizeof sin), 0);
+  socklen_t len = sizeof sin;
+  ::getsockname(lfd, reinterpret_cast<sockaddr*>(&sin), &len);
+  EXPECT_EQ(::listen(lfd, 1), 0);
+  int cfd = ::socket(AF_INET, SOCK_STREAM, 0);
+  EXPECT_EQ(::connect(cfd, reinterpret_cast<sockaddr*>(&sin), sizeof sin), 0);
+  int sfd = ::accept(lfd, nullptr, nullptr);
+  ::close(lfd);
+  return {cfd, sfd};
+}
 
 // A connected pair of TLS sockets on 127.0.0.1 with the handshake done and one byte passed.
 struct TlsPair {
@@ -25,18 +73,8 @@ struct TlsPair {
   int server_fd = -1;
 
   TlsPair() {
-    int lfd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in sin{};
-    sin.sin_family = AF_INET;
-    sin.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    EXPECT_EQ(::bind(lfd, reinterpret_cast<sockaddr*>(&sin), sizeof sin), 0);
-    socklen_t len = sizeof sin;
-    ::getsockname(lfd, reinterpret_cast<sockaddr*>(&sin), &len);
-    EXPECT_EQ(::listen(lfd, 1), 0);
-    int cfd = ::socket(AF_INET, SOCK_STREAM, 0);
-    EXPECT_EQ(::connect(cfd, reinterpret_cast<sockaddr*>(&sin), sizeof sin), 0);
-    server_fd = ::accept(lfd, nullptr, nullptr);
-    ::close(lfd);
+    auto [cfd, sfd] = tcp_pair();
+    server_fd = sfd;
     client = std::make_unique<SSL_Socket>(cfd, false);
     server = std::make_unique<SSL_Socket>(server_fd, true);
   }
@@ -179,6 +217,21 @@ TEST_F(TlsSuiteRefused, ALibraryWithoutTheSuiteSaysSoInOneLine) {
   }
   EXPECT_EQ(again, made);
 
+  // The refusal logs the library's error queue at level 0, then the step's text, and leaves the
+  // queue empty.
+  {
+    Ssl_Log_Level quiet(0);
+    EXPECT_THROW(SSL_CTX_free(ssl_socket_make_ctx("ADH-NO-SUCH")), ESL_Exception);
+    EXPECT_EQ(ERR_peek_error(), 0ul);
+    const std::string text = log_capture::log_text();
+    const std::size_t queue = text.find(" error: error:");
+    ASSERT_NE(queue, std::string::npos) << text;
+    EXPECT_NE(text.find("no cipher match", queue), std::string::npos) << text;
+    const std::size_t step = text.find("create_CTX_inst: " + made + "\n");
+    EXPECT_NE(step, std::string::npos) << text;
+    EXPECT_LT(queue, step) << text;
+  }
+
   EXPECT_THROW(ssl_socket_init_suite("ADH-NO-SUCH"), ESL_Exception);
   EXPECT_EQ(ssl_socket_ctx(), nullptr);
   EXPECT_EQ(ssl_socket_init_error(), made);
@@ -197,6 +250,132 @@ TEST_F(TlsSuiteRefused, ALibraryWithoutTheSuiteSaysSoInOneLine) {
   EXPECT_EQ(ssl_socket_init_error(), "");
   TlsPair p;
   EXPECT_TRUE(p.exchange());
+}
+
+// Each end logs the negotiated cipher once, when its handshake is over, however many reads and
+// writes follow.
+TEST(TlsCipherLine, LoggedOncePerConnectionAfterTheHandshake) {
+  ASSERT_NE(ssl_socket_init(), nullptr);
+  Ssl_Log_Level detailed(2);
+  TlsPair p;
+  const std::string client_line = "SSL." + std::to_string(p.client->fd()) + ", SSL using ADH-AES256-SHA\n";
+  const std::string server_line = "SSL." + std::to_string(p.server_fd) + ", SSL using ADH-AES256-SHA\n";
+  char c = 'x';
+  EXPECT_EQ(p.client->write(&c, 1), -11);  // the handshake has only begun
+  EXPECT_EQ(occurrences(log_capture::log_text(), "SSL using"), 0u);
+  ASSERT_TRUE(p.exchange());
+  char buf[16];
+  for (int i = 0; i < 5; ++i) {
+    EXPECT_EQ(p.client->write("abc", 3), 3);
+    int n = -11;
+    ASSERT_TRUE(wait_for([&] { return (n = p.server->read(buf, sizeof buf)) != -11; }));
+    EXPECT_EQ(n, 3);
+    EXPECT_EQ(p.server->write("de", 2), 2);
+    ASSERT_TRUE(wait_for([&] { return (n = p.client->read(buf, sizeof buf)) != -11; }));
+    EXPECT_EQ(n, 2);
+  }
+  const std::string text = log_capture::log_text();
+  EXPECT_EQ(occurrences(text, client_line), 1u) << text;
+  EXPECT_EQ(occurrences(text, server_line), 1u) << text;
+}
+
+// A write of no bytes answers 0 and sends nothing: before the handshake it does not start it.
+TEST(TlsWrite, AWriteOfNoBytesLeavesTlsAlone) {
+  ASSERT_NE(ssl_socket_init(), nullptr);
+  TlsPair p;
+  char c = 'x';
+  EXPECT_EQ(p.client->write(&c, 0), 0);
+  EXPECT_FALSE(p.client->write_wants_read());
+  EXPECT_EQ(queued_input(p.server_fd), 0) << "a zero-length write sent a handshake record";
+  EXPECT_EQ(p.client->write(&c, 1), -11);  // a real write starts the handshake
+  EXPECT_TRUE(wait_for([&] { return queued_input(p.server_fd) > 0; }));
+  ASSERT_TRUE(p.exchange());
+  EXPECT_EQ(p.client->write(&c, 0), 0);
+}
+
+// A write that TLS refuses because the socket is full is repeated with its length, whatever the
+// caller offers next; once it went through, any size may be offered again. The peer receives the
+// stream unchanged.
+TEST(TlsWrite, ARefusedWriteIsRepeatedWithTheSameLength) {
+  ASSERT_NE(ssl_socket_init(), nullptr);
+  TlsPair p;
+  ASSERT_TRUE(p.exchange());
+  std::string stream(32u << 20, '\0');
+  for (std::size_t i = 0; i < stream.size(); ++i) stream[i] = static_cast<char>((i * 7 + i / 251) & 0xFF);
+  std::string got;
+  const auto drain = [&] {
+    char buf[65536];
+    int n;
+    while ((n = p.server->read(buf, sizeof buf)) > 0) got.append(buf, std::size_t(n));
+  };
+  std::size_t sent = 0;
+  constexpr std::uint32_t kBlock = 16384;
+  int r = 0;
+  // Nobody reads: the socket fills until TLS refuses a write.
+  while ((r = p.client->write(stream.data() + sent, kBlock)) > 0) {
+    sent += std::size_t(r);
+    ASSERT_LT(sent + 2 * kBlock, stream.size()) << "the socket never filled";
+  }
+  ASSERT_EQ(r, -11);
+  // Offered more while it is still blocked: still refused, and no failure.
+  EXPECT_EQ(p.client->write(stream.data() + sent, kBlock + 1000), -11);
+  // The peer reads; the repeated write goes through with the refused length, not the larger one.
+  ASSERT_TRUE(wait_for([&] {
+    drain();
+    return (r = p.client->write(stream.data() + sent, kBlock + 1000)) != -11;
+  }));
+  EXPECT_GT(r, 0);
+  EXPECT_LE(r, int(kBlock));
+  sent += std::size_t(r > 0 ? r : 0);
+  // Any size again, smaller ones too.
+  for (std::uint32_t size : {5000u, 3u}) {
+    ASSERT_TRUE(wait_for([&] {
+      drain();
+      return (r = p.client->write(stream.data() + sent, size)) != -11;
+    }));
+    EXPECT_EQ(r, int(size));
+    sent += std::size_t(r > 0 ? r : 0);
+  }
+  ASSERT_TRUE(wait_for([&] {
+    drain();
+    return got.size() >= sent;
+  }));
+  EXPECT_TRUE(got == stream.substr(0, sent)) << "the peer's stream differs from what was written";
+}
+
+// A peer that closes TLS properly: the read answers 0 and the TCP connection is shut down in both
+// directions (the peer sees the end of the stream, this end can no longer send).
+TEST(TlsClose, APeerThatClosesTlsEndsTheReadWithZeroAndShutsTcpDown) {
+  SSL_CTX* ctx = ssl_socket_init();
+  ASSERT_NE(ctx, nullptr);
+  auto [cfd, sfd] = tcp_pair();
+  SSL_Socket client(cfd, false);
+  velmn_prepare_socket(sfd);
+  SSL* peer = SSL_new(ctx);
+  ASSERT_NE(peer, nullptr);
+  SSL_set_fd(peer, sfd);
+  SSL_set_accept_state(peer);
+  char c = 'x', got = 0;
+  bool sent = false;
+  ASSERT_TRUE(wait_for([&] {
+    if (!sent) sent = client.write(&c, 1) == 1;
+    else client.read(&got, 1);
+    return SSL_read(peer, &got, 1) == 1;
+  }));
+  EXPECT_EQ(got, 'x');
+  EXPECT_EQ(SSL_shutdown(peer), 0);  // the close alert is sent
+  char buf[16];
+  int r = -11;
+  ASSERT_TRUE(wait_for([&] { return (r = client.read(buf, sizeof buf)) != -11; }));
+  EXPECT_EQ(r, 0);
+  pollfd pf{sfd, POLLIN, 0};
+  ASSERT_EQ(::poll(&pf, 1, 10000), 1);
+  EXPECT_EQ(::recv(sfd, buf, sizeof buf, 0), 0) << "the peer did not see the end of the stream";
+  errno = 0;
+  EXPECT_EQ(::send(client.fd(), "y", 1, MSG_NOSIGNAL), -1);
+  EXPECT_EQ(errno, EPIPE);
+  SSL_free(peer);
+  ::close(sfd);
 }
 
 }  // namespace
