@@ -157,10 +157,13 @@ bool ConnectionStubHolder::Connect(unsigned char* compatible, bool check_only, b
         pipe_proxy_ = nullptr;
         pipe2velmn_proxy_close(old);
       }
-      // Another administration program of this user may already serve the system's socket; the
-      // connection does not depend on it.
-      pipe_proxy_ = pipe2velmn_proxy_try_create(
-          "velm:0;port:3306", std::string("admproxy") + ConnectionManager::GetServerName().c_str());
+      try {
+        pipe_proxy_ = pipe2velmn_proxy_create(
+            "velm:0;port:3306", std::string("admproxy") + ConnectionManager::GetServerName().c_str());
+      } catch (const PipeVelmN_Served_Elsewhere& e) {
+        // Another administration program of this user serves the system's pipe: it stays theirs.
+        group()->print(1, "ConnectionStubHolder::Connect: %s\n", e.what());
+      }
     }
 
     SCConnMgr* sc = GetSCConnMgr(__FILE__, __LINE__);

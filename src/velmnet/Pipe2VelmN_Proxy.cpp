@@ -74,7 +74,9 @@ bool socket_is_served(const sockaddr_un& sa) {
 
 std::string velmn_pipe_dir() {
   const char* xdg = std::getenv("XDG_RUNTIME_DIR");
-  if (xdg && *xdg == '/') {
+  struct stat runtime{};
+  // A runtime folder that does not exist (yet) gives way to the replacement below.
+  if (xdg && *xdg == '/' && ::stat(xdg, &runtime) == 0) {
     std::string dir = std::string(xdg) + "/velm";
     ensure_private_dir(dir, true);
     return dir;
@@ -139,7 +141,7 @@ PipeVelmN_Proxy::PipeVelmN_Proxy(const std::string& channel_address, const std::
       if (!S_ISSOCK(st.st_mode) || st.st_uid != ::getuid())
         throw ESL_Exception("Failed to create names pipe '%s', error %d", path_.c_str(), EEXIST);
       if (socket_is_served(sa))
-        throw ESL_Exception("Named pipe '%s' is served by another program", path_.c_str());
+        throw PipeVelmN_Served_Elsewhere(path_);
       ::unlink(path_.c_str());
     }
     if (::chmod(path_.c_str(), 0600) != 0 || ::listen(listener_, 16) != 0) {

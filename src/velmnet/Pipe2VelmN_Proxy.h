@@ -10,17 +10,26 @@
 #include <vector>
 
 #include "esl/ESL_Debug.h"
+#include "esl/ESL_String.h"
 #include "esl/ESL_Thread.h"
 #include "velmnet/VelmN_Socket.h"
 
 ESL_DEFINE_DEBUG_GROUP(pipe2velmn);
 
-// The per-user directory of local sockets: $XDG_RUNTIME_DIR/velm, else /tmp/velm-<uid>; created
-// 0700 when missing. Throws ESL_Exception when it exists with another owner, other rights or as
-// something other than a directory.
+// The per-user directory of local sockets: $XDG_RUNTIME_DIR/velm when that folder exists, else
+// /tmp/velm-<uid>; created 0700 when missing. Throws ESL_Exception when it exists with another
+// owner, other rights or as something other than a directory.
 std::string velmn_pipe_dir();
 // Full path of the socket named `name` (a single path component).
 std::string velmn_pipe_path(const std::string& name);
+
+// The socket is already served by another running program of this user (another administration
+// program connected to the same system): the proxy is not made and that program's is kept.
+class PipeVelmN_Served_Elsewhere : public ESL_Exception {
+ public:
+  explicit PipeVelmN_Served_Elsewhere(const std::string& path)
+      : ESL_Exception("Named pipe '%s' is served by another program", path.c_str()) {}
+};
 
 class PipeVelmN_Proxy : public VelmN_Socket_Event_Pool_Base, public ESL_Thread {
  public:
@@ -76,7 +85,8 @@ class PipeVelmN_Proxy : public VelmN_Socket_Event_Pool_Base, public ESL_Thread {
   std::size_t count_ = 0;
 };
 
-// Creates the proxy (throws ESL_Exception); the caller owns it.
+// Creates the proxy (throws ESL_Exception, PipeVelmN_Served_Elsewhere when another program
+// serves the socket); the caller owns it.
 PipeVelmN_Proxy* pipe2velmn_proxy_create(const std::string& channel_address, const std::string& pipe_name);
 // The same; a failure is logged and gives null.
 PipeVelmN_Proxy* pipe2velmn_proxy_try_create(const std::string& channel_address,

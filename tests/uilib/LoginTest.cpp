@@ -6,6 +6,7 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -310,6 +311,89 @@ TEST_F(Login, TheConnectionServesTheDatabasePipeOfItsSystem) {
     ::close(b);
     EXPECT_NE(::access(path.c_str(), F_OK), 0);
     EXPECT_LT(connect_pipe(path), 0);
+  }
+  std::error_code ec;
+  std::filesystem::remove_all(dir, ec);
+}
+
+// A folder for the database pipe that is not this user's private one fails the connection (no
+// pipe, no connection); made private, the same system connects and serves the pipe.
+TEST_F(Login, APipeFolderThatIsNotPrivateFailsTheConnection) {
+  std::string base = std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp";
+  std::string dir = base + "/velm-pipe-XXXXXX";
+  ASSERT_NE(::mkdtemp(dir.data()), nullptr);
+  {
+    ScopedEnv runtime("XDG_RUNTIME_DIR", dir);
+    System sys(0x7F000320u);
+    const std::string folder = dir + "/velm";
+    const std::string path = folder + "/admproxy" + sys.address();
+    ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+    struct Case {
+      const char* name;
+      mode_t rights;
+      bool other_owner;
+    } cases[] = {
+        {"readable by all", 0755, false},
+        {"readable by the group", 0750, false},
+        {"open to others", 0701, false},
+        {"another owner", 0700, true},
+    };
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.name);
+      ASSERT_EQ(::chmod(folder.c_str(), c.rights), 0);
+      // Only the superuser can give the folder away; elsewhere that case is left out.
+      if (c.other_owner && ::chown(folder.c_str(), ::getuid() + 1, ::getgid()) != 0) continue;
+      EXPECT_EQ(create(sys.address()), nullptr);
+      if (c.other_owner) ASSERT_EQ(::chown(folder.c_str(), ::getuid(), ::getgid()), 0);
+      EXPECT_EQ(ConnectionManager::instance(), nullptr);
+      EXPECT_FALSE(DMC_Admin_ConnectionTest());
+      EXPECT_NE(::access(path.c_str(), F_OK), 0);
+    }
+    ASSERT_EQ(::chmod(folder.c_str(), 0700), 0);
+    ASSERT_NE(create(sys.address()), nullptr);
+    EXPECT_TRUE(DMC_Admin_ConnectionTest());
+    const int a = connect_pipe(path);
+    EXPECT_GE(a, 0) << path;
+    if (a >= 0) ::close(a);
+  }
+  std::error_code ec;
+  std::filesystem::remove_all(dir, ec);
+}
+
+// Another program of this user already serves the system's pipe: the connection is made all the
+// same and that program keeps its pipe.
+TEST_F(Login, APipeServedByAnotherProgramIsLeftToIt) {
+  std::string base = std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp";
+  std::string dir = base + "/velm-pipe-XXXXXX";
+  ASSERT_NE(::mkdtemp(dir.data()), nullptr);
+  {
+    ScopedEnv runtime("XDG_RUNTIME_DIR", dir);
+    System sys(0x7F000321u);
+    const std::string folder = dir + "/velm";
+    const std::string path = folder + "/admproxy" + sys.address();
+    ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+    // The other program's pipe: a listening socket at the path.
+    const int other = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un sa{};
+    sa.sun_family = AF_UNIX;
+    std::strncpy(sa.sun_path, path.c_str(), sizeof sa.sun_path - 1);
+    ASSERT_EQ(::bind(other, reinterpret_cast<sockaddr*>(&sa), sizeof sa), 0);
+    ASSERT_EQ(::listen(other, 4), 0);
+
+    ASSERT_NE(create(sys.address()), nullptr);
+    EXPECT_TRUE(DMC_Admin_ConnectionTest());
+    const int a = connect_pipe(path);
+    ASSERT_GE(a, 0);
+    pollfd p{other, POLLIN, 0};
+    EXPECT_EQ(::poll(&p, 1, 10000), 1) << "the client did not reach the other program";
+    const int taken = ::accept(other, nullptr, nullptr);
+    EXPECT_GE(taken, 0);
+    if (taken >= 0) ::close(taken);
+    ::close(a);
+    ADM_ConnectionDestroy(handle_);
+    handle_ = nullptr;
+    EXPECT_EQ(::access(path.c_str(), F_OK), 0) << "the other program's pipe was removed";
+    ::close(other);
   }
   std::error_code ec;
   std::filesystem::remove_all(dir, ec);

@@ -9,6 +9,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -17,12 +18,15 @@
 #include <vector>
 
 #include "TunnelTestPeer.h"
-#include "VelmnetTestEnv.h"
+#include "LogCapture.h"
+#include "esl/ESL_Singleton.h"
 #include "velmnet/Pipe2VelmN_Proxy.h"
 #include "velmnet/VelmN_Server.h"
 #include "ScopedEnv.h"
 
 namespace {
+
+const auto* const env = ::testing::AddGlobalTestEnvironment(new log_capture::Capture_Environment);
 
 class PipeProxyTest : public ::testing::Test {
  protected:
@@ -116,17 +120,29 @@ TEST_F(PipeProxyTest, ALiveSocketIsKeptAStaleOneReplaced) {
   }
 }
 
+// No runtime folder given, or one that does not exist: the replacement in /tmp, private.
 TEST_F(PipeProxyTest, FallbackFolderWithoutRuntimeDir) {
-  env_.emplace("XDG_RUNTIME_DIR", "");  // none given
-  std::string d = velmn_pipe_dir();
-  EXPECT_EQ(d, "/tmp/velm-" + std::to_string(::getuid()));
-  struct stat st{};
-  ASSERT_EQ(::lstat(d.c_str(), &st), 0);
-  EXPECT_TRUE(S_ISDIR(st.st_mode));
-  EXPECT_EQ(st.st_mode & 077, 0u);
+  for (const std::string& runtime : {std::string(), dir_ + "/missing"}) {
+    env_.emplace("XDG_RUNTIME_DIR", runtime);
+    std::string d = velmn_pipe_dir();
+    EXPECT_EQ(d, "/tmp/velm-" + std::to_string(::getuid())) << runtime;
+    struct stat st{};
+    ASSERT_EQ(::lstat(d.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISDIR(st.st_mode));
+    EXPECT_EQ(st.st_mode & 077, 0u);
+    EXPECT_NE(::access((dir_ + "/missing").c_str(), F_OK), 0) << "no runtime folder is made";
+  }
 }
 
+// With the tunnel down each client is disconnected at once; the line that says why is of level
+// 0 and names the request: the buffering tag, a semicolon and the channel address.
 TEST_F(PipeProxyTest, ClientsWithoutATunnelAreDisconnectedAtOnce) {
+  ESL_Debug_Group& log = *ESL_Singleton<__ESL_pipe2velmn_debug_group>::instance();
+  const ESL_Debug_Settings before = log.settings();
+  ESL_Debug_Settings level0 = before;
+  level0.max_level = 0;
+  log.set_settings(level0);
+  log_capture::clear_log();
   VelmN_Server srv("adminui:unknown_user", 10, nullptr, nullptr, 60000, 250000);
   std::unique_ptr<PipeVelmN_Proxy> p(pipe2velmn_proxy_create("velm:0;port:3306", "admproxy127.0.0.9"));
   for (int i = 0; i < 3; ++i) {
@@ -136,6 +152,12 @@ TEST_F(PipeProxyTest, ClientsWithoutATunnelAreDisconnectedAtOnce) {
     ::close(fd);
   }
   EXPECT_EQ(p->client_count(), 0u);
+  log.set_settings(before);
+  const std::string text = log_capture::log_text();
+  const std::string line = "Failed to establish connection to no-buffer;velm:0;port:3306, error: -";
+  const std::size_t at = text.find(line);
+  ASSERT_NE(at, std::string::npos) << text;
+  EXPECT_TRUE(std::isdigit(static_cast<unsigned char>(text[at + line.size()]))) << text.substr(at);
 }
 
 // The peer sends the channel's last bytes and its close in one record: the tunnel takes both in
