@@ -2874,6 +2874,9 @@ TEST_F(ScheduleWindow, ActionEditorAsksAboutUnknownExtensionsKeepsItsTabAndStops
     EXPECT_EQ(asked, c.asked) << c.number;
     EXPECT_EQ(ed.CurrentDialog()->ActList.GetItem(1)->ParamRec.PhoneNumber, QLatin1String(c.number));
   }
+  // The tab is kept under the prompt frame's class, the frame it lies on.
+  EXPECT_EQ(SafeReadIntegerSetting(QStringLiteral("TFrameMultiPrompt"), QStringLiteral("PagePrompts_ActivePage")), 1);
+  EXPECT_EQ(SafeReadIntegerSetting(QStringLiteral("TfrmActionEd"), QStringLiteral("PagePrompts_ActivePage")), -1);
   // The next editor opens on the tab used last.
   EXPECT_EQ(Utc::command(&ed, "Insert"), 0);
   keyNewActions(ed);
