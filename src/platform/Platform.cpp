@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <shared_mutex>
 
 namespace velm::platform {
 
@@ -96,6 +97,9 @@ void stderr_sink(const char* text, void*) {
 
 struct Sinks {
   std::mutex lock;
+  // Held shared while a sink runs, exclusively while the sink is replaced: once a replacement
+  // returns, no thread is still inside the sink it replaced, so its context may go.
+  std::shared_mutex debug_use;
   Debug_Output_Sink debug_sink = stderr_sink;
   void* debug_context = nullptr;
   Assert_Handler assert_handler = default_assert_handler;
@@ -113,6 +117,7 @@ Sinks& sinks() {
 void debug_output(const char* text) {
   if (!text) return;
   Sinks& s = sinks();
+  std::shared_lock<std::shared_mutex> use(s.debug_use);
   Debug_Output_Sink sink;
   void* context;
   {
@@ -126,6 +131,7 @@ void debug_output(const char* text) {
 void set_debug_output_sink(Debug_Output_Sink sink, void* context, Debug_Output_Sink* previous,
                            void** previous_context) {
   Sinks& s = sinks();
+  std::unique_lock<std::shared_mutex> use(s.debug_use);
   std::lock_guard<std::mutex> g(s.lock);
   if (previous) *previous = s.debug_sink;
   if (previous_context) *previous_context = s.debug_context;

@@ -46,7 +46,8 @@ using Debug_Output_Sink = void (*)(const char* text, void* context);
 // Writes one piece of text to the current sink (null is ignored). Thread-safe.
 void debug_output(const char* text);
 
-// Installs a sink (null restores stderr); returns the previous one and its context.
+// Installs a sink (null restores stderr); returns the previous one and its context. Waits for
+// outputs still running in the sink it replaces; a sink must not replace the sink itself.
 void set_debug_output_sink(Debug_Output_Sink sink, void* context,
                            Debug_Output_Sink* previous = nullptr, void** previous_context = nullptr);
 

@@ -3,6 +3,7 @@
 // message boxes answer by themselves and a connection is tried once.
 #pragma once
 
+#include <sys/stat.h>
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -30,6 +31,8 @@ class CoreTestEnvironment : public ::testing::Environment {
   void SetUp() override {
     static QTemporaryDir home;
     qputenv("XDG_CONFIG_HOME", home.filePath(QStringLiteral("cfg")).toLocal8Bit());
+    // The runtime folder exists and is private, as a session's is: the library's pipes live there.
+    ::mkdir(home.filePath(QStringLiteral("rt")).toLocal8Bit().constData(), 0700);
     qputenv("XDG_RUNTIME_DIR", home.filePath(QStringLiteral("rt")).toLocal8Bit());
     qputenv("XDG_CACHE_HOME", home.filePath(QStringLiteral("cache")).toLocal8Bit());
     qputenv("XDG_STATE_HOME", home.filePath(QStringLiteral("state")).toLocal8Bit());

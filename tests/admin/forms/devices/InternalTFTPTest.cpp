@@ -2,6 +2,7 @@
 // listing and navigation, copying trees both ways with the replace questions, deleting and
 // renaming, the 2000-entry limit, the account checks, and a real TFTP server (tftpd-hpa on
 // loopback) serving the system's provisioning area to a real TFTP client.
+#include <sys/stat.h>
 #include <gtest/gtest.h>
 
 #include "UdpListening.h"
@@ -70,6 +71,8 @@ class TftpEnvironment : public ::testing::Environment {
   void SetUp() override {
     static QTemporaryDir home;
     qputenv("XDG_CONFIG_HOME", home.filePath(QStringLiteral("cfg")).toLocal8Bit());
+    // The runtime folder exists and is private, as a session's is: the library's pipes live there.
+    ::mkdir(home.filePath(QStringLiteral("rt")).toLocal8Bit().constData(), 0700);
     qputenv("XDG_RUNTIME_DIR", home.filePath(QStringLiteral("rt")).toLocal8Bit());
     qputenv("XDG_CACHE_HOME", home.filePath(QStringLiteral("cache")).toLocal8Bit());
     qputenv("XDG_STATE_HOME", home.filePath(QStringLiteral("state")).toLocal8Bit());
@@ -121,7 +124,7 @@ class Tftp : public ::testing::Test {
   void SetUp() override {
     InstallCentralLists();
     ASSERT_TRUE(login_and_load(QLatin1String(kAddress), QLatin1String(kPassword)));
-    Globals().CurrLogUsrAdminProfile.Access.fill(aatYes);
+    Globals().CurrLogUsrAdminProfile.Rights.fill(aatYes);
     qputenv("HOME", home.path().toLocal8Bit());
     qtvcl::DialogRunner::ClearScript();
   }
