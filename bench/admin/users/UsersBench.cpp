@@ -71,7 +71,7 @@ struct System {
     if (login_to(QString::fromStdString(fixture->address()), QLatin1String(kPassword))) {
       InitGlobalClasses();
       LoadCentralLists();
-      Globals().CurrLogUsrAdminProfile.Access.fill(aatYes);
+      Globals().CurrLogUsrAdminProfile.Rights.fill(aatYes);
       loaded = CentralLists().VelmUsers->Count() == 10000;
     }
   }

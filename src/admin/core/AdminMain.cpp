@@ -60,6 +60,13 @@ public:
     setPalette(p);
     setAutoFillBackground(true);
     auto* v = new QVBoxLayout(this);
+    // The brand's picture at the top, made to fit the window's width.
+    imgPicture = new QLabel(this);
+    imgPicture->setObjectName(QStringLiteral("imgPicture"));
+    const QPixmap picture = OEMGetBitmap(rpnMainBMP);
+    if (!picture.isNull())
+      imgPicture->setPixmap(picture.width() > 330 ? picture.scaledToWidth(330, Qt::SmoothTransformation) : picture);
+    v->addWidget(imgPicture, 0, Qt::AlignHCenter);
     auto* title = new QLabel(QStringLiteral("Velm Administrator UI"), this);
     QFont f = title->font();
     f.setPointSize(f.pointSize() + 6);
@@ -71,10 +78,12 @@ public:
     lblVersion = new QLabel(this);
     v->addWidget(lblVersion, 0, Qt::AlignHCenter);
     pb = new QProgressBar(this);
+    pb->setObjectName(QStringLiteral("pb"));
     pb->setTextVisible(false);
     v->addWidget(pb);
     if (QScreen* s = QGuiApplication::primaryScreen()) move(s->availableGeometry().center() - rect().center());
   }
+  QLabel* imgPicture;
   QLabel* lblVersion;
   QProgressBar* pb;
 
@@ -255,6 +264,7 @@ void ShowSplash(int steps) {
   g_splash->lblVersion->setText(GetProductVersion2() + QStringLiteral(" / ") + Globals().optVelmBoxIPAddress);
   g_splash->pb->setMaximum(steps);
   g_splash->pb->setValue(0);
+  g_splash->imgPicture->repaint();
   QCoreApplication::processEvents();
 }
 

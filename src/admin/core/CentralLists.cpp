@@ -19,6 +19,9 @@
 #include "core/VelmExceptions.h"
 #include "core/VelmGroupsAll.h"
 #include "kdb/VelmGroups.h"
+#include "kdb/modules/CallRouting.h"
+#include "kdb/modules/GlobalSettings.h"
+#include "kdb/modules/GlobalVelmSlaves.h"
 #include "core/VelmProfiles.h"
 #include "core/VelmUsers.h"
 
@@ -26,6 +29,7 @@
 #include "kdb/KDBUtils.h"
 
 #include <algorithm>
+#include <functional>
 
 TCentralLists& CentralLists() {
   static TCentralLists lists;
@@ -185,6 +189,36 @@ bool DispatchGlobalClassChanges(const TExternalChangeDescr& c) {
   return true;
 }
 
+void CreateConfigurationModules() {
+  // Each loads all its variables as it is made.
+  const std::function<void()> modules[] = {
+      [] {
+        KDB_VelmGroups::RegisterVelmGroupsClasses();
+        KDB_VelmGroups::TVelmGroupsModule::Instance();
+      },
+      [] {
+        KDB_VelmSlaves::RegisterVelmSlavesClasses();
+        KDB_VelmSlaves::VelmSlavesModule();
+      },
+      [] {
+        KDB_CallRouting::RegisterCallRoutingClasses();
+        KDB_CallRouting::CallRoutingModule();
+      },
+      [] {
+        KDB_Settings::RegisterSettingsModule();
+        KDB_Settings::SettingsModule();
+      },
+  };
+  for (const auto& make : modules) {
+    try {
+      make();
+    } catch (const EVelmDllException& e) {
+      ShowDLLException(e);  // made on its next use
+    }
+    SplashStep();
+  }
+}
+
 void InstallCentralLists() {
   static bool installed = false;
   if (installed) return;
@@ -197,13 +231,13 @@ void InstallCentralLists() {
     if (init) init();
     InitGlobalClasses();
     SplashStep();
+    CreateConfigurationModules();
     StartupCheckSpecialDialPlan();
     try {
       LoadCentralLists();
     } catch (const EVelmDllException& e) {
       ShowDLLException(e);  // the lists stay empty and load on next demand
     }
-    SplashStep();
   };
   auto clear = h.ClearGlobalClasses;
   h.ClearGlobalClasses = [clear] {

@@ -65,6 +65,9 @@ TCentralLists& CentralLists();
 
 // Creates the lists, each empty, and links them.
 void InitGlobalClasses();
+// Start-up: makes the groups, expansion-unit, call-routing and settings modules, one splash step
+// each; a module the system does not give is shown and made on its next use.
+void CreateConfigurationModules();
 // Empties every list (they reload on next demand). Library errors are shown and swallowed.
 void ClearGlobalClasses_Lists();
 // Refreshes every configuration module already created.

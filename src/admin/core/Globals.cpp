@@ -94,14 +94,14 @@ TLoggedAdminProfile DefaultAdminProfile() { return TDefaultAdminProfile(); }
 
 bool TLoggedAdminProfile::CanView(int section) const {
   if (AllRights) return true;
-  if (!Valid || section <= 0 || section >= kAdminRightsTotal) return false;
-  return Access[section] == aatYes || Access[section] == aatView;
+  if (!Valid || section < 0 || section >= kAdminRightsTotal) return false;
+  return Rights[section] == aatYes || Rights[section] == aatView;
 }
 
 bool TLoggedAdminProfile::CanModify(int section) const {
   if (AllRights) return true;
-  if (!Valid || section <= 0 || section >= kAdminRightsTotal) return false;
-  return Access[section] == aatYes;
+  if (!Valid || section < 0 || section >= kAdminRightsTotal) return false;
+  return Rights[section] == aatYes;
 }
 
 bool HasViewRight(int section) { return Globals().CurrLogUsrAdminProfile.CanView(section); }

@@ -21,7 +21,7 @@ struct TLoggedAdminProfile {
   std::int32_t BoxId = 0;
   std::int32_t DbId = -1;
   QString Name;
-  std::array<AdminAccessType, kAdminRightsTotal> Access{};
+  std::array<AdminAccessType, kAdminRightsTotal> Rights{};
 
   // The profile in force before login: never stored; it may view and modify every section.
   bool AllRights = false;

@@ -13,6 +13,7 @@
 #include "core/SystemController.h"
 #include "core/VelmConnection.h"
 #include "core/VelmExceptions.h"
+#include "core/VelmProfiles.h"
 #include "common/DebugOutput.h"
 #include "common/VelmGraphicRes.h"
 #include "common/MRUList.h"
@@ -264,23 +265,18 @@ bool SwitchSystemDataIfAnother() {
 void LoadAdminProfile() {
   TLoggedAdminProfile& p = Globals().CurrLogUsrAdminProfile;
   p = TLoggedAdminProfile();
-  RecDB_ID id{std::uint32_t(Globals().CurrLogUsrAdminProfileIdBox), Globals().CurrLogUsrAdminProfileIdDb};
-  IPC_DBMgr::AdminProfile prof;
-  IPC_DBMgr::AdminProfile_Construct(&prof);
   try {
-    DMC_AdminGetAdminProfile(&prof, &id);
-    p.Name = QString::fromLocal8Bit(prof.info.ProfileName ? prof.info.ProfileName : "");
-    p.BoxId = std::int32_t(prof.ProfileID.boxID);
-    p.DbId = prof.ProfileID.dbID;
-    for (const auto& r : prof.info.List) {
-      int s = int(r.RightId);
-      if (s > 0 && s < kAdminRightsTotal) p.Access[std::size_t(s)] = AdminAccessType(int(r.AccessType));
-    }
+    // Read as every administrator profile is: the name as 8-bit text, each listed section.
+    TVelmAdminProfile loaded;
+    loaded.Velm_GetAdminProfile(DB_ID{std::uint32_t(Globals().CurrLogUsrAdminProfileIdBox), Globals().CurrLogUsrAdminProfileIdDb});
+    p.Name = loaded.ProfileName();
+    p.BoxId = std::int32_t(loaded.ProfileId().boxID);
+    p.DbId = loaded.ProfileId().dbID;
+    for (int s = 0; s < kAdminRightsTotal; ++s) p.Rights[std::size_t(s)] = AdminAccessType(loaded.GetRight(s));
     p.Valid = true;
   } catch (const EVelmDllException& e) {
     ShowDLLException(e);
   }
-  IPC_DBMgr::AdminProfile_Free(&prof);
 }
 
 QStringList MakeCommandLine(const QString& address, const QString& userName, bool newInstance) {

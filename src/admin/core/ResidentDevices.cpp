@@ -783,7 +783,7 @@ bool TResidentDevice::CheckIdInUserIndex(const TIndexBase& index, const QString&
   if (!first || !g.VelmUsers || g.VelmUsers->IndexObject(first)) return false;
   auto* user = static_cast<const TVelmUser*>(first);
   const TVelmUserProfile* profile = g.VelmUserProfiles ? g.VelmUserProfiles->ById(user->ProfileID) : nullptr;
-  if (!profile || !profile->RegistersDevices) return false;
+  if (!profile || !profile->CanRegUnmanDev) return false;
   details = format.isEmpty() ? QString() : QString(format).arg(user->FirstName, user->LastName, UniqueId());
   return true;
 }

@@ -286,12 +286,12 @@ void TVelmUserProfile::AssignTo(TGeneralProfile& target) const {
   TGeneralProfile::AssignTo(target);
   auto& t = static_cast<TVelmUserProfile&>(target);
   t.FRecord = FRecord;
-  t.MinPwdLength = MinPwdLength;
+  t.MinimunLength = MinimunLength;
   t.PasswordExpPeriod = PasswordExpPeriod;
-  t.PwdNotEqToExtension = PwdNotEqToExtension;
-  t.PwdDigitsOnly = PwdDigitsOnly;
-  t.PwdNoRepeatedDigits = PwdNoRepeatedDigits;
-  t.RegistersDevices = RegistersDevices;
+  t.Pwd_NotEqToExtension = Pwd_NotEqToExtension;
+  t.Pwd_DigitsOnly = Pwd_DigitsOnly;
+  t.Pwd_NoRepeatedDigits = Pwd_NoRepeatedDigits;
+  t.CanRegUnmanDev = CanRegUnmanDev;
   t.UMviaMSExchange = UMviaMSExchange;
   t.AllowCallForwardingControll = AllowCallForwardingControll;
   t.AllowedServices = AllowedServices;
@@ -303,7 +303,7 @@ void TVelmUserProfile::AssignTo(TGeneralProfile& target) const {
   t.minMsgCount = minMsgCount;
   t.minCountEnabled = minCountEnabled;
   static_cast<TUserProfileSettings&>(t) = *this;
-  t.Right0 = Right0;
+  t.Rights[0] = Rights[0];
   t.Restrictions = Restrictions;
   t.VmID = VmID;
   t.VMSettings = VMSettings;
@@ -329,17 +329,17 @@ void TVelmUserProfile::GetFromSCCStruct(const TUserProfileRecord& record) {
   FProfileId = Id(r.Profile_ID);
   FProfileName = QString::fromUtf8(r.info.Profile_Name ? r.info.Profile_Name : "").left(31);
   FHomeSystem = r.info.HomeSystem;
-  MinPwdLength = r.info.MinPwdLength;
+  MinimunLength = r.info.MinPwdLength;
   PasswordExpPeriod = std::max<qint16>(0, r.info.Password_Exp_Period);
-  PwdNotEqToExtension = r.info.Pwd_NE_Ext;
-  PwdDigitsOnly = r.info.Numeric_Pwd_Only;
-  PwdNoRepeatedDigits = r.info.No_Pwd_Repeats;
-  RegistersDevices = r.info.Registers_Devices;
+  Pwd_NotEqToExtension = r.info.Pwd_NE_Ext;
+  Pwd_DigitsOnly = r.info.Numeric_Pwd_Only;
+  Pwd_NoRepeatedDigits = r.info.No_Pwd_Repeats;
+  CanRegUnmanDev = r.info.Registers_Devices;
   UMviaMSExchange = r.info.UM_via_MS_Exchange;
   AllowCallForwardingControll = r.info.DTMF_Allow_Call_Forwarding;
   AllowedServices = qtvcl::TextRules::FromCommaText(
       fromAnsi(QByteArray(r.info.Allowed_Services, qsizetype(strnlen(r.info.Allowed_Services, sizeof r.info.Allowed_Services))).constData()));
-  Right0 = qint32(r.info.UserRights[0]._UserRightType);
+  Rights[0] = qint32(r.info.UserRights[0]._UserRightType);
   Restrictions.GetFromStruct(r.info);
   VmID = Id(r.info.VmID);
   const UserProfileInfo& i = r.info;
@@ -417,12 +417,12 @@ UserProfile TVelmUserProfile::ToRecord(std::vector<QByteArray>& keep) const {
   r.Profile_ID = Rec(FProfileId);
   r.info.Profile_Name = keep.back().data();
   r.info.HomeSystem = FHomeSystem;
-  r.info.MinPwdLength = MinPwdLength;
+  r.info.MinPwdLength = MinimunLength;
   r.info.Password_Exp_Period = PasswordExpPeriod;
-  r.info.Pwd_NE_Ext = PwdNotEqToExtension;
-  r.info.Numeric_Pwd_Only = PwdDigitsOnly;
-  r.info.No_Pwd_Repeats = PwdNoRepeatedDigits;
-  r.info.Registers_Devices = RegistersDevices;
+  r.info.Pwd_NE_Ext = Pwd_NotEqToExtension;
+  r.info.Numeric_Pwd_Only = Pwd_DigitsOnly;
+  r.info.No_Pwd_Repeats = Pwd_NoRepeatedDigits;
+  r.info.Registers_Devices = CanRegUnmanDev;
   r.info.UM_via_MS_Exchange = UMviaMSExchange;
   r.info.DTMF_Allow_Call_Forwarding = AllowCallForwardingControll;
   UserProfileInfo& i = r.info;
@@ -497,7 +497,7 @@ UserProfile TVelmUserProfile::ToRecord(std::vector<QByteArray>& keep) const {
   r.info.ModifiedSystem = 0;
   std::memset(static_cast<void*>(&r.info.ModifiedTS), 0, sizeof r.info.ModifiedTS);
   r.info.UserRights[0].RightId = 1;
-  r.info.UserRights[0]._UserRightType = UserRightType(Right0);
+  r.info.UserRights[0]._UserRightType = UserRightType(Rights[0]);
   const QByteArray services = ansi(qtvcl::TextRules::CommaText(AllowedServices)).left(63);
   std::memset(r.info.Allowed_Services, 0, sizeof r.info.Allowed_Services);
   std::memcpy(r.info.Allowed_Services, services.constData(), size_t(services.size()));
@@ -706,7 +706,7 @@ TGeneralProfile* TVelmAdminProfile::Copy() const {
 
 void TVelmAdminProfile::AssignTo(TGeneralProfile& target) const {
   TGeneralProfile::AssignTo(target);
-  static_cast<TVelmAdminProfile&>(target).Access = Access;
+  static_cast<TVelmAdminProfile&>(target).Rights = Rights;
 }
 
 QString TVelmAdminProfile::GetConflictSubTypeName(int subType) const {
@@ -729,17 +729,17 @@ IPC_DBMgr::AdminProfile TVelmAdminProfile::ToRecord(QByteArray& keep) const {
   r.info.ProfileName = keep.data();
   for (int i = 0; i < 80; ++i) {
     r.info.List[i].RightId = IPC_DBMgr::AdminRightType(i);
-    r.info.List[i].AccessType = IPC_DBMgr::AdminAccessType(Access[size_t(i)]);
+    r.info.List[i].AccessType = IPC_DBMgr::AdminAccessType(Rights[size_t(i)]);
   }
   return r;
 }
 
 qint32 TVelmAdminProfile::GetRight(int section) const {
-  return section >= 0 && section < kSections ? Access[size_t(section)] : qint32(IPC_DBMgr::aatNo);
+  return section >= 0 && section < kSections ? Rights[size_t(section)] : qint32(IPC_DBMgr::aatNo);
 }
 
 void TVelmAdminProfile::SetRight(int section, qint32 value) {
-  if (section >= 0 && section < kSections) Access[size_t(section)] = value;
+  if (section >= 0 && section < kSections) Rights[size_t(section)] = value;
 }
 
 bool TVelmAdminProfile::CanView(int section) const { return GetRight(section) != IPC_DBMgr::aatNo; }

@@ -209,12 +209,12 @@ public:
   TVelmAdminCallRuleList* CallRules() const { return FCallRules.get(); }
 
   // Password rules and options the user checks read.
-  qint16 MinPwdLength = 0;
+  qint16 MinimunLength = 0;
   qint16 PasswordExpPeriod = 0;  // a negative stored period reads as 0
-  bool PwdNotEqToExtension = false;
-  bool PwdDigitsOnly = false;
-  bool PwdNoRepeatedDigits = false;
-  bool RegistersDevices = false;
+  bool Pwd_NotEqToExtension = false;
+  bool Pwd_DigitsOnly = false;
+  bool Pwd_NoRepeatedDigits = false;
+  bool CanRegUnmanDev = false;
   bool UMviaMSExchange = false;
   bool AllowCallForwardingControll = false;
   QStringList AllowedServices;
@@ -229,7 +229,13 @@ public:
   // FailoverNodeId names another member of this system's network group (false without a group).
   bool GetIsRedundancyConfigured() const;
 
-  qint32 Right0 = 0;
+  // The one user right (index 0): urNo 0, urYes 1.
+  std::array<qint32, 1> Rights{};
+  qint32 GetRight(int index) const { return index == 0 ? Rights[0] : 0; }
+  // An index other than 0 is ignored.
+  void SetRight(int index, qint32 value) {
+    if (index == 0) Rights[0] = value;
+  }
   TUsrRestrictionList Restrictions;
   DB_ID VmID = {0, -1};
   // Attached at load from the limits entry of the same name; none without one.
@@ -279,7 +285,7 @@ public:
   // Sections 0 to 80 (the last is the total, never sent).
   static constexpr int kSections = 81;
   // Access to a right section: 0 none, 1 modify, 2 view.
-  std::array<qint32, kSections> Access{};
+  std::array<qint32, kSections> Rights{};
   qint32 GetRight(int section) const;
   // A section outside 0..80 is ignored.
   void SetRight(int section, qint32 value);

@@ -472,13 +472,13 @@ QString TVelmUser::GetConflictSubTypeName(int s) const {
 bool TVelmUser::checkPassword(const TVelmUserProfile* p, QString& error) const {
   error.clear();
   if (Password.isEmpty() || !p) return true;
-  if (Password.size() < p->MinPwdLength) {
-    error = QStringLiteral("Password is shorter than the specified minimum length %1 in User Profile").arg(p->MinPwdLength);
-  } else if (p->PwdNotEqToExtension && Password == FExtension) {
+  if (Password.size() < p->MinimunLength) {
+    error = QStringLiteral("Password is shorter than the specified minimum length %1 in User Profile").arg(p->MinimunLength);
+  } else if (p->Pwd_NotEqToExtension && Password == FExtension) {
     error = QStringLiteral("Password can't be same as Extension");
-  } else if (p->PwdDigitsOnly && firstOutside(Password, "", true, false) >= 0) {
+  } else if (p->Pwd_DigitsOnly && firstOutside(Password, "", true, false) >= 0) {
     error = QStringLiteral("Password can contain only the digits 0 through 9");
-  } else if (p->PwdNoRepeatedDigits && HasRepeatingDigits(Password)) {
+  } else if (p->Pwd_NoRepeatedDigits && HasRepeatingDigits(Password)) {
     error = QStringLiteral("Password contains repeating digits");
   }
   return error.isEmpty();
@@ -642,7 +642,7 @@ bool TVelmUser::HasSelfConflict(TConflictDetails& d, const QVariant& param) {
   if (!checkExtensionForIntercom()) return set(d, velmuctInvalidExtForIntercom, octWarning);
   if (Globals().VelmConnected && !NumberMeetsInternalDialPlan(FStrippedExtension))
     return set(d, velmuctExtNotMatchDP, octWarning);
-  if (profile && profile->RegistersDevices && ParentList) {
+  if (profile && profile->CanRegUnmanDev && ParentList) {
     if (const TResidentDeviceList* devices = ParentList->Devices()) {
       if (devices->HasUniqueId(Login))
         return set(d, velmuctDupLoginWithDeviceId, octWarning,

@@ -121,7 +121,7 @@ TEST_F(Central, LoadsEveryListInRecordIdOrderWithItsIndexes) {
   TVelmAdminProfile one;
   one.Velm_GetAdminProfile(listed->ProfileId());
   EXPECT_EQ(one.ProfileName(), listed->ProfileName());
-  EXPECT_EQ(one.Access, listed->Access);
+  EXPECT_EQ(one.Rights, listed->Rights);
   EXPECT_EQ(g().UserDevAssocs->Count(), 2);
   EXPECT_EQ(g().UserDevAssocs->GetDevIdsByUserID(id(users[0])).size(), 2u);
 }

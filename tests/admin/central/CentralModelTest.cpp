@@ -404,8 +404,8 @@ TEST(UserConflicts, PasswordRulesOfTheProfile) {
   TVelmUserProfileList profiles;
   auto* p = new TVelmUserProfile;
   p->SetProfileId(id(1));
-  p->PwdNoRepeatedDigits = true;
-  p->MinPwdLength = 4;
+  p->Pwd_NoRepeatedDigits = true;
+  p->MinimunLength = 4;
   profiles.Add(p);
   TVelmUserList l;
   l.UserProfiles = &profiles;

@@ -470,7 +470,7 @@ TEST_F(ResidentDeviceChecks, WarningsForPluginProfileAndUserNames) {
     SCOPED_TRACE(c.name);
     work.Clear();
     TResidentDevice* v = add(QLatin1String(c.uniqueId), c.kind);
-    def->RegistersDevices = c.registers;
+    def->CanRegUnmanDev = c.registers;
     expectConflict(check(v), *v, c.expected);
   }
 }
@@ -484,7 +484,7 @@ TEST_F(ResidentDeviceChecks, ADeviceIdThatIsAServicesExtensionIsNoUsers) {
   service->Extension = QStringLiteral("4812");
   g().SystemServices->Add(service);
   g().VelmUsers->Clear();  // the check reloads the users and files the service with them
-  g().VelmUserProfiles->ById(id(Sim_DataManager::kDefaultUserProfile))->RegistersDevices = true;
+  g().VelmUserProfiles->ById(id(Sim_DataManager::kDefaultUserProfile))->CanRegUnmanDev = true;
   TResidentDevice* v = add(QStringLiteral("4812"), &kPlain);
   QStringList trace;
   SetDebugPrintSink([&](const QByteArray& group, int level, const QByteArray& text) {

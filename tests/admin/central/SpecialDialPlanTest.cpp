@@ -6,6 +6,10 @@
 
 #include "core/ServerRecords.h"
 
+#include <QApplication>
+#include <QProgressBar>
+
+#include "core/AdminMain.h"
 #include "core/CentralLists.h"
 #include "core/DBMgrConnection.h"
 #include "core/MessageDlg.h"
@@ -125,7 +129,17 @@ class SpecialDialPlan : public ::testing::Test {
     return entries(*plan);
   }
   // The program's start-up after the login: the central lists, the repair, the lists loaded.
-  void startUp() { StartupHooks().InitCentralLists(); }
+  // Returns the steps it advanced the start-up's splash by.
+  int startUp() {
+    ShowSplash(12);
+    StartupHooks().InitCentralLists();
+    int steps = -1;
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (w->objectName() == QLatin1String("SplashScreenFrm"))
+        if (auto* bar = w->findChild<QProgressBar*>(QStringLiteral("pb"))) steps = bar->value();
+    HideSplash();
+    return steps;
+  }
   // The start-up loaded the lists (it went on after the repair).
   void expectListsLoaded() {
     ASSERT_NE(CentralLists().VelmUserProfiles, nullptr);
@@ -236,7 +250,8 @@ TEST_F(SpecialDialPlan, VelmsimsFirstStateIsInOrderAndNothingIsCommitted) {
   const Plan seeded = stored();
   ASSERT_FALSE(seeded.empty());
   const std::uint64_t commitsBefore = commits(), startsBefore = starts();
-  startUp();
+  // Its six of the twelve: one for the lists, one for each configuration module, one for the check.
+  EXPECT_EQ(startUp(), 6);
   EXPECT_EQ(commits(), commitsBefore);
   EXPECT_EQ(starts(), startsBefore);
   EXPECT_EQ(stored(), seeded);
@@ -273,7 +288,7 @@ TEST_F(SpecialDialPlan, ARefusedCommitIsShownTheStartUpGoesOnAndNothingIsStored)
   ASSERT_TRUE(system.sim->configure("dm_fail", "-22"));  // the first change or commit: the repair's
   const int shown = SuppressedMessages().size();
   const std::uint64_t commitsBefore = commits();
-  startUp();
+  EXPECT_EQ(startUp(), 6);  // a refused commit is the check's own: its step follows
   EXPECT_EQ(commits() - commitsBefore, 1u);
   ASSERT_EQ(SuppressedMessages().size(), shown + 1);
   EXPECT_EQ(SuppressedMessages().last(), QStringLiteral("Database Synchronization Problem"));
@@ -306,7 +321,7 @@ TEST_F(SpecialDialPlan, AFullPlanIsShownAsAnErrorAndTheStartUpGoesOn) {
   store(full);
   const std::uint64_t commitsBefore = commits();
   const int shown = SuppressedMessages().size();
-  startUp();
+  EXPECT_EQ(startUp(), 5);  // the check failed: its step is left out
   ASSERT_EQ(SuppressedMessages().size(), shown + 1);
   EXPECT_EQ(SuppressedMessages().last(), QStringLiteral("You cannot have more than 1024 dial plan entries."));
   EXPECT_EQ(commits(), commitsBefore);

@@ -168,7 +168,7 @@ TEST_F(UserChecks, EachRuleWithItsTextAndSeverity) {
       {"the login of a managed device",
        [this](TVelmUser& u, auto&) {
          u.Login = QStringLiteral("desk");
-         g().VelmUserProfiles->ById(id(Sim_DataManager::kDefaultUserProfile))->RegistersDevices = true;
+         g().VelmUserProfiles->ById(id(Sim_DataManager::kDefaultUserProfile))->CanRegUnmanDev = true;
        },
        octWarning, velmuctDupLoginWithDeviceId, "The user name is the same as the Device ID of a managed device",
        "This user will not be able to register unmanaged devices as desk"},
@@ -239,7 +239,7 @@ TEST_F(UserChecks, DeviceIdWarningsReadTheDeviceListAReconnectEmptied) {
     // The users window reads its users and profiles again.
     g().VelmUsers->Velm_GetUserList();
     g().VelmUserProfiles->Velm_GetUserProfileList();
-    g().VelmUserProfiles->ById(id(Sim_DataManager::kDefaultUserProfile))->RegistersDevices = true;
+    g().VelmUserProfiles->ById(id(Sim_DataManager::kDefaultUserProfile))->CanRegUnmanDev = true;
     TVelmUserList work;
     g().VelmUsers->Clone(work);
     TVelmUserDevAssList links;

@@ -187,7 +187,7 @@ TEST_F(UserProfiles, SentBackWithServicesRightAndRestrictions) {
   p->SetIsServiceAllowed(QStringLiteral("OPERATOR"), false);  // removed ignoring case
   p->SetIsServiceAllowed(QStringLiteral("Park"), true);
   p->SetIsServiceAllowed(QStringLiteral("Park"), true);  // already allowed: nothing
-  p->Right0 = 1;
+  p->Rights[0] = 1;
   p->Restrictions.Delete(0);
   p->Restrictions.AddDefaultRestriction(12);
   p->SetInternalObjectState(iosModified);
@@ -213,7 +213,7 @@ TEST_F(UserProfiles, SentBackWithServicesRightAndRestrictions) {
 
   g().VelmUserProfiles->Velm_GetUserProfileList();
   EXPECT_EQ(loaded("Sales")->AllowedServices, (QStringList{QStringLiteral("Voice Mail"), QStringLiteral("Park")}));
-  EXPECT_EQ(loaded("Sales")->Right0, 1);
+  EXPECT_EQ(loaded("Sales")->Rights[0], 1);
 }
 
 // Every setting of the profile pages travels in its own record field and comes back unchanged;
@@ -607,7 +607,7 @@ TEST_F(UserProfiles, AnotherAdministratorsChangesPatchAWorkingCopy) {
   TVelmUserProfileList work;
   g().VelmUserProfiles->CloneTo(work);
   TVelmUserProfile* mine = work.GetVelmUserProfileByName(QStringLiteral("Sales"));
-  mine->MinPwdLength = 4;
+  mine->MinimunLength = 4;
   mine->SetInternalObjectState(iosModified);
   work.UserProfiles(work.IndexOfName(QStringLiteral("Remote")))->SetInternalObjectState(iosModified);
 
@@ -630,7 +630,7 @@ TEST_F(UserProfiles, AnotherAdministratorsChangesPatchAWorkingCopy) {
   EXPECT_EQ(mine->InternalObjectState(), iosInitial);
   EXPECT_EQ(mine->PasswordExpPeriod, 30);
   EXPECT_EQ(mine->AllowedServices, QStringList{QStringLiteral("Park")});
-  EXPECT_EQ(mine->MinPwdLength, 0);
+  EXPECT_EQ(mine->MinimunLength, 0);
   // Deleted: a locally modified profile counts.
   Sim_DataManager::Row gone;
   gone.id = alienDefault;

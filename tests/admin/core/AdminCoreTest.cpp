@@ -744,6 +744,31 @@ TEST_F(Core, GlobalSetUpLoadsTheLoggedInAdministratorsProfileAndTheStartModes) {
   g.CurrLogUsrAdminProfile = DefaultAdminProfile();
 }
 
+// The logged-in administrator's profile is read as every administrator profile is: its name as
+// 8-bit text of the system's code page, and every section the system lists, section 0 too.
+TEST_F(Core, TheLoggedInProfileKeepsItsEightBitNameAndEverySection) {
+  std::string access(80, '0');
+  access[0] = '1';  // art_Undef, modify
+  access[5] = '2';  // scripts, view only
+  access[79] = '1';
+  ASSERT_TRUE(system.sim->login().set_profile(6, "R\xe9seau", access));
+  ASSERT_TRUE(system.sim->login().add_admin("net", kPassword, 6));
+  TVelmGlobals& g = Globals();
+  ASSERT_TRUE(login(QStringLiteral("net"), QLatin1String(kPassword)));  // loads the profile
+  EXPECT_EQ(g.CurrLogUsrAdminProfile.Name, QStringLiteral("R\u00e9seau"));
+  const struct {
+    int section;
+    bool view, modify;
+  } cases[] = {{0, true, true}, {1, false, false}, {5, true, false}, {79, true, true}, {80, false, false}, {-1, false, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.section);
+    EXPECT_EQ(HasViewRight(c.section), c.view);
+    EXPECT_EQ(HasEditRight(c.section), c.modify);
+  }
+  g.CurrLogUsrAdminProfile = DefaultAdminProfile();
+  EXPECT_TRUE(HasEditRight(0));  // before login every section, art_Undef included
+}
+
 TEST(Options, ValueOfANameValueListOrTheGivenException) {
   const QStringList lines{QStringLiteral("A=1"), QStringLiteral("Name=x=y"), QStringLiteral("Empty=")};
   EXPECT_EQ(GetValueFromStrings<EVelmUserError>(lines, QStringLiteral("Name")), QStringLiteral("x=y"));
@@ -930,8 +955,8 @@ TEST(Rights, EverySectionBeforeLoginThenTheLoadedProfiles) {
   EXPECT_TRUE(fresh.CurrLogUsrAdminProfile.IsDefault());
   TLoggedAdminProfile loaded;
   loaded.Valid = true;
-  loaded.Access[5] = aatView;
-  loaded.Access[6] = aatYes;
+  loaded.Rights[5] = aatView;
+  loaded.Rights[6] = aatYes;
   EXPECT_TRUE(loaded.CanView(5));
   EXPECT_FALSE(loaded.CanModify(5));
   EXPECT_TRUE(loaded.CanModify(6));

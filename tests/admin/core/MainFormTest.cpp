@@ -812,8 +812,8 @@ TEST_F(MainFormTest, AnExceptionLeavingAnEventReachesTheBox) {
 }
 
 // The start-up's filter keeps what the program reports itself (a lost system, a file that cannot
-// be created, a failure the server-call library reported) out of the exception dump; every
-// exception still reaches the box but a lost link, which the connection-loss window answers.
+// be created) out of the exception dump; a library error that escaped its handler is dumped.
+// Every exception still reaches the box but a lost link, which the connection-loss window answers.
 TEST_F(MainFormTest, ExpectedExceptionsReachTheBoxWithoutADump) {
   InitEurekaEvents();
   QStringList shown, dumped;
@@ -831,9 +831,9 @@ TEST_F(MainFormTest, ExpectedExceptionsReachTheBoxWithoutADump) {
       {[]() -> bool { throw EVelmError(QStringLiteral("Record is locked")); }, "Record is locked", true},
       {[]() -> bool { throw std::runtime_error("out of range"); }, "out of range", true},
       {[]() -> bool { throw EVelmDllException(QStringLiteral("Unknown exception [Files.cpp :40]")); },
-       "Unknown exception [Files.cpp :40]", false},
+       "Unknown exception [Files.cpp :40]", true},
       {[]() -> bool { throw EVelmDllLogicalError(QStringLiteral("Unable to start transaction"), -3); },
-       "Unable to start transaction", false},
+       "Unable to start transaction", true},
       {[]() -> bool { throw ECommunicationError(QStringLiteral("communication_error [ClusterManager.cpp :113]")); },
        "communication_error [ClusterManager.cpp :113]", false, false},
   };
@@ -1130,7 +1130,7 @@ TEST_F(MainFormTest, AFailedGroupRoleQueryLeavesTheGroupWindowReachable) {
   TLoggedAdminProfile viewer;
   viewer.Valid = true;
   viewer.Name = QStringLiteral("Group viewers");
-  viewer.Access[size_t(IPC_DBMgr::artGroupConfigure)] = aatView;
+  viewer.Rights[size_t(IPC_DBMgr::artGroupConfigure)] = aatView;
   SetIgnoreLostConnection(true);
   struct Case {
     const char* name;
@@ -1401,7 +1401,7 @@ TEST_F(MainFormTest, TheWebSiteWithoutABrowserSaysSoInABox) {
 TEST_F(MainFormTest, TheSyslogPopUpComesForwardWithoutTakingTheKeyboard) {
   registerWindow<TfrmWithHelp>("TfrmUsers");
   registerWindow<TfrmSyslog>("TfrmSyslog");
-  Globals().CurrLogUsrAdminProfile.Access.fill(aatYes);
+  Globals().CurrLogUsrAdminProfile.Rights.fill(aatYes);
   TMainForm form;
   form.show();
   form.activateWindow();

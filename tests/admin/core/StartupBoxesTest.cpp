@@ -155,8 +155,8 @@ TEST_F(StartupBoxes, TheErrorBoxIsSilentOnlyWhileTheConnectionIsBroken) {
   EXPECT_EQ(seen[0].icon, QMessageBox::Critical);
 }
 
-// The splash: 350 x 220, the version and the address, a bar of the given steps; it refuses to
-// close, and a step after it went does nothing.
+// The splash: 350 x 220, a picture at the top, the version and the address, a bar of the given
+// steps; it refuses to close, and a step after it went does nothing.
 TEST_F(StartupBoxes, TheSplashCountsItsStepsAndOnlyHideSplashRemovesIt) {
   Globals().optVelmBoxIPAddress = QStringLiteral("10.9.8.7");
   ShowSplash(3);
@@ -171,6 +171,12 @@ TEST_F(StartupBoxes, TheSplashCountsItsStepsAndOnlyHideSplashRemovesIt) {
   EXPECT_TRUE(texts.contains(QStringLiteral("Velm Administrator UI")));
   EXPECT_TRUE(texts.contains(QStringLiteral("Loading, please wait...")));
   EXPECT_TRUE(texts.contains(GetProductVersion2() + QStringLiteral(" / 10.9.8.7"))) << texts.join(QLatin1Char('|')).toStdString();
+  // The picture sits at the top, above the texts.
+  auto* picture = splash->findChild<QLabel*>(QStringLiteral("imgPicture"));
+  ASSERT_NE(picture, nullptr);
+  EXPECT_FALSE(picture->pixmap().isNull());
+  for (QLabel* l : splash->findChildren<QLabel*>())
+    if (l != picture) EXPECT_LE(picture->geometry().bottom(), l->geometry().top()) << l->text().toStdString();
   auto* bar = splash->findChild<QProgressBar*>();
   ASSERT_NE(bar, nullptr);
   EXPECT_EQ(bar->maximum(), 3);

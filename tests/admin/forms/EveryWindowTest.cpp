@@ -489,7 +489,7 @@ TEST_F(EveryDialog, TheScriptEditorOpensInTheFrameAndEscapeClosesItAfterItsQuest
     }
   } restore{profile, full};
   profile.AllRights = false;
-  profile.Access.fill(aatView);
+  profile.Rights.fill(aatView);
   NotifyAllFormsSend(VELM_ADMIN_RELOGIN, 0, 0);
 
   // The main window has the keyboard again after the name dialog (the key goes through the
@@ -947,7 +947,7 @@ TEST_P(EveryWindow, AnAdministratorWhoMayOnlyLookCannotApplyAChange) {
   TLoggedAdminProfile& profile = Globals().CurrLogUsrAdminProfile;
   const TLoggedAdminProfile full = profile;
   profile.AllRights = false;
-  profile.Access.fill(aatView);
+  profile.Rights.fill(aatView);
   form_->EnableActions();
   struct Restore {
     TLoggedAdminProfile& p;

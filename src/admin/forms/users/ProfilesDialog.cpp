@@ -683,7 +683,7 @@ void TdlgAdminUserOperProfiles::AdminNew(bool copy) {
     return;
   }
   auto* p = new TVelmAdminProfile;
-  p->Access.fill(IPC_DBMgr::aatNo);
+  p->Rights.fill(IPC_DBMgr::aatNo);
   p->SetProfileName(name);
   p->SetProfileId(FGAdmin->GetUniqFakeId());
   p->SetInternalObjectState(iosNew);

@@ -88,15 +88,15 @@ QString UserProfilesFirstError(const TVelmUserProfileList& profiles,
     if (p->InternalObjectState() == iosDeleted || p->IsAlienProfile()) continue;
     const QString name = p->ProfileName();
     const QString& pw = p->DefaultPassword;
-    if (pw.size() < p->MinPwdLength)
+    if (pw.size() < p->MinimunLength)
       return QStringLiteral("Default password in User Profile \"%1\" is shorter than the specified minimum length %2")
           .arg(name)
-          .arg(p->MinPwdLength);
-    if (p->PwdNoRepeatedDigits && !pw.isEmpty() && HasRepeatingDigits(pw))
+          .arg(p->MinimunLength);
+    if (p->Pwd_NoRepeatedDigits && !pw.isEmpty() && HasRepeatingDigits(pw))
       return QStringLiteral("Default password in User Profile \"%1\" contains repeating digits.\r\nWhen entered on the "
                             "phone keypad, all passwords are treated as numeric")
           .arg(name);
-    if (p->PwdDigitsOnly)
+    if (p->Pwd_DigitsOnly)
       for (QChar c : pw)
         if (c < QLatin1Char('0') || c > QLatin1Char('9'))
           return QStringLiteral("Default password in User Profile \"%1\" can contain only the digits 0 through 9").arg(name);
@@ -700,11 +700,11 @@ void TUserProfilePages::ShowUserProfileInDialog(const TVelmUserProfile& p) {
   } restore{FFilling, wasFilling};
 
   meDefaultPassword->setText(p.DefaultPassword);
-  seMinimunLength->setValue(p.MinPwdLength);
+  seMinimunLength->setValue(p.MinimunLength);
   sePasswordExpires->setValue(p.PasswordExpPeriod);
-  chbPwd_NotEqToExtension->setChecked(p.PwdNotEqToExtension);
-  chbPwd_NoRepeatedDigits->setChecked(p.PwdNoRepeatedDigits);
-  chbPwd_DigitsOnly->setChecked(p.PwdDigitsOnly);
+  chbPwd_NotEqToExtension->setChecked(p.Pwd_NotEqToExtension);
+  chbPwd_NoRepeatedDigits->setChecked(p.Pwd_NoRepeatedDigits);
+  chbPwd_DigitsOnly->setChecked(p.Pwd_DigitsOnly);
   D::SelectByData(cbLanguage, p.Language + 1);
   if (!p.MusicOnHold.isEmpty() || cbMusicOnHold->count() == 0) {
     const int at = p.MusicOnHold.isEmpty() ? -1 : cbMusicOnHold->findText(p.MusicOnHold, Qt::MatchExactly | Qt::MatchCaseSensitive);
@@ -713,7 +713,7 @@ void TUserProfilePages::ShowUserProfileInDialog(const TVelmUserProfile& p) {
     cbMusicOnHold->setCurrentIndex(0);
   }
   chbEnableVoiceMail->setChecked(p.VMEnable);
-  chbCanRegUnmanDev->setChecked(p.RegistersDevices);
+  chbCanRegUnmanDev->setChecked(p.CanRegUnmanDev);
   chbEnableVelmIEUsage->setChecked(p.EnableVelmIEUsage);
   chbCanReturnCallsFromVM->setChecked(p.CanReturnCallsFromVM);
   chbEnableIM->setChecked(!p.DisableIM);
@@ -805,15 +805,15 @@ void TUserProfilePages::ShowUserProfileInDialog(const TVelmUserProfile& p) {
 void TUserProfilePages::GetUserValuesFromDialog(TVelmUserProfile& p) {
   namespace D = user_profile_pages_detail;
   p.DefaultPassword = meDefaultPassword->text();
-  p.MinPwdLength = qint16(seMinimunLength->value());
+  p.MinimunLength = qint16(seMinimunLength->value());
   p.PasswordExpPeriod = qint16(sePasswordExpires->value());
-  p.PwdNotEqToExtension = chbPwd_NotEqToExtension->isChecked();
-  p.PwdNoRepeatedDigits = chbPwd_NoRepeatedDigits->isChecked();
-  p.PwdDigitsOnly = chbPwd_DigitsOnly->isChecked();
+  p.Pwd_NotEqToExtension = chbPwd_NotEqToExtension->isChecked();
+  p.Pwd_NoRepeatedDigits = chbPwd_NoRepeatedDigits->isChecked();
+  p.Pwd_DigitsOnly = chbPwd_DigitsOnly->isChecked();
   p.Language = (cbLanguage->currentIndex() >= 0 ? cbLanguage->currentData().toInt() : 0) - 1;
   p.MusicOnHold = cbMusicOnHold->currentIndex() > 0 ? cbMusicOnHold->currentText() : QString();
   p.VMEnable = chbEnableVoiceMail->isChecked();
-  p.RegistersDevices = chbCanRegUnmanDev->isChecked();
+  p.CanRegUnmanDev = chbCanRegUnmanDev->isChecked();
   p.EnableVelmIEUsage = p.Advanced_VelmIE = chbEnableVelmIEUsage->isChecked();
   p.CanReturnCallsFromVM = chbCanReturnCallsFromVM->isChecked();
   p.DisableIM = !chbEnableIM->isChecked();

@@ -2697,9 +2697,9 @@ struct AdminRights {
     TLoggedAdminProfile& p = Globals().CurrLogUsrAdminProfile;
     p.AllRights = false;
     p.Valid = true;
-    p.Access.fill(aatYes);
-    p.Access[42] = full;        // the call groups' full rights
-    p.Access[43] = supervisor;  // the supervisor rights
+    p.Rights.fill(aatYes);
+    p.Rights[42] = full;        // the call groups' full rights
+    p.Rights[43] = supervisor;  // the supervisor rights
   }
   TLoggedAdminProfile saved = Globals().CurrLogUsrAdminProfile;
 };
@@ -5274,8 +5274,8 @@ TEST_F(CADConfigWindow, AReadOnlyAdministratorSeesAndExportsButChangesNothing) {
   TLoggedAdminProfile& p = Globals().CurrLogUsrAdminProfile;
   p.AllRights = false;
   p.Valid = true;
-  p.Access.fill(aatYes);
-  p.Access[68] = aatView;  // Call Attached Data
+  p.Rights.fill(aatYes);
+  p.Rights[68] = aatView;  // Call Attached Data
   {
     TfrmCADConfig w;
     ShowActive(w);

@@ -142,7 +142,7 @@ class GroupWindow : public ::testing::Test {
     ResetGroupRoleCache();
   }
   void TearDown() override {
-    if (savedRight) Globals().CurrLogUsrAdminProfile.Access[kGroupRight] = *savedRight;
+    if (savedRight) Globals().CurrLogUsrAdminProfile.Rights[kGroupRight] = *savedRight;
     qtvcl::DialogRunner::ClearScript();
     disconnect_from_velm();
     system.reset();
@@ -162,7 +162,7 @@ class GroupWindow : public ::testing::Test {
   }
   // A new login with or without the right to configure the group (the login's own right).
   void Relogin(bool mayConfigure) {
-    AdminAccessType& right = Globals().CurrLogUsrAdminProfile.Access[kGroupRight];
+    AdminAccessType& right = Globals().CurrLogUsrAdminProfile.Rights[kGroupRight];
     if (!savedRight) savedRight = right;
     right = mayConfigure ? *savedRight : aatView;
     NotifyAllFormsSend(VELM_ADMIN_RELOGIN, 0, 0);

@@ -140,7 +140,7 @@ class MDevices : public ::testing::Test {
   void SetUp() override {
     InstallCentralLists();
     ASSERT_TRUE(login_and_load(QStringLiteral("127.0.0.175"), QLatin1String(kPassword)));
-    Globals().CurrLogUsrAdminProfile.Access.fill(aatYes);
+    Globals().CurrLogUsrAdminProfile.Rights.fill(aatYes);
     qtvcl::DialogRunner::ClearScript();
   }
   void TearDown() override {
@@ -171,9 +171,9 @@ class MDevices : public ::testing::Test {
   // Opens the window as an administrator who may only view devices: the default profiles are
   // made in the working copy and not stored. The full rights come back afterwards.
   void openViewOnly(TfrmMDevices& w) {
-    Globals().CurrLogUsrAdminProfile.Access[7] = aatView;
+    Globals().CurrLogUsrAdminProfile.Rights[7] = aatView;
     w.Open();
-    Globals().CurrLogUsrAdminProfile.Access.fill(aatYes);
+    Globals().CurrLogUsrAdminProfile.Rights.fill(aatYes);
     qtvcl::MessageBus::Send(&w, VELM_ADMIN_RELOGIN);  // the actions follow the rights again
   }
   // Opens the window with the default profiles created in the working copy and not applied.
@@ -199,12 +199,12 @@ TEST_F(MDevices, OpeningStoresTheDefaultProfilesAtOnce) {
     // An administrator who may only view devices: made in the working copy, nothing stored, and
     // Apply stays disabled.
     TfrmMDevices w;
-    Globals().CurrLogUsrAdminProfile.Access[7] = aatView;
+    Globals().CurrLogUsrAdminProfile.Rights[7] = aatView;
     w.Open();
     EXPECT_TRUE(w.Model().Changed());
     EXPECT_NE(birchProfileNamed(w, "<Default - TarnM Birch>"), 0);
     EXPECT_FALSE(w.btnApply->isEnabled());
-    Globals().CurrLogUsrAdminProfile.Access.fill(aatYes);
+    Globals().CurrLogUsrAdminProfile.Rights.fill(aatYes);
   }
   EXPECT_EQ(storedProfiles(), before);
   // With the right to modify devices they are stored at once, without a question; the progress
@@ -257,7 +257,7 @@ TEST(MDevicesDemo, TheDemonstrationsDefaultProfilesAreKeptAndAMissingOneIsStored
     explicit Session(const char* password) {
       InstallCentralLists();
       ok = login_and_load(QStringLiteral("127.0.0.62"), QLatin1String(password));
-      Globals().CurrLogUsrAdminProfile.Access.fill(aatYes);
+      Globals().CurrLogUsrAdminProfile.Rights.fill(aatYes);
       qtvcl::DialogRunner::ClearScript();
     }
     ~Session() {
@@ -1832,7 +1832,7 @@ TEST_F(MDevices, TheActionsFollowTheAdministratorsDeviceRights) {
     bool view, modify;
   } cases[] = {{aatYes, true, true}, {aatView, true, false}, {aatNo, false, false}};
   for (const auto& c : cases) {
-    Globals().CurrLogUsrAdminProfile.Access[7] = c.access;
+    Globals().CurrLogUsrAdminProfile.Rights[7] = c.access;
     qtvcl::MessageBus::Send(&w, VELM_ADMIN_RELOGIN);
     EXPECT_EQ(w.aEdit->isEnabled(), c.view) << c.access;
     EXPECT_EQ(w.aProfiles->isEnabled(), c.view) << c.access;

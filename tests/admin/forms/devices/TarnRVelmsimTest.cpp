@@ -55,7 +55,7 @@ class TarnRVelmsim : public ::testing::Test {
   void SetUp() override {
     InstallCentralLists();
     ASSERT_TRUE(login_and_load(QStringLiteral("127.0.0.177"), QLatin1String(kPassword)));
-    Globals().CurrLogUsrAdminProfile.Access.fill(aatYes);
+    Globals().CurrLogUsrAdminProfile.Rights.fill(aatYes);
     qtvcl::DialogRunner::ClearScript();
   }
   void TearDown() override {

@@ -69,7 +69,7 @@ class TarnTSim : public ::testing::Test {
   void SetUp() override {
     InstallCentralLists();
     ASSERT_TRUE(login_and_load(QStringLiteral("127.0.195.1"), QLatin1String(kPassword)));
-    Globals().CurrLogUsrAdminProfile.Access.fill(aatYes);
+    Globals().CurrLogUsrAdminProfile.Rights.fill(aatYes);
     qtvcl::DialogRunner::ClearScript();
   }
   void TearDown() override {

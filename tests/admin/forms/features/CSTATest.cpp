@@ -137,7 +137,7 @@ void AnswerName(const QString& name) {
 }
 
 TEST_F(CSTAAccounts, TheWindowAddsEditsAndStoresAccounts) {
-  Globals().CurrLogUsrAdminProfile.Access.fill(aatYes);
+  Globals().CurrLogUsrAdminProfile.Rights.fill(aatYes);
   EXPECT_TRUE(TWindowRegistry::IsRegistered(QStringLiteral("TfrmSystemServices")));
   TfrmSystemServices w;
   w.resize(560, 340);
@@ -200,7 +200,7 @@ TEST_F(CSTAAccounts, TheWindowAddsEditsAndStoresAccounts) {
 // The system refuses the commit: the error is shown, "&Apply" stays enabled and the typed
 // password stays in the copy for the next try.
 TEST_F(CSTAAccounts, ARefusedApplyKeepsTheEdit) {
-  Globals().CurrLogUsrAdminProfile.Access.fill(aatYes);
+  Globals().CurrLogUsrAdminProfile.Rights.fill(aatYes);
   // As the program does: a committed transaction reloads the modules it changed.
   KDB_Settings::RegisterSettingsModule();
   SetCommitRefresh([] { TKDBModulesList::Get().RefreshChanged(); });
@@ -235,14 +235,14 @@ TEST_F(CSTAAccounts, ARefusedApplyKeepsTheEdit) {
 }
 
 TEST_F(CSTAAccounts, WithoutTheRightEverythingIsDisabled) {
-  Globals().CurrLogUsrAdminProfile.Access.fill(aatView);
+  Globals().CurrLogUsrAdminProfile.Rights.fill(aatView);
   TfrmSystemServices w;
   for (QAction* a : {w.aAdd, w.aRename, w.aRemove}) EXPECT_FALSE(a->isEnabled()) << a->text().toStdString();
   EXPECT_FALSE(w.pnlLoginInfo->isEnabled());
   EXPECT_FALSE(w.btnApply->isEnabled());
   // A new login with the right: the actions follow it.
   w.show();
-  Globals().CurrLogUsrAdminProfile.Access.fill(aatYes);
+  Globals().CurrLogUsrAdminProfile.Rights.fill(aatYes);
   NotifyAllFormsSend(VELM_ADMIN_RELOGIN, 0, 0);
   EXPECT_TRUE(w.aAdd->isEnabled());
   EXPECT_TRUE(w.aRemove->isEnabled());
@@ -251,7 +251,7 @@ TEST_F(CSTAAccounts, WithoutTheRightEverythingIsDisabled) {
 // The mouse on the accounts grid: the right button makes its row current before the pop-up of the
 // three actions, a double click on an account renames it.
 TEST_F(CSTAAccounts, ThePopUpActsOnTheRightButtonsRowAndADoubleClickRenames) {
-  Globals().CurrLogUsrAdminProfile.Access.fill(aatYes);
+  Globals().CurrLogUsrAdminProfile.Rights.fill(aatYes);
   TfrmSystemServices w;
   w.resize(560, 340);
   w.show();
@@ -284,7 +284,7 @@ TEST_F(CSTAAccounts, ThePopUpActsOnTheRightButtonsRowAndADoubleClickRenames) {
 // The grid's keys as a user presses them: Insert adds (up to 32, then the limit box under the
 // window's caption), F2 renames, typed password and clicked boxes reach the account, Delete removes.
 TEST_F(CSTAAccounts, TheGridKeysAddRenameAndDeleteAccounts) {
-  Globals().CurrLogUsrAdminProfile.Access.fill(aatYes);
+  Globals().CurrLogUsrAdminProfile.Rights.fill(aatYes);
   // As the program does at start-up: the module is registered and a committed transaction
   // reloads the modules it changed.
   KDB_Settings::RegisterSettingsModule();

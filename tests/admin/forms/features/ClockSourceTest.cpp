@@ -64,7 +64,7 @@ protected:
   void SetUp() override {
     KDB_Circuits::RegisterCircuitsClasses();  // the program registers them at start-up
     ASSERT_TRUE(login_and_load(QStringLiteral("127.0.0.243"), QLatin1String(kClockPassword)));
-    Globals().CurrLogUsrAdminProfile.Access.fill(aatYes);
+    Globals().CurrLogUsrAdminProfile.Rights.fill(aatYes);
     KDB_Circuits::CircuitsModule().RefreshAll();
   }
   void TearDown() override {
@@ -138,15 +138,15 @@ TEST_F(ClockSource, EditsAreCheckedStoredAndReadBack) {
 
 TEST_F(ClockSource, RightsHideOrLockAKind) {
   // PCM viewed only, BRI not at all.
-  Globals().CurrLogUsrAdminProfile.Access[13] = aatView;
-  Globals().CurrLogUsrAdminProfile.Access[35] = aatNo;
+  Globals().CurrLogUsrAdminProfile.Rights[13] = aatView;
+  Globals().CurrLogUsrAdminProfile.Rights[35] = aatNo;
   TfrmClockSource w;
   ClockRequest q(&w);
   EXPECT_EQ(Ids(w), (QStringList{"PCM", "1", "2"}));
   EXPECT_FALSE(q.Set(QStringLiteral("PCM 1|Priority"), QStringLiteral("7")));
   EXPECT_FALSE(w.Changed());
   // Another administrator: the rows are recounted under the new rights.
-  Globals().CurrLogUsrAdminProfile.Access.fill(aatYes);
+  Globals().CurrLogUsrAdminProfile.Rights.fill(aatYes);
   qtvcl::MessageBus::Send(&w, 2321);
   EXPECT_EQ(Ids(w).size(), 8);
   EXPECT_TRUE(q.Set(QStringLiteral("PCM 1|Priority"), QStringLiteral("7")));

@@ -153,7 +153,7 @@ class Exchange : public ::testing::Test {
 protected:
   void SetUp() override {
     ASSERT_TRUE(login_and_load(QStringLiteral("127.0.0.242"), QLatin1String(kExchangePassword)));
-    Globals().CurrLogUsrAdminProfile.Access.fill(aatYes);
+    Globals().CurrLogUsrAdminProfile.Rights.fill(aatYes);
     KDB_Settings::SettingsModule().RefreshAll();
     TExchangeConnector::SetFactory([] {
       auto c = std::make_unique<TestConnector>();

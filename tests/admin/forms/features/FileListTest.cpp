@@ -83,7 +83,7 @@ class FileList : public ::testing::Test {
 protected:
   void SetUp() override {
     ASSERT_TRUE(central_test::login_and_load(QStringLiteral("127.0.0.244"), QLatin1String(kFilesPw)));
-    Globals().CurrLogUsrAdminProfile.Access.fill(aatYes);
+    Globals().CurrLogUsrAdminProfile.Rights.fill(aatYes);
     qtvcl::DialogRunner::ClearScript();
   }
   void TearDown() override {
@@ -744,7 +744,7 @@ TEST_F(FileList, FaxCoverImageAreaErrorsReachTheAdministrator) {
 }
 
 TEST_F(FileList, FaxCoverRightsAndAMissingRenderer) {
-  Globals().CurrLogUsrAdminProfile.Access.fill(aatView);
+  Globals().CurrLogUsrAdminProfile.Rights.fill(aatView);
   SetFaxCoverFactory({});
   {
     TfrmFaxCoverPage w;
@@ -774,7 +774,7 @@ TEST_F(FileList, FaxCoverRightsAndAMissingRenderer) {
     EXPECT_FALSE(w.TemplatesFrame->actView->isEnabled()) << "no renderer";
     EXPECT_FALSE(w.TemplatesFrame->actModify->isEnabled()) << "read-only";
   }
-  Globals().CurrLogUsrAdminProfile.Access.fill(aatYes);
+  Globals().CurrLogUsrAdminProfile.Rights.fill(aatYes);
   {
     TfrmFaxCoverPage w;
     FaxPagesRequest q(&w);

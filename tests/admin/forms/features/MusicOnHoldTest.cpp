@@ -171,7 +171,7 @@ TEST_F(MusicStorage, SizesTextsAndRefusals) {
 
 
 TEST_F(MusicStorage, TheWindowChecksFilesAndStoresPlaylists) {
-  Globals().CurrLogUsrAdminProfile.Access.fill(aatYes);
+  Globals().CurrLogUsrAdminProfile.Rights.fill(aatYes);
   KDB_Settings::SettingsModule().RefreshAll();
   const QString good = Make("hold.wav", 1.0);
   const QString other = Make("intro.wav", 0.5);
@@ -300,7 +300,7 @@ void ClickNode(QTreeWidget* tree, QTreeWidgetItem* node, Qt::KeyboardModifiers m
 // Files dragged from the storage into playlists and between them, the Del key of both lists,
 // the tree's popup and its sibling-only selection; what Apply stores; Cancel without a question.
 TEST_F(MusicStorage, DraggedFilesFillPlaylistsAndAreStored) {
-  Globals().CurrLogUsrAdminProfile.Access.fill(aatYes);
+  Globals().CurrLogUsrAdminProfile.Rights.fill(aatYes);
   KDB_Settings::SettingsModule().RefreshAll();
   const QString hold = Make("hold.wav", 1.0);
   const QString intro = Make("intro.wav", 0.5);
@@ -394,7 +394,7 @@ TEST_F(MusicStorage, DraggedFilesFillPlaylistsAndAreStored) {
 }
 
 TEST_F(MusicStorage, TheStorageLimitTurnsTheSpaceRedAndBlocksApply) {
-  Globals().CurrLogUsrAdminProfile.Access.fill(aatYes);
+  Globals().CurrLogUsrAdminProfile.Rights.fill(aatYes);
   system.sim->system_store().set_hardware_limit(1, "TotalMusicOnHoldSizeLimit", 0);
   const QString good = Make("big.wav", 1.0);
   TMusicOnHoldForm w;
@@ -410,7 +410,7 @@ TEST_F(MusicStorage, TheStorageLimitTurnsTheSpaceRedAndBlocksApply) {
 // "Download file(s)..." with one row: the save dialog's own OK onto a file that exists asks once,
 // with the window's question under "Download"; the dialog itself does not ask first.
 TEST_F(MusicStorage, DownloadingOneFileOverAnotherAsksOnce) {
-  Globals().CurrLogUsrAdminProfile.Access.fill(aatYes);
+  Globals().CurrLogUsrAdminProfile.Rights.fill(aatYes);
   KDB_Settings::SettingsModule().RefreshAll();
   const QString good = Make("hold.wav", 0.5);
   TMusicOnHoldForm w;
@@ -485,7 +485,7 @@ void TypeName(const QString& name) {
 // The window's refusals through its buttons: a file over the model's size limit, a name over
 // 32 characters, a name already taken, the 64th playlist, a playlist of more than 64 files.
 TEST_F(MusicStorage, LimitsAreRefusedWithTheirMessages) {
-  Globals().CurrLogUsrAdminProfile.Access.fill(aatYes);
+  Globals().CurrLogUsrAdminProfile.Rights.fill(aatYes);
   KDB_Settings::SettingsModule().RefreshAll();
   system.sim->system_store().set_hardware_limit(1, "MusicOnHoldSizeLimit", 1);
   const QString big = Make("big.wav", 300.0);  // 2.4 MB: 2 whole MiB
@@ -562,7 +562,7 @@ TEST_F(MusicStorage, LimitsAreRefusedWithTheirMessages) {
 
 // The same road through the window's UI-test operations.
 TEST_F(MusicStorage, UITestOperationsBuildAndStoreAPlaylist) {
-  Globals().CurrLogUsrAdminProfile.Access.fill(aatYes);
+  Globals().CurrLogUsrAdminProfile.Rights.fill(aatYes);
   const QString a = Make("a.wav", 0.3), b = dir.filePath(QStringLiteral("b16.wav"));
   ASSERT_TRUE(Sox(b, {QStringLiteral("-r"), QStringLiteral("8000"), QStringLiteral("-c"), QStringLiteral("1"), QStringLiteral("-b"),
                       QStringLiteral("16")}, 0.3));
@@ -597,7 +597,7 @@ TEST_F(MusicStorage, UITestOperationsBuildAndStoreAPlaylist) {
 
 // The audio window's wrapper operations on the same window.
 TEST_F(MusicStorage, AudioOperationsUploadAtOnceSelectAndChooseTheSource) {
-  Globals().CurrLogUsrAdminProfile.Access.fill(aatYes);
+  Globals().CurrLogUsrAdminProfile.Rights.fill(aatYes);
   const QString a = Make("tune.wav", 0.3);
   TMusicOnHoldForm w;
   std::unique_ptr<TUTCGenericWrapper> wr(WrapperManager()->GetWrapper(&w));
@@ -664,7 +664,7 @@ void ClickRadio(QTreeWidget* tree, QTreeWidgetItem* node) {
 // The music source is a pair of radios: a click on the unchecked one moves the check, a click on
 // the checked one keeps it, both mark the playlists changed; without the right nothing moves.
 TEST_F(MusicStorage, TheMusicSourceRadiosKeepOneChoice) {
-  Globals().CurrLogUsrAdminProfile.Access.fill(aatYes);
+  Globals().CurrLogUsrAdminProfile.Rights.fill(aatYes);
   KDB_Settings::SettingsModule().RefreshAll();
   {
     TMusicOnHoldForm w;
@@ -690,7 +690,7 @@ TEST_F(MusicStorage, TheMusicSourceRadiosKeepOneChoice) {
     EXPECT_EQ(KDB_Settings::GlobalAudioSettings()->music_src, jackFirst ? KDB_Settings::TMusicOnHoldSource::moh_uploaded_wav
                                                                         : KDB_Settings::TMusicOnHoldSource::moh_3_5mm);
   }
-  Globals().CurrLogUsrAdminProfile.Access.fill(aatView);
+  Globals().CurrLogUsrAdminProfile.Rights.fill(aatView);
   TMusicOnHoldForm w;
   w.resize(720, 440);
   w.show();
@@ -756,7 +756,7 @@ class MusicPlaying : public MusicStorage {
 protected:
   void SetUp() override {
     MusicStorage::SetUp();
-    Globals().CurrLogUsrAdminProfile.Access.fill(aatYes);
+    Globals().CurrLogUsrAdminProfile.Rights.fill(aatYes);
     FOldTmp = qgetenv("TMPDIR");
     qputenv("TMPDIR", tmp.path().toLocal8Bit());
     SetSoundPlayerFactory([this] { return std::make_unique<FakeSoundPlayer>(&log); });

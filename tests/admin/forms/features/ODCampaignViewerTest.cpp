@@ -49,7 +49,7 @@ protected:
     Sim_DataManager& dm = system.sim->datamanager();
     userId = other_admin(dm, Sim_DataManager::kAdd, Sim_DataManager::kUser, user_row("401", "viewer"));
     ASSERT_TRUE(login_and_load(QStringLiteral("127.0.0.244"), QLatin1String(kViewerPassword)));
-    Globals().CurrLogUsrAdminProfile.Access.fill(aatYes);
+    Globals().CurrLogUsrAdminProfile.Rights.fill(aatYes);
     // Two campaign services of the window's list: a multi-instance and a single-instance one.
     TVelmSystemServiceList* services = CentralLists().SystemServices;
     ASSERT_NE(services, nullptr);
@@ -134,7 +134,7 @@ TEST_F(CampaignViewer, InstancesStatesAndCommands) {
 }
 
 TEST_F(CampaignViewer, WithoutTheMonitoringRightEverythingIsDisabled) {
-  Globals().CurrLogUsrAdminProfile.Access[78] = aatView;
+  Globals().CurrLogUsrAdminProfile.Rights[78] = aatView;
   TfrmOutbCampaignViewer w;
   ViewerRequest q(&w);
   ASSERT_TRUE(q("Find", QStringLiteral("Instance ID"), QStringLiteral("101"))->UTCTableFind());

@@ -976,11 +976,11 @@ TEST_F(Campaigns, TheDialerShowsWhyApplyIsDisabled) {
   EXPECT_FALSE(w.imgError->isVisible());
 
   // Another administrator without the right to configure the dialer.
-  Globals().CurrLogUsrAdminProfile.Access[77] = aatView;
+  Globals().CurrLogUsrAdminProfile.Rights[77] = aatView;
   qtvcl::MessageBus::Send(&w, VELM_ADMIN_RELOGIN);
   EXPECT_EQ(w.windowTitle(), QStringLiteral("Outbound Dialer (Read Only)"));
   EXPECT_FALSE(w.btnApply->isEnabled());
-  Globals().CurrLogUsrAdminProfile.Access[77] = aatYes;
+  Globals().CurrLogUsrAdminProfile.Rights[77] = aatYes;
   qtvcl::MessageBus::Send(&w, VELM_ADMIN_RELOGIN);
   EXPECT_EQ(w.windowTitle(), QStringLiteral("Outbound Dialer"));
 }
@@ -1298,9 +1298,9 @@ TEST_F(Campaigns, AReadOnlyWindowShowsTheSchemaReadOnly) {
   c->imports->Add(schema);
   c->defaultImportSchemaName = QStringLiteral("Leads");
   ASSERT_TRUE(ed.Apply());
-  Globals().CurrLogUsrAdminProfile.Access[77] = aatView;
+  Globals().CurrLogUsrAdminProfile.Rights[77] = aatView;
   struct Restore {
-    ~Restore() { Globals().CurrLogUsrAdminProfile.Access[77] = aatYes; }
+    ~Restore() { Globals().CurrLogUsrAdminProfile.Rights[77] = aatYes; }
   } restore;
   TfrmOutboundDialer w;
   w.resize(960, 900);

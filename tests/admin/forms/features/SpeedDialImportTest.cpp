@@ -97,7 +97,7 @@ class SpeedDialImport : public ::testing::Test {
 protected:
   void SetUp() override {
     ASSERT_TRUE(login_and_load(QStringLiteral("127.0.0.243"), QLatin1String(kImportPassword)));
-    Globals().CurrLogUsrAdminProfile.Access.fill(aatYes);
+    Globals().CurrLogUsrAdminProfile.Rights.fill(aatYes);
   }
   void TearDown() override {
     FreeGlobalClasses();

@@ -197,7 +197,7 @@ void showActive(QWidget& w) {
 
 TEST_F(SpeedDials, TheWindowEditsMovesAndStoresTheList) {
   seed({QStringLiteral("Alice"), QStringLiteral("Bob"), QStringLiteral("Carol")});
-  Globals().CurrLogUsrAdminProfile.Access.fill(aatYes);
+  Globals().CurrLogUsrAdminProfile.Rights.fill(aatYes);
   EXPECT_TRUE(TWindowRegistry::IsRegistered(QStringLiteral("TfrmSpeedDial")));
   TfrmSpeedDial w;
   w.resize(560, 360);
@@ -271,7 +271,7 @@ TEST_F(SpeedDials, TheWindowEditsMovesAndStoresTheList) {
 // record when Ctrl+N adds a row, and goes with it when the pop-up deletes that row.
 TEST_F(SpeedDials, AddAndDeleteTakeTheNameBeingTyped) {
   seed({QStringLiteral("Alice"), QStringLiteral("Bob"), QStringLiteral("Carol")});
-  Globals().CurrLogUsrAdminProfile.Access.fill(aatYes);
+  Globals().CurrLogUsrAdminProfile.Rights.fill(aatYes);
   TfrmSpeedDial w;
   w.resize(560, 360);
   showActive(w);
@@ -311,7 +311,7 @@ TEST_F(SpeedDials, AddAndDeleteTakeTheNameBeingTyped) {
 // cell editor to edit its text.
 TEST_F(SpeedDials, DeleteAndInsertAreTheWindowsKeysOutsideACellEditor) {
   seed({QStringLiteral("Alice"), QStringLiteral("Bob"), QStringLiteral("Carol")});
-  Globals().CurrLogUsrAdminProfile.Access.fill(aatYes);
+  Globals().CurrLogUsrAdminProfile.Rights.fill(aatYes);
   TfrmSpeedDial w;
   w.resize(560, 360);
   showActive(w);
@@ -356,7 +356,7 @@ TEST_F(SpeedDials, DeleteAndInsertAreTheWindowsKeysOutsideACellEditor) {
 // connection on the reply error; its restore dialog is not this test's.)
 TEST_F(SpeedDials, AFailedReadShowsItsMessage) {
   seed({QStringLiteral("Alice"), QStringLiteral("Bob")});
-  Globals().CurrLogUsrAdminProfile.Access.fill(aatYes);
+  Globals().CurrLogUsrAdminProfile.Rights.fill(aatYes);
   ASSERT_TRUE(system.sim->configure("faults", "error:0x010b0026=3"));  // GetSpeedDialList
   SetIgnoreLostConnection(true);
   struct Restore {
@@ -373,7 +373,7 @@ TEST_F(SpeedDials, AFailedReadShowsItsMessage) {
 // A failed save or delete each shows its own message; the window keeps its edits and Apply.
 TEST_F(SpeedDials, AFailedSaveOrDeleteShowsItsOwnMessage) {
   seed({QStringLiteral("Alice"), QStringLiteral("Bob")});
-  Globals().CurrLogUsrAdminProfile.Access.fill(aatYes);
+  Globals().CurrLogUsrAdminProfile.Rights.fill(aatYes);
   const struct {
     const char* what;
     std::function<void(TfrmSpeedDial&)> edit;
@@ -405,7 +405,7 @@ TEST_F(SpeedDials, AFailedSaveOrDeleteShowsItsOwnMessage) {
 }
 
 TEST_F(SpeedDials, TheWindowRefusesTheEntryAfterTheLimitAndIsReadOnlyWithoutTheRight) {
-  Globals().CurrLogUsrAdminProfile.Access.fill(aatYes);
+  Globals().CurrLogUsrAdminProfile.Rights.fill(aatYes);
   {
     TfrmSpeedDial w;
     TSpeedDialList many;
@@ -421,7 +421,7 @@ TEST_F(SpeedDials, TheWindowRefusesTheEntryAfterTheLimitAndIsReadOnlyWithoutTheR
     EXPECT_EQ(w.sgSpeedDial->RowCount(), 0);
   }
   seed({QStringLiteral("Alice")});
-  Globals().CurrLogUsrAdminProfile.Access.fill(aatView);
+  Globals().CurrLogUsrAdminProfile.Rights.fill(aatView);
   TfrmSpeedDial w;
   EXPECT_EQ(w.windowTitle(), QStringLiteral("Speed Dial (Read Only)"));
   w.SelectRows({0});

@@ -271,7 +271,7 @@ TEST_F(LogDownloadSim, OKAsksPerFolderRefusesAFileAndFollowsTheRight) {
   EXPECT_EQ(SuppressedMessages().last(), QStringLiteral("Could not create directory \"%1\".").arg(file));
 
   // The right to download log files.
-  auto& access = Globals().CurrLogUsrAdminProfile.Access;
+  auto& access = Globals().CurrLogUsrAdminProfile.Rights;
   const auto kept = access[33];
   struct Restore {
     decltype(access[33])& right;

@@ -264,7 +264,7 @@ TEST_F(SyslogConfigSim, ApplyWithAnUnknownServerEventShowsItAndRestoresTheCursor
 // Without the right the window only shows; a refused transaction and a failing sound check keep
 // the edit marked, the sound check on its page with the file name focused.
 TEST_F(SyslogConfigSim, ReadOnlyRefusedApplyAndTheSoundCheckOnApply) {
-  auto& access = Globals().CurrLogUsrAdminProfile.Access;
+  auto& access = Globals().CurrLogUsrAdminProfile.Rights;
   const auto kept = access[18];  // artSyslog
   struct Restore {
     decltype(access[18])& right;
@@ -1187,7 +1187,7 @@ TEST_F(SyslogConfigSim, ArchiveEditorsFollowTheRightAfterANewLogin) {
   w.resize(640, 460);
   w.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
-  auto& access = Globals().CurrLogUsrAdminProfile.Access;
+  auto& access = Globals().CurrLogUsrAdminProfile.Rights;
   const auto kept = access[44];  // artArchiveConfig
   ASSERT_EQ(kept, aatYes);
   const bool wasOn = w.Copy().objects->GetItem(4)->enabled;
@@ -1785,8 +1785,8 @@ TEST_F(SyslogConfigSim, SessionsPopUpIsDisabledWithoutTheRightAndDisconnectsWith
   TLoggedAdminProfile& profile = Globals().CurrLogUsrAdminProfile;
   const TLoggedAdminProfile kept = profile;
   profile.AllRights = false;
-  profile.Access.fill(aatYes);
-  profile.Access[41] = aatView;
+  profile.Rights.fill(aatYes);
+  profile.Rights[41] = aatView;
   EXPECT_EQ(DisconnectFromThePopUp(w.pvgSessions, 0, false), QStringList{QStringLiteral("Disconnect Session (off)")});
   profile = kept;
   EXPECT_EQ(DisconnectFromThePopUp(w.pvgSessions, 0), QStringList{QStringLiteral("Disconnect Session")});

@@ -1382,7 +1382,7 @@ TEST_F(ToolWindows, ChangeLoginToAnotherAdministratorLoadsItsProfile) {
 }
 
 TEST_F(ToolWindows, ChangeLoginFromTheMenuReappliesEveryWindowsRights) {
-  Globals().CurrLogUsrAdminProfile.Access.fill(aatYes);
+  Globals().CurrLogUsrAdminProfile.Rights.fill(aatYes);
   std::string access(80, '1');
   access[IPC_DBMgr::artHolidays] = '2';
   ASSERT_TRUE(system.sim->login().set_profile(2, "Holiday Viewers", access));
@@ -1576,7 +1576,7 @@ QStringList storedHolidayNames() {
 }
 
 TEST_F(ToolWindows, HolidaysAppliedAndReadBack) {
-  Globals().CurrLogUsrAdminProfile.Access.fill(aatYes);
+  Globals().CurrLogUsrAdminProfile.Rights.fill(aatYes);
   TfrmHolidays w;
   w.setAttribute(Qt::WA_DeleteOnClose, false);
   EXPECT_EQ(w.windowTitle(), QStringLiteral("Holidays"));
@@ -1611,8 +1611,8 @@ TEST_F(ToolWindows, HolidaysAppliedAndReadBack) {
 }
 
 TEST_F(ToolWindows, HolidaysReadOnlyAdministrator) {
-  Globals().CurrLogUsrAdminProfile.Access.fill(aatYes);
-  Globals().CurrLogUsrAdminProfile.Access[IPC_DBMgr::artHolidays] = aatView;
+  Globals().CurrLogUsrAdminProfile.Rights.fill(aatYes);
+  Globals().CurrLogUsrAdminProfile.Rights[IPC_DBMgr::artHolidays] = aatView;
   TfrmHolidays w;
   w.setAttribute(Qt::WA_DeleteOnClose, false);
   EXPECT_EQ(w.windowTitle(), QStringLiteral("Holidays (Read Only)"));
@@ -1625,7 +1625,7 @@ TEST_F(ToolWindows, HolidaysReadOnlyAdministrator) {
   EXPECT_TRUE(DialogRunner::Asked().isEmpty());
   EXPECT_FALSE(w.isVisible());
   // Rights come back on a re-login.
-  Globals().CurrLogUsrAdminProfile.Access[IPC_DBMgr::artHolidays] = aatYes;
+  Globals().CurrLogUsrAdminProfile.Rights[IPC_DBMgr::artHolidays] = aatYes;
   qtvcl::MessageBus::Send(&w, VELM_ADMIN_RELOGIN, 0, 0);
   EXPECT_EQ(w.windowTitle(), QStringLiteral("Holidays"));
   EXPECT_TRUE(w.FrameHolidays->aAdd->isEnabled());
@@ -1651,7 +1651,7 @@ SIPStatisticsRecord sipStats(int failed, int base, std::uint32_t resetTime) {
 }
 
 TEST_F(ToolWindows, SIPMonitorShowsRefreshesAndClearsTheCounters) {
-  Globals().CurrLogUsrAdminProfile.Access.fill(aatYes);
+  Globals().CurrLogUsrAdminProfile.Rights.fill(aatYes);
   const std::uint32_t cleared = std::uint32_t(QDateTime::currentSecsSinceEpoch() - 3 * 3600 - 7 * 60);
   system.sim->log_server().set_sip_statistics(sipStats(4, 1, cleared));
   TfrmSIPMonitor w;
@@ -1683,8 +1683,8 @@ TEST_F(ToolWindows, SIPMonitorShowsRefreshesAndClearsTheCounters) {
 }
 
 TEST_F(ToolWindows, SIPMonitorWithoutTheRight) {
-  Globals().CurrLogUsrAdminProfile.Access.fill(aatYes);
-  Globals().CurrLogUsrAdminProfile.Access[IPC_DBMgr::artSIPStatus] = aatView;
+  Globals().CurrLogUsrAdminProfile.Rights.fill(aatYes);
+  Globals().CurrLogUsrAdminProfile.Rights[IPC_DBMgr::artSIPStatus] = aatView;
   system.sim->log_server().set_sip_statistics(sipStats(4, 1, 1700000000u));
   TfrmSIPMonitor w;
   w.setAttribute(Qt::WA_DeleteOnClose, false);
@@ -1693,7 +1693,7 @@ TEST_F(ToolWindows, SIPMonitorWithoutTheRight) {
   system.sim->log_server().set_sip_statistics(sipStats(5, 1, 1700000000u));
   qtvcl::MessageBus::Send(&w, VELM_MONITOR_TIMER, 0, 0);
   EXPECT_EQ(w.lbFailedRegValue->text(), QStringLiteral("5"));
-  Globals().CurrLogUsrAdminProfile.Access[IPC_DBMgr::artSIPStatus] = aatYes;
+  Globals().CurrLogUsrAdminProfile.Rights[IPC_DBMgr::artSIPStatus] = aatYes;
   qtvcl::MessageBus::Send(&w, VELM_ADMIN_RELOGIN, 0, 0);
   EXPECT_TRUE(w.btnClear->isEnabled());
 }
@@ -1703,7 +1703,7 @@ TEST_F(ToolWindows, SIPMonitorWithoutTheRight) {
 // of its own on this tick or the next, and the last values stay on screen. Logged in again, the
 // next tick shows the system's counters.
 TEST_F(ToolWindows, SIPMonitorKeepsItsValuesWhenTheStatisticsRequestFails) {
-  Globals().CurrLogUsrAdminProfile.Access.fill(aatYes);
+  Globals().CurrLogUsrAdminProfile.Rights.fill(aatYes);
   system.sim->log_server().set_sip_statistics(sipStats(4, 1, 1700000000u));
   TfrmSIPMonitor w;
   w.setAttribute(Qt::WA_DeleteOnClose, false);
@@ -1739,7 +1739,7 @@ TEST_F(ToolWindows, SIPMonitorKeepsItsValuesWhenTheStatisticsRequestFails) {
 // library reports the missing connection), no box of the window's own comes, no refresh is
 // tried and the last values stay. Logged in again, Clear resets the counters on the system.
 TEST_F(ToolWindows, SIPMonitorClearAfterTheLinkIsLostKeepsTheValues) {
-  Globals().CurrLogUsrAdminProfile.Access.fill(aatYes);
+  Globals().CurrLogUsrAdminProfile.Rights.fill(aatYes);
   system.sim->log_server().set_sip_statistics(sipStats(4, 1, 1700000000u));
   TfrmSIPMonitor w;
   w.setAttribute(Qt::WA_DeleteOnClose, false);
@@ -1775,7 +1775,7 @@ TEST_F(ToolWindows, SIPMonitorClearAfterTheLinkIsLostKeepsTheValues) {
 // A tick posted while connected and served after the logout asks nothing: the server-call library
 // reports no call made without a connection, no box comes and the last values stay.
 TEST_F(ToolWindows, SIPMonitorTickServedAfterTheLogoutAsksNothing) {
-  Globals().CurrLogUsrAdminProfile.Access.fill(aatYes);
+  Globals().CurrLogUsrAdminProfile.Rights.fill(aatYes);
   system.sim->log_server().set_sip_statistics(sipStats(4, 1, 1700000000u));
   TfrmSIPMonitor w;
   w.setAttribute(Qt::WA_DeleteOnClose, false);
@@ -2807,7 +2807,7 @@ TEST_F(ToolWindows, Pictures) {
   screenpicture::Compare(w.grab().toImage(), QStringLiteral(VELM_SCREENS_DIR), QStringLiteral("phone-numbers"));
   w.hide();
   {
-    Globals().CurrLogUsrAdminProfile.Access.fill(aatYes);
+    Globals().CurrLogUsrAdminProfile.Rights.fill(aatYes);
     TfrmHolidays h;
     h.setAttribute(Qt::WA_DeleteOnClose, false);
     scriptHoliday(QStringLiteral("Founders Day"), QDate(2027, 3, 14));

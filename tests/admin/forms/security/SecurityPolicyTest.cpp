@@ -3655,7 +3655,7 @@ TEST_F(SecurityPolicy, TheIPTablesViewReloadsWhenActivatedFollowsTheRightsAndClo
   ASSERT_TRUE(w->btClear->isEnabled());
   const TLoggedAdminProfile admin = Globals().CurrLogUsrAdminProfile;
   Globals().CurrLogUsrAdminProfile.AllRights = false;
-  Globals().CurrLogUsrAdminProfile.Access[25] = aatView;
+  Globals().CurrLogUsrAdminProfile.Rights[25] = aatView;
   qtvcl::MessageBus::Send(w, VELM_ADMIN_RELOGIN);
   EXPECT_FALSE(w->btClear->isEnabled());
   Globals().CurrLogUsrAdminProfile = admin;

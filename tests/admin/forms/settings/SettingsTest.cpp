@@ -477,7 +477,9 @@ TEST_F(SBCWindow, AChangeTheSystemRefusesToQueueKeepsTheEditsAndStoresNothing) {
   const int shown = int(SuppressedMessages().size());
   system.sim->model().config_stage_fail.store(TrOwerflow);
   QTest::mouseClick(f->btApply, Qt::LeftButton);
-  EXPECT_EQ(int(SuppressedMessages().size()), shown + 1);
+  ASSERT_EQ(int(SuppressedMessages().size()), shown + 1);
+  EXPECT_TRUE(SuppressedMessages().back().contains(QLatin1String("Transaction queue overflow")))
+      << SuppressedMessages().back().toStdString();
   EXPECT_EQ(CommittedTransactionCount(), commits);
   EXPECT_TRUE(f->IsModified());
   EXPECT_TRUE(f->btApply->isEnabled());
@@ -1008,12 +1010,12 @@ TEST_F(BandwidthWindow, CancelAnsweredNoKeepsTheEditsAndARelogInReappliesTheRigh
   EXPECT_TRUE(f->isVisible());
 
   TLoggedAdminProfile& profile = Globals().CurrLogUsrAdminProfile;
-  const AdminAccessType before = profile.Access[46];
-  profile.Access[46] = aatView;
+  const AdminAccessType before = profile.Rights[46];
+  profile.Rights[46] = aatView;
   NotifyAllFormsSend(VELM_ADMIN_RELOGIN, 0, 0);
   EXPECT_TRUE(total->isReadOnly());
   EXPECT_TRUE(f->frameBandwidth->seReservedBandwidth->isReadOnly());
-  profile.Access[46] = before;
+  profile.Rights[46] = before;
   NotifyAllFormsSend(VELM_ADMIN_RELOGIN, 0, 0);
   EXPECT_FALSE(total->isReadOnly());
   // Unmodified, the button closes the window.
@@ -1169,7 +1171,7 @@ TEST_F(BandwidthWindow, RootsAndTopPanelFollowTheViewRights) {
   auto f = open();
   TVedavoGrid* g = f->frameBandwidth->pvgBandwidth;
   TLoggedAdminProfile& profile = Globals().CurrLogUsrAdminProfile;
-  const AdminAccessType locations = profile.Access[38], sip = profile.Access[46];
+  const AdminAccessType locations = profile.Rights[38], sip = profile.Rights[46];
   const int locationCount = GlobalLocations()->Locations()->Count();
   const int sipCount = GlobalITSP()->ITSP()->Count();
   const struct {
@@ -1183,16 +1185,16 @@ TEST_F(BandwidthWindow, RootsAndTopPanelFollowTheViewRights) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << int(c.locations) << "/" << int(c.sip));
-    profile.Access[38] = c.locations;
-    profile.Access[46] = c.sip;
+    profile.Rights[38] = c.locations;
+    profile.Rights[46] = c.sip;
     NotifyAllFormsSend(VELM_ADMIN_RELOGIN, 0, 0);
     EXPECT_EQ(bandwidthRow(g, QStringLiteral("Locations")) != nullptr, c.locationsRoot);
     EXPECT_EQ(bandwidthRow(g, QStringLiteral("SIP Servers and ITSPs")) != nullptr, c.sipRoot);
     EXPECT_EQ(g->DataRowCount(), (c.locationsRoot ? 1 + locationCount : 0) + (c.sipRoot ? 1 + sipCount : 0));
     EXPECT_EQ(f->frameBandwidth->pnlTop->isVisibleTo(f.get()), c.sip != aatNo);
   }
-  profile.Access[38] = locations;
-  profile.Access[46] = sip;
+  profile.Rights[38] = locations;
+  profile.Rights[46] = sip;
   NotifyAllFormsSend(VELM_ADMIN_RELOGIN, 0, 0);
 }
 
@@ -1897,14 +1899,14 @@ TEST_F(CodecProfilesWindow, ListKeysPopUpAndDraggingCodecs) {
 
   // A new login re-applies the codec right.
   TLoggedAdminProfile& profile = Globals().CurrLogUsrAdminProfile;
-  const AdminAccessType before = profile.Access[52];
-  profile.Access[52] = aatView;
+  const AdminAccessType before = profile.Rights[52];
+  profile.Rights[52] = aatView;
   NotifyAllFormsSend(VELM_ADMIN_RELOGIN, 0, 0);
   EXPECT_EQ(f->windowTitle(), QStringLiteral("Codec Profiles (Read Only)"));
   EXPECT_FALSE(f->tsCodecProfiles->isEnabled());
   EXPECT_FALSE(f->btOK->isEnabled());
   EXPECT_FALSE(menu[0]->isEnabled());
-  profile.Access[52] = before;
+  profile.Rights[52] = before;
   NotifyAllFormsSend(VELM_ADMIN_RELOGIN, 0, 0);
   EXPECT_EQ(f->windowTitle(), QStringLiteral("Codec Profiles"));
   EXPECT_TRUE(f->btOK->isEnabled());

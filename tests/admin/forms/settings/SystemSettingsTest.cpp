@@ -1272,12 +1272,12 @@ TEST_F(SystemSettingsWindow, TheWindowFollowsTheMessagesItGets) {
   EXPECT_EQ(f->cbLanguage->currentData(), language);
 
   TLoggedAdminProfile& profile = Globals().CurrLogUsrAdminProfile;
-  const AdminAccessType before = profile.Access[23];
-  profile.Access[23] = aatView;
+  const AdminAccessType before = profile.Rights[23];
+  profile.Rights[23] = aatView;
   NotifyAllFormsSend(VELM_ADMIN_RELOGIN, 0, 0);
   EXPECT_EQ(f->windowTitle(), QStringLiteral("System Settings (Read Only)"));
   EXPECT_FALSE(f->tshCompany->isEnabled());
-  profile.Access[23] = before;
+  profile.Rights[23] = before;
   NotifyAllFormsSend(VELM_ADMIN_RELOGIN, 0, 0);
   EXPECT_EQ(f->windowTitle(), QStringLiteral("System Settings"));
   EXPECT_TRUE(f->tshCompany->isEnabled());
@@ -1414,8 +1414,8 @@ TEST_F(SystemSettingsWindow, ThePortsGridFollowsStoredChanges) {
 // host panel stay disabled in an editable window, and a click changes nothing.
 TEST_F(SystemSettingsWindow, BillingIsEditedOnlyWithTheSessionsRight) {
   TLoggedAdminProfile& profile = Globals().CurrLogUsrAdminProfile;
-  const AdminAccessType before = profile.Access[29];
-  profile.Access[29] = aatView;
+  const AdminAccessType before = profile.Rights[29];
+  profile.Rights[29] = aatView;
   {
     auto f = open();
     TfrmCDRSettings* cdr = f->frameCDRSettings;
@@ -1428,7 +1428,7 @@ TEST_F(SystemSettingsWindow, BillingIsEditedOnlyWithTheSessionsRight) {
     EXPECT_FALSE(cdr->chbEnabled->isChecked());
     EXPECT_FALSE(f->bApply->isEnabled());
   }
-  profile.Access[29] = before;
+  profile.Rights[29] = before;
   auto f = open();
   EXPECT_EQ(f->frameCDRSettings->Caption(), QStringLiteral("CDR Settings"));
   EXPECT_TRUE(f->frameCDRSettings->chbEnabled->isEnabled());
@@ -4085,14 +4085,14 @@ TEST_F(LocationsWindow, TheRangeButtonAndThePopUpActOnTheRowUnderTheMouse) {
   EXPECT_EQ(g->RowCount(), 1);
 
   TLoggedAdminProfile& profile = Globals().CurrLogUsrAdminProfile;
-  const AdminAccessType before = profile.Access[38];
-  profile.Access[38] = aatView;
+  const AdminAccessType before = profile.Rights[38];
+  profile.Rights[38] = aatView;
   NotifyAllFormsSend(VELM_ADMIN_RELOGIN, 0, 0);
   struct Restore {
     TLoggedAdminProfile& p;
     AdminAccessType a;
     ~Restore() {
-      p.Access[38] = a;
+      p.Rights[38] = a;
       NotifyAllFormsSend(VELM_ADMIN_RELOGIN, 0, 0);
     }
   } restore{profile, before};
@@ -4247,8 +4247,8 @@ TEST_F(LocationsWindow, ARelogInReappliesTheLocationsRight) {
   auto f = open();
   VelmGrid::TVedavoGrid* g = f->pvgLocations;
   TLoggedAdminProfile& profile = Globals().CurrLogUsrAdminProfile;
-  const AdminAccessType before = profile.Access[38];
-  profile.Access[38] = aatView;
+  const AdminAccessType before = profile.Rights[38];
+  profile.Rights[38] = aatView;
   NotifyAllFormsSend(VELM_ADMIN_RELOGIN, 0, 0);
   EXPECT_EQ(f->windowTitle(), QStringLiteral("Locations (Read Only)"));
   for (QAction* a : {f->aNewLocation, f->aDeleteLocation, f->aNewIPRange, f->aNewPhone}) EXPECT_FALSE(a->isEnabled());
@@ -4260,7 +4260,7 @@ TEST_F(LocationsWindow, ARelogInReappliesTheLocationsRight) {
   grid_input::Key(g, Qt::Key_F2);
   EXPECT_FALSE(g->EditorMode());
   EXPECT_FALSE(f->btnApply->isEnabled());
-  profile.Access[38] = before;
+  profile.Rights[38] = before;
   NotifyAllFormsSend(VELM_ADMIN_RELOGIN, 0, 0);
   EXPECT_EQ(f->windowTitle(), QStringLiteral("Locations"));
   grid_input::Focus(g);

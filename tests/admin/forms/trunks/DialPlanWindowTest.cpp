@@ -1087,8 +1087,8 @@ TEST_F(DialPlanWindow, FXSRightsAndOutsideChanges) {
   f->InitLoad();
 
   TLoggedAdminProfile& profile = Globals().CurrLogUsrAdminProfile;
-  const AdminAccessType before = profile.Access[12];
-  profile.Access[12] = aatView;
+  const AdminAccessType before = profile.Rights[12];
+  profile.Rights[12] = aatView;
   NotifyAllFormsSend(VELM_ADMIN_RELOGIN, 0, 0);
   EXPECT_EQ(f->windowTitle(), QStringLiteral("Analog FXS (Read Only)"));
   EXPECT_TRUE(r.tableSet("Usage", QStringLiteral("Fax Only")));
@@ -1098,7 +1098,7 @@ TEST_F(DialPlanWindow, FXSRightsAndOutsideChanges) {
   f->HeaderClick(TfrmAnalogInterfacesFXS::colEnabled);
   EXPECT_TRUE(f->Adapter().Circuit(0)->enabled);
   EXPECT_FALSE(f->bApply->isEnabled());
-  profile.Access[12] = before;
+  profile.Rights[12] = before;
 }
 
 // ---- the Analog FXO window -----------------------------------------------------------------
@@ -1641,12 +1641,12 @@ TEST_F(DialPlanWindow, FXOCalibrateIsOfferedOnlyForSavedPortsOfThisSystem) {
 
   // Without the right "Reset Calibration" is not offered, and the system keeps the calibration.
   TLoggedAdminProfile& profile = Globals().CurrLogUsrAdminProfile;
-  const AdminAccessType before = profile.Access[34];
-  profile.Access[34] = aatView;
+  const AdminAccessType before = profile.Rights[34];
+  profile.Rights[34] = aatView;
   struct Restore {
     TLoggedAdminProfile& p;
     AdminAccessType was;
-    ~Restore() { p.Access[34] = was; }
+    ~Restore() { p.Rights[34] = was; }
   } restore{profile, before};
   NotifyAllFormsSend(VELM_ADMIN_RELOGIN, 0, 0);
   ASSERT_TRUE(x.find("Ports", "2"));
@@ -1810,12 +1810,12 @@ TEST_F(DialPlanWindow, FXOGroupsByKeysInNumberOrderAndAGroupTheDialPlanUses) {
 
   // Without the right the groups grid is disabled: neither Insert nor the wrapper's "Add" adds.
   TLoggedAdminProfile& profile = Globals().CurrLogUsrAdminProfile;
-  const AdminAccessType before = profile.Access[34];
-  profile.Access[34] = aatView;
+  const AdminAccessType before = profile.Rights[34];
+  profile.Rights[34] = aatView;
   struct Restore {
     TLoggedAdminProfile& p;
     AdminAccessType was;
-    ~Restore() { p.Access[34] = was; }
+    ~Restore() { p.Rights[34] = was; }
   } restore{profile, before};
   NotifyAllFormsSend(VELM_ADMIN_RELOGIN, 0, 0);
   EXPECT_EQ(f->windowTitle(), QStringLiteral("Analog FXO (Read Only)"));

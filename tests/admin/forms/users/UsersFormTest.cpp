@@ -176,7 +176,7 @@ class UsersForm : public ::testing::Test {
       u->FirstName = QString::fromUtf8(seed[i].first);
       u->Velm_ChangeUser();
     }
-    Globals().CurrLogUsrAdminProfile.Access.fill(aatYes);
+    Globals().CurrLogUsrAdminProfile.Rights.fill(aatYes);
     qtvcl::DialogRunner::ClearScript();
   }
   void TearDown() override {
@@ -756,7 +756,7 @@ TEST_F(UsersForm, RuleEditorsOpenThroughTheWindowRegistry) {
   EXPECT_EQ(w.CurrentUser()->InternalObjectState(), iosInitial);
   EXPECT_FALSE(w.aApply->isEnabled());
   // Without the right to edit users the rules are shown read only.
-  Globals().CurrLogUsrAdminProfile.Access[size_t(IPC_DBMgr::artCMUserAccounts)] = aatView;
+  Globals().CurrLogUsrAdminProfile.Rights[size_t(IPC_DBMgr::artCMUserAccounts)] = aatView;
   w.EnDisableControls();
   WhenModalOfClass("TCallRulesMotherForm", [&title](QWidget* host) {
     title = host->windowTitle();
@@ -764,7 +764,7 @@ TEST_F(UsersForm, RuleEditorsOpenThroughTheWindowRegistry) {
   });
   w.aCallRules->trigger();
   EXPECT_EQ(title, QStringLiteral("Call Handling Rules (%1) (Read Only)").arg(alphaId));
-  Globals().CurrLogUsrAdminProfile.Access.fill(aatYes);
+  Globals().CurrLogUsrAdminProfile.Rights.fill(aatYes);
   w.EnDisableControls();
 
   // Notification rules of the current user; read only without the right to edit users.
@@ -788,12 +788,12 @@ TEST_F(UsersForm, RuleEditorsOpenThroughTheWindowRegistry) {
   EXPECT_EQ(seen.title, QStringLiteral("Notification Rules (%1)").arg(alphaId));
   EXPECT_EQ(seen.owner.dbID, ids[0]);
   EXPECT_TRUE(seen.ok);
-  Globals().CurrLogUsrAdminProfile.Access[size_t(IPC_DBMgr::artCMUserAccounts)] = aatView;
+  Globals().CurrLogUsrAdminProfile.Rights[size_t(IPC_DBMgr::artCMUserAccounts)] = aatView;
   w.EnDisableControls();
   seen = notifications();
   EXPECT_EQ(seen.title, QStringLiteral("Notification Rules (%1) (Read Only)").arg(alphaId));
   EXPECT_FALSE(seen.ok);
-  Globals().CurrLogUsrAdminProfile.Access.fill(aatYes);
+  Globals().CurrLogUsrAdminProfile.Rights.fill(aatYes);
 
   // The profile pages' "Edit Rules..." opens the profile's own rules.
   TVelmUserProfile* copy = w.Lists().EditedUserProfiles->ById(profileId);
@@ -1745,7 +1745,7 @@ TEST_F(UsersForm, ForeignUserChangesOnlyItsOpenFields) {
   EXPECT_EQ(alien->CallerID, QStringLiteral("+4930"));
   EXPECT_EQ(alien->InternalObjectState(), iosModified);
   // A read-only administrator views the user.
-  Globals().CurrLogUsrAdminProfile.Access.fill(aatView);
+  Globals().CurrLogUsrAdminProfile.Rights.fill(aatView);
   w.EnDisableControls();
   EXPECT_EQ(w.aEditUser->text(), QStringLiteral("&View User"));
   EXPECT_FALSE(w.aNewUser->isEnabled());
@@ -2611,7 +2611,7 @@ TEST_F(UsersForm, ProfilesDialogListsHintCutOffNames) {
 }
 
 TEST_F(UsersForm, ProfilesDialogPagesFollowTheRights) {
-  Globals().CurrLogUsrAdminProfile.Access.fill(aatView);
+  Globals().CurrLogUsrAdminProfile.Rights.fill(aatView);
   {
     TdlgAdminUserOperProfiles d;
     TfrmUsers w;
@@ -2622,13 +2622,13 @@ TEST_F(UsersForm, ProfilesDialogPagesFollowTheRights) {
     for (QAction* a : {d.aAdmNew, d.aAdmCopy, d.aUserNew, d.aUserCopy, d.aPagingNew, d.aCallRecNew}) EXPECT_FALSE(a->isEnabled()) << a->objectName().toStdString();
     EXPECT_FALSE(d.Mediator()->RightsCanBeEdited());
   }
-  Globals().CurrLogUsrAdminProfile.Access[size_t(IPC_DBMgr::artCMNonAdminProfiles)] = aatNo;
+  Globals().CurrLogUsrAdminProfile.Rights[size_t(IPC_DBMgr::artCMNonAdminProfiles)] = aatNo;
   {
     TdlgAdminUserOperProfiles d;
     EXPECT_TRUE(d.pcProfiles->isTabVisible(d.pcProfiles->indexOf(d.tshAdmin)));
     for (QWidget* page : {d.tshUsers, d.tshPagingGroups, d.tshCallRec}) EXPECT_FALSE(d.pcProfiles->isTabVisible(d.pcProfiles->indexOf(page)));
   }
-  Globals().CurrLogUsrAdminProfile.Access.fill(aatYes);
+  Globals().CurrLogUsrAdminProfile.Rights.fill(aatYes);
 }
 
 
@@ -2698,7 +2698,7 @@ TEST(UserProfilePagesUnits, FirstFailingProfileInListOrder) {
     p->SetProfileName(QString::fromLatin1(name));
     p->SetProfileId(l.GetUniqFakeId());
     p->DefaultPassword = QString::fromLatin1(pw);
-    p->MinPwdLength = qint16(minLen);
+    p->MinimunLength = qint16(minLen);
     p->DirectPickupGroup = 1;
     l.Add(p);
     return p;
@@ -2706,15 +2706,15 @@ TEST(UserProfilePagesUnits, FirstFailingProfileInListOrder) {
   auto none = [](const QString&) { return true; };
   TVelmUserProfile* a = add("A", "", 0);
   EXPECT_EQ(UserProfilesFirstError(l, none), QString());  // an empty password passes with minimum 0
-  a->MinPwdLength = 4;
+  a->MinimunLength = 4;
   EXPECT_EQ(UserProfilesFirstError(l, none),
             QStringLiteral("Default password in User Profile \"A\" is shorter than the specified minimum length 4"));
   a->DefaultPassword = QStringLiteral("1223");
   EXPECT_EQ(UserProfilesFirstError(l, none), QString());
-  a->PwdNoRepeatedDigits = true;
+  a->Pwd_NoRepeatedDigits = true;
   EXPECT_TRUE(UserProfilesFirstError(l, none).startsWith(QStringLiteral("Default password in User Profile \"A\" contains repeating digits.\r\n")));
   a->DefaultPassword = QStringLiteral("AD12");  // A and D are both 2 and 3 on the keypad: no neighbours equal
-  a->PwdDigitsOnly = true;
+  a->Pwd_DigitsOnly = true;
   EXPECT_EQ(UserProfilesFirstError(l, none),
             QStringLiteral("Default password in User Profile \"A\" can contain only the digits 0 through 9"));
   a->DefaultPassword = QStringLiteral("1357");
@@ -3197,7 +3197,7 @@ TEST(UserFrames, NetworkFilterChoicesAndTheRememberedSystem) {
 class RightsTree : public ::testing::Test {
  protected:
   void SetUp() override {
-    Globals().CurrLogUsrAdminProfile.Access.fill(aatYes);
+    Globals().CurrLogUsrAdminProfile.Rights.fill(aatYes);
     for (const char* name : {"Operators", "Administrator"}) {
       auto* p = new TVelmAdminProfile;
       p->SetProfileName(QString::fromLatin1(name));
@@ -3211,7 +3211,7 @@ class RightsTree : public ::testing::Test {
       return answer;
     };
   }
-  void TearDown() override { Globals().CurrLogUsrAdminProfile.Access.fill(aatYes); }
+  void TearDown() override { Globals().CurrLogUsrAdminProfile.Rights.fill(aatYes); }
   TVelmAdminProfile& ops() { return *profiles.AdminProfiles(0); }
   const TTreeLeaf* leaf(const char* section, const char* title) {
     for (const auto& n : m->Tree())
@@ -3350,13 +3350,13 @@ TEST_F(RightsTree, ReadOnlyProfilesAndCopies) {
   EXPECT_TRUE(otherMediator.RightsCanBeEdited());
   // Nor any profile for an administrator who may not modify administrator profiles.
   m->SetAdminProfile(&ops());
-  Globals().CurrLogUsrAdminProfile.Access[size_t(IPC_DBMgr::artCMAdminAccounts)] = aatView;
+  Globals().CurrLogUsrAdminProfile.Rights[size_t(IPC_DBMgr::artCMAdminAccounts)] = aatView;
   EXPECT_FALSE(m->RightsCanBeEdited());
-  Globals().CurrLogUsrAdminProfile.Access.fill(aatYes);
+  Globals().CurrLogUsrAdminProfile.Rights.fill(aatYes);
   // A copy takes exactly the rights the tree shows.
   TVelmAdminProfile src, dest;
-  src.Access.fill(aatYes);
-  dest.Access.fill(aatView);
+  src.Rights.fill(aatYes);
+  dest.Rights.fill(aatView);
   m->CopyProfile(src, dest);
   for (int right = 0; right < TVelmAdminProfile::kSections; ++right) {
     const bool hidden = right == IPC_DBMgr::art_Undef || right == IPC_DBMgr::artIPAddresses || right == 19 ||
@@ -4343,11 +4343,11 @@ TEST_F(UsersForm, AssignmentDragAndDropAndJumps) {
   EXPECT_EQ(w.DeviceIdOfRow(0).dbID, dev);
   w.SetTrackKind(aftNothing);
   // Without the assign right nothing drags.
-  Globals().CurrLogUsrAdminProfile.Access[size_t(IPC_DBMgr::artDevUserAssign)] = aatView;
+  Globals().CurrLogUsrAdminProfile.Rights[size_t(IPC_DBMgr::artDevUserAssign)] = aatView;
   SendMouse(devices, QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton);
   SendMouse(devices, QEvent::MouseMove, at + QPoint(0, 9), Qt::NoButton, Qt::LeftButton);
   EXPECT_EQ(dragged.size(), 1u);
-  Globals().CurrLogUsrAdminProfile.Access.fill(aatYes);
+  Globals().CurrLogUsrAdminProfile.Rights.fill(aatYes);
 
   // "Show Users" opens the users window on the current user.
   w.SetCurrentUser(id(ids[2]));
