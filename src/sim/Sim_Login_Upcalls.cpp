@@ -68,6 +68,13 @@ std::size_t velmsim_post_backup_files_ready(Velmsim& sim) {
   });
 }
 
+std::size_t velmsim_post_rollback_finished(Velmsim& sim, bool succeeded) {
+  return sim_login_post_upcall(sim.login(), &open, &sim, [&](XRPC_Client_Connection* c) {
+    IPC_AdminUI::IAdminUpdate_client_stub stub(c);
+    stub.rollbackFinished(succeeded);
+  });
+}
+
 std::size_t velmsim_post_change_notification(Velmsim& sim, TAdminUINotification* notification) {
   return sim_login_post_upcall(sim.login(), &open, &sim, [&](XRPC_Client_Connection* c) {
     IPC_AdminUI::IChangeNotification_client_stub stub(c);

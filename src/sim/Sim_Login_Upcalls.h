@@ -20,6 +20,8 @@ std::size_t velmsim_post_log_event(Velmsim& sim, std::int32_t id, std::int32_t s
 std::size_t velmsim_post_sysmon_changed(Velmsim& sim);
 // Tells every session that the backup daemon's files are ready.
 std::size_t velmsim_post_backup_files_ready(Velmsim& sim);
+// Tells every session that a firmware rollback finished, and whether it succeeded.
+std::size_t velmsim_post_rollback_finished(Velmsim& sim, bool succeeded);
 // A change notification that velmsim fills and sends: constructed empty, freed with the object.
 struct Sim_Change_Notification {
   TAdminUINotification record;
