@@ -148,9 +148,8 @@ void TFlexibleHintWindow::CancelHint() {
   }
   HintMessageQueue()->UnregisterHintHook(this);
   hide();
-  const bool was = FDisplaying;
   FDisplaying = false;
-  if (was && OnFlexHintCancel) OnFlexHintCancel(this);
+  if (OnFlexHintCancel) OnFlexHintCancel(this);
   if (!FPersistent && !FDestroying) deleteLater();
 }
 

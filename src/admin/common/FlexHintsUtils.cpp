@@ -97,9 +97,26 @@ QString GetCuttedText(QLabel* label, const QString& text, bool wordBreak, int* w
   const QRect area = label->contentsRect();
   // Measured as the label draws it: a label with a buddy shows "&x" as the underlined x and "&&"
   // as one ampersand; any other label shows the ampersands as they stand.
-  const int prefix = label->buddy() ? int(Qt::TextShowMnemonic) : 0;
-  const auto advance = [&](const QString& s) { return prefix ? fm.size(prefix, s).width() : fm.horizontalAdvance(s); };
-  const auto elided = [&](const QString& s, int width) { return fm.elidedText(s, Qt::ElideRight, width, prefix); };
+  // Tabs are expanded to the tab stops.
+  const int flags = (label->buddy() ? int(Qt::TextShowMnemonic) : 0) | int(Qt::TextExpandTabs);
+  const auto advance = [&](const QString& s) { return fm.size(flags, s).width(); };
+  // The longest head that fits with an ellipsis after it (a mark is not left before the ellipsis).
+  const auto elided = [&](const QString& s, int width) {
+    if (advance(s) <= width) return s;
+    const QString ellipsis(QChar(0x2026));
+    int lo = 0, hi = int(s.size());
+    while (lo < hi) {
+      const int mid = (lo + hi + 1) / 2;
+      if (advance(s.left(mid) + ellipsis) <= width) lo = mid;
+      else hi = mid - 1;
+    }
+    if (flags & Qt::TextShowMnemonic) {
+      int marks = 0;
+      while (marks < lo && s[lo - 1 - marks] == QLatin1Char('&')) ++marks;
+      if (marks % 2) --lo;
+    }
+    return s.left(lo) + ellipsis;
+  };
   QString result;
   int right = 0;
   if (wordBreak) {

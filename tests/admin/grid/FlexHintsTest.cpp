@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCursor>
 #include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
@@ -15,6 +16,7 @@
 #include <QTimer>
 
 #include <cstdlib>
+#include <memory>
 
 namespace {
 
@@ -246,6 +248,146 @@ TEST(FlexHints, CutLabelTextMeasuresAmpersandsAsTheLabelShowsThem) {
       EXPECT_EQ(result, text);
       EXPECT_GE(left, 0);
       EXPECT_LE(left, 2);
+    }
+  }
+}
+
+
+// A shown automatic hint against the user's real input, through the application's event hook:
+// key releases and mouse releases never close it, a mouse move closes it only when it lies
+// outside and leaving is not resisted, key presses and clicks close it unless resisted.
+TEST(FlexHints, RealInputClosesOrKeepsAShownHint) {
+  enum class Input { KeyRelease, KeyChar, KeyDown, MoveOver, MoveOutside, ClickOutside, ReleaseOutside, ClickOnHint, DoubleClickOutside };
+  struct Case {
+    const char* what;
+    THintResistModes resist;
+    Input input;
+    bool closes;
+  };
+  const Case cases[] = {
+      {"a key release", 0, Input::KeyRelease, false},
+      {"a mouse release", 0, Input::ReleaseOutside, false},
+      {"a move away with leaving resisted", hrmLeave, Input::MoveOutside, false},
+      {"a move away", 0, Input::MoveOutside, true},
+      {"a move over the hint", 0, Input::MoveOver, false},
+      {"a typed letter", hrmLeave, Input::KeyChar, true},
+      {"a typed letter with key presses resisted", hrmLeave | hrmKeyPress | hrmKeyDown, Input::KeyChar, false},
+      {"a key without a character", hrmLeave, Input::KeyDown, true},
+      {"a key without a character, key downs resisted", hrmLeave | hrmKeyDown, Input::KeyDown, false},
+      {"a click elsewhere", hrmLeave, Input::ClickOutside, true},
+      {"a click elsewhere, resisted", hrmLeave | hrmClickOut, Input::ClickOutside, false},
+      {"a click on the hint, outside clicks resisted", hrmLeave | hrmClickOut, Input::ClickOnHint, true},
+      {"a click on the hint, resisted", hrmLeave | hrmClickIn, Input::ClickOnHint, false},
+      // The press before the double click is resisted, so the double click decides.
+      {"a double click elsewhere", hrmLeave | hrmClickOut, Input::DoubleClickOutside, true},
+      {"a double click elsewhere, resisted", hrmLeave | hrmClickOut | hrmDblClickOut, Input::DoubleClickOutside, false},
+  };
+  QWidget target;
+  target.setGeometry(400, 300, 120, 60);
+  target.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&target));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::unique_ptr<TFlexibleHintWindow> h(TFlexibleHintWindow::CreatePersistent());
+    h->Resist = hrmLeave;  // shown with the mouse away from it
+    h->Hint = "hint";
+    h->PreferredRect = QRect(100, 100, 60, 30);
+    QCursor::setPos(20, 20);
+    h->SetDisplaying(true);
+    ASSERT_TRUE(h->Displaying());
+    h->Resist = c.resist;
+    const QPoint onHint = h->rect().center();
+    const bool overHint = c.input == Input::MoveOver || c.input == Input::ClickOnHint;
+    QCursor::setPos(overHint ? h->mapToGlobal(onHint) : QPoint(20, 20));
+    switch (c.input) {
+      case Input::KeyRelease: QTest::keyRelease(&target, Qt::Key_A); break;
+      case Input::KeyChar: QTest::keyPress(&target, Qt::Key_A); break;
+      case Input::KeyDown: QTest::keyPress(&target, Qt::Key_Shift); break;
+      case Input::MoveOver: QTest::mouseMove(h.get(), onHint); break;
+      case Input::MoveOutside: QTest::mouseMove(&target, QPoint(10, 10)); break;
+      case Input::ClickOutside: QTest::mousePress(&target, Qt::LeftButton, {}, QPoint(10, 10)); break;
+      case Input::ReleaseOutside: QTest::mouseRelease(&target, Qt::LeftButton, {}, QPoint(10, 10)); break;
+      case Input::ClickOnHint: QTest::mousePress(h.get(), Qt::LeftButton, {}, onHint); break;
+      case Input::DoubleClickOutside: QTest::mouseDClick(&target, Qt::LeftButton, {}, QPoint(10, 10)); break;
+    }
+    EXPECT_EQ(!h->Displaying(), c.closes);
+    EXPECT_EQ(!h->isVisible(), c.closes);
+    QTest::mouseRelease(&target, Qt::LeftButton, {}, QPoint(10, 10));
+    QTest::keyRelease(&target, Qt::Key_A);
+  }
+  EXPECT_EQ(HintMessageQueue()->Count(), 0);
+}
+
+// Hiding reports itself to OnFlexHintCancel, also for a hint that was not shown (a list item
+// whose caption fits hides the list's hint); a refused cancel reports nothing.
+TEST(FlexHints, HidingIsReportedUnlessRefused) {
+  struct Case {
+    const char* what;
+    bool shown, allow, reported;
+  };
+  const Case cases[] = {
+      {"shown", true, true, true},
+      {"never shown", false, true, true},
+      {"refused", true, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    QListWidget list;
+    list.resize(200, 100);
+    list.addItem(QStringLiteral("fits"));
+    list.addItem(QString(80, QLatin1Char('x')));
+    list.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
+    TFlexibleHintWindow* hint = nullptr;
+    const QPoint fits = list.visualItemRect(list.item(0)).center(), cut = list.visualItemRect(list.item(1)).center();
+    if (c.shown) {
+      ShowHintForListboxItem(&list, cut, hint);
+      ASSERT_TRUE(hint->Displaying());
+    } else {
+      ShowHintForListboxItem(&list, fits, hint);  // makes the list's window, hidden
+    }
+    std::unique_ptr<TFlexibleHintWindow> owned(hint);
+    bool reported = false;
+    hint->OnFlexHintCancel = [&](TFlexibleHintWindow*) { reported = true; };
+    hint->OnFlexHintCanCancel = [&](TFlexibleHintWindow*, bool& allow) { allow = c.allow; };
+    ShowHintForListboxItem(&list, fits, hint);
+    EXPECT_EQ(reported, c.reported);
+    EXPECT_EQ(hint->Displaying(), c.shown && !c.allow);
+    hint->OnFlexHintCanCancel = nullptr;
+    hint->OnFlexHintCancel = nullptr;
+  }
+}
+
+// The cut text is measured with its tabs expanded to the tab stops.
+TEST(FlexHints, CutLabelTextExpandsTabs) {
+  QLabel label;
+  const QFontMetrics fm(label.font());
+  const QString text = QStringLiteral("A\tB");
+  const int expanded = fm.size(Qt::TextExpandTabs, text).width();
+  const int blank = fm.horizontalAdvance(QStringLiteral("A B"));
+  ASSERT_GT(expanded, blank + 2 * fm.horizontalAdvance(QLatin1Char('x')));
+  const QMargins m = label.contentsMargins();
+  struct Case {
+    const char* what;
+    int width;
+    bool cut;
+  };
+  const Case cases[] = {
+      {"as wide as the text with a blank", blank + 2, true},
+      {"as wide as the expanded text", expanded + 2, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    label.resize(c.width + m.left() + m.right(), 20);
+    for (const bool wordBreak : {false, true}) {
+      int left = -1;
+      const QString result = GetCuttedText(&label, text, wordBreak, &left);
+      EXPECT_EQ(result.endsWith(QChar(0x2026)), c.cut) << result.toStdString() << " word break " << wordBreak;
+      if (!c.cut) {
+        EXPECT_EQ(result, text);
+        EXPECT_GE(left, 0);
+        EXPECT_LE(left, 2);
+      }
     }
   }
 }
