@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <new>
 #include <shared_mutex>
 
 namespace velm::platform {
@@ -106,9 +107,12 @@ struct Sinks {
   void* assert_context = nullptr;
 };
 
-// Never destroyed: output may happen while static data of other modules is torn down.
+// Never destroyed: output may happen while static data of other modules is torn down. Kept in
+// static storage rather than on the heap, so a library holding this code that is loaded and
+// unloaded again leaves nothing behind.
 Sinks& sinks() {
-  static Sinks* s = new Sinks;
+  alignas(Sinks) static unsigned char storage[sizeof(Sinks)];
+  static Sinks* s = new (storage) Sinks;
   return *s;
 }
 
