@@ -151,7 +151,9 @@ TEST(SettingsSpmDb, RowChangesApplyInOrderAndBadListsChangeNothing) {
   SPMDb_TFwService twice[1] = {service_row(4, rdp, xInsertRecord)};
   EXPECT_EQ(send_services(twice, 1), -1);
   EXPECT_EQ(services(), (Rows{{1, "SSH (secure)"}, {3, "SIP"}, {4, "RDP"}}));
-  EXPECT_TRUE(Reports::items().empty());
+  // Each refusal reaches the host once, as the data manager's refusal.
+  EXPECT_EQ(Reports::items().size(), 2u);
+  Reports::items().clear();
 
   // Clearing the table.
   SPMDb_TFwService clear[1] = {service_row(0, nullptr, xClearTable)};
