@@ -1440,7 +1440,7 @@ public:
     }
     if (n == QLatin1String("GroupsGrid")) {
       const int col = int(kPCMWrapGroups.indexOf(P2()));
-      if (col < 0 || F->pvgVoiceGroup->DataRowCount() == 0) return false;
+      if (col < 0) return false;
       F->pvgVoiceGroup->CancelEdit();
       PvGridSetText(F->pvgVoiceGroup, col, F->pvgVoiceGroup->DataRow(), P3());
       return true;

@@ -449,6 +449,35 @@ TEST_F(PCMWindow, T1AndE1EditsThroughTheWrapperAreReadBack) {
   EXPECT_FALSE(f->ConfigurationChanged());
 }
 
+// The groups table of the wrapper writes into the current group row; an unknown column is refused.
+// With no group at all a known column still answers true (the request is taken, nothing written).
+TEST_F(PCMWindow, GroupsTableSetWritesTheCurrentGroupAndAnswersTrueWithoutGroups) {
+  auto f = open();
+  Remote r(f.get());
+  ASSERT_TRUE(r.ok());
+  ASSERT_GE(f->pvgVoiceGroup->DataRowCount(), 1);
+  const QString name = f->Adapter().VoiceGroup(0)->name;
+  ASSERT_TRUE(tableFind(r, "GroupsGrid", "Name", name.toUtf8().constData()));
+  EXPECT_TRUE(tableSet(r, "GroupsGrid", "Name", "TrunkA"));
+  EXPECT_EQ(tableGet(r, "GroupsGrid", "Name"), QStringLiteral("TrunkA"));
+  EXPECT_FALSE(tableSet(r, "GroupsGrid", "No such column", "x"));
+  EXPECT_EQ(tableGet(r, "GroupsGrid", "Name"), QStringLiteral("TrunkA"));
+
+  while (f->Adapter().voice_group_count() > 0) {
+    PCMVoiceGroupRec* g = f->Adapter().VoiceGroup(0);
+    f->Adapter().pcm_config(g)->DeleteVoiceGroup(*g);
+  }
+  f->pvgVoiceGroup->UpdateRowCount();
+  ASSERT_EQ(f->pvgVoiceGroup->DataRowCount(), 0);
+  const struct {
+    const char* column;
+    bool answer;
+  } empty[] = {{"Name", true}, {"GroupNum", true}, {"OutboundFax", true}, {"No such column", false}};
+  for (const auto& c : empty) EXPECT_EQ(tableSet(r, "GroupsGrid", c.column, "7"), c.answer) << c.column;
+  EXPECT_EQ(f->pvgVoiceGroup->DataRowCount(), 0);
+  EXPECT_EQ(tableGet(r, "GroupsGrid", "Name"), QString());
+}
+
 // Apply on the setup wizard's page opens no transaction and leaves the page changed: the session's
 // next change is stored at once, and the wizard's finish stores the page.
 TEST_F(PCMWindow, AsAWizardPageApplyLeavesNoTransactionOpen) {
