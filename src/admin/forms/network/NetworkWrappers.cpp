@@ -41,6 +41,18 @@ bool FindRowByText(QTableWidget* grid, int rows, const QString& text, F cellText
   return false;
 }
 
+// A dotted mask of contiguous ones within the editor's prefix range becomes its mask; any other
+// text changes nothing and is refused (the editor holds only a prefix length and would show
+// another mask).
+bool SetShownMask(VelmGrid::TCustomVelmIPMask* m, const QString& text) {
+  const quint32 mask = StringToNumIpAddr(text);
+  const quint32 hostBits = ~mask;
+  const int nml = SubnetMask2NML(mask);
+  if (!IsValidIP(text) || (hostBits & (hostBits + 1)) != 0 || nml < m->MinNML() || nml > m->MaxNML()) return false;
+  m->SetMask(mask);
+  return true;
+}
+
 const QStringList kIfColumns = {QStringLiteral("Name"),   QStringLiteral("Type"),   QStringLiteral("Speed"),
                                 QStringLiteral("State"),  QStringLiteral("Duplex"), QStringLiteral("TxLoad"),
                                 QStringLiteral("RxLoad")};
@@ -235,10 +247,7 @@ public:
     if (!FForm) return false;
     const QString c = CmdName();
     if (c == QLatin1String("IPNetworkPrefix")) return SetIP(FForm->edNetPrefix, P2());
-    if (c == QLatin1String("IPNetworkMax")) {
-      FForm->edNetMask->SetMask(StringToNumIpAddr(P2()));
-      return true;
-    }
+    if (c == QLatin1String("IPNetworkMax")) return SetShownMask(FForm->edNetMask, P2());
     if (c == QLatin1String("RouteMetric")) return SetText(FForm->edMetric, P2());
     if (c == QLatin1String("NextHopIP")) return SetIP(FForm->edNextHopIP, P2());
     return TUTCFormWrapper::UTCSet();
@@ -257,10 +266,7 @@ public:
   bool UTCSet() override {
     if (!FForm) return false;
     if (CmdName() == QLatin1String("IPAddress")) return SetIP(FForm->ipedAddress, P2());
-    if (CmdName() == QLatin1String("NetMask")) {
-      FForm->ipmedMask->SetMask(StringToNumIpAddr(P2()));
-      return true;
-    }
+    if (CmdName() == QLatin1String("NetMask")) return SetShownMask(FForm->ipmedMask, P2());
     return false;
   }
 
@@ -339,15 +345,7 @@ public:
     for (const auto& [name, w] : FFields) {
       if (CmdName() != QLatin1String(name)) continue;
       if (auto* ip = qobject_cast<VelmGrid::TCustomVelmIPAddress*>(w)) return SetIP(ip, P2());
-      if (auto* m = qobject_cast<VelmGrid::TCustomVelmIPMask*>(w)) {
-        // Only a dotted mask of contiguous ones that the editor can show is taken.
-        const quint32 mask = StringToNumIpAddr(P2());
-        const quint32 hostBits = ~mask;
-        const int nml = SubnetMask2NML(mask);
-        if (!IsValidIP(P2()) || (hostBits & (hostBits + 1)) != 0 || nml < m->MinNML() || nml > m->MaxNML()) return false;
-        m->SetMask(mask);
-        return true;
-      }
+      if (auto* m = qobject_cast<VelmGrid::TCustomVelmIPMask*>(w)) return SetShownMask(m, P2());
       if (auto* c = qobject_cast<QComboBox*>(w)) {
         const bool taken = SetText(c, P2());
         if (c == FGatewayType[0] || c == FGatewayType[1]) {

@@ -157,7 +157,7 @@ TEST(NetworkProgram, InterfaceAddressesAddedEditedAndDeletedThroughTheirDialog) 
 // under the item's own text and answers false, a text that is no item changes nothing and
 // answers false. "Cancel" has no action: the dialog stays open and takes the next requests.
 TEST(NetworkProgram, AVPNDialogsComboAnswersWhetherItTookTheText) {
-  Sim_Fixture system(admin_program_system(loopback(227u), kPassword));
+  Sim_Fixture system(admin_program_system(loopback(229u), kPassword));
 
   AdminProgram program;
   ASSERT_TRUE(program.start(system, kPassword));
@@ -192,6 +192,51 @@ TEST(NetworkProgram, AVPNDialogsComboAnswersWhetherItTookTheText) {
   EXPECT_EQ(utc.command(vpn, "Close"), -1);  // unsaved
   EXPECT_EQ(utc.command(vpn, "Apply"), 0) << admin.output();
   EXPECT_EQ(utc.command(vpn, "Close"), 0);
+  EXPECT_TRUE(program.exit());
+}
+
+// The mask fields of the address and route dialogs take a mask the editor can show and refuse,
+// changing nothing, any other text: what is stored is the last mask taken.
+TEST(NetworkProgram, MaskFieldsRefuseATextTheEditorCannotHold) {
+  Sim_Fixture system(admin_program_system(loopback(228u), kPassword));
+
+  AdminProgram program;
+  ASSERT_TRUE(program.start(system, kPassword));
+  AdminProcess& admin = *program.process;
+  UTCController& utc = *program.utc;
+  const char* refused[] = {"255.0.255.0", "255.255.255.1", "not a mask", "255.255.256.0", ""};
+
+  const int ifs = utc.command(0, "Interfaces");
+  ASSERT_GT(ifs, 0) << admin.output();
+  ASSERT_TRUE(utc.find(ifs, "Name", "eth0"));
+  const int info = utc.command(ifs, "InterfaceInfo");
+  ASSERT_GT(info, 0) << admin.output();
+  EXPECT_EQ(utc.command(info, "Configure"), 0);
+  EXPECT_EQ(utc.command(info, "IPInformation"), 0);
+  const int add = utc.command(info, "Add");
+  ASSERT_GT(add, 0) << admin.output();
+  EXPECT_EQ(utc.set(add, "IPAddress", "192.168.1.40"), 1);
+  EXPECT_EQ(utc.set(add, "NetMask", "255.255.0.0"), 1);
+  for (const char* text : refused) EXPECT_EQ(utc.set(add, "NetMask", text), 0) << text;
+  EXPECT_EQ(utc.command(add, "OK"), 0);
+  ASSERT_TRUE(wait_for([&] { return utc.find(info, "IPInfoGrid", "IP", "192.168.1.40"); }, 10000)) << admin.output();
+  EXPECT_EQ(utc.table_get(info, "IPInfoGrid", "Subnet Mask"), "255.255.0.0");
+  EXPECT_EQ(utc.command(info, "ApplyClose"), 0);
+  EXPECT_EQ(utc.command(ifs, "Close"), 0);
+
+  const int routes = utc.command(0, "Routes");
+  ASSERT_GT(routes, 0) << admin.output();
+  const int route = utc.command(routes, "Add");
+  ASSERT_GT(route, 0) << admin.output();
+  EXPECT_EQ(utc.set(route, "IPNetworkPrefix", "10.20.0.0"), 1);
+  EXPECT_EQ(utc.set(route, "IPNetworkMax", "255.255.0.0"), 1);
+  for (const char* text : refused) EXPECT_EQ(utc.set(route, "IPNetworkMax", text), 0) << text;
+  EXPECT_EQ(utc.set(route, "RouteMetric", "7"), 1);
+  EXPECT_EQ(utc.set(route, "NextHopIP", "192.168.1.254"), 1);
+  EXPECT_EQ(utc.command(route, "OK"), 0);
+  EXPECT_TRUE(wait_for([&] { return utc.find(routes, "IP Network Prefix", "10.20.0.0"); }, 10000)) << admin.output();
+  EXPECT_TRUE(utc.find(routes, "Network Mask", "255.255.0.0"));
+  EXPECT_EQ(utc.command(routes, "Close"), 0);
   EXPECT_TRUE(program.exit());
 }
 
