@@ -476,6 +476,22 @@ int ssl_queued_error_result(unsigned long e) {
   return negated_errno_result(code);
 }
 
+namespace {
+// A system-call failure of `call` (`op` in the log lines): the queued errors logged, then the end of
+// the stream or the error at `level`. `queued` gets the first queued error (0: none).
+int syscall_failure(int fd, const char* op, const char* call, int level, int saved_errno,
+                    unsigned long& queued) {
+  queued = log_ssl_errors(0, call);
+  if (queued == 0 && saved_errno == 0) {
+    VELMN_LOG(velmn_dbg_ssl(), 2, "SSL.%d, %s() got EOF...\n", fd, op);
+    return -10057;
+  }
+  const int r = queued ? ssl_queued_error_result(queued) : negated_errno_result(saved_errno);
+  if (r != -11) VELMN_LOG(velmn_dbg_ssl(), level, "SSL.%d, %s() error: %d '%s'\n", fd, op, -r, velmn_error_name(r));
+  return r;
+}
+}  // namespace
+
 int SSL_Socket::read(void* buffer, std::uint32_t size) {
   VELMN_LOG(velmn_dbg_ssl(), 3, "SSL.%d, read(0x%08lx, %u)\n", fd_,
             (unsigned long)(std::uintptr_t)buffer, size);
@@ -514,15 +530,8 @@ int SSL_Socket::read(void* buffer, std::uint32_t size) {
       shutdown();
       return 0;
     case SSL_ERROR_SYSCALL: {
-      unsigned long e = log_ssl_errors(0, "SSL_read");
-      if (e == 0 && saved_errno == 0) {
-        VELMN_LOG(velmn_dbg_ssl(), 2, "SSL.%d, read() got EOF...\n", fd_);
-        return -10057;
-      }
-      const int r = e ? ssl_queued_error_result(e) : negated_errno_result(saved_errno);
-      if (r != -11)
-        VELMN_LOG(velmn_dbg_ssl(), 1, "SSL.%d, read() error: %d '%s'\n", fd_, -r, velmn_error_name(r));
-      return r;
+      unsigned long e = 0;
+      return syscall_failure(fd_, "read", "SSL_read", 1, saved_errno, e);
     }
     case SSL_ERROR_SSL: {
       if (retryable(saved_errno)) return -11;
@@ -600,14 +609,8 @@ int SSL_Socket::write(const void* buffer, std::uint32_t size) {
       VELMN_LOG(velmn_dbg_ssl(), 4, "SSL.%d, write() WANT X.509 lookup\n", fd_);
       return -11;
     case SSL_ERROR_SYSCALL: {
-      unsigned long e = log_ssl_errors(0, "SSL_write");
-      if (e == 0 && saved_errno == 0) {
-        VELMN_LOG(velmn_dbg_ssl(), 2, "SSL.%d, write() got EOF...\n", fd_);
-        return -10057;
-      }
-      const int rr = e ? ssl_queued_error_result(e) : negated_errno_result(saved_errno);
-      if (rr != -11)
-        VELMN_LOG(velmn_dbg_ssl(), 2, "SSL.%d, write() error: %d '%s'\n", fd_, -rr, velmn_error_name(rr));
+      unsigned long e = 0;
+      const int rr = syscall_failure(fd_, "write", "SSL_write", 2, saved_errno, e);
       // A reset or broken pipe means the connection is gone.
       if (!e && (saved_errno == EPIPE || saved_errno == ECONNRESET)) return -10057;
       return rr;
